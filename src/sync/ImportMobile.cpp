@@ -11,6 +11,7 @@
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "sync/HeldTexts.h"
 #include "sync/ReceivedText.h"
 #include "sync/SyncWire.h"
 
@@ -69,13 +70,17 @@ QVariant nullIfEmpty(const QVariant& v)
 // A received text of a row the desktop sent: the wire loses line breaks and
 // swaps "|" and "#" for look-alikes, and a client keeps only the start of a
 // long note, so the desktop's value is merged with what came back rather
-// than replaced by it. A name field's width is what a client keeps of it.
-QString keptOrReceived(const db::MemTable& t, int row, const char* field, const QString& desktop)
+// than replaced by it, read against what the client held when that is
+// known. A name field's width is what a client keeps of it; a client known
+// to hold whole notes cuts none.
+QString keptOrReceived(const db::MemTable& t, int row, const char* field, const QString& desktop,
+                       const HeldText* held = nullptr, bool wholeNotes = false)
 {
     const int col = t.fieldIndex(QLatin1String(field));
     const db::FieldDef& def = t.fieldDef(col);
-    const int clientChars = def.type == db::FieldType::Memo ? kClientTextChars : def.size;
-    return mergeReceivedText(t.valueAt(row, col).toString(), desktop, clientChars);
+    const bool memo = def.type == db::FieldType::Memo;
+    const int clientChars = memo ? (wholeNotes ? 0 : kClientTextChars) : def.size;
+    return mergeReceivedText(t.valueAt(row, col).toString(), desktop, clientChars, held);
 }
 
 class Writer {
@@ -87,10 +92,13 @@ public:
 
     void run()
     {
-        if (roundTrip_)
+        if (roundTrip_) {
             loadExisting();
-        else
+            held_ = HeldTexts::load(c_, o_.clientNo);
+            wholeNotes_ = sentWholeNotes();
+        } else {
             ClearTargetProject(c_, true);
+        }
         check("persons");
         writePersons();
         check("families");
@@ -102,6 +110,8 @@ public:
         // Main dates the client removed, and the own dates of events that
         // took the person's again.
         deleteUnusedDates(c_, unusedDates_);
+        if (roundTrip_ && !o_.clientNo.isEmpty())
+            rememberReceived(c_, o_.clientNo, received_);
     }
 
 private:
@@ -307,6 +317,78 @@ private:
                   {{{}, id}});
     }
 
+    // Whether a note came back with more of what was sent to the client
+    // than a client that cuts notes keeps: then the client holds whole
+    // notes, and one it emptied is emptied whole. (A text merely longer than
+    // the cut proves nothing: a cut client may lengthen what it holds.)
+    bool sentWholeNotes()
+    {
+        constexpr qsizetype kEvidence = 16;
+        const struct {
+            const db::MemTable& table;
+            HeldKind kind;
+            int field;
+            const char* sql;
+        } kinds[] = {{t_.dxPersMob, HeldKind::Person, kPersonHeldTexts - 1, "SELECT NOTES FROM PERS WHERE PERS_ID = ?"},
+                     {t_.dxFamMob, HeldKind::Family, 0, "SELECT NOTES FROM FAM WHERE FAM_ID = ?"}};
+        for (const auto& k : kinds) {
+            const QSet<int>& known = k.kind == HeldKind::Person ? persons_ : families_;
+            for (int r = 0; r < k.table.storedRowCount(); ++r) {
+                const QString got = val(k.table, r, "DESCRIPTION").toString();
+                const QVariant ext = val(k.table, r, "EXTERNAL_ID");
+                if (got.size() <= kClientTextChars || ext.isNull() || !known.contains(ext.toInt()))
+                    continue;
+                const HeldText* held = held_.find(k.kind, ext.toInt(), k.field);
+                const QString sent = held ? held->text
+                                          : outText(c_.scalar(QString::fromLatin1(k.sql), {{{}, ext.toInt()}}).toString());
+                if (sent.size() >= kClientTextChars + kEvidence
+                    && got.contains(QStringView(sent).sliced(kClientTextChars, kEvidence)))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // A place the desktop sent, coming back: the names, notes and
+    // coordinates the client changed are written; its parent and type stay
+    // the desktop's. Each received record of the place is read against what
+    // was sent and the place as it stood before this receive, so that one
+    // sent back unchanged undoes no other's change, now or when the same
+    // project is taken again.
+    void writeKeptPlace(int r, int id)
+    {
+        static const char* const columns[] = {"SHORT_NAME", "LONG_NAME", "NOTES", "LATITUDE", "LONGITUDE"};
+        static const char* const received[] = {"SHORT_NAME", "LONG_NAME", "DESCRIPTION", "LATITUDE", "LONGITUDE"};
+        auto it = placeBefore_.find(id);
+        if (it == placeBefore_.end()) {
+            db::Statement st(c_, QStringLiteral("SELECT SHORT_NAME, LONG_NAME, NOTES, LATITUDE, LONGITUDE FROM PLACE "
+                                                "WHERE PLACE_ID = ?"));
+            st.bind(1, id);
+            if (!st.step())
+                return;
+            KeptPlace p;
+            for (int i = 0; i < 5; ++i)
+                p.before[i] = p.now[i] = st.value(i);
+            it = placeBefore_.insert(id, p);
+        }
+        const db::MemTable& pl = t_.dxPlaceMob;
+        for (int i = 0; i < 5; ++i) {
+            QVariant got;
+            if (i < kPlaceHeldTexts) {
+                got = keptOrReceived(pl, r, received[i], it->before[i].toString(), held_.find(HeldKind::Place, id, i));
+            } else {
+                const QVariant c = val(pl, r, received[i]);
+                got = c.isNull() || c.toDouble() == 0.0 ? QVariant() : QVariant(c.toDouble());
+            }
+            if (!sameValue(it->before[i], got))
+                it->now[i] = got;
+        }
+        std::vector<Column> values;
+        for (int i = 0; i < 5; ++i)
+            values.push_back({columns[i], it->now[i]});
+        updateChanged("PLACE", "PLACE_ID", id, values, "PLACE_HIST");
+    }
+
     // One PLACE row per received place, its parents first.
     QVariant place(const QVariant& receivedId, int depth = 0)
     {
@@ -323,6 +405,7 @@ private:
         const QVariant ext = val(pl, r, "EXTERNAL_ID");
         if (roundTrip_ && !ext.isNull() && places_.contains(ext.toInt())) {
             placeMap_.insert(id, ext.toInt());
+            writeKeptPlace(r, ext.toInt());
             return ext.toInt();
         }
         // A parent received too becomes its new row; a round trip may name a
@@ -427,10 +510,16 @@ private:
         const char* const kept[] = {"NPFX", "NICK", "SPFX", "NSFX", "ALIA"};
         for (int i = 0; i < 5; ++i)
             parts.insert(QLatin1String(kept[i]), stored[i].toString());
-        QString text[5];
+        QString text[kPersonHeldTexts];
         const char* const received[] = {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"};
-        for (int i = 0; i < 5; ++i)
-            text[i] = keptOrReceived(pm, r, received[i], stored[5 + i].toString());
+        HeldRecord back{HeldKind::Person, id, {}, {}};
+        for (int i = 0; i < kPersonHeldTexts; ++i) {
+            text[i] = keptOrReceived(pm, r, received[i], stored[5 + i].toString(), held_.find(HeldKind::Person, id, i),
+                                     wholeNotes_);
+            back.texts << val(pm, r, received[i]).toString();
+            back.desktop << outText(text[i]);
+        }
+        received_.push_back(std::move(back));
         const char* const named[] = {"SURN", "GIVN", "MIDN", "MAR_SURN"};
         for (int i = 0; i < 4; ++i)
             parts.insert(QLatin1String(named[i]), text[i]);
@@ -483,8 +572,11 @@ private:
             if (roundTrip_ && !ext.isNull() && families_.contains(ext.toInt()) && !claimedFamilies_.contains(ext.toInt()))
                 keep = ext.toInt();
             QString notes = val(fm, r, "DESCRIPTION").toString();
-            if (keep)
-                notes = keptOrReceived(fm, r, "DESCRIPTION", storedText("FAM", "NOTES", "FAM_ID", keep));
+            if (keep) {
+                notes = keptOrReceived(fm, r, "DESCRIPTION", storedText("FAM", "NOTES", "FAM_ID", keep),
+                                       held_.find(HeldKind::Family, keep, 0), wholeNotes_);
+                received_.push_back({HeldKind::Family, keep, {val(fm, r, "DESCRIPTION").toString()}, {outText(notes)}});
+            }
             const QVariant husband = MapMobilePersonId(val(fm, r, "HUSBAND_ID"));
             const QVariant wife = MapMobilePersonId(val(fm, r, "WIFE_ID"));
             const QVariant type = val(fm, r, "TYPE_ID");
@@ -554,7 +646,17 @@ private:
     db::Connection& c_;
     bool roundTrip_;
     const MobileImportOptions& o_;
+    // What the client held of the texts it sends back, and what it sent.
+    HeldTexts held_;
+    bool wholeNotes_ = false;
+    std::vector<HeldRecord> received_;
     QHash<int, int> placeMap_;
+    // The places of the target that came back: their values before this
+    // receive, and as the receive leaves them.
+    struct KeptPlace {
+        QVariant before[5], now[5];
+    };
+    QHash<int, KeptPlace> placeBefore_;
     QList<int> unusedDates_;
     QSet<int> persons_, families_, children_, places_;
     QSet<int> claimedPersons_, claimedFamilies_, claimedChildren_;

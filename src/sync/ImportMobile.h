@@ -20,6 +20,7 @@ struct MobileImportOptions {
     QString projectsFolder; // where new projects go
     int target = -1;        // a PROJ_ID, or -1 for a new project
     QString desktopId;      // this desktop's identifier (round-trip test)
+    QString clientNo;       // the client that sent the project
     // The connection to the open project when `target` is that project: the
     // import then writes through it, so that the open project's caches see
     // the change. Else nullptr.

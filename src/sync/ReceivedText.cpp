@@ -2,6 +2,8 @@
 
 #include "sync/SyncWire.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -190,11 +192,33 @@ bool typesOn(const Diff& diff, QStringView received, QStringView afterCut)
 
 } // namespace
 
-QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars)
+QByteArray heldDigest(const QString& wireText)
 {
+    return QCryptographicHash::hash(wireText.toUtf8(), QCryptographicHash::Sha1).toHex();
+}
+
+QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars, const HeldText* before)
+{
+    if (before) {
+        const QString got = received.trimmed();
+        if (got == before->text.trimmed())
+            return desktop;
+        if (!before->confirmed && clientChars > 0 && before->text.size() > clientChars
+            && got == QStringView(before->text).first(clientChars).trimmed())
+            return desktop;
+    }
     const SentText sent = sentWithOrigins(desktop);
     qsizetype held = sent.text.size();
-    Diff diff = diffOf(sent.text, received);
+    // What the client held is the start of what the desktop would send now
+    // while the desktop's value is as it was then; else the client's text is
+    // read against the desktop's as it stands.
+    const bool known = before && !before->desktop.isEmpty() && heldDigest(sent.text) == before->desktop
+                    && sent.text.startsWith(before->text);
+    if (known)
+        held = before->text.size();
+    Diff diff = diffOf(QStringView(sent.text).first(held), received);
+    if (known && before->confirmed)
+        clientChars = 0;
     if (clientChars > 0 && held > clientChars) {
         // On a tie the cut wins: then nothing the client may not have held is
         // taken for deleted.
@@ -263,7 +287,10 @@ QString mergeReceivedText(const QString& received, const QString& desktop, int c
     };
     for (const Change& c : diff.changes) {
         keepUntil(c.aBegin);
-        gap();
+        // Text a cut client added at the end of its part ends that part: the
+        // line breaks before the part it never held follow it.
+        if (c.aBegin < held || held == sent.text.size())
+            gap();
         out += QStringView(received).sliced(c.bBegin, c.bEnd - c.bBegin);
         if (c.aEnd > c.aBegin) {
             k = c.aEnd;

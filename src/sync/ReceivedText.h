@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace kl::sync {
@@ -19,6 +20,25 @@ inline constexpr int kClientTextChars = 255;
 // client's text; the part the client never held is kept whole. A value that
 // comes back as it went (blanks at either end aside) gives `desktop` itself;
 // one left with nothing but blanks and line breaks is empty.
-QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars);
+//
+// `held`, when known, is what the client held of this value, in wire form:
+// what went out to it (it may have cut that), or what it sent back the last
+// time (`confirmed`: exactly what it holds). A value that comes back as the
+// client held it then changes nothing, whatever the desktop did since; and
+// the client's change is read against what it held, not against the
+// desktop's value as it stands now, so that taking the same text twice
+// changes nothing more.
+// `desktop` is heldDigest of the desktop's value, in wire form, when `text`
+// was recorded: while the desktop's value is still that, `text` is known to
+// be its start; else the received text is read against the desktop's value
+// as it stands.
+struct HeldText {
+    QString text;
+    bool confirmed = false;
+    QByteArray desktop;
+};
+QByteArray heldDigest(const QString& wireText);
+QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars,
+                          const HeldText* held = nullptr);
 
 } // namespace kl::sync

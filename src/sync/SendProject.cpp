@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "sync/HeldTexts.h"
 #include "sync/SyncWire.h"
 
 #include <QFileInfo>
@@ -82,7 +83,8 @@ QByteArray buildMessage(db::Connection& c, const MessageDef& m)
 
 } // namespace
 
-ProjectForMobile buildProjectForMobile(db::Connection& master, db::Connection& project, int projId)
+ProjectForMobile buildProjectForMobile(db::Connection& master, db::Connection& project, int projId,
+                                       const QStringList& clientNos)
 {
     db::Statement st(master, QStringLiteral("SELECT P.PROJ_ID, P.PROJ_NAME, P.NOTES, P.FILE_NAME, L.LANG_CODE FROM PROJ "
                                             "AS P INNER JOIN LANG AS L ON P.LANG_ID = L.LANG_ID WHERE P.PROJ_ID = ?"));
@@ -96,8 +98,14 @@ ProjectForMobile buildProjectForMobile(db::Connection& master, db::Connection& p
     if (file.isEmpty() || !QFileInfo(file).isFile())
         throw Error(QStringLiteral("The project file \"%1\" does not exist").arg(file));
     TdmMain::connectTo(project, file);
-    for (const MessageDef& m : kMessages)
-        out.data.push_back(buildMessage(project, m));
+    {
+        // The texts remembered are the ones these messages carry.
+        db::Transaction tr(project);
+        for (const MessageDef& m : kMessages)
+            out.data.push_back(buildMessage(project, m));
+        rememberSent(project, clientNos);
+        tr.commit();
+    }
     return out;
 }
 

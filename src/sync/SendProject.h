@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -19,9 +20,12 @@ struct ProjectForMobile {
 };
 
 // Reads the project `projId` from the master database and its own database
-// (`project` is connected to its file here) and builds its messages. Throws
-// kl::Error when the project row or its file is missing.
-ProjectForMobile buildProjectForMobile(db::Connection& master, db::Connection& project, int projId);
+// (`project` is connected to its file here) and builds its messages; the
+// project remembers what the clients `clientNos` get of its texts, against
+// which what they send back is read. Throws kl::Error when the project row
+// or its file is missing.
+ProjectForMobile buildProjectForMobile(db::Connection& master, db::Connection& project, int projId,
+                                       const QStringList& clientNos = {});
 
 // The "INIT_PROJ" line for one client.
 QByteArray initProjLine(const QString& clientNo, const QString& desktopId, int targetProjectId,

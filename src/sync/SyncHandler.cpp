@@ -242,16 +242,18 @@ QString newProjectRowName()
 }
 
 SyncHandler::SyncHandler(DmMemTables& tables, SyncOutput& out)
-    : t_(tables), out_(out), clock_([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : t_(tables), out_(out)
 {
 }
 
 void SyncHandler::reset()
 {
     conns_.clear();
-    open_.reset();
+    const bool asked = !waiting_.empty();
     waiting_.clear();
     refusedAddresses_.clear();
+    if (asked)
+        publishQuestions();
     exchange_ = Exchange();
     ++projGeneration_;
     for (db::MemTable* t : {&t_.dxClient, &t_.dxClientProj}) {
@@ -272,11 +274,13 @@ void SyncHandler::disconnected(int conn)
 {
     if (conns_.erase(conn) == 0)
         return;
-    // A question still waiting goes with its connection; the open one stays
-    // (its answer holds for the client's next connection).
-    std::erase_if(waiting_, [conn](const Question& q) { return q.conn == conn; });
-    if (open_ && open_->conn == conn)
-        open_->conn = -1;
+    // A question stays listed without its connection: the answer holds for
+    // the client's next one.
+    for (Question& q : waiting_)
+        if (q.conn == conn) {
+            q.conn = -1;
+            publishQuestions();
+        }
     if (exchange_.active && exchange_.conn == conn) {
         endExchange();
         out_.progressReset();
@@ -402,31 +406,6 @@ bool SyncHandler::refused(const QString& address) const
     return refusedAddresses_.contains(address);
 }
 
-bool SyncHandler::mayAsk(int conn, const QString& address)
-{
-    const qint64 now = clock_();
-    auto asked = askedAt_.constFind(address);
-    if (asked != askedAt_.constEnd() && now - *asked < kQuestionIntervalMs) {
-        out_.log(QStringLiteral("Client: %1: %2 was asked about less than a minute ago, connection closed")
-                     .arg(conn)
-                     .arg(address));
-        out_.closeConnection(conn);
-        return false;
-    }
-    while (!questionTimes_.empty() && now - questionTimes_.front() >= kQuestionIntervalMs)
-        questionTimes_.pop_front();
-    if (int(questionTimes_.size()) >= kQuestionsPerInterval) {
-        out_.log(QStringLiteral("Client: %1: %2 new clients were asked about within a minute, connection closed")
-                     .arg(conn)
-                     .arg(kQuestionsPerInterval));
-        out_.closeConnection(conn);
-        return false;
-    }
-    askedAt_[address] = now;
-    questionTimes_.push_back(now);
-    return true;
-}
-
 void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line)
 {
     ParsedData init = parseDataLine(line, initJob());
@@ -449,31 +428,31 @@ void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line
         return;
     }
     // The same client again while it is asked about: the question goes on
-    // with its newest connection.
-    std::vector<Question*> questions;
-    if (open_)
-        questions.push_back(&*open_);
-    for (Question& q : waiting_)
-        questions.push_back(&q);
-    for (Question* q : questions) {
-        if (q->clientNo != clientNo || q->address != address)
+    // with its newest connection. Another client from the same address takes
+    // the address's place in the list.
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (it->address != address)
             continue;
-        if (q->conn >= 0 && q->conn != conn) {
-            auto old = conns_.find(q->conn);
+        if (it->conn >= 0 && it->conn != conn) {
+            auto old = conns_.find(it->conn);
             if (old != conns_.end()) {
                 old->second.state = State::Connected;
                 old->second.pendingInit = ParsedData();
             }
-            out_.log(QStringLiteral("Client: %1: replaced by connection %2").arg(q->conn).arg(conn));
-            out_.closeConnection(q->conn);
+            out_.log(QStringLiteral("Client: %1: replaced by connection %2").arg(it->conn).arg(conn));
+            out_.closeConnection(it->conn);
         }
-        q->conn = conn;
-        c.state = State::Asking;
-        c.pendingInit = std::move(init);
-        return;
+        if (it->clientNo == clientNo) {
+            it->conn = conn;
+            it->name = shownClientName(init.clientName);
+            c.state = State::Asking;
+            c.pendingInit = std::move(init);
+            publishQuestions();
+            return;
+        }
+        waiting_.erase(it);
+        break;
     }
-    if (!mayAsk(conn, address))
-        return;
     Question q;
     q.id = ++lastQuestion_;
     q.conn = conn;
@@ -483,52 +462,96 @@ void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line
     c.state = State::Asking;
     c.pendingInit = std::move(init);
     waiting_.push_back(std::move(q));
-    askNext();
+    dropQuestionsOver();
+    publishQuestions();
 }
 
-void SyncHandler::askNext()
+void SyncHandler::dropQuestionsOver()
 {
-    while (!open_ && !waiting_.empty()) {
-        Question q = std::move(waiting_.front());
-        waiting_.pop_front();
-        if (refused(q.address)) {
-            out_.log(QStringLiteral("Client: %1: refused before, connection closed").arg(q.conn));
-            out_.closeConnection(q.conn);
-            continue;
+    while (waiting_.size() > size_t(kMaxQuestions)) {
+        auto gone = std::find_if(waiting_.begin(), waiting_.end(), [](const Question& q) { return q.conn < 0; });
+        if (gone == waiting_.end())
+            gone = waiting_.begin();
+        if (gone->conn >= 0) {
+            auto c = conns_.find(gone->conn);
+            if (c != conns_.end()) {
+                c->second.state = State::Connected;
+                c->second.pendingInit = ParsedData();
+            }
+            out_.log(QStringLiteral("Client: %1: too many clients wait for an answer, connection closed").arg(gone->conn));
+            out_.closeConnection(gone->conn);
         }
-        open_ = q;
-        out_.askAccept(q.id, q.name, q.address);
+        waiting_.erase(gone);
+    }
+}
+
+void SyncHandler::publishQuestions()
+{
+    out_.showQuestions(questions());
+}
+
+std::vector<ClientQuestion> SyncHandler::questions() const
+{
+    std::vector<ClientQuestion> out;
+    out.reserve(waiting_.size());
+    for (const Question& q : waiting_)
+        out.push_back({q.id, q.clientNo, q.name, q.address, q.conn >= 0});
+    return out;
+}
+
+bool SyncHandler::isAsking(int conn) const
+{
+    auto it = conns_.find(conn);
+    return it != conns_.end() && it->second.state == State::Asking;
+}
+
+void SyncHandler::refuse(const Question& q)
+{
+    refusedAddresses_.insert(q.address);
+    auto it = conns_.find(q.conn);
+    if (it != conns_.end() && it->second.state == State::Asking) {
+        it->second.state = State::Connected;
+        it->second.pendingInit = ParsedData();
+        out_.log(QStringLiteral("Client: %1: refused, connection closed").arg(q.conn));
+        out_.closeConnection(q.conn);
     }
 }
 
 void SyncHandler::acceptAnswer(int question, bool yes)
 {
-    if (!open_ || open_->id != question)
+    auto found = std::find_if(waiting_.begin(), waiting_.end(), [question](const Question& q) { return q.id == question; });
+    if (found == waiting_.end())
         return;
-    const Question q = *open_;
-    open_.reset();
-    // The connection may have gone while the question was open; the answer
-    // still holds for the client's next one.
-    auto it = conns_.find(q.conn);
-    const bool waiting = it != conns_.end() && it->second.state == State::Asking;
+    const Question q = *found;
+    waiting_.erase(found);
     if (yes) {
         rememberAccepted(q.clientNo, q.address);
-        if (waiting) {
+        // The connection may have gone while the question waited; the answer
+        // still holds for the client's next one.
+        auto it = conns_.find(q.conn);
+        if (it != conns_.end() && it->second.state == State::Asking) {
             it->second.state = State::Accepted;
             ParsedData init = std::move(it->second.pendingInit);
             it->second.pendingInit = ParsedData();
             identify(q.conn, std::move(init));
         }
     } else {
-        refusedAddresses_.insert(q.address);
-        if (waiting) {
-            it->second.state = State::Connected;
-            it->second.pendingInit = ParsedData();
-            out_.log(QStringLiteral("Client: %1: refused, connection closed").arg(q.conn));
-            out_.closeConnection(q.conn);
-        }
+        refuse(q);
     }
-    askNext();
+    publishQuestions();
+}
+
+void SyncHandler::refuseAllBut(int keep)
+{
+    std::deque<Question> kept;
+    for (const Question& q : waiting_) {
+        if (q.id == keep)
+            kept.push_back(q);
+        else
+            refuse(q);
+    }
+    waiting_ = std::move(kept);
+    publishQuestions();
 }
 
 DataJob SyncHandler::initJob() const
@@ -834,7 +857,7 @@ void SyncHandler::dataParsed(int conn, const DataJob& job, ParsedData result)
     }
     endExchange();
     out_.progressStep();
-    if (!out_.importProject())
+    if (!out_.importProject(clientNo))
         return;
     // The connection may have closed during the import.
     if (conns_.contains(conn))

@@ -24,6 +24,17 @@ struct DmMemTables;
 
 namespace kl::sync {
 
+// A client waiting for the user's answer: its own number, the name it gave
+// (as shownClientName makes it), the address it spoke from, and whether its
+// connection is still open (an answer holds for its next one otherwise).
+struct ClientQuestion {
+    int id = 0;
+    QString clientNo;
+    QString name;
+    QString address;
+    bool connected = true;
+};
+
 // What the handler does to the world: the transport (send, close) and the
 // user's side (questions, boxes, log, progress, the import).
 class SyncOutput {
@@ -31,10 +42,10 @@ public:
     virtual ~SyncOutput() = default;
     virtual void send(int conn, const QByteArray& bytes) = 0;
     virtual void closeConnection(int conn) = 0;
-    // Asks whether a client may exchange projects; the answer comes back,
-    // later, through SyncHandler::acceptAnswer with the same `question`. One
-    // question is open at a time.
-    virtual void askAccept(int question, const QString& clientName, const QString& address) = 0;
+    // Shows the clients waiting for the user's answer (none: nothing to
+    // show); each answer comes back, later, through SyncHandler::acceptAnswer
+    // or refuseAllBut with the question's id.
+    virtual void showQuestions(const std::vector<ClientQuestion>& waiting) = 0;
     virtual void log(const QString& line) = 0;
     // One step of the exchange's progress; reset() sets it back to 0.
     virtual void progressStep() = 0;
@@ -43,9 +54,9 @@ public:
     virtual void receiveError(const QString& message) = 0;
     // An information box (after the reply it could delay was sent).
     virtual void info(const QString& text) = 0;
-    // Writes the received project into its target; true on success (a failure
-    // has shown its own report).
-    virtual bool importProject() = 0;
+    // Writes the project received from the client `clientNo` into its target;
+    // true on success (a failure has shown its own report).
+    virtual bool importProject(const QString& clientNo) = 0;
     // A client identified itself (the tab may choose it).
     virtual void clientIdentified(int clientId) { (void)clientId; }
 };
@@ -94,11 +105,9 @@ struct ParsedData {
 // holding the line split whole; runs on any thread (touches nothing shared).
 ParsedData parseDataLine(QByteArrayView line, const DataJob& job);
 
-// How long an address waits before the user is asked about a new client from
-// it again; and how many new clients the user is asked about in that time
-// from all addresses together (one host may hold any number of addresses).
-inline constexpr qint64 kQuestionIntervalMs = 60'000;
-inline constexpr int kQuestionsPerInterval = 3;
+// The most clients waiting for the user's answer: past it, the oldest
+// whose connection has gone (else the oldest) leaves the list.
+inline constexpr int kMaxQuestions = 256;
 // The clients the user accepted that the settings remember (the newest).
 inline constexpr int kMaxKnownClients = 64;
 
@@ -115,10 +124,11 @@ QString shownClientName(const QString& name);
 // address, also in an earlier run when the settings keep them) is served
 // without a question; after "No" that address is not asked about again, with
 // that number or any other, until the server starts anew (the same number
-// from elsewhere still is: a number is no proof); one
-// question is open at a time, an address raises at most one new question a
-// minute, and all addresses together a few. Everyone else is closed with a
-// line in the log.
+// from elsewhere still is: a number is no proof). Every other client is
+// listed for the user at once, by its number and address, one entry per
+// address (an address's newest client), so that however many addresses a
+// stranger asks from, a new phone's question is there beside them; the
+// user may refuse all the others in one go.
 class SyncHandler {
 public:
     SyncHandler(DmMemTables& tables, SyncOutput& out);
@@ -145,10 +155,12 @@ public:
     // Whether a client the user accepted came from `address`: its
     // connections are let in even when strangers hold every place.
     bool isKnownAddress(const QString& address) const;
-    // The question open now (0: none).
-    int openQuestion() const { return open_ ? open_->id : 0; }
-    // The clock of the question rate, in milliseconds (tests move it).
-    void setClock(std::function<qint64()> msNow) { clock_ = std::move(msNow); }
+    // Whether the connection waits for the user's answer about its client.
+    bool isAsking(int conn) const;
+    // The clients waiting for the user's answer, oldest first.
+    std::vector<ClientQuestion> questions() const;
+    // Every client waiting but `keep` is refused, as a "no" to each.
+    void refuseAllBut(int keep);
 
     // The job for `line` when it is to be read away from the window: an INIT
     // of an accepted connection, or a data message of the running exchange
@@ -190,32 +202,27 @@ private:
     };
 
     void initBeforeAcceptance(int conn, Conn& c, const QByteArray& line);
+    void refuse(const Question& q);
+    void publishQuestions();
+    void dropQuestionsOver();
     void identify(int conn, ParsedData init, int leadingRows = 0, int generation = -1);
     void handleDoneLoad(const QString& clientNo);
     void fail(const QString& message);
-    void askNext();
     bool refused(const QString& address) const;
     bool isAcceptedClient(const QString& clientNo, const QString& address) const;
     void rememberAccepted(const QString& clientNo, const QString& address);
-    // Whether a new question may be raised now from `address`; logs and
-    // closes `conn` when not.
-    bool mayAsk(int conn, const QString& address);
     void forgetClient(int conn);
     DataJob initJob() const;
 
     DmMemTables& t_;
     SyncOutput& out_;
     std::map<int, Conn> conns_;
-    std::optional<Question> open_;
-    std::deque<Question> waiting_;
+    std::deque<Question> waiting_; // oldest first, one per address
     int lastQuestion_ = 0;
     // Client numbers with the address they were accepted from, oldest first.
     std::vector<QPair<QString, QString>> accepted_;
     QString knownKey_; // where the settings keep them (empty: this run only)
     QSet<QString> refusedAddresses_; // addresses the user said "No" to
-    QHash<QString, qint64> askedAt_; // address -> when its last question was raised
-    std::deque<qint64> questionTimes_; // when the recent questions were raised
-    std::function<qint64()> clock_;
     Exchange exchange_;
     int projGeneration_ = 0; // counts the handler's changes of the client-project table
 };

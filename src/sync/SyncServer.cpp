@@ -117,14 +117,16 @@ bool SyncServer::makeRoom(const QString& address)
     const bool peerFull = fromPeer >= kMaxConnectionsPerPeer;
     if (!peerFull && open < kMaxConnections)
         return true;
-    // Strangers wait for a place; a client the user accepted takes the place
-    // of the oldest connection not accepted (from a stranger's address first).
-    if (!handler_.isKnownAddress(address))
-        return false;
+    // A client the user accepted takes the place of the oldest connection not
+    // accepted (from a stranger's address first). Anyone else takes the place
+    // of the oldest connection that only waits for the user's answer: its
+    // question stays listed, and the answer holds for its next connection,
+    // so that clients asking from many addresses keep no new one out.
+    const bool known = handler_.isKnownAddress(address);
     int victim = -1;
     for (int pass = 0; pass < 2 && victim < 0; ++pass)
         for (const auto& [c, peer] : peers_) {
-            if (!peer.socket || peer.reading || handler_.isAccepted(c))
+            if (!peer.socket || peer.reading || handler_.isAccepted(c) || (!known && !handler_.isAsking(c)))
                 continue;
             if (peerFull ? peer.address != address : pass == 0 && handler_.isKnownAddress(peer.address))
                 continue;
@@ -133,7 +135,7 @@ bool SyncServer::makeRoom(const QString& address)
         }
     if (victim < 0)
         return false;
-    log(QStringLiteral("Client: %1: closed to make room for a known client at %2").arg(victim).arg(address));
+    log(QStringLiteral("Client: %1: closed to make room for a client at %2").arg(victim).arg(address));
     dropConnection(victim);
     Q_EMIT connectionCountChanged();
     return true;
@@ -293,9 +295,9 @@ void SyncServer::closeConnection(int conn)
     }
 }
 
-void SyncServer::askAccept(int question, const QString& clientName, const QString& address)
+void SyncServer::showQuestions(const std::vector<ClientQuestion>& waiting)
 {
-    ui_.askAccept(question, clientName, address);
+    ui_.showQuestions(waiting);
 }
 
 void SyncServer::log(const QString& line)

@@ -22,16 +22,16 @@ namespace kl::sync {
 class SyncUi {
 public:
     virtual ~SyncUi() = default;
-    // Asks whether the client may exchange projects; answer later through
-    // SyncServer::acceptAnswer with the same `question` (never by a nested
-    // event loop). The server keeps one question open at a time.
-    virtual void askAccept(int question, const QString& clientName, const QString& address) = 0;
+    // Shows the clients waiting for the user's answer (none: nothing to
+    // show); answer later through SyncServer::acceptAnswer or refuseAllBut
+    // with a question's id (never by a nested event loop).
+    virtual void showQuestions(const std::vector<ClientQuestion>& waiting) = 0;
     virtual void log(const QString& line) = 0;
     virtual void progressStep() = 0;
     virtual void progressReset() = 0;
     virtual void receiveError(const QString& message) = 0;
     virtual void info(const QString& text) = 0;
-    virtual bool importProject() = 0;
+    virtual bool importProject(const QString& clientNo) = 0;
     virtual void clientIdentified(int clientId) { (void)clientId; }
     // A large data message is being read away from the window: `done` of
     // `total` records (total 0 while it is still counted); done == total ends it.
@@ -80,6 +80,7 @@ public:
 
     SyncHandler& handler() { return handler_; }
     void acceptAnswer(int question, bool yes) { handler_.acceptAnswer(question, yes); }
+    void refuseAllBut(int question) { handler_.refuseAllBut(question); }
 
     // Starts receiving a client's project: sends "GET_DATA"; false when the
     // client is gone.
@@ -137,13 +138,13 @@ private:
     // SyncOutput
     void send(int conn, const QByteArray& bytes) override;
     void closeConnection(int conn) override;
-    void askAccept(int question, const QString& clientName, const QString& address) override;
+    void showQuestions(const std::vector<ClientQuestion>& waiting) override;
     void log(const QString& line) override;
     void progressStep() override { ui_.progressStep(); }
     void progressReset() override { ui_.progressReset(); }
     void receiveError(const QString& message) override { ui_.receiveError(message); }
     void info(const QString& text) override { ui_.info(text); }
-    bool importProject() override { return ui_.importProject(); }
+    bool importProject(const QString& clientNo) override { return ui_.importProject(clientNo); }
     void clientIdentified(int clientId) override { ui_.clientIdentified(clientId); }
 
     DmMemTables& tables_;

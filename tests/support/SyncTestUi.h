@@ -2,6 +2,7 @@
 
 #include "sync/SyncServer.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <deque>
@@ -22,19 +23,35 @@ struct SyncTestUi : sync::SyncUi {
     int imports = 0;
     std::function<bool()> import = [] { return true; };
 
-    void askAccept(int question, const QString& name, const QString& address) override
+    // The clients listed for the user now, and every question id seen.
+    std::vector<sync::ClientQuestion> questions;
+    QSet<int> seen;
+
+    // Each client newly listed counts as asked about once, and is answered
+    // (or held) as it comes.
+    void showQuestions(const std::vector<sync::ClientQuestion>& waiting) override
     {
-        asked.append({name, address});
-        if (holdAnswers && answers.empty()) {
-            open.push_back(question);
-            return;
+        questions = waiting;
+        QSet<int> listed;
+        for (const sync::ClientQuestion& q : waiting)
+            listed.insert(q.id);
+        std::erase_if(open, [&](int id) { return !listed.contains(id); });
+        for (const sync::ClientQuestion& q : waiting) {
+            if (seen.contains(q.id))
+                continue;
+            seen.insert(q.id);
+            asked.append({q.name, q.address});
+            if (holdAnswers && answers.empty()) {
+                open.push_back(q.id);
+                continue;
+            }
+            bool yes = true;
+            if (!answers.empty()) {
+                yes = answers.front();
+                answers.pop_front();
+            }
+            QTimer::singleShot(0, [this, question = q.id, yes] { server->acceptAnswer(question, yes); });
         }
-        bool yes = true;
-        if (!answers.empty()) {
-            yes = answers.front();
-            answers.pop_front();
-        }
-        QTimer::singleShot(0, [this, question, yes] { server->acceptAnswer(question, yes); });
     }
     // Answers the oldest question held open.
     void answerOpen(bool yes)
@@ -50,9 +67,11 @@ struct SyncTestUi : sync::SyncUi {
     void progressReset() override { steps = 0; }
     void receiveError(const QString& message) override { errors << message; }
     void info(const QString& text) override { infos << text; }
-    bool importProject() override
+    QString importedFrom; // the client of the last import
+    bool importProject(const QString& clientNo) override
     {
         ++imports;
+        importedFrom = clientNo;
         return import();
     }
 };

@@ -30,6 +30,11 @@ struct PhoneRoundTrip {
     std::function<void(QStringList&)> editPerson;
     // Changes the six messages the phone sends back ("GET_PROJ" ... "GET_PLACE").
     std::function<void(QStringList&)> editMessages;
+    // How many times the phone sends the same project back after one send
+    // (the user receiving from it again without sending to it between), and
+    // what is looked at after each receive (numbered from 1).
+    int receives = 1;
+    std::function<void(int)> afterReceive;
 
     // Runs the exchange; gtest failures tell what went wrong.
     void run(DataModuleFixture& dm) const
@@ -45,6 +50,7 @@ struct PhoneRoundTrip {
             o.projectsFolder = projectsFolder;
             o.target = target;
             o.desktopId = id;
+            o.clientNo = ui.importedFrom;
             const bool ok = sync::ImportMobileProject(dm.dm(), dm->ADOConnectionA, o).ok;
             dm->ADOConnectionA.close();
             return ok;
@@ -54,7 +60,8 @@ struct PhoneRoundTrip {
         ASSERT_TRUE(phone.connectTo(server.port()));
         phone.sendLine(QStringLiteral("INIT|PHONE1|Phone|0|"));
         ASSERT_FALSE(phone.waitLine().isNull());
-        const sync::ProjectForMobile m = sync::buildProjectForMobile(dm->ADOConnectionM, dm->ADOConnectionA, target);
+        const sync::ProjectForMobile m =
+            sync::buildProjectForMobile(dm->ADOConnectionM, dm->ADOConnectionA, target, {QStringLiteral("PHONE1")});
         dm->ADOConnectionA.close();
         server.sendProject({{1, sync::initProjLine(QStringLiteral("PHONE1"), id, 0, m.projectRecord)}}, m.data, 0, [] {},
                            [] {});
@@ -63,15 +70,21 @@ struct PhoneRoundTrip {
         QStringList back = SyncTestClient::answerProject(got, QStringLiteral("PHONE1"), 3, target, id, editPerson);
         if (editMessages)
             editMessages(back);
-        ASSERT_TRUE(server.requestProject(1, 3));
-        ASSERT_FALSE(phone.waitLine().isNull());
-        for (const QString& msg : back) {
-            phone.sendLine(msg);
-            const QByteArray reply = phone.waitLine();
-            ASSERT_TRUE(reply.endsWith("|DONE")) << reply.left(200).constData();
+        for (int n = 1; n <= receives; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_TRUE(server.requestProject(1, 3));
+            ASSERT_FALSE(phone.waitLine().isNull());
+            for (const QString& msg : back) {
+                phone.sendLine(msg);
+                const QByteArray reply = phone.waitLine();
+                ASSERT_TRUE(reply.endsWith("|DONE")) << reply.left(200).constData();
+            }
+            EXPECT_EQ(ui.imports, n);
+            EXPECT_EQ(ui.importedFrom, QStringLiteral("PHONE1"));
+            EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(QLatin1Char('\n')).toStdString();
+            if (afterReceive)
+                afterReceive(n);
         }
-        EXPECT_EQ(ui.imports, 1);
-        EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(QLatin1Char('\n')).toStdString();
         server.StopSyncServer();
     }
 

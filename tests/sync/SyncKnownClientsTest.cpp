@@ -98,13 +98,13 @@ TEST(SyncKnownClients, APhoneAcceptedOnceIsServedInTheNextRunWhileStrangersHoldE
     });
     EXPECT_TRUE(test::pumpUntil([&] { return opened && next.server.connections().size() == kMaxConnections; }));
     flood.join();
-    // The number alone is no proof: the forged INITs are asked about (one
-    // question open, the others waiting behind it).
-    ASSERT_TRUE(test::pumpUntil([&] { return next.ui.asked.size() == 1; }));
+    // The number alone is no proof: the forged INITs are asked about, each
+    // listed for the user.
+    ASSERT_TRUE(test::pumpUntil([&] { return next.ui.asked.size() == 3; }));
     EXPECT_EQ(next.ui.asked.first().second, QStringLiteral("127.0.1.1"));
 
     EXPECT_EQ(next.phoneComes(), served(QStringLiteral("PHONE")));
-    EXPECT_EQ(next.ui.asked.size(), 1);
+    EXPECT_EQ(next.ui.asked.size(), 3);
     EXPECT_LE(next.server.connections().size(), kMaxConnections);
 
     // "No" to the stranger that sent the phone's number leaves the phone served.

@@ -190,14 +190,15 @@ TEST(SyncLargeMessages, TinyRecordsCostMemoryInProportion)
         SCOPED_TRACE(c.name);
         Rig rig;
         const QByteArray message = c.message();
-        std::vector<QByteArray> lines{kInit};
+        QList<QByteArray> lines{kInit};
         if (c.request)
-            lines.push_back(QByteArray()); // GET_DATA
-        lines.insert(lines.end(), c.before.begin(), c.before.end());
-        lines.push_back(message);
+            lines.append(QByteArray()); // GET_DATA
+        for (const QByteArray& b : c.before)
+            lines.append(b);
+        lines.append(message);
         PeakWatch memory;
         memory.start();
-        ThreadPeer peer(rig.server.port(), lines);
+        ThreadPeer peer(rig.server.port(), std::vector<QByteArray>(lines.begin(), lines.end()));
         ASSERT_TRUE(test::pumpUntil([&] { return peer.answered() == 1; }, 60000));
         if (c.request) {
             ASSERT_TRUE(rig.server.requestProject(1, 5));

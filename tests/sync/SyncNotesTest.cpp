@@ -3,6 +3,7 @@
 // a phone may keep only the first 255 characters of a note. What the phone
 // changed is taken; everything it kept, or never held, stays as the desktop
 // wrote it.
+#include "EveryRow.h"
 #include "PhoneRoundTrip.h"
 
 #include "support/CopyFixture.h"
@@ -90,6 +91,120 @@ struct Case {
 QString bar(const char* text)
 {
     return QString::fromUtf8(text).replace(QLatin1Char('|'), kBarLike).replace(QLatin1Char('#'), kHashLike);
+}
+
+// Per note held on the phone: the person's and the family's. The phone
+// (cutting every note when it keeps 255 characters) changes both the same
+// way; every other person's note, long too, comes back as the phone holds it.
+struct PhoneEdit {
+    const Case& c;
+    QString held, sentBack;
+
+    QString edit(const QString& value)
+    {
+        held = unquoted(value);
+        if (c.phoneKeeps > 0)
+            held.truncate(c.phoneKeeps);
+        sentBack = c.edit(held);
+        return quoted(sentBack);
+    }
+    static QString cut(const QString& value, int keeps)
+    {
+        return keeps > 0 ? quoted(unquoted(value).left(keeps)) : value;
+    }
+};
+
+// Sends the project once and takes the phone's edited note back three times
+// in a row (the user receiving from the phone again, nothing sent between),
+// then sends again and takes back twice what the phone then holds: after the
+// first receive only the notes and their records' history changed, and after
+// that nothing changes at all.
+void checkExchanges(const Case& c, const QString& note)
+{
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString master = test::makeMaster(dir.path());
+    test::DataModuleFixture dm{QString(), master};
+    const test::CopySource src = test::makeCopySource(dir.path() + QStringLiteral("/src"));
+    const int husband = src.id.at("husband"), family = src.id.at("family");
+    db::Connection project;
+    project.open(src.database);
+    project.exec(QStringLiteral("UPDATE PERS SET NOTES = ? WHERE PERS_ID = ?"), {{{}, note}, {{}, husband}});
+    project.exec(QStringLiteral("UPDATE PERS SET NOTES = ? WHERE PERS_ID = ?"),
+                 {{{}, QString(QStringLiteral("Her own: ") + note)}, {{}, src.id.at("wife")}});
+    project.exec(QStringLiteral("UPDATE FAM SET NOTES = ? WHERE FAM_ID = ?"), {{{}, note}, {{}, family}});
+    const auto noteOf = [&](const char* table, const char* key, int id) {
+        return project.scalar(QStringLiteral("SELECT NOTES FROM %1 WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(key)),
+                              {{{}, id}})
+            .toString();
+    };
+    const QString wifeNote = noteOf("PERS", "PERS_ID", src.id.at("wife"));
+    // What the phone holds is the exchange's own record: compared from the
+    // second receive on, when it must not change either.
+    const QStringList held{QStringLiteral("MOBILE_HELD")};
+    const QMap<QString, test::Rows> before = test::everyRow(project, held);
+
+    test::PhoneRoundTrip trip;
+    trip.projectsFolder = dir.path();
+    trip.target = test::PhoneRoundTrip::registerProject(dm, src.database);
+    PhoneEdit person{c, {}, {}}, fam{c, {}, {}};
+    trip.editPerson = [&](QStringList& r) {
+        r[9] = r.value(0) == QString::number(husband) ? person.edit(r[9]) : PhoneEdit::cut(r[9], c.phoneKeeps);
+    };
+    trip.editMessages = [&](QStringList& m) {
+        // The family record's notes are its eighth value.
+        QStringList fields = m[2].split(QLatin1Char('|'));
+        for (QString& f : fields) {
+            QStringList v = f.split(QLatin1Char('#'));
+            if (v.size() >= 8 && v[0] == QString::number(family))
+                f = (v.mid(0, 7) << fam.edit(v.mid(7).join(QLatin1Char('#')))).join(QLatin1Char('#'));
+        }
+        m[2] = fields.join(QLatin1Char('|'));
+    };
+    trip.receives = 3;
+    QMap<QString, test::Rows> first;
+    trip.afterReceive = [&](int n) {
+        if (n > 1) {
+            EXPECT_EQ(test::differences(first, test::everyRow(project)), QStringList());
+            return;
+        }
+        first = test::everyRow(project);
+        // The note went out whole, on one line, with its look-alikes.
+        EXPECT_EQ(c.phoneKeeps > 0 ? onTheWire(note).left(c.phoneKeeps) : onTheWire(note), person.held);
+        EXPECT_EQ(noteOf("PERS", "PERS_ID", husband), c.stored(note)) << "phone sent: " << person.sentBack.left(300).toStdString();
+        EXPECT_EQ(noteOf("FAM", "FAM_ID", family), c.stored(note)) << "phone sent: " << fam.sentBack.left(300).toStdString();
+        EXPECT_EQ(noteOf("PERS", "PERS_ID", src.id.at("wife")), wifeNote);
+        QStringList changed;
+        if (c.stored(note) != note)
+            changed << QStringLiteral("+FAM_HIST") << QStringLiteral("+PERS_HIST") << QStringLiteral("~FAM:%1").arg(family)
+                    << QStringLiteral("~PERS:%1").arg(husband) << QStringLiteral("~sqlite_sequence:FAM_HIST")
+                    << QStringLiteral("~sqlite_sequence:PERS_HIST");
+        changed.sort();
+        EXPECT_EQ(test::differences(before, test::everyRow(project, held)), changed);
+    };
+    trip.run(dm);
+    if (::testing::Test::HasFailure())
+        return;
+
+    // Sent again, the phone holds the notes as they stand now and sends
+    // them back as it holds them.
+    const QMap<QString, test::Rows> settled = test::everyRow(project, held);
+    test::PhoneRoundTrip again;
+    again.projectsFolder = dir.path();
+    again.target = trip.target;
+    again.editPerson = [&](QStringList& r) { r[9] = PhoneEdit::cut(r[9], c.phoneKeeps); };
+    again.editMessages = [&](QStringList& m) {
+        QStringList fields = m[2].split(QLatin1Char('|'));
+        for (QString& f : fields) {
+            QStringList v = f.split(QLatin1Char('#'));
+            if (v.size() >= 8)
+                f = (v.mid(0, 7) << PhoneEdit::cut(v.mid(7).join(QLatin1Char('#')), c.phoneKeeps)).join(QLatin1Char('#'));
+        }
+        m[2] = fields.join(QLatin1Char('|'));
+    };
+    again.receives = 2;
+    again.afterReceive = [&](int) { EXPECT_EQ(test::differences(settled, test::everyRow(project, held)), QStringList()); };
+    again.run(dm);
 }
 
 } // namespace
@@ -195,42 +310,22 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
          [](const QString& h) -> QString { return h + QStringLiteral(" Checked."); },
          [](const QString& d) -> QString { return d + QStringLiteral(" Checked."); }},
     };
+    // The cases: each comes back once more unchanged, and the
+    // desktop's note stays as the first exchange left it.
+    const std::vector<Case> more = {
+        {"phone holding the whole note, emptied", 0, [](const QString&) { return QString(); },
+         [](const QString&) { return QString(); }},
+        {"phone of 255 characters, one character added at the end", 255,
+         [](const QString& h) -> QString { return h + QLatin1Char('S'); },
+         [](const QString& d) -> QString {
+             const qsizetype at = desktopIndexOfSent(d, 255);
+             return d.left(at) + QLatin1Char('S') + d.mid(at);
+         }},
+    };
+    std::vector<Case> all = cases;
+    all.insert(all.end(), more.begin(), more.end());
     const QString note = longNote();
     ASSERT_GT(note.size(), 2000);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString master = test::makeMaster(dir.path());
-        test::DataModuleFixture dm{QString(), master};
-        const test::CopySource src = test::makeCopySource(dir.path() + QStringLiteral("/src"));
-        const int husband = src.id.at("husband");
-        db::Connection project;
-        project.open(src.database);
-        project.exec(QStringLiteral("UPDATE PERS SET NOTES = ? WHERE PERS_ID = ?"), {{{}, note}, {{}, husband}});
-        const QString wifeNote =
-            project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}}).toString();
-
-        test::PhoneRoundTrip trip;
-        trip.projectsFolder = dir.path();
-        trip.target = test::PhoneRoundTrip::registerProject(dm, src.database);
-        QString held, sentBack;
-        trip.editPerson = [&](QStringList& r) {
-            if (r.value(0) != QString::number(husband))
-                return;
-            held = unquoted(r[9]);
-            if (c.phoneKeeps > 0)
-                held.truncate(c.phoneKeeps);
-            sentBack = c.edit(held);
-            r[9] = quoted(sentBack);
-        };
-        trip.run(dm);
-        // The note went out whole, on one line, with its look-alikes.
-        ASSERT_EQ(c.phoneKeeps > 0 ? onTheWire(note).left(c.phoneKeeps) : onTheWire(note), held);
-        const QString stored =
-            project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, husband}}).toString();
-        EXPECT_EQ(stored, c.stored(note)) << "phone sent: " << sentBack.left(300).toStdString();
-        EXPECT_EQ(project.scalar(QStringLiteral("SELECT NOTES FROM PERS WHERE PERS_ID = ?"), {{{}, src.id.at("wife")}})
-                      .toString(),
-                  wifeNote);
-    }
+    for (const Case& c : all)
+        checkExchanges(c, note);
 }

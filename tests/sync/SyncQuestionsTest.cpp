@@ -1,10 +1,9 @@
 // Who the user is asked about, with real clients on the loopback range (each
-// client from its own 127.0.0.x address): one question open at a time, a
-// refused address never asked about again (its number from elsewhere is),
-// one new question per address a minute and a few from all addresses, a
-// client accepted before served without a question. Each
-// row is a script of clients arriving and answers given; the server's clock
-// for the question rate is the test's.
+// client from its own 127.0.0.x address): every client listed at once, one
+// entry per address, a refused address never asked about again (its number
+// from elsewhere is), a client accepted before served without a question,
+// and a new phone listed while a stranger asks from many addresses. Each row
+// is a script of clients arriving and answers given.
 #include "support/SyncTestUi.h"
 
 #include "database/TdmMain.h"
@@ -23,8 +22,8 @@ using kl::test::SyncTestClient;
 namespace {
 
 enum class Outcome {
-    Asked,  // a question about it opens
-    Waits,  // kept open without a question yet (another is open)
+    Asked,  // listed for the user as a new question
+    Waits,  // kept open, listed under the question it had
     Served, // answered at once, no question
     Closed, // closed without a question or a reply
     Leaves, // (no `from`) the client `no` closes its connection
@@ -34,9 +33,9 @@ struct Step {
     const char* from = nullptr; // a client connects from here and sends INIT with `no`
     const char* no = nullptr;
     Outcome outcome = Outcome::Asked;
-    int answer = -1;         // then the open question is answered: 1 yes, 0 no
-    qint64 laterMs = 0;      // the clock moved on before the step
-    int askedAfter = 0;      // questions asked in all after the step
+    int answer = -1;   // then the oldest question held is answered: 1 yes, 0 no
+    int askedAfter = 0; // questions asked in all after the step
+    int listed = -1;    // clients listed for the user after the step (-1: not checked)
 };
 
 struct QuestionCase {
@@ -58,19 +57,18 @@ int initsHeard(const test::SyncTestUi& ui)
 }
 
 // A stranger's program: INIT after INIT from one address, a new number each
-// time, two seconds apart, for a minute, and again two minutes later.
-std::vector<Step> strangerFlood()
+// time: its address keeps one entry, the newest.
+std::vector<Step> strangerFromOneAddress()
 {
     static const std::vector<QByteArray> numbers = [] {
         std::vector<QByteArray> out;
-        for (int k = 0; k <= 31; ++k)
+        for (int k = 0; k < 30; ++k)
             out.push_back("S" + QByteArray::number(k));
         return out;
     }();
-    std::vector<Step> steps{{"127.0.0.2", numbers[0].constData(), Outcome::Asked, 0, 0, 1}};
-    for (int k = 1; k <= 30; ++k)
-        steps.push_back({"127.0.0.2", numbers[size_t(k)].constData(), Outcome::Closed, -1, 2000, 1});
-    steps.push_back({"127.0.0.2", numbers[31].constData(), Outcome::Closed, -1, 120000, 1});
+    std::vector<Step> steps;
+    for (int k = 0; k < 30; ++k)
+        steps.push_back({"127.0.0.2", numbers[size_t(k)].constData(), Outcome::Asked, -1, k + 1, 1});
     return steps;
 }
 
@@ -80,57 +78,50 @@ TEST(SyncQuestions, WhoIsAskedAbout)
 {
     const std::vector<QuestionCase> cases = {
         {"a refusal holds for the address, not for the number elsewhere",
-         {{"127.0.0.3", "PHONE", Outcome::Asked, 0, 0, 1},
-          {"127.0.0.2", "PHONE", Outcome::Asked, 1, 0, 2},
-          {"127.0.0.2", "PHONE", Outcome::Served, -1, 0, 2},
-          {"127.0.0.3", "C2", Outcome::Closed, -1, 120000, 2},
-          {"127.0.0.3", "PHONE", Outcome::Closed, -1, 0, 2}}},
-        {"all addresses together raise a few questions a minute",
-         {{"127.0.0.2", "C1", Outcome::Asked, -1, 0, 1},
-          {"127.0.0.3", "C2", Outcome::Waits, -1, 0, 1},
-          {"127.0.0.4", "C3", Outcome::Waits, -1, 0, 1},
-          {"127.0.0.5", "C4", Outcome::Closed, -1, 0, 1},
-          {"127.0.0.6", "C5", Outcome::Closed, -1, 59000, 1},
-          {"127.0.0.7", "C6", Outcome::Waits, -1, 1000, 1},
-          {nullptr, nullptr, Outcome::Asked, 0, 0, 2},
-          {nullptr, nullptr, Outcome::Asked, 0, 0, 3},
-          {nullptr, nullptr, Outcome::Asked, 0, 0, 4},
-          {nullptr, nullptr, Outcome::Asked, 0, 0, 4}}},
-        {"one question at a time, the next when it is answered",
-         {{"127.0.0.2", "C1", Outcome::Asked, -1, 0, 1},
-          {"127.0.0.3", "C2", Outcome::Waits, -1, 0, 1},
-          {"127.0.0.4", "C3", Outcome::Waits, -1, 0, 1},
-          {nullptr, nullptr, Outcome::Asked, 1, 0, 2},
-          {nullptr, nullptr, Outcome::Asked, 0, 0, 3},
-          {nullptr, nullptr, Outcome::Asked, 1, 0, 3}}},
-        {"an address raises one new question a minute",
-         {{"127.0.0.2", "C1", Outcome::Asked, 1, 0, 1},
-          {"127.0.0.2", "C2", Outcome::Closed, -1, 30000, 1},
-          {"127.0.0.2", "C3", Outcome::Asked, 1, 31000, 2}}},
-        {"a question left open holds its address for the minute",
-         {{"127.0.0.2", "C1", Outcome::Asked, -1, 0, 1},
-          {"127.0.0.2", "C2", Outcome::Closed, -1, 59000, 1},
-          {nullptr, nullptr, Outcome::Asked, 1, 0, 1}}},
+         {{"127.0.0.3", "PHONE", Outcome::Asked, 0, 1, 0},
+          {"127.0.0.2", "PHONE", Outcome::Asked, 1, 2, 0},
+          {"127.0.0.2", "PHONE", Outcome::Served, -1, 2, 0},
+          {"127.0.0.3", "C2", Outcome::Closed, -1, 2, 0},
+          {"127.0.0.3", "PHONE", Outcome::Closed, -1, 2, 0}}},
+        {"every address is listed at once, answers in any order",
+         {{"127.0.0.2", "C1", Outcome::Asked, -1, 1, 1},
+          {"127.0.0.3", "C2", Outcome::Asked, -1, 2, 2},
+          {"127.0.0.4", "C3", Outcome::Asked, -1, 3, 3},
+          {"127.0.0.5", "C4", Outcome::Asked, -1, 4, 4},
+          {nullptr, nullptr, Outcome::Asked, 1, 4, 3},
+          {nullptr, nullptr, Outcome::Asked, 0, 4, 2},
+          {"127.0.0.6", "C5", Outcome::Asked, 1, 5, 2},
+          {nullptr, nullptr, Outcome::Asked, 1, 5, 1},
+          {nullptr, nullptr, Outcome::Asked, 0, 5, 0}}},
+        {"a new number from an address takes the address's place",
+         {{"127.0.0.2", "C1", Outcome::Asked, -1, 1, 1},
+          {"127.0.0.2", "C2", Outcome::Asked, -1, 2, 1},
+          {nullptr, nullptr, Outcome::Asked, 1, 2, 0},
+          {"127.0.0.2", "C2", Outcome::Served, -1, 2, 0},
+          {"127.0.0.2", "C1", Outcome::Asked, -1, 3, 1}}},
         {"a client accepted before comes in without a question",
-         {{"127.0.0.2", "C1", Outcome::Asked, 1, 0, 1},
-          {"127.0.0.2", "C1", Outcome::Served, -1, 0, 1},
+         {{"127.0.0.2", "C1", Outcome::Asked, 1, 1, 0},
+          {"127.0.0.2", "C1", Outcome::Served, -1, 1, 0},
           // The same number from another address is asked about; a "no"
           // there leaves the phone at its own address served.
-          {"127.0.0.3", "C1", Outcome::Asked, 0, 0, 2},
-          {"127.0.0.2", "C1", Outcome::Served, -1, 0, 2}}},
+          {"127.0.0.3", "C1", Outcome::Asked, 0, 2, 0},
+          {"127.0.0.2", "C1", Outcome::Served, -1, 2, 0}}},
         {"the same client again while asked keeps its one question",
-         {{"127.0.0.2", "C1", Outcome::Asked, -1, 0, 1},
-          {"127.0.0.2", "C1", Outcome::Waits, -1, 0, 1},
-          {nullptr, nullptr, Outcome::Asked, 1, 0, 1}}},
+         {{"127.0.0.2", "C1", Outcome::Asked, -1, 1, 1},
+          {"127.0.0.2", "C1", Outcome::Waits, -1, 1, 1},
+          {nullptr, nullptr, Outcome::Asked, 1, 1, 0}}},
         {"the answer about a client that left holds for its return",
-         {{"127.0.0.2", "C1", Outcome::Asked, -1, 0, 1},
-          {nullptr, "C1", Outcome::Leaves, 1, 0, 1},
-          {"127.0.0.2", "C1", Outcome::Served, -1, 0, 1}}},
-        {"a waiting client that leaves is not asked about",
-         {{"127.0.0.2", "C1", Outcome::Asked, -1, 0, 1},
-          {"127.0.0.3", "C2", Outcome::Waits, -1, 0, 1},
-          {nullptr, "C2", Outcome::Leaves, 1, 0, 1}}},
-        {"INIT after INIT from one stranger, a new number each time", strangerFlood()},
+         {{"127.0.0.2", "C1", Outcome::Asked, -1, 1, 1},
+          {nullptr, "C1", Outcome::Leaves, 1, 1, 0},
+          {"127.0.0.2", "C1", Outcome::Served, -1, 1, 0}}},
+        {"a client that leaves stays listed, and a no holds for its return",
+         {{"127.0.0.2", "C1", Outcome::Asked, -1, 1, 1},
+          {"127.0.0.3", "C2", Outcome::Asked, -1, 2, 2},
+          {nullptr, "C2", Outcome::Leaves, -1, 2, 2},
+          {nullptr, nullptr, Outcome::Asked, 1, 2, 1},
+          {nullptr, nullptr, Outcome::Asked, 0, 2, 0},
+          {"127.0.0.3", "C2", Outcome::Closed, -1, 2, 0}}},
+        {"INIT after INIT from one stranger, a new number each time", strangerFromOneAddress()},
     };
     for (const QuestionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,16 +130,12 @@ TEST(SyncQuestions, WhoIsAskedAbout)
         ui.holdAnswers = true;
         SyncServer server(dm.dm(), ui);
         ui.server = &server;
-        qint64 now = 1'000'000;
-        server.handler().setClock([&now] { return now; });
         server.start(QStringLiteral("127.0.0.1"), 0);
         std::vector<std::unique_ptr<SyncTestClient>> clients;
         std::map<QString, SyncTestClient*> latest; // by client number
-        int answered = 0;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
             SCOPED_TRACE(testing::Message() << "step " << i + 1);
-            now += s.laterMs;
             const QString no = QString::fromLatin1(s.no);
             if (s.from) {
                 auto client = std::make_unique<SyncTestClient>();
@@ -181,11 +168,14 @@ TEST(SyncQuestions, WhoIsAskedAbout)
                 ASSERT_TRUE(test::pumpUntil([&] { return int(server.connections().size()) < before; }, 60000));
             }
             if (s.answer >= 0) {
-                ASSERT_EQ(ui.open.size(), 1u);
-                const QString asked = ui.asked[answered++].first.mid(6);
+                ASSERT_FALSE(ui.open.empty());
+                QString asked;
+                for (const ClientQuestion& q : ui.questions)
+                    if (q.id == ui.open.front())
+                        asked = q.clientNo;
                 ui.answerOpen(s.answer == 1);
                 SyncTestClient* client = latest[asked];
-                if (client->connected()) {
+                if (client && client->connected()) {
                     if (s.answer == 1)
                         EXPECT_EQ(client->waitLine(), served(asked));
                     else
@@ -193,8 +183,74 @@ TEST(SyncQuestions, WhoIsAskedAbout)
                 }
             }
             EXPECT_EQ(ui.asked.size(), s.askedAfter);
-            EXPECT_LE(ui.open.size(), 1u);
+            if (s.listed >= 0) {
+                EXPECT_EQ(int(ui.questions.size()), s.listed);
+            }
         }
         EXPECT_TRUE(ui.errors.isEmpty());
     }
+}
+
+// A stranger asks from many addresses, one after another, more than the
+// server keeps connections, while the user's new phone comes: the phone is
+// listed beside them with its number and address, its connection kept; the
+// user allows it and refuses all the others in one go, and then none of
+// their addresses is heard again.
+TEST(SyncQuestions, NewPhoneIsListedWhileAStrangerAsksFromManyAddresses)
+{
+    test::DataModuleFixture dm;
+    test::SyncTestUi ui;
+    ui.holdAnswers = true;
+    SyncServer server(dm.dm(), ui);
+    ui.server = &server;
+    server.start(QStringLiteral("127.0.0.1"), 0);
+    std::vector<std::unique_ptr<SyncTestClient>> strangers;
+    const auto address = [](int i) { return QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(2 + i % 200); };
+    const auto stranger = [&](int i) {
+        auto c = std::make_unique<SyncTestClient>();
+        ASSERT_TRUE(c->connectTo(server.port(), QStringLiteral("127.0.0.1"), address(i)));
+        c->sendLine(QStringLiteral("INIT|S%1|Phone|0|").arg(i));
+        strangers.push_back(std::move(c));
+    };
+    const int before = kMaxConnections + 36, after = 50;
+    for (int i = 0; i < before; ++i)
+        stranger(i);
+    ASSERT_TRUE(test::pumpUntil([&] { return int(ui.questions.size()) == before; }));
+    SyncTestClient phone;
+    const QString phoneAddress = QStringLiteral("127.0.9.9");
+    ASSERT_TRUE(phone.connectTo(server.port(), QStringLiteral("127.0.0.1"), phoneAddress));
+    phone.sendLine(QStringLiteral("INIT|MYPHONE|My phone|0|"));
+    for (int i = before; i < before + after; ++i)
+        stranger(i);
+    ASSERT_TRUE(test::pumpUntil([&] { return int(ui.questions.size()) == before + after + 1; }));
+    int phoneQuestion = 0;
+    for (const ClientQuestion& q : ui.questions)
+        if (q.clientNo == QLatin1String("MYPHONE")) {
+            EXPECT_EQ(q.address, phoneAddress);
+            EXPECT_EQ(q.name, QStringLiteral("My phone"));
+            EXPECT_TRUE(q.connected);
+            phoneQuestion = q.id;
+        }
+    ASSERT_NE(phoneQuestion, 0);
+    EXPECT_LE(server.connections().size(), kMaxConnections);
+
+    server.refuseAllBut(phoneQuestion);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    server.acceptAnswer(phoneQuestion, true);
+    EXPECT_EQ(phone.waitLine(), served(QStringLiteral("MYPHONE")));
+    EXPECT_TRUE(ui.questions.empty());
+    for (const auto& s : strangers)
+        EXPECT_TRUE(s->waitClosed());
+    // A refused address, with a number new or old, is closed unheard.
+    for (int i : {0, before + after - 1}) {
+        SyncTestClient again;
+        ASSERT_TRUE(again.connectTo(server.port(), QStringLiteral("127.0.0.1"), address(i)));
+        const int heard = initsHeard(ui);
+        again.sendLine(QStringLiteral("INIT|NEW%1|Phone|0|").arg(i));
+        ASSERT_TRUE(test::pumpUntil([&] { return initsHeard(ui) > heard; }));
+        EXPECT_TRUE(again.waitClosed());
+        EXPECT_TRUE(again.received().isEmpty());
+    }
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(ui.asked.size(), before + after + 1);
 }

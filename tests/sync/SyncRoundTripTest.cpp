@@ -1,6 +1,8 @@
 // A project sent to the phone and received back into itself changes exactly
-// what the phone changed: every table, every column is compared before and
-// after, on a project whose persons have several births and deaths.
+// what the phone changed, and taken again changes nothing more: every table,
+// every column is compared before and after, on a project whose persons have
+// several births and deaths.
+#include "EveryRow.h"
 #include "PhoneRoundTrip.h"
 
 #include "platform/db/Statement.h"
@@ -14,55 +16,11 @@
 #include <functional>
 
 using namespace kl;
+using test::differences;
+using test::everyRow;
+using test::Rows;
 
 namespace {
-
-using Rows = QMap<QString, QString>; // row key -> every column's type and text
-
-// Every row of every table (the sequence table by name, others by rowid).
-QMap<QString, Rows> everyRow(db::Connection& c)
-{
-    QMap<QString, Rows> out;
-    QStringList tables;
-    db::Statement names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    while (names.step())
-        tables << names.text(0);
-    for (const QString& t : std::as_const(tables)) {
-        db::Statement st(c, QStringLiteral("SELECT rowid, * FROM \"%1\"").arg(t));
-        Rows& rows = out[t];
-        while (st.step()) {
-            QStringList values;
-            for (int i = 1; i < st.columnCount(); ++i)
-                values << QString::number(st.type(i)) + QLatin1Char(':') + st.text(i);
-            rows.insert(t == QLatin1String("sqlite_sequence") ? st.text(1) : st.text(0), values.join(QLatin1Char('|')));
-        }
-    }
-    return out;
-}
-
-// What differs: "~TABLE:key" a changed row, "-TABLE:key" a row gone,
-// "+TABLE" a row added.
-QStringList differences(const QMap<QString, Rows>& before, const QMap<QString, Rows>& after)
-{
-    QStringList out;
-    QSet<QString> tables(before.keyBegin(), before.keyEnd());
-    for (auto it = after.keyBegin(); it != after.keyEnd(); ++it)
-        tables.insert(*it);
-    for (const QString& t : std::as_const(tables)) {
-        const Rows a = before.value(t), b = after.value(t);
-        for (auto r = a.cbegin(); r != a.cend(); ++r) {
-            if (!b.contains(r.key()))
-                out << QStringLiteral("-%1:%2").arg(t, r.key());
-            else if (b.value(r.key()) != r.value())
-                out << QStringLiteral("~%1:%2").arg(t, r.key());
-        }
-        for (auto r = b.cbegin(); r != b.cend(); ++r)
-            if (!a.contains(r.key()))
-                out << QStringLiteral("+%1").arg(t);
-    }
-    out.sort();
-    return out;
-}
 
 struct Project {
     QTemporaryDir dir;
@@ -152,12 +110,59 @@ void changeYear(QStringList& messages, int dateId, int year)
     }
 }
 
+// Changes the values of the "GET_PLACE" record whose own id is `placeId`.
+void editPlace(QStringList& messages, int placeId, const std::function<void(QStringList&)>& edit)
+{
+    for (QString& m : messages) {
+        if (!m.startsWith(QLatin1String("GET_PLACE|")))
+            continue;
+        QStringList fields = m.split(QLatin1Char('|'));
+        for (QString& f : fields) {
+            QStringList v = f.split(QLatin1Char('#'));
+            if (v.size() == 9 && v[0] == QString::number(placeId)) {
+                edit(v);
+                f = v.join(QLatin1Char('#'));
+            }
+        }
+        m = fields.join(QLatin1Char('|'));
+    }
+}
+
+// Adds to "GET_PLACE" a second record of the place `placeId`, unchanged,
+// under the phone's own id `copyId` (a phone may keep a place once per
+// person that names it).
+void addPlaceCopy(QStringList& messages, int placeId, int copyId)
+{
+    for (QString& m : messages) {
+        if (!m.startsWith(QLatin1String("GET_PLACE|")))
+            continue;
+        QStringList fields = m.split(QLatin1Char('|'));
+        for (const QString& f : QStringList(fields)) {
+            QStringList v = f.split(QLatin1Char('#'));
+            if (v.size() == 9 && v[0] == QString::number(placeId)) {
+                v[0] = QString::number(copyId);
+                fields.insert(3, v.join(QLatin1Char('#')));
+                break;
+            }
+        }
+        fields[2] = QString::number(fields[2].toInt() + 1);
+        m = fields.join(QLatin1Char('|'));
+    }
+}
+
+void renameTown(QStringList& v)
+{
+    v[4] = QStringLiteral("\"New Town\"");
+    v[5] = QStringLiteral("\"New Town, Region\"");
+}
+
 } // namespace
 
 TEST(SyncRoundTrip, ChangesExactlyWhatThePhoneChanged)
 {
     const auto personIs = [](const QStringList& r, int id) { return r.value(1) == QString::number(id); };
     const QString seq = QStringLiteral("~sqlite_sequence:");
+    const QStringList placeChanged{QStringLiteral("+PLACE_HIST"), QStringLiteral("~PLACE:500"), seq + QStringLiteral("PLACE_HIST")};
     const std::vector<Case> cases = {
         {"nothing changed on the phone", {}, {}, [](const Project&) { return QStringList(); }},
         {"a given name changed", [&](QStringList& r, const Project& p) {
@@ -190,6 +195,42 @@ TEST(SyncRoundTrip, ChangesExactlyWhatThePhoneChanged)
                                 QStringLiteral("~PERS_EVEN:%1").arg(p.wifeDeath), seq + QStringLiteral("PERS_EVEN_HIST"),
                                 seq + QStringLiteral("PERS_HIST")};
          }},
+        {"a place renamed and its notes changed", {},
+         [](QStringList& m, const Project&) {
+             editPlace(m, 500, [](QStringList& v) {
+                 renameTown(v);
+                 v[8] = QStringLiteral("\"town notes, the old church\"");
+             });
+         },
+         [&](const Project&) { return placeChanged; }},
+        {"a place moved", {},
+         [](QStringList& m, const Project&) {
+             editPlace(m, 500, [](QStringList& v) {
+                 v[6] = QStringLiteral("37.5");
+                 v[7] = QStringLiteral("55.5");
+             });
+         },
+         [&](const Project&) { return placeChanged; }},
+        // The wife's birth names the renamed record, the child's death an
+        // unchanged copy of it read later; and the other way round.
+        {"a place renamed, an unchanged copy of it read after", [&](QStringList& r, const Project& p) {
+             if (personIs(r, p.src.id.at("child")))
+                 r[13] = QStringLiteral("9500");
+         },
+         [](QStringList& m, const Project&) {
+             addPlaceCopy(m, 500, 9500);
+             editPlace(m, 500, renameTown);
+         },
+         [&](const Project&) { return placeChanged; }},
+        {"a place renamed, an unchanged copy of it read before", [&](QStringList& r, const Project& p) {
+             if (personIs(r, p.src.id.at("wife")))
+                 r[11] = QStringLiteral("9500");
+         },
+         [](QStringList& m, const Project&) {
+             addPlaceCopy(m, 500, 9500);
+             editPlace(m, 500, renameTown);
+         },
+         [&](const Project&) { return placeChanged; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,9 +244,21 @@ TEST(SyncRoundTrip, ChangesExactlyWhatThePhoneChanged)
             trip.editPerson = [&](QStringList& r) { c.editPerson(r, p); };
         if (c.editMessages)
             trip.editMessages = [&](QStringList& m) { c.editMessages(m, p); };
-        const QMap<QString, Rows> before = everyRow(p.db);
+        // What the phone holds is the exchange's own record, not the tree's.
+        const QStringList held{QStringLiteral("MOBILE_HELD")};
+        const QMap<QString, Rows> before = everyRow(p.db, held);
         ASSERT_GT(before.value(QStringLiteral("PERS_EVEN")).size(), 10);
+        // The same project taken from the phone again changes nothing more.
+        trip.receives = 2;
+        QMap<QString, Rows> first;
+        trip.afterReceive = [&](int n) {
+            if (n == 1) {
+                first = everyRow(p.db);
+                EXPECT_EQ(differences(before, everyRow(p.db, held)), c.changed(p));
+            } else {
+                EXPECT_EQ(differences(first, everyRow(p.db)), QStringList());
+            }
+        };
         trip.run(dm);
-        EXPECT_EQ(differences(before, everyRow(p.db)), c.changed(p));
     }
 }

@@ -11,8 +11,10 @@
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/settings/Registry.h"
 #include "support/ProjectFixture.h"
+#include "support/Screenshot.h"
 #include "support/SyncTestClient.h"
 #include "platform/ui/Dialogs.h"
+#include "sync/ui/SyncQuestionsBox.h"
 #include "sync/ui/SyncTabWidget.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -314,10 +317,41 @@ TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
     EXPECT_TRUE(a->connected());
 }
 
-// Clients are asked about in a box beside the window, one at a time: no box
-// holds the window, the next client is asked once the open question is
-// answered, and leaving the tab takes a question still open away.
-TEST(SyncTab, QuestionsStandBesideTheWindowOneAtATime)
+namespace {
+
+using sync::SyncQuestionsBox;
+
+// The open question box and its rows (client numbers), when shown.
+SyncQuestionsBox* questionsBox(QWidget* window)
+{
+    for (SyncQuestionsBox* b : window->findChildren<SyncQuestionsBox*>(QStringLiteral("SyncAcceptQuestion")))
+        if (b->isVisible())
+            return b;
+    return nullptr;
+}
+
+QStringList listedNumbers(SyncQuestionsBox* box)
+{
+    QStringList out;
+    for (int i = 0; box && i < box->lvClients->topLevelItemCount(); ++i)
+        out << box->lvClients->topLevelItem(i)->text(0);
+    return out;
+}
+
+void choose(SyncQuestionsBox* box, const QString& number)
+{
+    for (int i = 0; i < box->lvClients->topLevelItemCount(); ++i)
+        if (box->lvClients->topLevelItem(i)->text(0) == number)
+            box->lvClients->setCurrentItem(box->lvClients->topLevelItem(i));
+}
+
+} // namespace
+
+// The clients waiting for an answer stand in one box beside the window, each
+// with its number, name and address: no box holds the window, each answer
+// is about the client chosen, "Refuse all others" refuses the rest, and
+// leaving the tab takes the box away.
+TEST(SyncTab, QuestionsStandBesideTheWindowInOneList)
 {
     SyncWindow s;
     ASSERT_TRUE(s.tab);
@@ -328,50 +362,40 @@ TEST(SyncTab, QuestionsStandBesideTheWindowOneAtATime)
         SyncWindow& s;
         ~Restore() { ui::setDialogProvider(&s.env.dialogs); }
     } restore{s};
-    auto boxes = [&] {
-        QList<QMessageBox*> open;
-        for (QMessageBox* m : s.w->findChildren<QMessageBox*>(QStringLiteral("SyncAcceptQuestion")))
-            if (m->isVisible())
-                open << m;
-        return open;
-    };
-    auto initsHeard = [&] {
-        int n = 0;
-        for (const QString& line : s.tab->edLog->toPlainText().split(QLatin1Char('\n')))
-            n += line.startsWith(QStringLiteral("Client: ")) && line.endsWith(QStringLiteral(": INIT")) ? 1 : 0;
-        return n;
-    };
-    SyncTestClient a, b;
-    ASSERT_TRUE(a.connectTo(port, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")));
-    a.sendLine(QStringLiteral("INIT|C1|Galaxy S21|0|"));
-    ASSERT_TRUE(test::waitFor([&] { return boxes().size() == 1; }, 60000));
-    ASSERT_TRUE(b.connectTo(port, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.3")));
-    b.sendLine(QStringLiteral("INIT|C2|Pixel 7|0|"));
-    ASSERT_TRUE(test::waitFor([&] { return initsHeard() == 2; }, 60000));
-    ASSERT_EQ(boxes().size(), 1);
-    QMessageBox* box = boxes().front();
+    SyncTestClient a, b, c, d;
+    const std::pair<SyncTestClient*, const char*> clients[] = {
+        {&a, "INIT|C1|Galaxy S21|0|"}, {&b, "INIT|C2|Pixel 7|0|"}, {&c, "INIT|C3|Tablet|0|"}, {&d, "INIT|C4|Stranger|0|"}};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(clients[i].first->connectTo(port, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.%1").arg(i + 2)));
+        clients[i].first->sendLine(QString::fromLatin1(clients[i].second));
+    }
+    ASSERT_TRUE(test::waitFor([&] { return listedNumbers(questionsBox(s.w)).size() == 4; }, 60000));
+    SyncQuestionsBox* box = questionsBox(s.w);
+    EXPECT_EQ(listedNumbers(box), (QStringList{QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3"), QStringLiteral("C4")}));
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(box->text().contains(QStringLiteral("Galaxy S21")));
-    EXPECT_TRUE(box->text().contains(QStringLiteral("127.0.0.2")));
+    EXPECT_EQ(box->lvClients->topLevelItem(0)->text(1), QStringLiteral("Galaxy S21"));
+    EXPECT_EQ(box->lvClients->topLevelItem(0)->text(2), QStringLiteral("127.0.0.2"));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-    const QString folder = test::binDir() + QStringLiteral("../screenshots");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sync-accept-question.png")));
-    box->button(QMessageBox::No)->click();
-    EXPECT_TRUE(a.waitClosed());
-    ASSERT_TRUE(test::waitFor([&] { return boxes().size() == 1 && boxes().front() != box; }, 60000));
-    EXPECT_TRUE(boxes().front()->text().contains(QStringLiteral("Pixel 7")));
-    boxes().front()->button(QMessageBox::Yes)->click();
-    EXPECT_EQ(b.waitLine(), QStringLiteral("INFO_R|C2|Успешное подключение").toUtf8());
-    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-accept-question")));
 
-    SyncTestClient c;
-    ASSERT_TRUE(c.connectTo(port, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.4")));
-    c.sendLine(QStringLiteral("INIT|C3|Tablet|0|"));
-    ASSERT_TRUE(test::waitFor([&] { return boxes().size() == 1; }, 60000));
+    choose(box, QStringLiteral("C1"));
+    box->bnRefuse->click();
+    EXPECT_TRUE(a.waitClosed());
+    ASSERT_TRUE(test::waitFor([&] { return listedNumbers(questionsBox(s.w)).size() == 3; }, 60000));
+    choose(box, QStringLiteral("C2"));
+    box->bnAllow->click();
+    EXPECT_EQ(b.waitLine(), QStringLiteral("INFO_R|C2|Успешное подключение").toUtf8());
+    ASSERT_TRUE(test::waitFor([&] { return listedNumbers(questionsBox(s.w)).size() == 2; }, 60000));
+    choose(box, QStringLiteral("C3"));
+    box->bnRefuseOthers->click();
+    EXPECT_TRUE(d.waitClosed());
+    EXPECT_EQ(listedNumbers(questionsBox(s.w)), QStringList{QStringLiteral("C3")});
+    EXPECT_TRUE(c.connected());
+    EXPECT_TRUE(c.pendingLines().isEmpty());
+
     s.tab->StopSyncServer();
-    EXPECT_TRUE(test::waitFor([&] { return boxes().isEmpty(); }, 60000));
+    EXPECT_TRUE(test::waitFor([&] { return questionsBox(s.w) == nullptr; }, 60000));
     EXPECT_TRUE(c.waitClosed());
     EXPECT_EQ(dmMain->dxClient.storedRowCount(), 0);
 }
@@ -459,22 +483,18 @@ TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
         ASSERT_TRUE(c.connectTo(s.tab->server().port()));
         c.sendLine(QStringLiteral("INIT|C5|") + QStringLiteral("<b>Samsung Galaxy</b> <img src=/etc/passwd> ").repeated(100) +
                    QStringLiteral("|0|"));
-        QMessageBox* box = nullptr;
-        test::waitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible())
-                    box = b;
-            return box != nullptr;
-        }, 60000);
+        SyncQuestionsBox* box = nullptr;
+        test::waitFor([&] { return (box = questionsBox(s.w)) != nullptr; }, 60000);
         ui::setDialogProvider(&s.env.dialogs);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->textFormat(), Qt::PlainText);
-        EXPECT_LT(box->text().size(), 200) << box->text().toStdString();
-        EXPECT_TRUE(box->text().contains(QStringLiteral("<b>Samsung Galaxy</b>")));
+        ASSERT_EQ(box->lvClients->topLevelItemCount(), 1);
+        const QString name = box->lvClients->topLevelItem(0)->text(1);
+        EXPECT_LT(name.size(), 200) << name.toStdString();
+        EXPECT_TRUE(name.contains(QStringLiteral("<b>Samsung Galaxy</b>")));
         EXPECT_LE(box->width(), s.w->width());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-        EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/sync-accept-long-name.png")));
-        box->button(QMessageBox::No)->click();
+        EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-accept-long-name")));
+        box->bnRefuse->click();
         EXPECT_TRUE(c.waitClosed());
     }
     s.tab->setFirewallProbe(probeOf(

@@ -175,6 +175,48 @@ TEST(SyncWire, ReceivedTextMergesWithTheDesktops)
     EXPECT_TRUE(mergeReceivedText(huge + ab, ab, 255).startsWith(huge));
 }
 
+// A text read against what the client held (what went out to it, or what
+// it sent back the last time), not against the desktop's value as it
+// stands: what the desktop changed since stays unless the client changed
+// the same place, and the same text taken again changes nothing.
+TEST(SyncWire, ReceivedTextReadAgainstWhatTheClientHeld)
+{
+    struct Case {
+        const char* name;
+        QString received;
+        QString desktop;
+        int clientChars;
+        HeldText held;
+        QString stored;
+    };
+    // What the client held, recorded when the desktop's value (wire form) was `then`.
+    const auto sent = [](const char* text, bool confirmed, const QString& then) {
+        return HeldText{QString::fromUtf8(text), confirmed, heldDigest(then)};
+    };
+    const std::vector<Case> cases = {
+        {"desktop edit after the send, client unchanged", QStringLiteral("abc"), QStringLiteral("abX"), 255,
+         sent("abc", false, QStringLiteral("abc")), QStringLiteral("abX")},
+        {"desktop edit after the send, cut client unchanged", QStringLiteral("abcd"), QStringLiteral("aXcd\nefgh"), 4,
+         sent("abcdefgh", false, QStringLiteral("abcdefgh")), QStringLiteral("aXcd\nefgh")},
+        {"client emptied its cut part before: the same empty text again", QString(), QStringLiteral("\nefgh"), 4,
+         sent("", true, QStringLiteral("efgh")), QStringLiteral("\nefgh")},
+        {"client emptied its cut part before, now writes", QStringLiteral("new"), QStringLiteral("\nefgh"), 4,
+         sent("", true, QStringLiteral("efgh")), QStringLiteral("new\nefgh")},
+        {"client lengthened its cut part before: the same text again", QStringLiteral("abcdS"),
+         QStringLiteral("abcdS\nefgh"), 4, sent("abcdS", true, QStringLiteral("abcdSefgh")), QStringLiteral("abcdS\nefgh")},
+        {"client lengthened its cut part before, now changes it", QStringLiteral("abcdST"), QStringLiteral("abcdS\nefgh"),
+         4, sent("abcdS", true, QStringLiteral("abcdSefgh")), QStringLiteral("abcdST\nefgh")},
+        // The desktop's value changed since: what the client held is not
+        // known to be its start, even where it still reads so.
+        {"desktop appended to a text the client changed", QStringLiteral("notes, church"),
+         QStringLiteral("notes, church"), 255, sent("notes", false, QStringLiteral("notes")), QStringLiteral("notes, church")},
+        {"desktop and client changed the part the client held", QStringLiteral("abcd!"), QStringLiteral("aXcd"), 0,
+         sent("abcd", true, QStringLiteral("abcd")), QStringLiteral("abcd!")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mergeReceivedText(c.received, c.desktop, c.clientChars, &c.held), c.stored) << c.name;
+}
+
 TEST(SyncWire, LineFramer)
 {
     LineFramer f;

@@ -1,24 +1,60 @@
 #include "platform/web/BrowserView.h"
 
+#include "platform/web/PageScripts.h"
 #include "platform/web/RequestGuard.h"
 #include "platform/web/WebProfile.h"
 
 #include <QChildEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace kl::web {
 
+namespace {
+
+// No page of the program needs a camera, a microphone, the screen, the
+// position or anything else a page may ask for.
+void denyEveryPermission(QWebEnginePage* page)
+{
+    QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
+                     [page](const QUrl& origin, QWebEnginePage::Feature feature) {
+                         page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                     });
+}
+
+QString randomToken()
+{
+    QString token = QStringLiteral("kl-link-");
+    for (int i = 0; i < 4; ++i)
+        token += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    return token + QLatin1Char(':');
+}
+
+} // namespace
+
 BrowserPage::BrowserPage(QObject* parent)
     : QWebEnginePage(sharedProfile(), parent)
+    , linkToken_(randomToken())
     , guard_(new RequestGuard([this] { return RequestRule{pageFolder_, allowedHosts_}; }, this))
 {
     setUrlRequestInterceptor(guard_);
     connect(guard_, &RequestGuard::blocked, this, &BrowserPage::requestBlocked);
+    denyEveryPermission(this);
+    // In a world of its own: the page's scripts neither see the token nor
+    // change what the script uses.
+    QWebEngineScript clicks;
+    clicks.setName(QStringLiteral("kl-link-clicks"));
+    clicks.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    clicks.setWorldId(QWebEngineScript::ApplicationWorld);
+    clicks.setRunsOnSubFrames(true);
+    clicks.setSourceCode(linkClickScript(linkToken_));
+    scripts().insert(clicks);
 }
 
 namespace {
@@ -35,9 +71,15 @@ QString folderOf(const QUrl& url)
 
 namespace {
 
-// How long after a click or key press its navigation may come (the engine's
-// own span for what a click allows a page).
+// How long after a click its navigation may come (the engine's own span for
+// what a click allows a page), and how many refusals wait for a late click.
 constexpr qint64 kUserInputMs = 5000;
+constexpr size_t kRefusalsKept = 16;
+
+bool fresh(const QElapsedTimer& t)
+{
+    return t.isValid() && !t.hasExpired(kUserInputMs);
+}
 
 } // namespace
 
@@ -46,11 +88,41 @@ void BrowserPage::noteUserInput()
     userInput_.start();
 }
 
-bool BrowserPage::takeUserInput()
+void BrowserPage::linkClicked(const QUrl& url)
 {
-    const bool recent = userInput_.isValid() && !userInput_.hasExpired(kUserInputMs);
+    // A trusted click comes only from input, and the input was a click on
+    // this view: a key that activates a link counts for nothing.
+    if (!fresh(userInput_) || !url.isValid())
+        return;
     userInput_.invalidate();
-    return recent;
+    for (auto it = refusedLinks_.begin(); it != refusedLinks_.end(); ++it) {
+        if (it->url == url && fresh(it->at)) {
+            refusedLinks_.erase(it);
+            Q_EMIT navigationRefused(url, true);
+            return;
+        }
+    }
+    clickedLink_ = Recent{url, {}};
+    clickedLink_->at.start();
+}
+
+void BrowserPage::refuseLeaving(const QUrl& url)
+{
+    if (clickedLink_ && fresh(clickedLink_->at) && clickedLink_->url == url) {
+        clickedLink_.reset();
+        Q_EMIT navigationRefused(url, true);
+        return;
+    }
+    // The program's own pages are no ways out: a late click on one has
+    // nothing more to say.
+    if (!url.isLocalFile()) {
+        std::erase_if(refusedLinks_, [](const Recent& r) { return !fresh(r.at); });
+        if (refusedLinks_.size() >= kRefusalsKept)
+            refusedLinks_.erase(refusedLinks_.begin());
+        refusedLinks_.push_back({url, {}});
+        refusedLinks_.back().at.start();
+    }
+    Q_EMIT navigationRefused(url, false);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -91,7 +163,7 @@ bool BrowserPage::decideNavigation(const QUrl& url, NavigationType type, bool is
     const bool asked = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted
         || (isMainFrame && type != NavigationTypeTyped && type != NavigationTypeReload);
     if (keepPage_ && asked) {
-        Q_EMIT navigationRefused(url, takeUserInput());
+        refuseLeaving(url);
         return false;
     }
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
@@ -119,6 +191,10 @@ bool BrowserPage::isAllowedNavigation(const QUrl& url) const
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                            int lineNumber, const QString& sourceID)
 {
+    if (message.startsWith(linkToken_)) {
+        linkClicked(QUrl(message.mid(linkToken_.size())));
+        return;
+    }
     Q_EMIT consoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
 }
 
@@ -132,13 +208,14 @@ public:
         : QWebEnginePage(opener->profile(), opener)
         , opener_(opener)
     {
+        denyEveryPermission(this);
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
         if (opener_ && !url.isEmpty())
-            Q_EMIT opener_->navigationRefused(url, opener_->takeUserInput());
+            opener_->refuseLeaving(url);
         deleteLater();
         return false;
     }
@@ -185,15 +262,11 @@ bool BrowserView::event(QEvent* e)
 
 bool BrowserView::eventFilter(QObject* watched, QEvent* e)
 {
-    // Clicks and the keys that follow a link: what the user did, which no
-    // page script can make.
+    // The clicks that may follow a link: what the user did, which no page
+    // script can make. What was clicked the page tells (BrowserPage).
     if (e->type() == QEvent::MouseButtonRelease) {
         const auto button = static_cast<QMouseEvent*>(e)->button();
         if (button == Qt::LeftButton || button == Qt::MiddleButton)
-            page_->noteUserInput();
-    } else if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
             page_->noteUserInput();
     }
     return QWebEngineView::eventFilter(watched, e);

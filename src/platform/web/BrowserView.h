@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -39,14 +40,15 @@ public:
     void setKeepPage(bool keep) { keepPage_ = keep; }
     bool keepPage() const { return keepPage_; }
 
-    // A click or key press of the user on the view (BrowserView reports
-    // them). The engine tells a link the user clicked from one a script
-    // clicked or a script's own navigation no better than by this: only a
-    // navigation soon after such input is the user's, and each input counts
-    // for one navigation.
+    // A click of the user on the view (BrowserView reports them).
     void noteUserInput();
-    // Whether a navigation now is the user's (and uses up the input).
-    bool takeUserInput();
+    // A navigation that would leave the page, refused: reported by
+    // navigationRefused, as the user's only when it goes to the address of
+    // a link the user clicked (a mouse click on the view that the page saw
+    // as a trusted click on that link) and the click was not used before.
+    // The engine may report the click after the navigation: the refusal is
+    // then reported again, as the user's, when the click comes.
+    void refuseLeaving(const QUrl& url);
 
     // A window's own rule for every navigation of the main frame, asked
     // before anything else: false cancels it. The pseudo-links are then the
@@ -65,8 +67,8 @@ Q_SIGNALS:
     void familyLinkClicked(int famId);
     // A message the page wrote to its console (level: 0 info, 1 warning, 2 error).
     void consoleMessage(int level, const QString& message, int line, const QString& source);
-    // `byUser`: the navigation followed the user's click or key (see
-    // takeUserInput); a page's script alone never gives it.
+    // `byUser`: the navigation went to the address of a link the user
+    // clicked (see refuseLeaving); a page's script alone never gives it.
     void navigationRefused(const QUrl& url, bool byUser);
     // A request of the page that was not let through.
     void requestBlocked(const QUrl& url);
@@ -79,11 +81,20 @@ protected:
 
 private:
     bool decideNavigation(const QUrl& url, NavigationType type, bool isMainFrame);
+    void linkClicked(const QUrl& url);
 
     QStringList allowedHosts_;
     QString pageFolder_;
     bool keepPage_ = false;
-    QElapsedTimer userInput_; // since the last click or key not yet used
+    QElapsedTimer userInput_; // since the last click on the view
+    // What tells the user's link clicks from the page's own console messages.
+    QString linkToken_;
+    struct Recent {
+        QUrl url;
+        QElapsedTimer at;
+    };
+    std::optional<Recent> clickedLink_; // a link the user clicked, not yet followed
+    std::vector<Recent> refusedLinks_;  // refused as no user's, waiting for a late click
     NavigationHook hook_;
     RequestGuard* guard_;
 };

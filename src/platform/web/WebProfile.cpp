@@ -1,6 +1,7 @@
 #include "platform/web/WebProfile.h"
 
 #include "platform/core/Paths.h"
+#include "platform/web/PageScripts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +38,8 @@ QWebEngineProfile* sharedProfile()
         // Nor shows this machine's addresses to WebRTC (whose UDP the engine's
         // start switch keeps from the network).
         s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+        // No page has WebRTC at all: the start switch stops its UDP only.
+        addNoWebRtcScript(p);
         if (gSetup)
             gSetup(p);
         return p;

@@ -824,10 +824,14 @@ void SiteTabWidget::preview()
             if (url.scheme() == QLatin1String("about") || url.scheme() == QLatin1String("data"))
                 return true;
             // Only a web or mail link the user clicked leaves for the
-            // desktop, never an address a page's script went to by itself.
-            if (wvbPreview->browserPage()->takeUserInput())
-                shell::openWebLink(url);
+            // desktop, with its own address, never an address a page's
+            // script went to by itself.
+            wvbPreview->browserPage()->refuseLeaving(url);
             return false;
+        });
+        connect(wvbPreview, &web::BrowserView::navigationRefused, this, [](const QUrl& url, bool byUser) {
+            if (byUser)
+                shell::openWebLink(url);
         });
         auto history = [this] {
             bnPrevPage->setEnabled(wvbPreview->history()->canGoBack());

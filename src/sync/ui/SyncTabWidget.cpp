@@ -17,6 +17,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "sync/ImportMobile.h"
 #include "sync/SendProject.h"
+#include "sync/ui/SyncQuestionsBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -361,6 +362,8 @@ void SyncTabWidget::localize()
         lblFirewall->setText(portBlockedText());
     dmMain->dxClient.setDisplayLabel(QStringLiteral("CLIENT_NAME"), GetUIString(sMobileClient));
     dmMain->dxClient.setDisplayLabel(QStringLiteral("REC_ID"), GetUIString(sProject));
+    if (questions_)
+        questions_->localize();
     fillAddresses();
 }
 
@@ -620,7 +623,10 @@ void SyncTabWidget::bnStartSyncClick()
     std::map<int, QByteArray> targets;
     ProjectForMobile messages;
     try {
-        messages = buildProjectForMobile(dm.ADOConnectionM, dm.ADOConnectionA, *deskSource_);
+        QStringList clientNos;
+        for (int r = 0; r < c.storedRowCount(); ++r)
+            clientNos << fieldAt(c, r, "CLIENT_NO").toString();
+        messages = buildProjectForMobile(dm.ADOConnectionM, dm.ADOConnectionA, *deskSource_, clientNos);
         const QString id = desktopId(dm.ADOConnectionM);
         const db::MemTable& p = dm.dxClientProj;
         for (int r = 0; r < c.storedRowCount(); ++r) {
@@ -652,27 +658,44 @@ void SyncTabWidget::bnShowLogClick()
     edLog->setVisible(bnShowLog->isChecked());
 }
 
-void SyncTabWidget::askAccept(int question, const QString& clientName, const QString& address)
+void SyncTabWidget::showQuestions(const std::vector<ClientQuestion>& waiting)
 {
-    // The server keeps one question open at a time. The box stays beside the
-    // window, not modal: the user goes on working, other clients are served.
-    withdrawQuestion();
-    const QString text = text::Format(GetUIString(sSyncAcceptClient), {clientName, address});
-    QPointer<SyncTabWidget> self(this);
-    question_ = openQuestion(&w_, GetUIString(sSync), text, [self, question](ui::Button b) {
-        if (!self)
-            return;
-        self->question_ = nullptr;
-        self->server_->acceptAnswer(question, b == ui::Button::Yes);
-    });
-    if (auto* box = qobject_cast<QWidget*>(question_.data()))
-        box->setObjectName(QStringLiteral("SyncAcceptQuestion"));
+    // Scripted answers (tests): one question per client newly listed,
+    // answered from the event loop as a box would be.
+    if (dynamic_cast<ui::ScriptedDialogs*>(&ui::dialogs())) {
+        QPointer<SyncTabWidget> self(this);
+        for (const ClientQuestion& q : waiting) {
+            if (scriptedAsked_.contains(q.id))
+                continue;
+            scriptedAsked_.insert(q.id);
+            const QString text = text::Format(GetUIString(sSyncAcceptClient), {q.name, q.address});
+            openQuestion(&w_, GetUIString(sSync), text, [self, id = q.id](ui::Button b) {
+                if (self)
+                    self->server_->acceptAnswer(id, b == ui::Button::Yes);
+            });
+        }
+        return;
+    }
+    // The box stays beside the window, not modal: the user goes on working,
+    // clients already accepted are served meanwhile.
+    if (waiting.empty()) {
+        withdrawQuestion();
+        return;
+    }
+    if (!questions_) {
+        questions_ = new SyncQuestionsBox(&w_);
+        questions_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(questions_, &SyncQuestionsBox::answered, this, [this](int id, bool yes) { server_->acceptAnswer(id, yes); });
+        connect(questions_, &SyncQuestionsBox::refuseOthers, this, [this](int id) { server_->refuseAllBut(id); });
+    }
+    questions_->setQuestions(waiting);
+    questions_->show();
 }
 
 void SyncTabWidget::withdrawQuestion()
 {
-    delete question_.data();
-    question_ = nullptr;
+    delete questions_.data();
+    questions_ = nullptr;
 }
 
 void SyncTabWidget::log(const QString& line)
@@ -717,7 +740,7 @@ void SyncTabWidget::info(const QString& text)
     });
 }
 
-bool SyncTabWidget::importProject()
+bool SyncTabWidget::importProject(const QString& clientNo)
 {
     TdmMain& dm = *dmMain;
     MobileImportOptions o;
@@ -732,6 +755,7 @@ bool SyncTabWidget::importProject()
         o.projectsFolder = QDir::fromNativeSeparators(path);
     o.target = importTarget_;
     o.desktopId = desktopId(dm.ADOConnectionM);
+    o.clientNo = clientNo;
     const bool intoOpen = importTarget_ > 0 && importTarget_ == w_.fProjectID && dm.ADOConnection.isOpen();
     if (intoOpen)
         o.openProject = &dm.ADOConnection;

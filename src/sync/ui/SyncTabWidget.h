@@ -5,6 +5,7 @@
 #include "sync/SyncServer.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -23,6 +24,8 @@ class DatasetModel;
 }
 
 namespace kl::sync {
+
+class SyncQuestionsBox;
 
 // Where the settings keep the clients the user accepted.
 inline const QString kSyncClientsKey = QStringLiteral("SOFTWARE\\KL\\fmMain\\SyncClients");
@@ -86,13 +89,13 @@ private:
     void showFirewallNote();
     FirewallProbe firewallProbe_ = runFirewallTool;
     // SyncUi
-    void askAccept(int question, const QString& clientName, const QString& address) override;
+    void showQuestions(const std::vector<ClientQuestion>& waiting) override;
     void log(const QString& line) override;
     void progressStep() override;
     void progressReset() override;
     void receiveError(const QString& message) override;
     void info(const QString& text) override;
-    bool importProject() override;
+    bool importProject(const QString& clientNo) override;
     void clientIdentified(int clientId) override;
     void readingProgress(int done, int total) override;
 
@@ -122,8 +125,10 @@ private:
     bool reselecting_ = false;
     // Whether the server was started (or tried to) since it last stopped.
     bool startTried_ = false;
-    // The question about a client open now (one at a time).
-    QPointer<QObject> question_;
+    // The clients waiting for the user's answer, and those asked about
+    // under scripted answers.
+    QPointer<SyncQuestionsBox> questions_;
+    QSet<int> scriptedAsked_;
 };
 
 // Installs the tab into the main window's hooks.
