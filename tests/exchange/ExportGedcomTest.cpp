@@ -120,7 +120,9 @@ TEST_F(ExportGedcomTest, PersonRecord)
     const QStringList rec = test::gedcomPerson(lines, 17);
     ASSERT_FALSE(rec.isEmpty());
     EXPECT_EQ(rec.first(), QStringLiteral("0 @I1@ INDI"));
-    EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 _UID 17"), QStringLiteral("1 NAME Ivan Petrovich /Ivanov/"),
+    // The record's "_UID" is an id of its own, not the database key (RIN).
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^1 _UID [0-9A-F]{32}$")).match(rec.value(1)).hasMatch()) << rec.value(1).toStdString();
+    EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 NAME Ivan Petrovich /Ivanov/"),
                                       QStringLiteral("2 SURN Ivanov"), QStringLiteral("2 _MARNM Smirnov"),
                                       QStringLiteral("1 NAME Ivan /Ivanov/"), QStringLiteral("2 TYPE maiden"),
                                       QStringLiteral("1 SEX M")}));
@@ -131,7 +133,10 @@ TEST_F(ExportGedcomTest, PersonRecord)
     EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 EVEN"), QStringLiteral("2 TYPE Участие в боевых действиях")}));
     EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 EVEN"), QStringLiteral("2 TYPE Плен")}));
     EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 FACT abc value"), QStringLiteral("2 TYPE Abc fact")}));
-    EXPECT_TRUE(rec.contains(QStringLiteral("1 DSCR <DESC><HEIGHT>180</HEIGHT><EYES>grey</EYES></DESC>")));
+    // Height and eyes each under their own tag, as plain text.
+    EXPECT_TRUE(rec.contains(QStringLiteral("1 _HEIG 180")));
+    EXPECT_TRUE(rec.contains(QStringLiteral("1 _EYES grey")));
+    EXPECT_TRUE(rec.filter(QStringLiteral("DESC>")).isEmpty());
     EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 RESI"), QStringLiteral("2 PHON +7 495 1234567"),
                                       QStringLiteral("3 _TYPE Mobile")}));
     EXPECT_TRUE(containsInOrder(rec, {QStringLiteral("1 OBJE"), QStringLiteral("2 FILE family.ged_files/PERS_17_AVATAR.jpg"),
@@ -341,9 +346,8 @@ TEST_F(ExportGedcomTest, HugeKeysOfADamagedProjectAreExportedToo)
     auto o = test::exportOptions(target);
     o.includeMedia = false;
     const QStringList lines = run(o);
-    int at = static_cast<int>(lines.indexOf(QStringLiteral("1 _UID 5000000000")));
-    ASSERT_GT(at, 0);
-    const QStringList rec = test::gedcomRecord(lines, lines.at(at - 1));
+    const QStringList rec = test::gedcomPerson(lines, 5000000000);
+    ASSERT_FALSE(rec.isEmpty());
     EXPECT_TRUE(rec.contains(QStringLiteral("2 DATE 1 FEB 1903")));
     EXPECT_TRUE(rec.contains(QStringLiteral("2 PAGE p. 9")));
 }

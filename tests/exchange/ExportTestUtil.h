@@ -47,23 +47,31 @@ inline QStringList gedcomRecord(const QStringList& lines, const QString& head)
     return out;
 }
 
-// The record of the individual whose _UID is `persId`.
-inline QStringList gedcomPerson(const QStringList& lines, int persId)
+// The record of kind `kind` ("INDI", "FAM") whose RIN (the database key) is `id`.
+inline QStringList gedcomRecordByKey(const QStringList& lines, const char* kind, qint64 id)
 {
-    const int uid = static_cast<int>(lines.indexOf(QStringLiteral("1 _UID ") + QString::number(persId)));
-    for (int i = uid; i >= 0; --i)
-        if (lines.at(i).startsWith(QLatin1String("0 ")))
-            return lines.at(i).endsWith(QLatin1String(" INDI")) ? gedcomRecord(lines, lines.at(i)) : QStringList();
+    const QString rin = QStringLiteral("1 RIN ") + QString::number(id);
+    const QString tail = QLatin1Char(' ') + QLatin1String(kind);
+    for (int at = 0; at < lines.size(); ++at) {
+        if (lines.at(at) != rin)
+            continue;
+        int i = at;
+        while (i > 0 && !lines.at(i).startsWith(QLatin1String("0 ")))
+            --i;
+        if (lines.at(i).endsWith(tail))
+            return gedcomRecord(lines, lines.at(i));
+    }
     return {};
 }
 
-inline QStringList gedcomFamily(const QStringList& lines, int famId)
+inline QStringList gedcomPerson(const QStringList& lines, qint64 persId)
 {
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines.at(i) == QStringLiteral("1 _UID ") + QString::number(famId) && i > 0
-            && lines.at(i - 1).endsWith(QLatin1String(" FAM")))
-            return gedcomRecord(lines, lines.at(i - 1));
-    return {};
+    return gedcomRecordByKey(lines, "INDI", persId);
+}
+
+inline QStringList gedcomFamily(const QStringList& lines, qint64 famId)
+{
+    return gedcomRecordByKey(lines, "FAM", famId);
 }
 
 inline exchange::ExportOptions exportOptions(const QString& target)

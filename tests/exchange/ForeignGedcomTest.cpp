@@ -238,7 +238,7 @@ TEST_F(ForeignGedcom, QualifiedDatesKeptAsTextCountByTheirYear)
     };
     QByteArray body;
     for (int n = 1; n <= static_cast<int>(std::size(cases)); ++n)
-        body += "0 @I" + QByteArray::number(n) + "@ INDI\n1 NAME P" + QByteArray::number(n) + " /X/\n1 OCCU Smith\n";
+        body += "0 @I" + QByteArray::number(n) + "@ INDI\n1 NAME P" + QByteArray::number(n) + " /X/\n1 GRAD\n";
     ASSERT_TRUE(import(ged(body.constData())).ok);
     int n = 0;
     for (const Case& c : cases) {

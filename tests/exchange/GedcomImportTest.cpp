@@ -172,7 +172,8 @@ TEST_F(GedcomImport, EveryWrittenRowHasItsHistoryAfterAFailedRecord)
     EXPECT_EQ(rows(QStringLiteral("SELECT E.EVEN_TYPE_ID || ':' || M.EVEN_TYPE_MEM_ID || ':' || P.GIVN FROM PERS_EVEN_MEM AS M "
                                   "JOIN PERS_EVEN AS E ON E.PERS_EVEN_ID = M.PERS_EVEN_ID JOIN PERS AS P ON P.PERS_ID = M.PERS_ID "
                                   "ORDER BY M.ROWID")),
-              (QStringList{QStringLiteral("67:1:A"), QStringLiteral("94:74:A"), QStringLiteral("67:1:D"),
+              // (An occupation is a fact: no event says it again.)
+              (QStringList{QStringLiteral("67:1:A"), QStringLiteral("67:1:D"),
                            QStringLiteral("69:41:D"), QStringLiteral("67:3:A"), QStringLiteral("67:2:C"),
                            QStringLiteral("83:5:A"), QStringLiteral("83:6:C")}));
 }

@@ -15,35 +15,8 @@ namespace {
 
 class GedcomKeep : public ImportFixture {
 public:
-    // The project exported, as lines without their ends.
-    QStringList exported(const QString& name = QStringLiteral("out.ged"))
-    {
-        exchange::ExportOptions o;
-        o.target = dir->file(name);
-        o.version = QStringLiteral("1.16.0.0");
-        o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
-        o.includeMedia = false;
-        EXPECT_TRUE(exchange::ExportGedcom(target, o));
-        // Every line the file has is 5.5.1 grammar.
-        EXPECT_EQ(gedcomCheckFile(o.target), QStringList());
-        QFile f(o.target);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
-        lines.removeAll(QString());
-        return lines;
-    }
-    // The lines of the record that holds `line` (a record's level-0 line
-    // first).
-    static QStringList recordOf(const QStringList& lines, const QString& line)
-    {
-        int at = static_cast<int>(lines.indexOf(line));
-        while (at > 0 && !lines.at(at).startsWith(QLatin1String("0 ")))
-            --at;
-        QStringList out;
-        for (int i = at; at >= 0 && i < lines.size() && (i == at || !lines.at(i).startsWith(QLatin1String("0 "))); ++i)
-            out << lines.at(i);
-        return out;
-    }
+    QStringList exported(const QString& name = QStringLiteral("out.ged")) { return exportTarget(name); }
+    static QStringList recordOf(const QStringList& lines, const QString& line) { return gedcomRecordHolding(lines, line); }
     // The family records of the file, each as its lines.
     static QList<QStringList> families(const QStringList& lines)
     {

@@ -266,9 +266,11 @@ TEST(GedcomParse, PointersAndNotes)
     gedcom::GedcomModel m;
     std::vector<gedcom::ImportNote> notes;
     gedcom::ParseRecords(r.rows, m, notes);
-    ASSERT_EQ(m.IndiList.size(), 1);
+    // The child the file never defines is a person made for it.
+    ASSERT_EQ(m.IndiList.size(), 2);
     EXPECT_EQ(m.FamList.items[0].HusbIndex, 0);
-    EXPECT_TRUE(m.FamList.items[0].Children.empty());
+    EXPECT_EQ(m.FamList.items[0].Children, std::vector<int>{1});
+    EXPECT_TRUE(m.IndiList.items[1].Placeholder);
     const auto& n = m.IndiList.items[0].Notes;
     ASSERT_EQ(n.size(), 2u);
     EXPECT_EQ(n[0].Text, QStringLiteral("@home@"));

@@ -108,21 +108,37 @@ const Counts kExampleDifferences = {
     {"tie Adopted/", -1},
     {"tie Custom relationship to father/Custom relationship to mother", -1},
     {"tie Adopted/Adopted", 2},
-    // The citations below an association and the two sealings, which have
-    // no place in a project, and one more that is not traced yet.
-    {"citation", -4},
+    // The citations below an association, which has no place in a project,
+    // and one more that is not traced yet (the sealings' are kept with them).
+    {"citation", -2},
 };
 
 // And for the file in the style of Family Tree Maker.
 const Counts kFtmDifferences = {
-    // The cause of death is the death's cause; height and weight are parts
-    // of the description: gramps makes events of the three tags.
-    {"event", -3},
+    // The cause of death is the death's cause: gramps makes an event of the
+    // tag. Height and weight leave under their own tags, as they came.
+    {"event", -1},
     {"attribute Cause", 1},
-    {"attribute Description", 1},
     // A child has one tie to its family, for both parents.
     {"tie Stepchild/", -1},
     {"tie Stepchild/Stepchild", 1},
+};
+
+// And for the file of a scholar's program with the causes, certainties and
+// citations other programs write where few readers look.
+const Counts kScholarDifferences = {
+    // Causes of events that have no cause field describe their event or
+    // fact: three notes where gramps made cause attributes; the death's
+    // cause written apart ("_DCAUSE") is the death's own, no event of its own.
+    {"attribute Cause", -3},
+    {"note", 3},
+    {"event", -1},
+    // The main name's alias leaves as the person's alias ("_RNAME"), which
+    // gramps makes no name of.
+    {"name", -1},
+    // The alias's citation, which gramps does not read below the alias,
+    // leaves as the person's.
+    {"citation", 1},
 };
 
 class GrampsRoundTrip : public ImportFixture {
@@ -222,6 +238,7 @@ TEST_F(GrampsRoundTrip, SourceRichFilesOfOtherProgramsKeepWhatGrampsFinds)
     const Case cases[] = {
         {"ftm-attributes.ged", kFtmDifferences},
         {"paf-qualifiers.ged", {}},
+        {"scholar-evidence.ged", kScholarDifferences},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

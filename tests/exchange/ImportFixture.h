@@ -1,8 +1,10 @@
 #pragma once
 
+#include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportJob.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "support/GedcomCheck.h"
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
 
@@ -104,11 +106,60 @@ public:
     }
     int projCount() { return master.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ")).toInt(); }
 
+    // The target written as GEDCOM without media into `name`, as lines
+    // without their ends; every line is checked against the 5.5.1 grammar.
+    QStringList exportTarget(const QString& name)
+    {
+        exchange::ExportOptions o;
+        o.target = dir->file(name);
+        o.version = QStringLiteral("1.16.0.0");
+        o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
+        o.includeMedia = false;
+        EXPECT_TRUE(exchange::ExportGedcom(target, o));
+        EXPECT_EQ(gedcomCheckFile(o.target), QStringList());
+        // For comparing by hand with the file read: KL_DUMP_GEDCOM=<folder>.
+        if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
+            const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM") + QLatin1Char('/');
+            QFile::remove(out + name);
+            QFile::copy(o.target, out + name);
+            for (const QString& read : QDir(dir->path()).entryList({QStringLiteral("*.ged")}))
+                if (!QFile::exists(out + QStringLiteral("read-") + read))
+                    QFile::copy(dir->file(read), out + QStringLiteral("read-") + read);
+        }
+        QFile f(o.target);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        return lines;
+    }
+
     std::unique_ptr<TempDir> dir;
     QString masterPath;
     db::Connection master;
     db::Connection target;
 };
+
+// The lines of the record that holds the first line equal to `line`, its
+// level-0 line first; empty when no line is.
+inline QStringList gedcomRecordHolding(const QStringList& lines, const QString& line)
+{
+    qsizetype at = lines.indexOf(line);
+    while (at > 0 && !lines.at(at).startsWith(QLatin1String("0 ")))
+        --at;
+    QStringList out;
+    for (qsizetype i = at; at >= 0 && i < lines.size() && (i == at || !lines.at(i).startsWith(QLatin1String("0 "))); ++i)
+        out << lines.at(i);
+    return out;
+}
+
+// Whether `block` stands in `lines` as consecutive lines.
+inline bool holdsBlock(const QStringList& lines, const QStringList& block)
+{
+    for (qsizetype i = 0; i + block.size() <= lines.size(); ++i)
+        if (lines.mid(i, block.size()) == block)
+            return true;
+    return false;
+}
 
 inline QByteArray ged(const char* body)
 {

@@ -366,6 +366,12 @@ TEST_F(RoundTrip, ExchangeFixtureComesBack)
                               QStringLiteral("gained PERS_FACT: PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|FACT_TYPE_ID="
                                              "Abc fact|VALUE_TEXT=abc value"),
                               QStringLiteral("lost PERS_EVEN_VALUE: PERS_EVEN_ID=BIRT|Smirnov"),
+                              // The birth's cause, which the target's birth
+                              // has no field for, describes the birth.
+                              QStringLiteral("lost PERS_EVEN: EVEN_TYPE_ID=BIRT|PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|"
+                                             "PERS_ID2=|DATE_ID=0,1,1,12,5,1881|PLACE_ID=Moscow@55.7558,37.6173|NOTES=|"),
+                              QStringLiteral("gained PERS_EVEN: EVEN_TYPE_ID=BIRT|PERS_ID=Smirnov/Ivan/Petrovich/M/0,1,1,12,5,1881|"
+                                             "PERS_ID2=|DATE_ID=0,1,1,12,5,1881|PLACE_ID=Moscow@55.7558,37.6173|NOTES=fever|"),
                               QStringLiteral("lost DOC: DOC_NAME=Dot dot|FILE_NAME=../x.jpg"),
                               QStringLiteral("gained DOC: DOC_NAME=Dot dot|FILE_NAME=x.jpg"),
                               QStringLiteral("lost DOC: DOC_NAME=Photo B|FILE_NAME=photo.jpg"),

@@ -23,41 +23,6 @@ public:
         const gedcom::ImportResult r = import(f.readAll());
         ASSERT_TRUE(r.ok) << r.error.toStdString();
     }
-    // The project written as GEDCOM, as lines without their ends.
-    QStringList exportedLines()
-    {
-        exchange::ExportOptions o;
-        o.target = dir->file(QStringLiteral("again.ged"));
-        o.version = QStringLiteral("1.16.0.0");
-        o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
-        o.includeMedia = false;
-        EXPECT_TRUE(exchange::ExportGedcom(target, o));
-        EXPECT_EQ(gedcomCheckFile(o.target), QStringList());
-        QFile f(o.target);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
-        lines.removeAll(QString());
-        return lines;
-    }
-    // The lines of the individual record whose name line is `nameLine`.
-    static QStringList person(const QStringList& lines, const QString& nameLine)
-    {
-        qsizetype at = lines.indexOf(nameLine);
-        while (at > 0 && !lines.at(at).startsWith(QLatin1String("0 ")))
-            --at;
-        QStringList out;
-        for (qsizetype i = at; at >= 0 && i < lines.size() && (i == at || !lines.at(i).startsWith(QLatin1String("0 "))); ++i)
-            out << lines.at(i);
-        return out;
-    }
-    // Whether `block` stands in `lines` as consecutive lines.
-    static bool holds(const QStringList& lines, const QStringList& block)
-    {
-        for (qsizetype i = 0; i + block.size() <= lines.size(); ++i)
-            if (lines.mid(i, block.size()) == block)
-                return true;
-        return false;
-    }
     qint64 persId(const QString& display)
     {
         return scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN || ' ' || SURN || ' ' || NSFX = ?"), {{{}, display}})
@@ -101,8 +66,8 @@ TEST_F(SourceCitations, TextOfEveryKindOfCitationIsKeptAndWrittenBack)
     for (const Case& c : cases)
         EXPECT_EQ(rows(c.sql), c.texts) << c.what;
 
-    const QStringList lines = exportedLines();
-    const QStringList john = person(lines, QStringLiteral("1 NAME John /Carter/ Sr."));
+    const QStringList lines = exportTarget(QStringLiteral("again.ged"));
+    const QStringList john = gedcomRecordHolding(lines, QStringLiteral("1 NAME John /Carter/ Sr."));
     const QStringList blocks[] = {
         {QStringLiteral("3 PAGE Year: 1900; Census Place: Salem, Essex"), QStringLiteral("3 DATA"),
          QStringLiteral("4 TEXT Record for John Carter")},
@@ -112,16 +77,16 @@ TEST_F(SourceCitations, TextOfEveryKindOfCitationIsKeptAndWrittenBack)
         {QStringLiteral("2 PAGE Household 55"), QStringLiteral("2 DATA"), QStringLiteral("3 TEXT Head of household")},
     };
     for (const QStringList& block : blocks)
-        EXPECT_TRUE(holds(john, block)) << block.join(QLatin1String(" / ")).toStdString() << "\n"
+        EXPECT_TRUE(holdsBlock(john, block)) << block.join(QLatin1String(" / ")).toStdString() << "\n"
                                         << john.join(QLatin1Char('\n')).toStdString();
-    const QStringList family = person(lines, QStringLiteral("1 HUSB ") + john.first().section(QLatin1Char(' '), 1, 1));
-    EXPECT_TRUE(holds(family, {QStringLiteral("3 PAGE Marriages p. 4"), QStringLiteral("3 DATA"),
+    const QStringList family = gedcomRecordHolding(lines, QStringLiteral("1 HUSB ") + john.first().section(QLatin1Char(' '), 1, 1));
+    EXPECT_TRUE(holdsBlock(family, {QStringLiteral("3 PAGE Marriages p. 4"), QStringLiteral("3 DATA"),
                                QStringLiteral("4 TEXT Marriage of John Carter and Mary Hill")}))
         << family.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(holds(family, {QStringLiteral("2 PAGE Household 55"), QStringLiteral("2 DATA"),
+    EXPECT_TRUE(holdsBlock(family, {QStringLiteral("2 PAGE Household 55"), QStringLiteral("2 DATA"),
                                QStringLiteral("3 TEXT Household of John Carter")}));
-    const QStringList johnny = person(lines, QStringLiteral("1 NAME Johnny /Carter/"));
-    EXPECT_TRUE(holds(johnny, {QStringLiteral("1 NAME Johnny /Carter/"), QStringLiteral("2 TYPE aka"),
+    const QStringList johnny = gedcomRecordHolding(lines, QStringLiteral("1 NAME Johnny /Carter/"));
+    EXPECT_TRUE(holdsBlock(johnny, {QStringLiteral("1 NAME Johnny /Carter/"), QStringLiteral("2 TYPE aka"),
                                QStringLiteral("2 GIVN Johnny"), QStringLiteral("2 SURN Carter"), QStringLiteral("2 SOUR @S1@"),
                                QStringLiteral("3 PAGE Nickname column"), QStringLiteral("3 DATA"),
                                QStringLiteral("4 TEXT Called Johnny"), QStringLiteral("2 SOUR @S2@"),
@@ -138,7 +103,7 @@ TEST_F(SourceCitations, EveryCitationOfANameIsKept)
     EXPECT_EQ(count(QStringLiteral("PERS_NAME_SOUR")), 16);
     EXPECT_EQ(rows(QStringLiteral("SELECT PAGE FROM PERS_NAME_SOUR ORDER BY PERS_NAME_SOUR_ID")).mid(14),
               (QStringList{QStringLiteral("p. 15"), QStringLiteral("p. 16")}));
-    const QStringList lines = exportedLines();
+    const QStringList lines = exportTarget(QStringLiteral("again.ged"));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^3 PAGE p\\. \\d+$"))).size(), 16);
 }
 
@@ -178,9 +143,9 @@ TEST_F(SourceCitations, MainNameCitationsAndLooseOnesBecomeThePersonsOwn)
     EXPECT_EQ(rows(QStringLiteral("SELECT PAGE FROM PERS_SOUR ORDER BY PERS_SOUR_ID")),
               (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(count(QStringLiteral("PERS_NAME")), 0);
-    const QStringList lines = exportedLines();
+    const QStringList lines = exportTarget(QStringLiteral("again.ged"));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NAME (?!unknown$)"))).size(), 1);
-    EXPECT_TRUE(holds(lines, {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE 1"), QStringLiteral("1 SOUR @S1@"),
+    EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE 1"), QStringLiteral("1 SOUR @S1@"),
                               QStringLiteral("2 PAGE 2")}))
         << lines.join(QLatin1Char('\n')).toStdString();
 }
@@ -213,7 +178,7 @@ TEST_F(SourceCitations, TextAfterTheSurnameIsTheSuffix)
         EXPECT_EQ(rows(QStringLiteral("SELECT GIVN || '|' || SURN || '|' || NSFX || '|' || DISPLAY_NAME FROM PERS")),
                   QStringList{QString::fromUtf8(c.expected)})
             << c.name;
-        const QStringList lines = exportedLines();
+        const QStringList lines = exportTarget(QStringLiteral("again.ged"));
         EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NAME (?!unknown$)"))), QStringList{QString::fromUtf8(c.written)})
             << c.name;
         const QString suffix = QString::fromUtf8(c.expected).section(QLatin1Char('|'), 2, 2);
@@ -240,7 +205,7 @@ TEST_F(SourceCitations, FirstOfSeveralBirthsAndDeathsIsThePersons)
               (QStringList{QStringLiteral("67|12.03.1850"), QStringLiteral("67|1851"), QStringLiteral("69|03.01.1920"),
                            QStringLiteral("69|1921")}));
     // Written back in the same order, so that a reader takes the same one.
-    const QStringList john = person(exportedLines(), QStringLiteral("1 NAME John /Carter/ Sr."));
+    const QStringList john = gedcomRecordHolding(exportTarget(QStringLiteral("again.ged")), QStringLiteral("1 NAME John /Carter/ Sr."));
     EXPECT_EQ(john.filter(QRegularExpression(QStringLiteral("^2 DATE "))).mid(0, 4), // the change date follows
               (QStringList{QStringLiteral("2 DATE 12 MAR 1850"), QStringLiteral("2 DATE 1851"),
                            QStringLiteral("2 DATE 3 JAN 1920"), QStringLiteral("2 DATE 1921")}));

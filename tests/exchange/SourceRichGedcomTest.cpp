@@ -100,7 +100,7 @@ TEST_F(SourceRich, AttributesAndOwnTagsAreKeptAsFactsAndEvents)
     const QStringList john = record(lines, QStringLiteral("1 SSN 123-45-6789"));
     ASSERT_FALSE(john.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
     for (const char* line : {"1 SSN 123-45-6789", "3 PAGE Card 55", "2 CAUS Pneumonia", "1 _MDCL Asthma",
-                             "1 DSCR <DESC><HEIGHT>6 ft</HEIGHT><WEIGHT>180 lb</WEIGHT></DESC>", "1 _MILT",
+                             "1 _HEIG 6 ft", "1 _WEIG 180 lb", "1 _MILT",
                              "2 NOTE Illinois Volunteer Infantry",
                              "1 ALIA Johnny Carter"})
         EXPECT_TRUE(john.contains(QString::fromLatin1(line))) << line << '\n' << john.join(QLatin1Char('\n')).toStdString();
@@ -118,13 +118,15 @@ TEST_F(SourceRich, AnOccupationLeavesOnceAndComesBackAsItWas)
     const QStringList events = rows(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN E JOIN EVEN_TYPE T ON T.EVEN_TYPE_ID = "
                                                    "E.EVEN_TYPE_ID WHERE T.GED_CODE = 'OCCU'"));
     EXPECT_EQ(facts, QStringList{QStringLiteral("1")});
-    EXPECT_EQ(events, QStringList{QStringLiteral("1")});
+    // One occupation: the fact; no event says it again.
+    EXPECT_EQ(events, QStringList{QStringLiteral("0")});
     const QStringList lines = exported();
     const QStringList occupation = lines.filter(QRegularExpression(QStringLiteral("^1 OCCU")));
     EXPECT_EQ(occupation, QStringList{QStringLiteral("1 OCCU Farmer")});
     const int at = static_cast<int>(lines.indexOf(QStringLiteral("1 OCCU Farmer")));
     ASSERT_GT(at, 0);
-    EXPECT_EQ(lines.mid(at + 3, 2), (QStringList{QStringLiteral("2 DATE 1880"), QStringLiteral("2 SOUR @S2@")}));
+    EXPECT_EQ(lines.mid(at + 2, 2), (QStringList{QStringLiteral("2 DATE 1880"), QStringLiteral("2 SOUR @S2@")}));
+    EXPECT_EQ(lines.filter(QStringLiteral("3 PAGE Roll 7, line 3")).size(), 1);
 
     // The program's own file brings back the fact and the event it wrote as one.
     QFile again(dir->file(QStringLiteral("out-1.ged")));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -26,14 +27,7 @@ bool isFamilyCode(const QString& code)
 {
     static const QSet<QString> codes{QStringLiteral("ANUL"), QStringLiteral("DIV"),  QStringLiteral("DIVF"), QStringLiteral("ENGA"),
                                      QStringLiteral("MARB"), QStringLiteral("MARC"), QStringLiteral("MARR"),
-                                     QStringLiteral("MARL"), QStringLiteral("MARS")};
-    return codes.contains(code);
-}
-
-bool isDescriptionCode(const QString& code)
-{
-    static const QSet<QString> codes{QStringLiteral("HEIGHT"), QStringLiteral("WEIGHT"), QStringLiteral("HAIR"),
-                                     QStringLiteral("EYES"), QStringLiteral("BLOODGRP")};
+                                     QStringLiteral("MARL"), QStringLiteral("MARS"), QStringLiteral("SLGS")};
     return codes.contains(code);
 }
 
@@ -394,6 +388,7 @@ private:
     QHash<qint64, EventType> eventTypes_;
     QHash<qint64, FactType> factTypes_;
     QHash<qint64, QString> causes_, agencies_;
+    QByteArray uidSeed_; // what makes the records' "_UID" the project's own
     QHash<qint64, Doc> docs_;
     std::vector<qint64> docOrder_;
     ById<std::vector<Citation>> docCit_;
@@ -534,6 +529,11 @@ void GedcomRun::loadLookups()
                 values.insert(s.int64(0), str(s, 1));
         }
     }
+    // The project's first records were made at a time of their own.
+    uidSeed_ = c_.scalar(QStringLiteral("SELECT COALESCE((SELECT MIN(CREATE_DATE) FROM PERS), '') || '/' || "
+                                        "COALESCE((SELECT MIN(CREATE_DATE) FROM FAM), '')"))
+                   .toString()
+                   .toUtf8();
     if (o_.hideLiving) {
         Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE IS_LIFE <> 0"));
         while (s.step())
@@ -639,10 +639,12 @@ void GedcomRun::givenLines(const QString& givn, const QString& midn)
 bool GedcomRun::aliasLine(const Statement& n)
 {
     // Columns of the names query: 2 TYPE_ID, 3 GIVN, 4 MIDN, 5 SURN, 6 NPFX,
-    // 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA, 11 NOTES; and its citations.
+    // 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA, 11 NOTES, 12 FULL_NAME (the form a
+    // file wrote on its NAME line: such a name leaves as a NAME again); and
+    // its citations.
     if (n.isNull(2) || n.int64(2) != 1 || !str(n, 5).trimmed().isEmpty())
         return false;
-    for (int i : {6, 7, 8, 9, 10, 11})
+    for (int i : {6, 7, 8, 9, 10, 11, 12})
         if (!str(n, i).trimmed().isEmpty())
             return false;
     if (find(nameCit_, n.int64(1)))
@@ -691,6 +693,7 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
 {
     if (!list)
         return;
+    static const QRegularExpression kWebLink(QStringLiteral("^https?://\\S+$"), QRegularExpression::CaseInsensitiveOption);
     for (const Citation& cit : *list) {
         w_.raw(level, {}, "SOUR", sources_.add(cit.source));
         if (!cit.page.isEmpty())
@@ -709,7 +712,15 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
                 w_.bytes(level + 2, "DATE", dateText);
             w_.text(level + 2, "TEXT", cit.text);
         }
-        w_.text(level + 1, "NOTE", cit.notes);
+        // A line of the note that is a web address alone is the cited
+        // page's link.
+        QStringList note;
+        QStringList links;
+        for (const QString& l : cit.notes.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+            (kWebLink.match(l.trimmed()).hasMatch() ? links : note) << l;
+        w_.text(level + 1, "NOTE", note.join(QLatin1Char('\n')));
+        for (const QString& l : links)
+            w_.line(level + 1, "_LINK", l.trimmed());
         if (cit.quay >= 0 && cit.quay <= 3)
             w_.line(level + 1, "QUAY", QString::number(cit.quay));
     }
@@ -777,9 +788,9 @@ void GedcomRun::event(int level, const Event& e, bool family)
         w_.line(level, ownTag ? t.tag.constData() : "EVEN", e.twin->valueText);
     else
         w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
-    w_.bytes(level + 1, "_UID", QByteArray::number(e.id));
+    w_.bytes(level + 1, "_UID", gedcomUid(uidSeed_, 'E', e.id));
     if (e.twin)
-        w_.bytes(level + 1, "_UID", QByteArray::number(e.twin->id));
+        w_.bytes(level + 1, "_UID", gedcomUid(uidSeed_, 'A', e.twin->id));
     if (!ownTag)
         w_.line(level + 1, "TYPE", t.name);
     date(level + 1, e.dateId);
@@ -801,6 +812,10 @@ void GedcomRun::event(int level, const Event& e, bool family)
         w_.text(level + 1, "NOTE", e.notes);
     citations(level + 1, find(evenCit_, e.id));
     media(level + 1, find(evenDocs_, e.id));
+    if (e.twin) {
+        citations(level + 1, find(factCit_, e.twin->id));
+        media(level + 1, find(factDocs_, e.twin->id));
+    }
 }
 
 const Fact* GedcomRun::twinFact(const Event& e, std::vector<Fact>& facts, std::vector<bool>& taken) const
@@ -1007,7 +1022,7 @@ void GedcomRun::writePersons()
         o_.progress(0, total);
 
     Stepper names(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, TYPE_ID, GIVN, MIDN, SURN, NPFX, NICK, SPFX, NSFX, ALIA, "
-                                     "NOTES FROM PERS_NAME ORDER BY PERS_ID, PERS_NAME_ID"));
+                                     "NOTES, FULL_NAME FROM PERS_NAME ORDER BY PERS_ID, PERS_NAME_ID"));
     Stepper events(c_, QStringLiteral("SELECT PERS_ID, PERS_EVEN_ID, EVEN_TYPE_ID, DATE_ID, PLACE_ID, RESN, NOTES, PERS_ID2 "
                                       "FROM PERS_EVEN WHERE %1 ORDER BY PERS_ID, PERS_EVEN_ID")
                                .arg(privacy("")));
@@ -1028,7 +1043,7 @@ void GedcomRun::writePersons()
         const bool hidden = o_.hideLiving && intOr(pers, 11) != 0;
         const QString xref = persons_.add(id);
         w_.raw(0, xref, "INDI");
-        w_.bytes(1, "_UID", QByteArray::number(id));
+        w_.bytes(1, "_UID", gedcomUid(uidSeed_, 'I', id));
         const int resn = intOr(pers, 12);
         if (!GedcomResn(resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(resn));
@@ -1125,16 +1140,12 @@ void GedcomRun::writePersons()
         });
         // The living flag is the program's guess from age, not a death the
         // project holds: a person without a death event gets no death line.
-        std::vector<Fact> description, residence;
+        std::vector<Fact> residence;
         for (size_t i = 0; i < personFacts.size(); ++i) {
             if (taken[i])
                 continue;
             const Fact& f = personFacts[i];
             const FactType t = factTypes_.value(f.type);
-            if (isDescriptionCode(t.code)) {
-                description.push_back(f);
-                continue;
-            }
             // A person's web and e-mail addresses are facts of their own:
             // under RESI readers would make a residence of them.
             const QString upper = t.code.toUpper();
@@ -1151,14 +1162,19 @@ void GedcomRun::writePersons()
             const bool refn = t.code.compare(QLatin1String("REFN"), Qt::CaseInsensitive) == 0;
             if (refn) {
                 w_.line(1, "REFN", value);
+            } else if (*descriptionTag(t.code)) {
+                // Height, weight and the like: each its own line, plain text.
+                w_.line(1, descriptionTag(t.code), f.valueText);
             } else if (isGedcomIndividualTag(t.code)) {
                 w_.line(1, t.code.toLatin1().constData(), value);
             } else {
                 w_.line(1, "FACT", value);
                 w_.line(2, "TYPE", t.name.isEmpty() ? t.code : t.name);
             }
-            if (!refn)
-                w_.bytes(2, "_UID", QByteArray::number(f.id));
+            // A fact without a value has no record id either: our own files
+            // mark an event record of a fact's tag by its id and no value.
+            if (!refn && !value.isEmpty())
+                w_.bytes(2, "_UID", gedcomUid(uidSeed_, 'A', f.id));
             date(2, f.dateId);
             place(f.placeId);
             if (!GedcomResn(f.resn).isEmpty())
@@ -1166,23 +1182,6 @@ void GedcomRun::writePersons()
             w_.text(2, "NOTE", f.notes);
             citations(2, find(factCit_, f.id));
             media(2, find(factDocs_, f.id));
-        }
-        if (!description.empty()) {
-            QString desc = QStringLiteral("<DESC>");
-            QStringList notes;
-            for (const Fact& f : description) {
-                const QString code = factTypes_.value(f.type).code;
-                desc += QLatin1Char('<') + code + QLatin1Char('>') + f.valueText + QStringLiteral("</") + code + QLatin1Char('>');
-                if (!f.notes.isEmpty())
-                    notes << QString() << f.notes;
-            }
-            w_.line(1, "DSCR", desc + QStringLiteral("</DESC>"));
-            if (!notes.isEmpty())
-                w_.text(2, "NOTE", notes.join(QLatin1Char('\n')));
-            for (const Fact& f : description) {
-                citations(2, find(factCit_, f.id));
-                media(2, find(factDocs_, f.id));
-            }
         }
         if (!residence.empty()) {
             w_.line(1, "RESI");
@@ -1285,7 +1284,7 @@ void GedcomRun::writeFamilies()
     Stepper children(c_, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD ORDER BY FAM_ID, CHILD_ID"));
     for (const FamilyRow& f : familyRows_) {
         w_.raw(0, families_.find(f.id), "FAM");
-        w_.bytes(1, "_UID", QByteArray::number(f.id));
+        w_.bytes(1, "_UID", gedcomUid(uidSeed_, 'F', f.id));
         if (!GedcomResn(f.resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(f.resn));
         const bool hidden = o_.hideLiving && (living_.contains(f.p1) || living_.contains(f.p2));

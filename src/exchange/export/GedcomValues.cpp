@@ -2,11 +2,13 @@
 
 #include "common/dates/DualYear.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
+#include <utility>
 
 namespace kl::exchange {
 
@@ -285,6 +287,25 @@ bool isGedcomUserTag(const QString& tag)
     return true;
 }
 
+QByteArray gedcomUid(const QByteArray& seed, char kind, qint64 id)
+{
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(seed);
+    h.addData(QByteArrayView(&kind, 1));
+    h.addData(QByteArray::number(id));
+    return h.result().toHex().toUpper();
+}
+
+const char* descriptionTag(const QString& code)
+{
+    static const std::pair<const char*, const char*> kTags[] = {
+        {"HEIGHT", "_HEIG"}, {"WEIGHT", "_WEIG"}, {"HAIR", "_HAIR"}, {"EYES", "_EYES"}, {"BLOODGRP", "_BGRO"}};
+    for (const auto& [c, tag] : kTags)
+        if (code == QLatin1String(c))
+            return tag;
+    return "";
+}
+
 bool isGedcomIndividualTag(const QString& tag)
 {
     static const QSet<QString> tags = [] {
@@ -292,7 +313,7 @@ bool isGedcomIndividualTag(const QString& tag)
         for (const char* t : {"BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM", "BARM", "BASM", "BLES",
                               "CHRA", "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS", "PROB", "WILL",
                               "GRAD", "RETI", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI", "NMR",  "OCCU",
-                              "PROP", "RELI", "RESI", "SSN",  "TITL"})
+                              "PROP", "RELI", "RESI", "SSN",  "TITL", "BAPL", "CONL", "ENDL", "SLGC"})
             s.insert(QString::fromLatin1(t));
         return s;
     }();

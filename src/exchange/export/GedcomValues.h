@@ -57,6 +57,15 @@ QString gedcomLongitude(double value);
 bool isGedcomIndividualTag(const QString& tag);
 bool isGedcomUserTag(const QString& tag);
 
+// A record's "_UID": 32 hexadecimal digits unique to the project (`seed`),
+// the kind of record ('I' person, 'F' family, 'E' event, 'A' fact) and its
+// key, the same in every export of the project.
+QByteArray gedcomUid(const QByteArray& seed, char kind, qint64 id);
+
+// The tag a description fact leaves under, its value as plain text: "_HEIG"
+// for "HEIGHT", "_WEIG", "_HAIR", "_EYES", "_BGRO"; empty for other codes.
+const char* descriptionTag(const QString& code);
+
 // The writer of GEDCOM lines: each line ends in CR LF, and no line passes 255
 // bytes of UTF-8 (longer values continue on CONC lines one level below).
 class GedcomLineWriter {

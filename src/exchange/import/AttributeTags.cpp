@@ -14,6 +14,9 @@ constexpr AttributeTag kAttributeTags[] = {
     {"_HEIG", "HEIGHT"},
     {"_WEIG", "WEIGHT"},
     {"_MDCL", "_MDCL"},
+    // A person's id at a large online tree.
+    {"FSID", "FSID"},
+    {"_FSFTID", "FSID"},
 };
 
 struct FactName {
@@ -36,6 +39,7 @@ constexpr FactName kFactNames[] = {
     {"OCCU", "Occupation", u"Род занятий"},
     {"DSCR", "Physical description", u"Внешность"},
     {"_MDCL", "Medical condition", u"Состояние здоровья"},
+    {"FSID", "FamilySearch ID", u"Идентификатор FamilySearch"},
 };
 
 } // namespace

@@ -36,6 +36,9 @@ struct TSourceCitation {
     QString Page, DataDate, DataText, Quay, Even, Role, SourText;
     int NoteIndex = -1;
     QString NoteText;
+    // What the note field keeps besides the note: web links ("_LINK") and
+    // record ids of the source's publisher ("FSID"), one a line.
+    QString Extra;
 };
 
 struct TMultimediaLink {
@@ -94,6 +97,7 @@ struct TPersonalNameMore {
 
 struct TPersonalName {
     QString Name, Type, Surn, Givn, Middle;
+    bool Alias = false; // from an "ALIA" line, not a "NAME" one
     const TPersonalNameMore& more() const { return more_.get(); }
     TPersonalNameMore& editMore() { return more_.edit(); }
 
@@ -123,6 +127,9 @@ struct TEventMore {
     std::array<QString, 3> Email;
     std::array<QString, 3> Www;
     QString Fax, HusbAge, WifeAge, Adop;
+    // A certainty written straight below the event rather than below one of
+    // its citations: it goes to the citations that give none.
+    QString Quay;
 };
 
 struct TEvent {
@@ -157,6 +164,8 @@ struct RecordBase {
 
 struct TIndi : RecordBase {
     QString Resn, Sex, Rfn, Afn, Rin, Refn;
+    // Made by the import for a child the file names but never defines.
+    bool Placeholder = false;
     std::vector<TNoteStr> Notes;
     std::vector<TSourceCitation> Citations;
     // Citations below lines that keep nothing else of their own ("1 SEX"
@@ -215,6 +224,7 @@ struct TNote : RecordBase {
 struct TObje : RecordBase {
     int FileLine = 0; // the line of its FILE
     QString Form, Titl, File, Blob, Rin, Refn, Type;
+    QString Transcript; // "_TEXT": what the document says, kept with its notes
     std::vector<TSourceCitation> Citations;
     std::vector<TNoteStr> Notes;
 };

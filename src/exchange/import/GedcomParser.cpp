@@ -79,7 +79,7 @@ bool isIndiEventTag(QStringView tag)
                                         "CHRA",  "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS",  "PROB",  "WILL",  "GRAD",
                                         "RETI",  "EVEN", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI",  "NMR",   "OCCU",  "PROP",
                                         "RELI",  "RESI", "SSN",  "TITL", "_BGRO", "_EYES", "_HAIR", "FACT", "_CIVIL",
-                                        "WWW",   "EMAIL"};
+                                        "WWW",   "EMAIL", "BAPL", "CONL", "ENDL", "SLGC"};
     return oneOf(tag, kTags);
 }
 
@@ -96,7 +96,7 @@ bool isNaturalTie(QStringView word)
 bool isFamEventTag(QStringView tag)
 {
     static constexpr std::string_view kTags[] = {"ANUL", "CENS", "DIV",  "DIVF", "ENGA", "MARR",
-                                        "MARB", "MARC", "MARL", "MARS", "EVEN", "_CIVIL"};
+                                        "MARB", "MARC", "MARL", "MARS", "EVEN", "_CIVIL", "SLGS"};
     return oneOf(tag, kTags);
 }
 
@@ -307,11 +307,19 @@ private:
         const QStringView v = row(j).value;
         if (isPointer(v))
             c.SourIndex = pointer(m_.SourList, j);
-        else
-            c.SourText = v.toString();
+        else if (!v.trimmed().isEmpty())
+            c.SourIndex = inlineSource(v.trimmed());
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (t == QLatin1String("PAGE"))
+            if (t == QLatin1String("_LINK") || t == QLatin1String("FSID") || t == QLatin1String("_FSID")) {
+                // A web address of the cited page, or the record id at the
+                // source's publisher: the citation's note keeps them.
+                use(k);
+                const QString value = r.value.trimmed().toString();
+                if (!value.isEmpty())
+                    c.Extra += (c.Extra.isEmpty() ? QString() : QStringLiteral("\n"))
+                             + (t == QLatin1String("_LINK") ? value : QStringLiteral("FSID ") + value);
+            } else if (t == QLatin1String("PAGE"))
                 takeShared(k, c.Page);
             else if (t == QLatin1String("QUAY"))
                 takeShared(k, c.Quay);
@@ -341,6 +349,37 @@ private:
         return c;
     }
 
+    // A source described in place ("2 SOUR Footnote: ...") instead of a
+    // record: a source of its own, one for each text.
+    int inlineSource(QStringView text)
+    {
+        QString key = QStringLiteral("\x1F") + text.toString();
+        if (const auto e = m_.SourList.index.find(key); e.value && *e.value >= 0)
+            return *e.value;
+        m_.SourList.define(key);
+        const int at = m_.SourList.getOrCreate(key);
+        TSour& s = m_.SourList.items[static_cast<size_t>(at)];
+        s.defined = true;
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        s.Titl = text.left(end).trimmed().toString();
+        if (end >= 0) {
+            TNoteStr whole;
+            whole.Text = text.toString();
+            s.Notes.push_back(std::move(whole));
+        }
+        return at;
+    }
+
+    // The citations below a line that has no citations of its own (a date,
+    // a place, a note): they cite what the line belongs to.
+    void citationsBelow(int j, std::vector<TSourceCitation>& out)
+    {
+        children(j, [&](int k, const GedcomRow& r) {
+            if (r.tag == QLatin1String("SOUR"))
+                out.push_back(citation(k));
+        });
+    }
+
     // FORM and TITL fill the link wherever they stand below it.
     void mediaFields(int j, TMultimediaLink& link)
     {
@@ -367,6 +406,10 @@ private:
                 take(k, link.Area);
             else if (t == QLatin1String("_PERSONALPHOTO") && isMyHeritage())
                 take(k, link.Prim);
+            else if (t == QLatin1String("_TEXT") && !r.value.trimmed().isEmpty()) {
+                use(k);
+                link.NoteText += (link.NoteText.isEmpty() ? QString() : QStringLiteral("\n")) + r.value.toString();
+            }
         });
     }
 
@@ -433,8 +476,12 @@ private:
             } else if (t == QLatin1String("DATE")) {
                 e.DateLine = r.line;
                 takeShared(k, e.Date);
-            } else if (t == QLatin1String("PLAC")) {
+                citationsBelow(k, e.Citations);
+            } else if (t == QLatin1String("QUAY"))
+                takeShared(k, e.editMore().Quay);
+            else if (t == QLatin1String("PLAC")) {
                 takeShared(k, e.Plac);
+                citationsBelow(k, e.Citations);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("FORM"))
                         takeShared(l, e.editMore().PlacForm);
@@ -446,8 +493,10 @@ private:
                             else if (r3.tag == QLatin1String("LONG"))
                                 takeShared(m, e.Long);
                         });
-                    } else if (rr.tag == QLatin1String("NOTE"))
+                    } else if (rr.tag == QLatin1String("NOTE")) {
                         e.Notes.push_back(note(l));
+                        citationsBelow(l, e.Citations);
+                    }
                 });
             } else if (residence && t == QLatin1String("ADDR")) {
                 TEventMore& more = e.editMore();
@@ -491,9 +540,10 @@ private:
                     if (rr.tag == QLatin1String("ADOP"))
                         takeShared(l, e.editMore().Adop);
                 });
-            } else if (t == QLatin1String("NOTE"))
+            } else if (t == QLatin1String("NOTE")) {
                 e.Notes.push_back(note(k));
-            else if (t == QLatin1String("SOUR"))
+                citationsBelow(k, e.Citations);
+            } else if (t == QLatin1String("SOUR"))
                 e.Citations.push_back(citation(k));
             else if (t == QLatin1String("OBJE"))
                 e.Media.push_back(media(k));
@@ -528,12 +578,13 @@ private:
                 takeShared(k, n.Middle);
             else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
                 takeShared(k, n.editMore().Marnm);
-            else if (t == QLatin1String("ALIA") || t == QLatin1String("_RNAME"))
+            else if (t == QLatin1String("ALIA") || t == QLatin1String("_RNAME")) {
                 take(k, n.editMore().Alia);
-            else if (t == QLatin1String("NOTE"))
-                {
+                citationsBelow(k, n.editMore().Citations);
+            } else if (t == QLatin1String("NOTE")) {
                 TPersonalNameMore& more = n.editMore();
                 noteValue(k, more.NoteIndex, more.NoteText);
+                citationsBelow(k, more.Citations);
             }
             else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCE"))
                 n.editMore().Citations.push_back(citation(k));
@@ -742,6 +793,8 @@ private:
                 rec.Notes.push_back(note(k));
             else if (t == QLatin1String("BLOB"))
                 take(k, rec.Blob);
+            else if (t == QLatin1String("_TEXT"))
+                take(k, rec.Transcript);
             else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
         });
@@ -756,12 +809,15 @@ private:
     void parseSour(int i)
     {
         TSour& rec = record(m_.SourList, i);
+        QString titleByName;
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (common(k, r, &rec))
                 return;
             if (t == QLatin1String("TITL"))
                 take(k, rec.Titl);
+            else if (t == QLatin1String("NAME") && titleByName.isEmpty())
+                take(k, titleByName); // some programs title a source so
             else if (t == QLatin1String("ABBR"))
                 take(k, rec.Abbr);
             else if (t == QLatin1String("AUTH"))
@@ -810,6 +866,8 @@ private:
                 });
             }
         });
+        if (rec.Titl.isEmpty())
+            rec.Titl = titleByName;
     }
 
     void parseIndi(int i)
@@ -818,6 +876,7 @@ private:
         rec.Events.reserve(countChildren(i, isIndiEventTag));
         std::vector<TPersonalName> aliases; // after the names, which give the main one first
         std::vector<QString> causes;        // "_DCAUSE": the cause of the person's death
+        std::vector<TSourceCitation> causeCitations; // and what cites it
         children(i, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (common(k, r, &rec))
@@ -848,11 +907,13 @@ private:
                 TPersonalName alias;
                 alias.Name = r.value.trimmed().toString();
                 alias.Type = QStringLiteral("aka");
+                alias.Alias = true;
                 aliases.push_back(std::move(alias));
             }
-            else if (t == QLatin1String("NOTE"))
+            else if (t == QLatin1String("NOTE")) {
                 rec.Notes.push_back(note(k));
-            else if (t == QLatin1String("OBJE"))
+                citationsBelow(k, rec.Citations);
+            } else if (t == QLatin1String("OBJE"))
                 rec.Media.push_back(media(k));
             else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCES"))
                 rec.Citations.push_back(citation(k));
@@ -889,9 +950,10 @@ private:
                 use(k);
                 if (!r.value.trimmed().isEmpty())
                     causes.push_back(r.value.trimmed().toString());
+                citationsBelow(k, causeCitations);
             }
         });
-        keepDeathCauses(rec, causes, row(i).line);
+        keepDeathCauses(rec, causes, causeCitations, row(i).line);
         for (TPersonalName& alias : aliases)
             rec.Names.push_back(std::move(alias));
         markAdoptions(rec);
@@ -912,9 +974,10 @@ private:
 
     // The cause of death another program writes apart ("1 _DCAUSE"): the
     // cause of the person's first death, made when the file has none.
-    static void keepDeathCauses(TIndi& rec, const std::vector<QString>& causes, int line)
+    static void keepDeathCauses(TIndi& rec, const std::vector<QString>& causes, std::vector<TSourceCitation>& citations,
+                                int line)
     {
-        if (causes.empty())
+        if (causes.empty() && citations.empty())
             return;
         auto death = std::find_if(rec.Events.begin(), rec.Events.end(),
                                   [](const TEvent& e) { return e.Tag == QLatin1String("DEAT"); });
@@ -927,6 +990,8 @@ private:
         for (const QString& cause : causes)
             if (!death->Caus.contains(cause))
                 death->Caus = death->Caus.isEmpty() ? cause : death->Caus + QStringLiteral("; ") + cause;
+        for (TSourceCitation& c : citations)
+            death->Citations.push_back(std::move(c));
     }
 
     // An adoption event naming the family the person was adopted into
@@ -979,7 +1044,7 @@ private:
                         rel = rr.value.trimmed().toString();
                 });
                 if (!r.value.isEmpty()) {
-                    const int who = pointer(m_.IndiList, k);
+                    const int who = childOrPlaceholder(k);
                     if (who >= 0) {
                         rec.Children.push_back(who);
                         rec.ChildRel.push_back(rel);
@@ -1002,6 +1067,35 @@ private:
             else if (isFamEventTag(t) || ownEvent(k))
                 rec.Events.push_back(event(k, false));
         });
+    }
+
+    // A child the file names but never defines: a person of its own, named
+    // by the link and marked as made by the import, so that the family
+    // keeps its child count; listed as well.
+    int childOrPlaceholder(int k)
+    {
+        const GedcomRow& r = row(k);
+        QString buffer;
+        const QStringView key = upperView(r.value, buffer);
+        // A pointer to a record of another kind stays a broken link.
+        const bool otherKind = m_.FamList.defines(key) || m_.SourList.defines(key) || m_.NoteList.defines(key)
+                               || m_.ObjeList.defines(key) || m_.RepoList.defines(key);
+        if (m_.IndiList.defines(key) || !isPointer(r.value) || otherKind)
+            return pointer(m_.IndiList, k);
+        m_.IndiList.define(key);
+        const int at = m_.IndiList.getOrCreate(key);
+        TIndi& p = m_.IndiList.items[static_cast<size_t>(at)];
+        p.defined = true;
+        p.line = r.line;
+        p.Placeholder = true;
+        TPersonalName name;
+        name.Name = r.value.mid(1, r.value.size() - 2).toString();
+        p.Names.push_back(std::move(name));
+        TNoteStr made;
+        made.Text = text::Format(GetUIString(sImportPlaceholderNote), {r.value.toString()});
+        p.Notes.push_back(std::move(made));
+        notes_.push_back({r.line, text::Format(GetUIString(sImportPlaceholderChild), {r.line, r.value.toString()})});
+        return at;
     }
 
     // Every row of the record no parser read, with nothing below it read

@@ -54,6 +54,15 @@ int childTypeOf(const QString& word)
     return exchange::ChildTypeOfPedigree(word);
 }
 
+// A description with the cause of the event after it, on a line of its own.
+QString withCause(const QString& notes, const QString& cause)
+{
+    const QString c = cause.trimmed();
+    if (c.isEmpty() || notes.contains(c))
+        return notes;
+    return notes.isEmpty() ? c : notes + QLatin1Char('\n') + c;
+}
+
 // "1 DEAT Y" and nothing else.
 bool isDeathFlag(const TEvent& e)
 {
@@ -201,6 +210,12 @@ constexpr StandardEventType kStandardEventTypes[] = {
     {"MARC", "Marriage contract", u"Брачный договор", 3, true},
     {"MARL", "Marriage licence", u"Разрешение на брак", 3, true},
     {"MARS", "Marriage settlement", u"Брачное соглашение", 3, true},
+    // The ordinances of the Latter-day Saints.
+    {"BAPL", "LDS baptism", u"Крещение СПД", 4, false},
+    {"CONL", "LDS confirmation", u"Конфирмация СПД", 4, false},
+    {"ENDL", "LDS endowment", u"Облечение СПД", 4, false},
+    {"SLGC", "LDS sealing to parents", u"Запечатывание с родителями СПД", 4, false},
+    {"SLGS", "LDS sealing to spouse", u"Запечатывание супругов СПД", 3, true},
 };
 
 int ImportWriter::findEventType(const QString& tag, const QString& typeText)
@@ -690,10 +705,17 @@ void ImportWriter::writeIndividuals()
 
 void ImportWriter::writeIndividual(TIndi& indi)
 {
-    const QString notes = joinedNotes(indi.Notes);
+    QString notes = joinedNotes(indi.Notes);
     NameParts main;
-    if (!indi.Names.empty())
+    if (!indi.Names.empty()) {
         main = ConvertPersonalName(indi.Names.front(), producer_);
+        // The main name lives in the person row, which has no note of the
+        // name's own: the name's note is the person's.
+        const TPersonalName& first = indi.Names.front();
+        const QString nameNote = resolveNote(first.more().NoteText, first.more().NoteIndex).trimmed();
+        if (first.Type.isEmpty() && !nameNote.isEmpty() && !notes.contains(nameNote))
+            notes = notes.isEmpty() ? nameNote : notes + QLatin1Char('\n') + nameNote;
+    }
     const QString sexText = indi.Sex.trimmed().toUpper();
     const QString sex = sexText == QLatin1String("M") || sexText == QLatin1String("F") ? sexText : QStringLiteral("N");
     const QVariant resn = RestrictionToResn(indi.Resn);
@@ -729,15 +751,19 @@ void ImportWriter::writeIndividual(TIndi& indi)
     const qint64 persId = newKey(Key::Pers);
     insertLater(QStringLiteral("INSERT INTO PERS (PERS_ID, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, SEX, "
                                "RESN, IS_PRIVATE, CREATE_DATE, MODIFY_DATE, NOTES, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, "
-                               "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), "
-                               "?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME, ALIA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), "
+                               "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {persId,
                 importedDisplayName(c_, sex, personNameParts(main.surname, main.given, main.middle, main.second, main.prefix, main.nick,
                                                              main.surnamePrefix, main.suffix),
                                     indi.Names.empty() ? QString() : indi.Names.front().more().Display),
                 main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
                 main.suffix, sex, resn, isPrivate ? 1 : 0, changeDate(indi), notes, life.dead ? 0 : 1, life.birthDate,
-                life.birthPlace, life.deathDate, life.deathPlace, lifeTime(life)});
+                life.birthPlace, life.deathDate, life.deathPlace, lifeTime(life),
+                // The main name's alias ("2 ALIA", "2 _RNAME").
+                indi.Names.empty() || indi.Names.front().more().Alia.trimmed().isEmpty()
+                    ? QVariant()
+                    : QVariant(indi.Names.front().more().Alia.trimmed())});
     if (o_.afterRecordRow)
         o_.afterRecordRow(QStringLiteral("INDI"), indi.Xref);
 
@@ -745,14 +771,14 @@ void ImportWriter::writeIndividual(TIndi& indi)
         const TPersonalName& n = indi.Names[i];
         const TPersonalNameMore& more = n.more();
         // The main name lives in the person row; it gets a name row only
-        // for what the row cannot hold. Its citations are the person's own
-        // (below), never a reason for a second name.
-        if (i == 0 && n.Type.isEmpty() && more.NoteIndex < 0 && more.NoteText.isEmpty())
+        // for its type. Its note and citations are the person's own (above
+        // and below), never a reason for a second name.
+        if (i == 0 && n.Type.isEmpty())
             continue;
         const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_);
         const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
                                                     "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                     {persId, p.kind, p.display, p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
+                                     {persId, p.kind, n.Alias ? QVariant() : QVariant(p.display), p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
                                       p.surnamePrefix, more.Alia, resolveNote(more.NoteText, more.NoteIndex)});
         if (i > 0)
             for (const TSourceCitation& cit : more.Citations)
@@ -878,11 +904,16 @@ void ImportWriter::writeIndividual(TIndi& indi)
                    || tag == QLatin1String("TITL")) {
             writeFact(e.Tag, e.Value, persId, e);
         } else if (tag == QLatin1String("OCCU")) {
+            // One occupation: the fact, with the line's notes, cause,
+            // citations and media. Only an agency, which a fact has no field
+            // for, makes an event beside it that holds it alone (our own
+            // files write the two as one line with the keys of both).
             writeFact(e.Tag, e.Value, persId, e);
-            // Our own files write the occupation event apart (above), or
-            // the event with its fact as one line with the keys of both.
-            if (!own || e.TwinUid)
-                writeEvent(indi, persId, sex, e);
+            if (!e.Agnc.isEmpty()) {
+                TEvent agency = e;
+                agency.Caus.clear(); // the fact's description has it
+                writeEvent(indi, persId, sex, agency, nullptr, {}, true);
+            }
         } else {
             writeEvent(indi, persId, sex, e);
         }
@@ -895,14 +926,17 @@ void ImportWriter::nameCitationRow(qint64 nameId, const TSourceCitation& c)
     // A name's citation is kept even without a source record, for its page
     // and text.
     const bool any = c.SourIndex >= 0 || !c.DataText.isEmpty() || !c.Page.isEmpty() || !c.DataDate.isEmpty()
-                     || !c.SourText.isEmpty() || !c.Quay.isEmpty() || c.NoteIndex >= 0 || !c.NoteText.isEmpty();
+                     || !c.SourText.isEmpty() || !c.Quay.isEmpty() || c.NoteIndex >= 0 || !c.NoteText.isEmpty()
+                     || !c.Extra.isEmpty();
     if (!any)
         return;
     auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
     exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
                         "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
          {nameId, sourId(c.SourIndex), textOrNull(c.Even), textOrNull(c.Role), c.Page, dateId(c.DataDate), citationText(c),
-          resolveNote(c.NoteText, c.NoteIndex), QuayText(c.Quay)});
+          textOrNull(QStringList({resolveNote(c.NoteText, c.NoteIndex), c.Extra}).filter(QRegularExpression(QStringLiteral("\\S")))
+                         .join(QLatin1Char('\n'))),
+          QuayText(c.Quay)});
 }
 
 void ImportWriter::writePersonCitations(const TIndi& indi, qint64 persId)
@@ -981,7 +1015,7 @@ QVariant ImportWriter::addressPlaceId(const TEvent& e)
 }
 
 void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride,
-                              const QString& address)
+                              const QString& address, bool bare)
 {
     const QString tag = e.Tag.toUpper();
     const int type = eventTypeId(e.Tag, e.Type);
@@ -995,11 +1029,15 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         place = placeOverride ? *placeOverride : placeId(e.Plac, e.Lati, e.Long);
     }
     QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : address;
-    for (const TNoteStr& n : e.Notes) {
+    for (const TNoteStr& n : bare ? std::vector<TNoteStr>() : e.Notes) {
         const QString t = resolveNote(n.Text, n.NoteIndex);
         if (!t.isEmpty())
             notes += QLatin1Char(' ') + t;
     }
+    // A cause the event's type has no field for describes the event.
+    const auto causeField = fieldByTypeCode_.constFind(QStringLiteral("%1/CAUS").arg(type));
+    if (causeField == fieldByTypeCode_.constEnd())
+        notes = withCause(notes, e.Caus);
     const qint64 evenId = newKey(Key::PersEven);
     insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
                                "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
@@ -1029,14 +1067,14 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     };
     value("CAUS", e.Caus);
     value("AGNC", e.Agnc);
+    if (bare)
+        return;
     for (const TMultimediaLink& link : e.Media) {
         const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)
             exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
     }
-    for (const TSourceCitation& cit : e.Citations)
-        citationRow(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("EVEN_TYPE_ID"), evenId, cit, citationText(cit),
-                    resolveNote(cit.NoteText, cit.NoteIndex));
+    eventCitationRows(QStringLiteral("PERS_EVEN_SOUR"), evenId, e);
     Q_UNUSED(indi);
 }
 
@@ -1112,7 +1150,8 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
     const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
                                                 "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
                                      .arg(column),
-                                 {type.id, persId, stored, date, place, joinedNotes(e.Notes), RestrictionToResn(e.more().Resn)});
+                                 {type.id, persId, stored, date, place, withCause(joinedNotes(e.Notes), e.Caus),
+                                  RestrictionToResn(e.more().Resn)});
     // A person column only by the pattern the program makes them with.
     static const QRegularExpression kColumn(QStringLiteral("^COL_[0-9]+$"));
     if (type.showInTable && kColumn.match(type.column).hasMatch() && persColumns_.contains(type.column.toUpper())) {
@@ -1128,9 +1167,24 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         if (docId > 0)
             exec(QStringLiteral("INSERT INTO PERS_FACT_DOC (PERS_FACT_ID, DOC_ID) VALUES (?, ?)"), {factId, docId});
     }
-    for (const TSourceCitation& cit : e.Citations)
-        citationRow(QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("EVEN_TYPE_ID"), factId, cit, citationText(cit),
-                    resolveNote(cit.NoteText, cit.NoteIndex));
+    eventCitationRows(QStringLiteral("PERS_FACT_SOUR"), factId, e);
+}
+
+void ImportWriter::eventCitationRows(const QString& table, qint64 owner, const TEvent& e)
+{
+    const QString& quay = e.more().Quay;
+    if (!quay.trimmed().isEmpty() && e.Citations.empty())
+        notes_.push_back({e.line, text::Format(GetUIString(sImportQuayUncited), {e.line})});
+    for (const TSourceCitation& cit : e.Citations) {
+        if (cit.Quay.isEmpty() && !quay.isEmpty()) {
+            TSourceCitation certain = cit;
+            certain.Quay = quay;
+            citationRow(table, QStringLiteral("EVEN_TYPE_ID"), owner, certain, citationText(cit),
+                        resolveNote(cit.NoteText, cit.NoteIndex));
+        } else {
+            citationRow(table, QStringLiteral("EVEN_TYPE_ID"), owner, cit, citationText(cit), resolveNote(cit.NoteText, cit.NoteIndex));
+        }
+    }
 }
 
 void ImportWriter::writeResidenceFact(const TEvent& e, qint64 persId)
@@ -1304,9 +1358,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
             if (docId > 0)
                 exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
         }
-        for (const TSourceCitation& cit : e.Citations)
-            citationRow(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("EVEN_TYPE_ID"), evenId, cit, citationText(cit),
-                        resolveNote(cit.NoteText, cit.NoteIndex));
+        eventCitationRows(QStringLiteral("PERS_EVEN_SOUR"), evenId, e);
     }
     fam.DbId = famId;
 }

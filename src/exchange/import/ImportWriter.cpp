@@ -101,6 +101,10 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
     // slashes, a second surname in parentheses after it.
     QString before, surnamePart, paren, after;
     const QString value = collapseBlanks(n.Name);
+    // "/William/ I", "/Smith/ Jr.": a suffix after the surname, not given
+    // words written surname first.
+    static const QRegularExpression kSuffix(QStringLiteral("^(?:[IVX]+|JR|SR|JNR|SNR|ESQ|\\d+(?:ST|ND|RD|TH))\\.?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     const qsizetype slash = n.Name.indexOf(QLatin1Char('/'));
     if (slash < 0) {
         before = value;
@@ -127,7 +131,8 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
     }
     // "/Carter/ John": a name written surname first has its given words
     // after the surname, and no suffix there.
-    if (collapseBlanks(before).isEmpty() && !after.isEmpty() && after != collapseBlanks(n.more().Nsfx)) {
+    if (collapseBlanks(before).isEmpty() && !after.isEmpty() && after != collapseBlanks(n.more().Nsfx)
+        && !kSuffix.match(after).hasMatch()) {
         before = after;
         after.clear();
     }
@@ -729,6 +734,7 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
     const QVariant sour = sourId(c.SourIndex);
     if (c.SourIndex < 0 || sour.isNull())
         return;
+    const QString kept = c.Extra.isEmpty() ? notes : notes.isEmpty() ? c.Extra : notes + QLatin1Char('\n') + c.Extra;
     // Table and column names come from the fixed calls below only.
     static const QHash<QString, QString> ownerColumn = {
         {QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_ID")},
@@ -742,9 +748,9 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
     const QVariant date = dateId(c.DataDate);
     auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
     if (table == QLatin1String("DOC_SOUR"))
-        exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
+        exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, kept, QuayText(c.Quay)});
     else
-        insertLater(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, notes, QuayText(c.Quay)});
+        insertLater(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, kept, QuayText(c.Quay)});
 }
 
 // ---------------------------------------------------------------- driver
@@ -862,7 +868,9 @@ void ImportWriter::writeMediaObjects()
 {
     for (TObje& ob : m_.ObjeList.items) {
         guarded(QStringLiteral("OBJE"), ob, [&] {
-            const QString notes = joinedNotes(ob.Notes);
+            QString notes = joinedNotes(ob.Notes);
+            if (!ob.Transcript.trimmed().isEmpty())
+                notes = notes.isEmpty() ? ob.Transcript : notes + QLatin1Char('\n') + ob.Transcript;
             bool refused = false;
             const QString file = resolveFile(ob.File, ob.FileLine > 0 ? ob.FileLine : ob.line, &refused);
             const Copy copy = file.isEmpty() ? Copy() : copyToDocuments(file);

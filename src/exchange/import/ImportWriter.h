@@ -219,6 +219,9 @@ private:
     // The text a citation quotes from its source, whichever way the file gives it.
     static QString citationText(const TSourceCitation& c);
     void nameCitationRow(qint64 nameId, const TSourceCitation& c);
+    // The citations of an event or fact; a certainty written below the
+    // event itself goes to those of them that give none.
+    void eventCitationRows(const QString& table, qint64 owner, const TEvent& e);
     // The person's own citations: its record's, its main name's, and those
     // of lines with no citations of their own.
     void writePersonCitations(const TIndi& indi, qint64 persId);
@@ -246,8 +249,11 @@ private:
     void writeIndividual(TIndi& indi);
     // An event of the person; `placeOverride` in place of the event's PLAC,
     // `address` as its notes when the line has no value.
+    // A `bare` event keeps only what its twin fact cannot (the agency and
+    // the cause of an occupation): its notes, citations and media are the
+    // fact's.
     void writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride = nullptr,
-                    const QString& address = {});
+                    const QString& address = {}, bool bare = false);
     void writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e);
     // The place of an address's city, state and country, made with its parents.
     QVariant addressPlaceId(const TEvent& e);
