@@ -22,15 +22,7 @@ public:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         return f.readAll();
     }
-    QString exportTo(const QString& name)
-    {
-        exchange::ExportOptions o;
-        o.target = dir->file(name);
-        o.version = QStringLiteral("1.16.0.0");
-        o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
-        EXPECT_TRUE(exchange::ExportGedcom(target, o));
-        return o.target;
-    }
+    QString exportTo(const QString& name) { return exportFile(name); }
     // The DATE values of a file's events (not its header's nor its records'
     // change dates), sorted.
     static QStringList dateLines(const QByteArray& bytes)

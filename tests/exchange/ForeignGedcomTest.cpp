@@ -38,15 +38,7 @@ public:
     {
         return scalar(QStringLiteral("SELECT LONG_NAME FROM PLACE WHERE PLACE_ID = ?"), {{{}, id}}).toString();
     }
-    QString exportTarget(const QString& name)
-    {
-        exchange::ExportOptions o;
-        o.target = dir->file(name);
-        o.version = QStringLiteral("1.16.0.0");
-        o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
-        EXPECT_TRUE(exchange::ExportGedcom(target, o));
-        return o.target;
-    }
+    QString exportTarget(const QString& name) { return exportFile(name); }
 };
 
 QString readText(const QString& path)

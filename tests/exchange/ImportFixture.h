@@ -106,27 +106,35 @@ public:
     }
     int projCount() { return master.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ")).toInt(); }
 
-    // The target written as GEDCOM without media into `name`, as lines
-    // without their ends; every line is checked against the 5.5.1 grammar.
-    QStringList exportTarget(const QString& name)
+    // The target written as GEDCOM into `name`, with a fixed program version
+    // and time; the file's path.
+    QString exportFile(const QString& name, bool includeMedia = true)
     {
         exchange::ExportOptions o;
         o.target = dir->file(name);
         o.version = QStringLiteral("1.16.0.0");
         o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
-        o.includeMedia = false;
+        o.includeMedia = includeMedia;
         EXPECT_TRUE(exchange::ExportGedcom(target, o));
-        EXPECT_EQ(gedcomCheckFile(o.target), QStringList());
+        return o.target;
+    }
+
+    // The target written as GEDCOM without media into `name`, as lines
+    // without their ends; every line is checked against the 5.5.1 grammar.
+    QStringList exportTarget(const QString& name)
+    {
+        const QString file = exportFile(name, false);
+        EXPECT_EQ(gedcomCheckFile(file), QStringList());
         // For comparing by hand with the file read: KL_DUMP_GEDCOM=<folder>.
         if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
             const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM") + QLatin1Char('/');
             QFile::remove(out + name);
-            QFile::copy(o.target, out + name);
+            QFile::copy(file, out + name);
             for (const QString& read : QDir(dir->path()).entryList({QStringLiteral("*.ged")}))
                 if (!QFile::exists(out + QStringLiteral("read-") + read))
                     QFile::copy(dir->file(read), out + QStringLiteral("read-") + read);
         }
-        QFile f(o.target);
+        QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split(QStringLiteral("\r\n"));
         lines.removeAll(QString());

@@ -15,21 +15,6 @@ QString screenshotFolder()
     return folder;
 }
 
-bool hasContent(const QImage& picture)
-{
-    if (picture.isNull())
-        return false;
-    const QImage p = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb first = p.pixel(0, 0);
-    for (int y = 0; y < p.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(p.constScanLine(y));
-        for (int x = 0; x < p.width(); ++x)
-            if (line[x] != first)
-                return true;
-    }
-    return false;
-}
-
 ::testing::AssertionResult saveScreenshot(const QImage& picture, const QString& name)
 {
     QString file = name;
