@@ -269,16 +269,7 @@ TEST(SiteTab, OnlyTheUsersClickInThePreviewReachesTheDesktop)
     {
         QFile f(page);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"(<!DOCTYPE html><html><body style="margin:0">
-<a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
-<a id="hidden" href="https://example.org/scripted-click"></a>
-<script>
-function tryAll() {
-  window.open('https://example.org/window-open');
-  document.getElementById('hidden').click();
-  setTimeout(function() { location.href = 'https://example.org/location'; document.title = 'tried'; }, 0);
-}
-</script></body></html>)");
+        f.write(test::waysOutPage().toUtf8());
     }
     QList<QUrl> opened;
     shell::setUrlOpener([&opened](const QUrl& u) {

@@ -35,6 +35,9 @@ struct PhoneRoundTrip {
     // what is looked at after each receive (numbered from 1).
     int receives = 1;
     std::function<void(int)> afterReceive;
+    // How long the phone waits for a line or the whole project (a large tree
+    // takes long on a busy machine).
+    int waitMs = kWaitMs;
 
     // Runs the exchange; gtest failures tell what went wrong.
     void run(DataModuleFixture& dm) const
@@ -59,13 +62,13 @@ struct PhoneRoundTrip {
         SyncTestClient phone;
         ASSERT_TRUE(phone.connectTo(server.port()));
         phone.sendLine(QStringLiteral("INIT|PHONE1|Phone|0|"));
-        ASSERT_FALSE(phone.waitLine().isNull());
+        ASSERT_FALSE(phone.waitLine(waitMs).isNull());
         const sync::ProjectForMobile m =
             sync::buildProjectForMobile(dm->ADOConnectionM, dm->ADOConnectionA, target, {QStringLiteral("PHONE1")});
         dm->ADOConnectionA.close();
         server.sendProject({{1, sync::initProjLine(QStringLiteral("PHONE1"), id, 0, m.projectRecord)}}, m.data, 0, [] {},
                            [] {});
-        const QList<QByteArray> got = phone.receiveProject();
+        const QList<QByteArray> got = phone.receiveProject(waitMs);
         ASSERT_EQ(got.size(), 8);
         QStringList back = SyncTestClient::answerProject(got, QStringLiteral("PHONE1"), 3, target, id, editPerson);
         if (editMessages)
@@ -73,10 +76,10 @@ struct PhoneRoundTrip {
         for (int n = 1; n <= receives; ++n) {
             SCOPED_TRACE(n);
             ASSERT_TRUE(server.requestProject(1, 3));
-            ASSERT_FALSE(phone.waitLine().isNull());
+            ASSERT_FALSE(phone.waitLine(waitMs).isNull());
             for (const QString& msg : back) {
                 phone.sendLine(msg);
-                const QByteArray reply = phone.waitLine();
+                const QByteArray reply = phone.waitLine(waitMs);
                 ASSERT_TRUE(reply.endsWith("|DONE")) << reply.left(200).constData();
             }
             EXPECT_EQ(ui.imports, n);

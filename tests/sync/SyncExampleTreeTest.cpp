@@ -3,6 +3,7 @@
 // developers' machines) imported, sent to a scripted client over the
 // loopback address, received back unchanged, and every note of persons,
 // families and child links compared with what it was.
+#include "PhoneRoundTrip.h"
 #include "support/SyncTestUi.h"
 
 #include "database/TdmMain.h"
@@ -67,52 +68,25 @@ TEST(SyncExampleTree, RoundTripKeepsEveryNote)
                 before.size(), longNotes, multiLine);
     ASSERT_GT(longNotes + multiLine, 0);
 
-    test::SyncTestUi ui;
-    sync::SyncServer server(dm.dm(), ui);
-    ui.server = &server;
-    const QString id = sync::desktopId(dm->ADOConnectionM);
-    ui.import = [&] {
-        sync::MobileImportOptions o;
-        o.master = &dm->ADOConnectionM;
-        o.templateDir = test::binDir();
-        o.projectsFolder = dir.path();
-        o.target = target;
-        o.desktopId = id;
-        return sync::ImportMobileProject(dm.dm(), dm->ADOConnectionA, o).ok;
-    };
-    server.start(QStringLiteral("127.0.0.1"), 0);
-    SyncTestClient client;
-    ASSERT_TRUE(client.connectTo(server.port()));
-    client.sendLine(QStringLiteral("INIT|PHONE1|Phone|0|"));
-    ASSERT_FALSE(client.waitLine(10000).isNull());
-    const sync::ProjectForMobile m = sync::buildProjectForMobile(dm->ADOConnectionM, dm->ADOConnectionA, target);
-    dm->ADOConnectionA.close();
-    server.sendProject({{1, sync::initProjLine(QStringLiteral("PHONE1"), id, 0, m.projectRecord)}}, m.data, 0, [] {}, [] {});
-    const QList<QByteArray> got = client.receiveProject(120000);
-    ASSERT_EQ(got.size(), 8);
-    // The client sends the project back as it holds it: its own numbers, the
+    // The phone sends the project back as it holds it: its own numbers, the
     // desktop's as external ids.
-    const QStringList back = SyncTestClient::answerProject(got, QStringLiteral("PHONE1"), 3, target, id);
-    ASSERT_TRUE(server.requestProject(1, 3));
-    ASSERT_FALSE(client.waitLine(10000).isNull());
-    for (const QString& msg : back) {
-        client.sendLine(msg);
-        const QByteArray reply = client.waitLine(120000);
-        ASSERT_TRUE(reply.endsWith("|DONE")) << reply.left(200).constData();
-    }
-    EXPECT_EQ(ui.imports, 1);
-    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(QLatin1Char('\n')).toStdString();
-    const std::map<QString, QString> after = notes(project);
-    EXPECT_EQ(after.size(), before.size());
-    int changed = 0;
-    for (const auto& [key, text] : before) {
-        const auto it = after.find(key);
-        if (it == after.end() || it->second != text) {
-            if (++changed <= 3)
-                ADD_FAILURE() << key.toStdString() << ": " << text.left(80).toStdString() << " -> "
-                              << (it == after.end() ? std::string("(gone)") : it->second.left(80).toStdString());
+    test::PhoneRoundTrip trip;
+    trip.projectsFolder = dir.path();
+    trip.target = target;
+    trip.waitMs = 120000;
+    trip.afterReceive = [&](int) {
+        const std::map<QString, QString> after = notes(project);
+        EXPECT_EQ(after.size(), before.size());
+        int changed = 0;
+        for (const auto& [key, text] : before) {
+            const auto it = after.find(key);
+            if (it == after.end() || it->second != text) {
+                if (++changed <= 3)
+                    ADD_FAILURE() << key.toStdString() << ": " << text.left(80).toStdString() << " -> "
+                                  << (it == after.end() ? std::string("(gone)") : it->second.left(80).toStdString());
+            }
         }
-    }
-    EXPECT_EQ(changed, 0);
-    server.StopSyncServer();
+        EXPECT_EQ(changed, 0);
+    };
+    trip.run(dm);
 }

@@ -118,16 +118,7 @@ function ask() {
 TEST(PageWaysOut, OnlyTheUsersClickCountsAsTheUsers)
 {
     test::WebStandIn::install();
-    const QString page = QStringLiteral(R"(<!DOCTYPE html><html><body style="margin:0">
-<a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
-<a id="hidden" href="https://example.org/scripted-click"></a>
-<script>
-function tryAll() {
-  window.open('https://example.org/window-open?SECRET');
-  document.getElementById('hidden').click();
-  setTimeout(function() { location.href = 'https://example.org/location?SECRET'; }, 0);
-}
-</script></body></html>)");
+    const QString page = test::waysOutPage(QStringLiteral("?SECRET"));
     web::BrowserView view;
     view.resize(400, 300);
     view.show();

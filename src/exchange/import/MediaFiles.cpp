@@ -267,7 +267,7 @@ MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference)
     return Resolver(folders, reference.trimmed()).run();
 }
 
-QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& ansiCodePage)
+QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage)
 {
     QStringList out;
     QSet<QString> seen;
@@ -276,7 +276,7 @@ QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideF
         return out;
     const MediaFolders folders{QFileInfo(gedcomFile).absoluteFilePath(), QString(), outsideFolder};
     try {
-        GedcomRowReader reader(file, ansiCodePage);
+        GedcomRowReader reader(file, chosenCodePage);
         std::vector<GedcomRow> rows;
         while (reader.next(rows)) {
             // The header's FILE is the name of the GEDCOM file itself.

@@ -60,6 +60,6 @@ MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference);
 // would copy: the canonical paths lookUpMedia finds `outside` for the FILE
 // lines of its records (the header's excepted), each once, in file order. The
 // file is read as the import reads it; empty when it is no GEDCOM file.
-QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& ansiCodePage);
+QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage);
 
 } // namespace kl::gedcom

@@ -714,7 +714,7 @@ void TfmImportNew::askOutsideFiles(gedcom::ImportOptions& o)
     // The files the run would take from anywhere but the file's own folder
     // are shown before anything is copied; only those the user agrees to go.
     StartWait();
-    const QStringList outside = gedcom::outsideMediaFiles(o.fileName, o.outsideFolder, o.ansiCodePage);
+    const QStringList outside = gedcom::outsideMediaFiles(o.fileName, o.outsideFolder, o.codePage);
     StopWait();
     o.outsideApproved = QStringList();
     if (outside.isEmpty())

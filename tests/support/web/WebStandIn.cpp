@@ -228,6 +228,21 @@ bool waitPainted(web::BrowserView* view, int timeoutMs)
     return saveScreenshot(shot, name);
 }
 
+QString waysOutPage(const QString& query)
+{
+    return QStringLiteral(R"(<!DOCTYPE html><html><body style="margin:0">
+<a id="link" href="https://example.org/clicked" style="display:block;width:300px;height:200px">link</a>
+<a id="hidden" href="https://example.org/scripted-click"></a>
+<script>
+function tryAll() {
+  window.open('https://example.org/window-open%1');
+  document.getElementById('hidden').click();
+  setTimeout(function() { location.href = 'https://example.org/location%1'; document.title = 'tried'; }, 0);
+}
+</script></body></html>)")
+        .arg(query);
+}
+
 bool waitLoaded(web::BrowserView* view, int timeoutMs)
 {
     QElapsedTimer t;

@@ -57,6 +57,11 @@ bool waitPainted(web::BrowserView* view, int timeoutMs = kWaitMs);
 // one colour.
 ::testing::AssertionResult saveScreenshotOfPage(web::BrowserView* view, const QString& name,
                                                 const QString& readySign = {}, int timeoutMs = kWaitMs);
+// A page whose script function tryAll() tries every way out without a click:
+// a new window, a scripted click on a link and an address set, after which
+// the page's title is "tried". A click at (50, 50) falls on a link to
+// https://example.org/clicked. `query` ends the addresses the script tries.
+QString waysOutPage(const QString& query = {});
 // The recorded calls of the page, as "fn(JSON args)" texts, in order.
 QStringList recordedCalls(web::BrowserView* view);
 
