@@ -33,7 +33,10 @@ inline QStringList butterflyPageFaults(const charts::ButterflyChart& chart)
     QHash<int, int> perGroup;
     for (const page::Box& b : boxes)
         ++perGroup[b.group];
-    const auto ends = page::pathEnds(html, QStringLiteral("lineTree"));
+    // Born children's lines and adopted children's, drawn in their own style.
+    auto ends = page::pathEnds(html, QStringLiteral("lineTree"));
+    for (const auto& e : page::pathEnds(html, QStringLiteral("lineTreeAdop")))
+        ends.push_back(e);
     int lone = 0, joined = 0;
     for (const page::Box& b : boxes) {
         if (perGroup.value(b.group) != 1 || b.group == 0)

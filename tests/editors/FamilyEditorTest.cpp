@@ -205,6 +205,8 @@ TEST_F(FamilyEditorTest, AnEditBesideTheWeddingLeavesTheWeddingUnstamped)
     for (const QString& line : changes)
         tables << line.section(QLatin1Char(' '), 0, 0);
     tables.removeDuplicates();
+    // SQLite's key counter follows the new history row.
+    tables.removeIf([](const QString& t) { return t.endsWith(QLatin1String("sqlite_sequence")); });
     EXPECT_EQ(tables, (QStringList{QStringLiteral("-FAM"), QStringLiteral("+FAM"), QStringLiteral("+FAM_HIST")}))
         << changes.join(QLatin1Char('\n')).toStdString();
 }

@@ -47,13 +47,14 @@ public:
     std::function<bool(QWidget*, const QString&, CitationValues&)> savedEditCitation;
 };
 
-// The tables a line of rowChanges names, in order, each once.
+// The tables a line of rowChanges names, in order, each once; SQLite's key
+// counters (which follow any new row) left out.
 QStringList changedTables(const QStringList& changes)
 {
     QStringList out;
     for (const QString& line : changes) {
         const QString table = line.section(QLatin1Char(' '), 0, 0);
-        if (!out.contains(table))
+        if (!out.contains(table) && !table.endsWith(QLatin1String("sqlite_sequence")))
             out << table;
     }
     return out;

@@ -248,7 +248,7 @@ TEST_F(GedcomKeep, AnEventWithTwoTypesIsNamedByTheFirst)
               1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM EVEN_TYPE WHERE EVEN_TYPE_NAME = 'Medical condition'")).toInt(), 0);
     // The second type has no place: the finish list names its line.
-    EXPECT_FALSE(r.lines.filter(QStringLiteral("Medical condition")).isEmpty() && r.lines.filter(QStringLiteral("Line 6")).isEmpty())
+    EXPECT_FALSE(r.lines.filter(QStringLiteral("TYPE (line ")).isEmpty())
         << r.lines.join(QLatin1Char('\n')).toStdString();
 }
 

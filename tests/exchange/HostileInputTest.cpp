@@ -287,7 +287,9 @@ const std::vector<HostileCase>& cases()
              {
                  db::Connection c;
                  c.open(file);
-                 EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM LOOT")).toInt(), 0);
+                 // The project is rebuilt from the program's own schema: the
+                 // stranger's table, trigger and view are gone.
+                 EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'LOOT'")).toInt(), 0);
                  EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')")).toInt(), 0);
              }
              const QString endless = t.makeReceived(t.dir->file(QStringLiteral("endless")), QStringLiteral("Endless.kldb"));
@@ -429,10 +431,15 @@ const std::vector<HostileCase>& cases()
                  EXPECT_FALSE(shell::isOpenableDocument(t.dir->file(QStringLiteral("in/") + QLatin1String(name)))) << name;
              for (const char* name : {"tree.pdf", "letter.txt"})
                  EXPECT_TRUE(shell::isOpenableDocument(t.dir->file(QStringLiteral("in/") + QLatin1String(name)))) << name;
-             // Its copy carries no execute right.
-             const gedcom::ImportResult r = t.importFrom(ged("0 @O1@ OBJE\n1 FILE family.desktop\n"));
+             // A launcher is nothing a genealogy file links: it is not taken. A
+             // document that is taken carries no execute right, whatever its source's.
+             const QString pdf = t.dir->file(QStringLiteral("in/tree.pdf"));
+             QFile::setPermissions(pdf, QFile::permissions(pdf) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+             const gedcom::ImportResult r =
+                 t.importFrom(ged("0 @O1@ OBJE\n1 FILE family.desktop\n0 @O2@ OBJE\n1 FILE tree.pdf\n"));
              ASSERT_TRUE(r.ok);
-             const QFileInfo copy(t.docs() + QStringLiteral("/family.desktop"));
+             EXPECT_FALSE(QFileInfo::exists(t.docs() + QStringLiteral("/family.desktop")));
+             const QFileInfo copy(t.docs() + QStringLiteral("/tree.pdf"));
              ASSERT_TRUE(copy.isFile());
              EXPECT_FALSE(copy.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::ExeUser));
          }},
@@ -489,7 +496,8 @@ const std::vector<HostileCase>& cases()
                                           // the program's own pictures and the user's clipboard
                                           QStringLiteral("platform/ui/Picture.cpp"), QStringLiteral("common/ui/TfmAbout.cpp"),
                                           QStringLiteral("common/utils/ClipboardPicture.cpp"),
-                                          QStringLiteral("platform/image/SvgRaster.cpp")};
+                                          QStringLiteral("platform/image/SvgRaster.cpp"),
+                                          QStringLiteral("platform/image/SvgPdf.cpp")};
              QStringList found;
              QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
              while (it.hasNext()) {

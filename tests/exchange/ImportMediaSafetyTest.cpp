@@ -172,7 +172,8 @@ TEST_F(ImportMediaSafety, StrangersGedcomTakesOnlyMediaAndAsksForFilesFromOutsid
             const QString title = QStringLiteral("T%1").arg(++n);
             const QString path = scalar(QStringLiteral("SELECT FILE_PATH FROM DOC WHERE DOC_NAME = ?"), {{{}, title}}).toString();
             const bool taken = *ref.taken && (ref.listed < 0 || agreed);
-            const QStringList lines = r.lines.filter(QString::fromLatin1(ref.file));
+            // The reference as a word of its own: one reference may end another.
+            const QStringList lines = r.lines.filter(QLatin1Char(' ') + QString::fromLatin1(ref.file) + QLatin1Char(' '));
             if (taken) {
                 EXPECT_EQ(QFileInfo(path).fileName(), QString::fromLatin1(ref.taken));
                 expected << QString::fromLatin1(ref.taken);

@@ -4,8 +4,10 @@
 #include "exchange/import/ImportNet.h"
 #include "platform/net/HttpClient.h"
 #include "support/HttpTestServer.h"
+#include "support/TestPictures.h"
 
 #include <QFileInfo>
+#include <QImage>
 
 namespace kl::test {
 
@@ -103,7 +105,10 @@ TEST_F(ImportNet, TheGeocoderStopsAfterARefusalOrThreeFailures)
 TEST_F(ImportNet, DownloadsLandSanitisedInTheDocuments)
 {
     HttpTestServer server;
-    server.answer({200, QByteArray("not really a picture"), "image/jpeg", false});
+    // A picture: what a site sends is taken only when it is one.
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    server.answer({200, encodedPicture(red, "jpg"), "image/jpeg", false});
     gedcom::ImportOptions o;
     // The program's downloader reaches only public addresses; this one, like
     // it but for the loopback server, shows where a download lands.
@@ -128,8 +133,6 @@ TEST_F(ImportNet, DownloadsLandSanitisedInTheDocuments)
     EXPECT_EQ(QFileInfo(files[0].section(QLatin1Char('|'), 1)).absolutePath(),
               QFileInfo(dir->file(QStringLiteral("Imported_files"))).absoluteFilePath());
     EXPECT_FALSE(QFileInfo::exists(dir->file(QStringLiteral("x.jpg"))));
-    // The unreadable picture is a document without thumbnail, listed.
-    EXPECT_TRUE(r.lines.join(QLatin1Char('\n')).contains(QStringLiteral(": No image")));
     // The program's own downloader refuses the loopback address.
     EXPECT_TRUE(gedcom::downloadMediaFile(url, dir->file(QStringLiteral("fetched.jpg"))).isEmpty());
     EXPECT_EQ(server.requests().size(), 1);

@@ -182,7 +182,17 @@ TEST_F(ReceivedSchema, NothingOfAStrangersSchemaSurvivesItsImport)
                       0);
             project.close();
             // Every row, and the next key after the deleted person's.
-            EXPECT_EQ(rowsOf(imported, reference), rows);
+            const QStringList after = rowsOf(imported, reference);
+            QStringList lost, added;
+            for (const QString& row : rows)
+                if (!after.contains(row))
+                    lost << row;
+            for (const QString& row : after)
+                if (!rows.contains(row))
+                    added << row;
+            EXPECT_TRUE(lost.isEmpty() && added.isEmpty()) << "lost:\n" << lost.join(QLatin1Char('\n')).toStdString()
+                                                           << "\nadded:\n" << added.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(after, rows);
             // Edits under the normal limits of an open project.
             project.open(imported);
             project.exec(QStringLiteral("UPDATE PERS SET NOTES = 'edited', SURN = 'Berg ' WHERE DISPLAY_NAME = 'A'"));

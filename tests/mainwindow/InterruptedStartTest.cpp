@@ -52,6 +52,7 @@ TEST(InterruptedWorkAtStart, KilledImportIsClearedAndToldOnce)
         return;
     ASSERT_NE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 
+    env.dialogs.answer(ui::Button::Ok); // the word on what was interrupted
     TfmMain* w = env.start();
     ASSERT_TRUE(w);
     QStringList told;

@@ -121,7 +121,8 @@ TEST_F(CardsTest, FamilyChildrenInBothForms)
     const QString list = build(QStringLiteral("FAM"), fam, QStringLiteral("CHILDS_2"));
     EXPECT_TRUE(list.contains(QStringLiteral("<strong>daughter: </strong><em>Olga \r\n, \r\n</em>\r\n<strong>Kinship type: "
                                              "</strong><em>Adopted child </em>")));
-    EXPECT_TRUE(list.contains(QStringLiteral("<p>\r\n<em>X \r\n, \r\n</em>\r\n</p>")));
+    EXPECT_TRUE(list.contains(QStringLiteral("<p>\r\n<em>X \r\n, \r\n</em>\r\n<strong>Kinship type: </strong>"
+                                             "<em>Stepchild </em>\r\n</p>")));
 }
 
 // ---- event and event type cards
@@ -457,8 +458,8 @@ TEST_F(CardsTest, SourceOfNoKindShowsTheFieldsItHas)
     exec(QStringLiteral("UPDATE SOUR SET AUTH = 'US Census Bureau', PUBL = 'NARA, 1850', REPO_ID = ? WHERE SOUR_ID = ?"),
          {{{}, repo}, {{}, s}});
     const QString text = build(QStringLiteral("SOUR"), s, QStringLiteral("HEAD_1"));
-    for (const char* row : {">Source type:</td><td class=\"st2\" width=\"70%\"></td>",
-                            ">Author:</td><td class=\"st2\" width=\"70%\">US Census Bureau</td>",
+    EXPECT_FALSE(text.contains(QStringLiteral("Electronic resource")));
+    for (const char* row : {">Author:</td><td class=\"st2\" width=\"70%\">US Census Bureau</td>",
                             ">Publication:</td><td class=\"st2\" width=\"70%\">NARA, 1850</td>",
                             ">Archive:</td><td class=\"st2\" width=\"70%\">Hamilton County Archive</td>"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row << '\n' << text.toStdString();

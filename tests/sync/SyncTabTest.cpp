@@ -569,6 +569,7 @@ TEST(SyncTab, ReceiveErrorSpeaksTheInterfaceLanguage)
             Localizer::instance().setNoLanguage();
         auto c = s.client(QStringLiteral("INIT|C%1|Tel|1|5#Fam#n#RU#10#").arg(locale));
         const size_t before = s.env.dialogs.asked().size();
+        s.env.dialogs.answer(ui::Button::Ok); // the error box
         // An accepted phone that says again who it is, wrongly.
         c->sendLine(QStringLiteral("INIT|C%1|Tel|3|5#Fam#n#RU#10#").arg(locale));
         ASSERT_TRUE(test::pumpUntil([&] { return s.env.dialogs.asked().size() > before; }));

@@ -4,6 +4,7 @@
 #include "common/dates/DateText.h"
 #include "common/dates/DateWords.h"
 #include "common/strings/TranslationFile.h"
+#include "database/persons/LivingPersons.h"
 #include "common/dates/TDateStruct.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -691,6 +692,9 @@ ProjectGenStats generateProject(const QString& templatePath, const QString& outP
         const std::vector<QString> indexes = db.dropSecondaryIndexes();
         g.run();
         db.createIndexes(indexes);
+        // The generator decides each person's living mark itself: the project
+        // opens without the offer to change them, as an imported one does.
+        setLivingChecked(db);
         tr.commit();
     }
     db.exec(QStringLiteral("ANALYZE"));

@@ -252,7 +252,12 @@ MediaContent mediaContentOf(QFile& file)
     const MediaContent other = videoOrDocument(head);
     if (other != MediaContent::None)
         return other;
-    return at(head, 0, "PK\x03\x04", 4) && isOfficeZip(file.fileName()) ? MediaContent::Office : MediaContent::None;
+    if (!at(head, 0, "PK\x03\x04", 4))
+        return MediaContent::None;
+    // The entries are read from the file already opened: a file opened inside
+    // its folder has no name of its own, and its path may since name another.
+    const QString opened = file.handle() >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(file.handle()) : file.fileName();
+    return isOfficeZip(opened) ? MediaContent::Office : MediaContent::None;
 }
 
 MediaContent mediaContentOf(const QString& path)

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QVariant>
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -143,11 +144,13 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
         notes = config("NOTES").toString();
         lang = config("LANG").toString().trimmed().toInt(&numeric);
         persons = project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
-        std::vector<std::tuple<qint64, QString, QString>> docs;
+        // A path of no value stays so: the import changes only what it moves.
+        std::vector<std::tuple<qint64, QVariant, QVariant>> docs;
         {
             db::Statement st(project, QStringLiteral("SELECT DOC_ID, FILE_PATH, FILE_PATH_BACK FROM DOC"));
             while (st.step())
-                docs.emplace_back(st.int64(0), st.text(1), st.text(2));
+                docs.emplace_back(st.int64(0), st.isNull(1) ? QVariant() : QVariant(st.text(1)),
+                                  st.isNull(2) ? QVariant() : QVariant(st.text(2)));
         }
         const QString base = QDir::fromNativeSeparators(docFolder);
         // A documents folder that is a link, or lies behind one below the
@@ -173,9 +176,10 @@ int registerProject(db::Connection& master, const QString& file, const QString& 
             named.insert(last);
             return path;
         };
+        auto movedValue = [&](const QVariant& p) { return p.isNull() ? QVariant() : QVariant(moved(p.toString())); };
         for (const auto& [id, path, back] : docs)
             project.exec(QStringLiteral("UPDATE DOC SET FILE_PATH = ?, FILE_PATH_BACK = ? WHERE DOC_ID = ?"),
-                         {{{}, moved(path)}, {{}, moved(back)}, {{}, id}});
+                         {{{}, movedValue(path)}, {{}, movedValue(back)}, {{}, id}});
         // The files it brings: those the rows name in a folder of its own, as
         // they are now (a received record of its own is never taken).
         own = !linked && (unpacked || ownDocumentFolder(file, docFolder, named));
