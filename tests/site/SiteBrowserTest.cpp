@@ -145,8 +145,6 @@ TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
     web::BrowserView view;
     view.resize(1280, 900);
     view.show();
-    const QString folder = binDir() + QStringLiteral("../screenshots");
-    QDir().mkpath(folder);
     const struct {
         QString page;
         const char* shot;
@@ -161,8 +159,10 @@ TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
                                          site(QStringLiteral("index.html")));
         EXPECT_TRUE(broken.toList().isEmpty()) << p.page.toStdString() << ": "
                                                << broken.toStringList().join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(waitPainted(&view)) << p.page.toStdString();
-        EXPECT_TRUE(view.grab().save(folder + QLatin1Char('/') + QLatin1String(p.shot)));
+        // The page shows its text: the first grab after a load may still be the blank frame.
+        EXPECT_TRUE(saveScreenshotOfPage(&view, QLatin1String(p.shot),
+                                         QStringLiteral("document.body && document.body.innerText.trim().length > 0")))
+            << p.page.toStdString();
     }
 }
 

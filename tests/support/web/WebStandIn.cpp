@@ -194,8 +194,16 @@ bool waitPainted(web::BrowserView* view, int timeoutMs)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        if (evalScript(view, armed, timeoutMs).toBool())
+        if (evalScript(view, armed, timeoutMs).toBool()) {
+            // The page drew its frames; on a busy machine the view may still
+            // hold the blank frame before them for a moment. A page that is of
+            // one colour by design only costs this short wait.
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 5000 && !hasContent(view->grab().toImage()))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             return true;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return false;
