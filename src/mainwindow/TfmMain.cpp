@@ -8,6 +8,7 @@
 #include "mainwindow/backstage/ShellCommands.h"
 #include "mainwindow/commands/ViewCommands.h"
 
+#include "common/strings/LanguageCaption.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -45,8 +46,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <optional>
 
 namespace kl {
 
@@ -626,25 +625,12 @@ void TfmMain::fillLanguages()
 void TfmMain::captionLanguages()
 {
     const Localizer& loc = Localizer::instance();
-    const int shown = loc.localeId() == 0 ? 1033 : loc.localeId();
-    auto word = [](int locale) -> std::optional<LocRes> {
-        switch (locale) {
-        case 1033: return sLangEnglish;
-        case 1049: return sLangRussian;
-        case 1058: return sLangUkrainian;
-        default: return std::nullopt;
-        }
-    };
-    auto caption = [&](int locale, const QString& own) {
-        const std::optional<LocRes> key = locale == shown ? std::nullopt : word(locale);
-        const QString interfaceWord = key ? GetUIString(*key) : QString();
-        return interfaceWord.isEmpty() || interfaceWord == own ? own : QString(own + QStringLiteral(" (") + interfaceWord + QLatin1Char(')'));
-    };
-    cbLang->setItemText(0, shown == 1033 ? QStringLiteral("English (Original translation)") : caption(1033, QStringLiteral("English")));
+    const bool english = loc.localeId() == 0 || loc.localeId() == 1033;
+    cbLang->setItemText(0, english ? QStringLiteral("English (Original translation)") : languageCaption(1033, QStringLiteral("English")));
     int item = 1;
     for (const Localizer::LanguageInfo& l : loc.languages())
         if (item < cbLang->count())
-            cbLang->setItemText(item++, caption(l.localeId, l.name));
+            cbLang->setItemText(item++, languageCaption(l.localeId, l.name));
 }
 
 void TfmMain::setProjectCommandsEnabled(bool on)

@@ -11,8 +11,12 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/OutputFolder.h"
+#include "common/utils/WorkRecord.h"
+#include "database/projects/InterruptedWork.h"
 #include "database/TdmMain.h"
 #include "platform/settings/Registry.h"
+#include "support/KillChild.h"
+#include "support/TempDir.h"
 #include "support/TestPictures.h"
 #include "support/Wait.h"
 #include "support/web/WebStandIn.h"
@@ -205,6 +209,43 @@ TEST_F(ChartPrintTest, FailureOrStopLeavesNoFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("an earlier file"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary left";
+}
+
+// A PDF save killed between its pages (SIGKILL in a child of the test)
+// leaves no file and no temporary beside it, an earlier file of that name
+// keeps its bytes, and the next start says once that the file was not saved.
+TEST_F(ChartPrintTest, KilledSaveLeavesNoFileAndIsToldOnce)
+{
+    ASSERT_TRUE(source.vector);
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    std::vector<QRect> areas;
+    for (int i = 0; i < 4; ++i)
+        areas.emplace_back(i * 1588, 0, 1588, 2246);
+    if (!killPoint().isEmpty()) {
+        source.vector(areas, {1, 2, 3, 4}, true, layout, killFolder() + QStringLiteral("/chart.pdf"),
+                      [](int done, int) {
+                          if (done == 2)
+                              dieAt(QStringLiteral("pages"));
+                          return true;
+                      },
+                      nullptr);
+        ADD_FAILURE() << "the save ended";
+        return;
+    }
+    TempDir dir;
+    const QString kept = dir.file(QStringLiteral("chart.pdf"));
+    ASSERT_TRUE(writeBytes(kept, "an earlier file"));
+    runKilledChild(QStringLiteral("pages"), dir.path());
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(entriesUnder(dir.path()), QStringList{QStringLiteral("chart.pdf")});
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("an earlier file"));
+    EXPECT_EQ(recoverInterruptedWork(master),
+              QStringList{QStringLiteral("The PDF file %1 was not saved: its writing was interrupted.").arg(kept)});
+    EXPECT_TRUE(recoverInterruptedWork(master).isEmpty()) << "told twice";
+    EXPECT_TRUE(entriesUnder(workNotesFolder()).isEmpty());
 }
 
 // At full scale on small paper many pages of a pedigree hold no card and no

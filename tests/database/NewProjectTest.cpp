@@ -3,13 +3,17 @@
 #include "common/strings/UIStrings.h"
 #include "database/newproject/NewProject.h"
 #include "database/newproject/TfmNewProj.h"
+#include "database/projects/InterruptedWork.h"
+#include "common/utils/WorkRecord.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
+#include "support/KillChild.h"
 #include "support/ProjectFixture.h"
+#include "support/Screenshot.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -116,6 +120,36 @@ TEST_F(NewProject, SavingCreatesTheProjectCompleteAndCurrent)
     options.templateDir = test::binDir();
     upgradeProject(project, options);
     EXPECT_EQ(project.totalChanges(), 0);
+}
+
+// The program killed while it makes a project: nothing under the chosen
+// name, nothing in the list; the next start removes the temporary file and
+// the documents folder made for it, silently, and the name can be taken.
+TEST_F(NewProject, KilledCreationLeavesNothingAfterTheNextStart)
+{
+    const auto details = [](const QString& folder) {
+        return NewProjectDetails{QStringLiteral("Killed"), folder + QStringLiteral("/Killed.kldb"),
+                                 folder + QStringLiteral("/Killed_files"), {}, 2};
+    };
+    if (!test::killPoint().isEmpty()) {
+        createProject(master, test::binDir(), details(test::killFolder()), [] { test::dieAt(QStringLiteral("made")); });
+        ADD_FAILURE() << "not killed";
+        return;
+    }
+    test::runKilledChild(QStringLiteral("made"), projects);
+    if (HasFatalFailure())
+        return;
+    const QStringList left = test::entriesUnder(projects);
+    ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left.contains(QStringLiteral("Killed_files")));
+    EXPECT_TRUE(isPendingBuildFile(projects + QLatin1Char('/') + left.filter(QStringLiteral(".kl-part")).value(0)));
+    EXPECT_EQ(projCount(), 0);
+    EXPECT_EQ(recoverInterruptedWork(master), QStringList());
+    EXPECT_TRUE(test::entriesUnder(projects).isEmpty());
+    EXPECT_TRUE(test::entriesUnder(workNotesFolder()).isEmpty());
+    const NewProjectMade made = createProject(master, test::binDir(), details(projects));
+    EXPECT_GT(made.projId, 0);
+    EXPECT_EQ(test::entriesUnder(projects), QStringList({QStringLiteral("Killed.kldb"), QStringLiteral("Killed_files")}));
 }
 
 TEST_F(NewProject, CancelThenYesSavesAndConfirms)
@@ -335,16 +369,18 @@ TEST_F(NewProject, FieldsAreLabelledInEveryLanguage)
 {
     Localizer& loc = Localizer::instance();
     ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    // The project languages as the list names them: each in its own words
+    // and, where the interface speaks another, in the interface's.
     struct Lang {
         int locale;
         const char* shot;
         const char* projName;
+        const char* russian;
+        const char* english;
     };
-    const Lang langs[] = {{0, "new-project.png", "Project name"},
-                          {1049, "new-project-ru.png", "Название проекта"},
-                          {1058, "new-project-uk.png", "Назва проєкту"}};
-    const QString folder = test::binDir() + QStringLiteral("../screenshots");
-    QDir().mkpath(folder);
+    const Lang langs[] = {{0, "new-project.png", "Project name", "Русский (Russian)", "English"},
+                          {1049, "new-project-ru.png", "Название проекта", "Русский", "English (Английский)"},
+                          {1058, "new-project-uk.png", "Назва проєкту", "Русский (Російська)", "English (Англійська)"}};
     for (const Lang& l : langs) {
         SCOPED_TRACE(l.locale);
         if (l.locale)
@@ -366,9 +402,14 @@ TEST_F(NewProject, FieldsAreLabelledInEveryLanguage)
             EXPECT_EQ(label->text(), GetUIString(keys[i])) << fields[i];
         }
         EXPECT_EQ(dlg->findChild<QLabel*>(QStringLiteral("lblProjName"))->text(), QString::fromUtf8(l.projName));
+        auto* list = dlg->findChild<QComboBox*>(QStringLiteral("cbLang"));
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        EXPECT_EQ(items, QStringList({QString::fromUtf8(l.russian), QString::fromUtf8(l.english)}));
         dlg->show();
         QApplication::processEvents();
-        EXPECT_TRUE(dlg->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(l.shot)));
+        EXPECT_TRUE(test::saveScreenshot(dlg.get(), QString::fromLatin1(l.shot)));
         dlg->hide();
     }
     loc.setNoLanguage();

@@ -7,6 +7,7 @@
 #include "database/dates/DateCacheSync.h"
 #include "common/strings/Localizer.h"
 #include "common/utils/OutputFolder.h"
+#include "database/projects/InterruptedWork.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Registry.h"
@@ -21,6 +22,7 @@
 #include "reports/preview/PreviewPages.h"
 #include "reports/preview/TfmPreview.h"
 #include "support/DataModuleFixture.h"
+#include "support/KillChild.h"
 #include "support/ProjectFixture.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
@@ -1063,6 +1065,32 @@ TEST_F(PreviewTest, FilesShownElsewhereOutliveTheRun)
     EXPECT_FALSE(QFileInfo::exists(run));
     for (const QString& file : kept)
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+}
+
+// The program killed while LibreOffice writes a report's PDF: no file at the
+// chosen name, and the next start says once that it was not saved.
+TEST_F(PreviewTest, KilledPdfSaveIsToldOnceAtTheNextStart)
+{
+    if (officeProgram().isEmpty())
+        FAIL() << "LibreOffice is not installed (soffice)";
+    const Family f = fillFamily(dmMain->ADOConnection);
+    if (!killPoint().isEmpty()) {
+        auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
+        ASSERT_TRUE(waitLoaded(w->WebBrowser));
+        w->ExportPdf(false, killFolder() + QStringLiteral("/report.pdf"));
+        dieAt(QStringLiteral("converting"));
+        ADD_FAILURE() << "not killed";
+        return;
+    }
+    TempDir target;
+    runKilledChild(QStringLiteral("converting"), target.path());
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(entriesUnder(target.path()).isEmpty());
+    const QString file = QDir::toNativeSeparators(target.file(QStringLiteral("report.pdf")));
+    EXPECT_EQ(recoverInterruptedWork(dmMain->ADOConnectionM),
+              QStringList{QStringLiteral("The PDF file %1 was not saved: its writing was interrupted.").arg(file)});
+    EXPECT_TRUE(recoverInterruptedWork(dmMain->ADOConnectionM).isEmpty()) << "told twice";
 }
 
 // A report of about thirty pages through LibreOffice, in each interface

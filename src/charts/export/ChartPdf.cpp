@@ -1,7 +1,10 @@
 #include "charts/export/ChartPdf.h"
 
 #include "charts/export/DrawingRaster.h"
+#include "common/utils/WorkRecord.h"
 #include "platform/image/SvgPdf.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QSaveFile>
@@ -31,7 +34,12 @@ bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString&
     if (size.isEmpty() || pages.areas.empty())
         return fail(QStringLiteral("The chart has no drawing."));
     const QSizeF paper = pages.layout.fullRect(QPageLayout::Point).size();
-    // The file appears only when it is whole.
+    // The file appears only when it is whole; a note says, should the
+    // program die meanwhile, that it was never written.
+    WorkNote note;
+    note.kind = QStringLiteral("pdf");
+    note.subject = QDir::toNativeSeparators(fileName);
+    const WorkRecord record(note);
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());

@@ -1,6 +1,7 @@
 #include "database/newproject/NewProject.h"
 
 #include "common/strings/UIStrings.h"
+#include "common/utils/WorkRecord.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
@@ -181,20 +182,32 @@ const QString kPendingSuffix = QStringLiteral(".kl-part");
 
 } // namespace
 
-NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details)
+NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details,
+                              const std::function<void()>& beforeListed)
 {
-    checkNewProject(master, details, details.file);
+    // Made whole under a temporary name like any project the program fills:
+    // a run killed meanwhile leaves no file under the chosen name, and the
+    // next start removes what it left (no word is said: nothing was in it).
+    WorkNote note;
+    note.kind = QStringLiteral("new");
+    note.target = details.name;
+    note.finalFile = details.file;
+    note.buildFile = pendingBuildFile(details.file);
+    note.madeFolder = QFileInfo(details.folder).isDir() ? QString() : details.folder;
+    const WorkRecord record(note);
+    const PendingProject pending = startPendingProject(master, templateDir, details, note.buildFile);
     NewProjectMade made;
-    db::Transaction tr(master);
     try {
-        made.projId = insertProjectRow(master, details, 0);
-        makeProjectFiles(master, templateDir, details, details.file, made);
-        tr.commit();
-        return made;
+        if (beforeListed)
+            beforeListed();
+        made.projId = finishPendingProject(master, pending, 0);
     } catch (...) {
-        tr.rollback();
+        dropPendingProject(pending);
         throw;
     }
+    made.madeFolder = pending.madeFolder;
+    made.langCode = pending.langCode;
+    return made;
 }
 
 QString pendingBuildFile(const QString& finalFile)

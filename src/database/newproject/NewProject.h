@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kl::db {
 class Connection;
 }
@@ -41,15 +43,19 @@ struct NewProjectMade {
 // such a copy could be taken for the project's own journal or log.
 QString documentFolderProblem(db::Connection& master, const QString& folder, const QString& projectFile);
 
-// Creates a project without any window: the PROJ row, a whole copy of the
-// template database `templateDir` + LANG.FILE_DB (never over an existing
-// file), the documents folder when missing, and the project's CONFIG rows
-// "NAME", "NOTES", "LANG", all in one master transaction. On failure nothing
+// Creates a project without any window: a whole copy of the template
+// database `templateDir` + LANG.FILE_DB with the project's CONFIG rows
+// "NAME", "NOTES", "LANG", the documents folder when missing, and the PROJ
+// row. The file is made under a temporary name and takes its own (never over
+// an existing file) in the transaction that writes the row. On failure nothing
 // of it remains and the error propagates: kl::Error with sWarnProj6 for a
 // missing template, sWarnProj5 for a folder that cannot be made,
 // documentFolderProblem's message for a folder that holds projects,
 // ProjectFileExists when the file appeared meanwhile.
-NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details);
+// `beforeListed` runs when the file is whole under its temporary name (a
+// test's kill point).
+NewProjectMade createProject(db::Connection& master, const QString& templateDir, const NewProjectDetails& details,
+                             const std::function<void()>& beforeListed = {});
 
 // A new project the program fills itself (an import, a copy, a merge): its
 // file is built under a temporary name beside the one chosen ("." + name +

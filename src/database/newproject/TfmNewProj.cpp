@@ -6,6 +6,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/strings/LanguageCaption.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
@@ -156,7 +157,7 @@ void TfmNewProj::loadLanguages()
     cbLang->clear();
     db::Statement st(*env_.master, QStringLiteral("SELECT LANG_ID, LANG_NAME, LOCALE_ID FROM LANG ORDER BY LANG_ID"));
     while (st.step())
-        cbLang->addItem(st.text(1), QVariantList{st.int64(0), st.int64(2)});
+        cbLang->addItem(languageCaption(static_cast<int>(st.int64(2)), st.text(1)), QVariantList{st.int64(0), st.int64(2)});
 }
 
 void TfmNewProj::start(int mode, int projId)

@@ -102,6 +102,10 @@ QString told(const WorkNote& n, bool lost)
     }
     if (n.kind == QLatin1String("site"))
         return lost ? GetUIString(sWorkSiteLost) : QString();
+    // A PDF is written under another name (or in the run folder, which
+    // the start removes) and takes its own only when whole.
+    if (n.kind == QLatin1String("pdf"))
+        return text::Format(GetUIString(sWorkPdfLost), {n.subject});
     return {};
 }
 

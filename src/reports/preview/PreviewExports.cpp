@@ -5,6 +5,7 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
+#include "common/utils/WorkRecord.h"
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
 #include "platform/shell/Folders.h"
@@ -162,6 +163,8 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     page.pageWord = GetUIString(LocRes::sPage);
     page.ofWord = GetUIString(LocRes::sPageOf);
     office_ = new OfficeConversion(this);
+    if (kind == OfficeKind::Pdf)
+        notePdfSave(target);
     StartWait();
     startProgress(officeProgress_, "pdOffice",
                   formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}), [this] {
@@ -171,6 +174,7 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     connect(office_, &OfficeConversion::finished, this, [this, kind, show](const QString& written, const QString& error) {
         office_->deleteLater();
         office_ = nullptr;
+        pdfNote_.reset();
         officeProgress_->reset();
         officeProgress_->hide();
         StopWait();
@@ -188,6 +192,14 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     });
     office_->start(kind, ReportFile, target, page);
     updateCommands();
+}
+
+void TfmPreview::notePdfSave(const QString& target)
+{
+    WorkNote note;
+    note.kind = QStringLiteral("pdf");
+    note.subject = QDir::toNativeSeparators(target);
+    pdfNote_ = std::make_unique<WorkRecord>(note);
 }
 
 void TfmPreview::openOrTell(const QString& file)
@@ -268,12 +280,14 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
             if (path != target)
                 return;
             done->deleteLater();
+            pdfNote_.reset();
             if (!ok)
                 ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
             else if (show)
                 openOrTell(target);
             Q_EMIT pdfExported(target, ok);
         });
+        notePdfSave(target);
         view->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                              QPageLayout::Millimeter));
     });

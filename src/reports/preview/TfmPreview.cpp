@@ -1,4 +1,5 @@
 #include "reports/preview/TfmPreview.h"
+#include "common/utils/WorkRecord.h"
 
 #include "common/ui/BrowserStart.h"
 #include "common/MainState.h"

@@ -31,6 +31,7 @@ class BrowserView;
 namespace kl {
 
 class OfficeConversion;
+class WorkRecord;
 enum class OfficeKind;
 
 // The report preview: builds the report of a code with the chosen template,
@@ -181,6 +182,10 @@ private:
     std::shared_ptr<BuildResult> buildResult_;
     bool rebuildPending_ = false;
     OfficeConversion* office_ = nullptr;
+    // Says at the next start, should the program die while a PDF is
+    // written, that the file was not saved.
+    std::unique_ptr<WorkRecord> pdfNote_;
+    void notePdfSave(const QString& target);
     QProgressDialog* officeProgress_ = nullptr;
     int page_ = -1;
     web::BrowserView* wholeView_ = nullptr;
