@@ -87,31 +87,6 @@ public:
         return out;
     }
 
-    // Beside the collapse tree: a man M who had the daughter D2 by his first
-    // wife B and, late, the son S1 by his young second wife A (whose father
-    // is AF). S1's son F married Q, the granddaughter of his half-sister D2:
-    // their child, the root "LR", has M for a great-grandfather and a
-    // great-great-grandfather. M stands on the row of the longer line, and
-    // A, of the shorter line only, beside him; AF above her.
-    int lateSecondMarriage()
-    {
-        const int m = person(QStringLiteral("M"), "M", 1880), b = person(QStringLiteral("B"), "F", 1882);
-        const int a = person(QStringLiteral("A"), "F", 1905), af = person(QStringLiteral("AF"), "M", 1875);
-        const int d2 = person(QStringLiteral("D2"), "F", 1903), ds = person(QStringLiteral("DS"), "M", 1900);
-        const int s1 = person(QStringLiteral("S1"), "M", 1925), sw = person(QStringLiteral("SW"), "F", 1927);
-        const int t = person(QStringLiteral("T"), "M", 1925), ts = person(QStringLiteral("TS"), "F", 1926);
-        const int f = person(QStringLiteral("F"), "M", 1950), q = person(QStringLiteral("Q"), "F", 1952);
-        const int root = person(QStringLiteral("LR"), "M", 1975);
-        parents(d2, m, b);
-        parents(s1, m, a);
-        parents(a, af, 0);
-        parents(t, ds, d2);
-        parents(f, s1, sw);
-        parents(q, t, ts);
-        parents(root, f, q);
-        return root;
-    }
-
     CollapseTree tree;
 };
 
@@ -248,9 +223,9 @@ TEST_F(CollapseTreeChartTest, RowsStayGenerationsAndMovedCardsShowTheirs)
     // wife (a generation below) beside him and her father above: six rows,
     // five generations.
     build(late, 0);
-    const PersNode* m = card(QStringLiteral("M"));
-    const PersNode* a = card(QStringLiteral("A"));
-    const PersNode* af = card(QStringLiteral("AF"));
+    const PersNode* m = card(QStringLiteral("LM"));
+    const PersNode* a = card(QStringLiteral("LA"));
+    const PersNode* af = card(QStringLiteral("LAF"));
     ASSERT_TRUE(m && a && af);
     EXPECT_EQ(m->LEVEL, 4);
     EXPECT_FALSE(m->offGeneration);
@@ -261,6 +236,13 @@ TEST_F(CollapseTreeChartTest, RowsStayGenerationsAndMovedCardsShowTheirs)
     EXPECT_TRUE(af->offGeneration);
     EXPECT_EQ(chart->LevelCount, 6);
     EXPECT_EQ(chart->GenerationCount, 5);
+    // Another template lays the kept cards out again: the same rows and marks.
+    chart->BuildPedigree(77, late, false);
+    EXPECT_EQ(card(QStringLiteral("LA"))->LEVEL, 4);
+    EXPECT_TRUE(card(QStringLiteral("LA"))->offGeneration);
+    EXPECT_FALSE(card(QStringLiteral("LM"))->offGeneration);
+    EXPECT_EQ(chart->LevelCount, 6);
+    EXPECT_EQ(chart->GenerationCount, 5);
 }
 
 // Pixels: a moved card's mark is drawn, dark figures on a light ground in
@@ -268,7 +250,7 @@ TEST_F(CollapseTreeChartTest, RowsStayGenerationsAndMovedCardsShowTheirs)
 TEST_F(CollapseTreeChartTest, TheMovedCardsMarkIsDrawn)
 {
     build(lateSecondMarriage(), 0);
-    const PersNode* moved = card(QStringLiteral("A"));
+    const PersNode* moved = card(QStringLiteral("LA"));
     ASSERT_TRUE(moved && moved->offGeneration);
     const int w = ctx.templ.CARD_WIDTH, h = ctx.templ.CARD_HEIGHT;
     const QRect area(moved->X2, moved->Y2 + chart->TitleHeight, w, h);
