@@ -357,8 +357,8 @@ void PedigreeChart::RenderPedigree(int templId)
                                                   {value(s.childrenPerFamily, -1, -1, perRow)}))});
         };
         if (tab.ShowStatC)
-            block(rows * rowH + titleH, fmt(GetUIString(LocRes::sStatGenerats), {num(GenerationCount)}), CalcTreeStatistics(-250),
-                  false);
+            block(rows * rowH + titleH, fmt(GetUIString(LocRes::sStatGenerats), {num(GenerationCount)}),
+                  CalcTreeStatistics(-250), false);
         if (tab.ShowStatL) {
             for (int k = 1; k <= rows; ++k) {
                 const int level = HighLevel - (k - 1);
