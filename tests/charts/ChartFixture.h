@@ -171,6 +171,32 @@ public:
         }
     }
 
+    // A late second marriage: a man LM who had the daughter LD2 by his first
+    // wife LB and, late, the son LS1 by his young second wife LA (whose
+    // father is LAF). LS1's son LF married LQ, the granddaughter of his
+    // half-sister LD2: their child, the root "LR", has LM for a
+    // great-grandfather and a great-great-grandfather. LM stands on the row
+    // of the longer line, LA (of the shorter line only) beside him, LAF
+    // above her: six rows of five generations.
+    int lateSecondMarriage()
+    {
+        const int m = person(QStringLiteral("LM"), "M", 1880), b = person(QStringLiteral("LB"), "F", 1882);
+        const int a = person(QStringLiteral("LA"), "F", 1905), af = person(QStringLiteral("LAF"), "M", 1875);
+        const int d2 = person(QStringLiteral("LD2"), "F", 1903), ds = person(QStringLiteral("LDS"), "M", 1900);
+        const int s1 = person(QStringLiteral("LS1"), "M", 1925), sw = person(QStringLiteral("LSW"), "F", 1927);
+        const int t = person(QStringLiteral("LT"), "M", 1925), ts = person(QStringLiteral("LTS"), "F", 1926);
+        const int f = person(QStringLiteral("LF"), "M", 1950), q = person(QStringLiteral("LQ"), "F", 1952);
+        const int root = person(QStringLiteral("LR"), "M", 1975);
+        parents(d2, m, b);
+        parents(s1, m, a);
+        parents(a, af, 0);
+        parents(t, ds, d2);
+        parents(f, s1, sw);
+        parents(q, t, ts);
+        parents(root, f, q);
+        return root;
+    }
+
     charts::PedigreeChart& build(int root, int kind, bool withData = true)
     {
         tab.TreeType = kind;

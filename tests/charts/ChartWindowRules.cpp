@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 using namespace kl;
@@ -430,5 +431,40 @@ TEST(ChartExportRules, StandaloneSvgDropsPersonLinksAndRelinksPictures)
         QString error;
         EXPECT_TRUE(standaloneSvg(bad, QStringLiteral("a.svg"), &error).isEmpty()) << bad.toStdString();
         EXPECT_FALSE(error.isEmpty()) << bad.toStdString();
+    }
+}
+
+// The export's picture folder gets a copy of every picture of the tab, over
+// pictures of an earlier export and in place of links planted there (the
+// file a link names keeps its bytes); a picture that is a link is not copied.
+TEST(ChartExportRules, SvgExportCopiesThePicturesThroughNoLink)
+{
+    test::TempDir tmp;
+    const QString images = tmp.file(QStringLiteral("tab/images")), file = tmp.file(QStringLiteral("out/a.svg"));
+    ASSERT_TRUE(QDir().mkpath(images) && QDir().mkpath(file + QStringLiteral("_images")));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    ASSERT_TRUE(write(images + QStringLiteral("/pers_1.jpg"), "photo one"));
+    ASSERT_TRUE(write(images + QStringLiteral("/men.png"), "stock"));
+    ASSERT_TRUE(write(tmp.file(QStringLiteral("secret.txt")), "secret"));
+    ASSERT_TRUE(QFile::link(tmp.file(QStringLiteral("secret.txt")), images + QStringLiteral("/linked.png")));
+    ASSERT_TRUE(QFile::link(tmp.file(QStringLiteral("secret.txt")), file + QStringLiteral("_images/pers_1.jpg")));
+    ASSERT_TRUE(write(file + QStringLiteral("_images/men.png"), "an earlier export's"));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        QString error;
+        ASSERT_TRUE(writeSvgExport(file, QStringLiteral("<svg/>"), images, &error)) << error.toStdString();
+        EXPECT_EQ(read(file + QStringLiteral("_images/pers_1.jpg")), QByteArray("photo one"));
+        EXPECT_FALSE(QFileInfo(file + QStringLiteral("_images/pers_1.jpg")).isSymLink());
+        EXPECT_EQ(read(file + QStringLiteral("_images/men.png")), QByteArray("stock"));
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("_images/linked.png")));
+        EXPECT_EQ(read(tmp.file(QStringLiteral("secret.txt"))), QByteArray("secret"));
+        EXPECT_TRUE(read(file).contains("<svg/>"));
     }
 }

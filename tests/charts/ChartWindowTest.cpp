@@ -13,6 +13,7 @@
 #include "charts/window/TfmScale.h"
 #include "charts/window/TfmTree.h"
 #include "common/MainState.h"
+#include "common/strings/FormatText.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
@@ -192,6 +193,24 @@ TEST_F(ChartWindowTest, TabsFoldersAndClosing)
     EXPECT_FALSE(QFileInfo::exists(QDir(run).filePath(QStringLiteral("tab2"))));
     EXPECT_TRUE(QFileInfo::exists(other));
     QDir(other).removeRecursively();
+}
+
+// The status line counts generations, not rows: the late second marriage's
+// kind 0 has six rows of five generations (the young wife and her father
+// drawn a row above theirs), and the window says five, in the language
+// shown, in kind 3 as well.
+TEST_F(ChartWindowTest, StatusLineCountsGenerationsNotRows)
+{
+    lateSecondMarriage();
+    for (const int kind : {0, 3}) {
+        SCOPED_TRACE(kind);
+        TfmTree& w = open("LR", kind);
+        ChartTab* t = w.current();
+        ASSERT_TRUE(t && t->pedigree);
+        EXPECT_EQ(t->pedigree->LevelCount, 6);
+        EXPECT_TRUE(w.statusPanel0->text().endsWith(formatText(GetUIString(LocRes::sStatGenerats), {QStringLiteral("5")})))
+            << w.statusPanel0->text().toStdString();
+    }
 }
 
 TEST_F(ChartWindowTest, SettingsWrittenOnCloseAndBranches)

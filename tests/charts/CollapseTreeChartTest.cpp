@@ -10,6 +10,8 @@
 #include "support/CollapseTree.h"
 
 #include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <climits>
@@ -51,6 +53,37 @@ public:
         QSet<int> out;
         for (const PersNode& n : chart->tables().dxPers)
             out.insert(n.PERS_ID);
+        return out;
+    }
+
+    // The lengths of the lines of parents (up) and of children (down) from
+    // `root` to each person of the project: the person's generations, as
+    // the project records them.
+    QHash<int, QSet<int>> generations(int root)
+    {
+        QHash<int, QList<int>> up, down;
+        db::Statement st(conn(), QStringLiteral("SELECT C.PERS_ID, F.PERS1_ID, F.PERS2_ID FROM CHILD C "
+                                                "JOIN FAM F ON F.FAM_ID = C.FAM_ID"));
+        while (st.step())
+            for (const int col : {1, 2})
+                if (!st.isNull(col) && st.int64(col) > 0) {
+                    up[static_cast<int>(st.int64(0))] << static_cast<int>(st.int64(col));
+                    down[static_cast<int>(st.int64(col))] << static_cast<int>(st.int64(0));
+                }
+        QHash<int, QSet<int>> out;
+        out[root].insert(0);
+        for (const auto& [step, next] : {std::pair{1, &up}, std::pair{-1, &down}}) {
+            QSet<int> ring{root};
+            for (int length = step; !ring.isEmpty() && std::abs(length) < 100; length += step) {
+                QSet<int> further;
+                for (const int p : std::as_const(ring))
+                    for (const int q : next->value(p)) {
+                        out[q].insert(length);
+                        further.insert(q);
+                    }
+                ring = further;
+            }
+        }
         return out;
     }
 
@@ -123,6 +156,159 @@ TEST_F(CollapseTreeChartTest, AdoptedAndStepChildrenAreDrawnInEveryKind)
         EXPECT_TRUE(chart->tables().pers(tree.stepChild)) << "the step child under its mother";
         EXPECT_TRUE(chart->tables().pers(tree.stepFather)) << "the mother's second husband";
     }
+}
+
+// Kind 0 draws the root's lines of parents and children: each card stands
+// on the row of one of its generations unless a partner drawn on another
+// row forced it off (the young second wife of a man drawn on his older
+// line's row, and her father above her), and then, only then, it shows its
+// generation. The count of generations leaves the rows of such cards out.
+TEST_F(CollapseTreeChartTest, RowsStayGenerationsAndMovedCardsShowTheirs)
+{
+    tab.ShowStatC = true;
+    const int late = lateSecondMarriage();
+    QStringList faults;
+    int marked = 0, cards = 0;
+    for (const int root : {late, tree.root, tree.uncleNieceChild, tree.doubleCousinChild, tree.cousinHusband}) {
+        build(root, 0);
+        const QHash<int, QSet<int>> gens = generations(root);
+        int highest = 0, lowest = 0;
+        for (const PersNode& n : chart->tables().dxPers) {
+            const QSet<int> own = gens.value(n.PERS_ID);
+            if (own.isEmpty())
+                continue; // a step-parent: no line of its own to the root
+            ++cards;
+            const QString at = QStringLiteral("root %1 person %2 on row %3: ").arg(root).arg(n.PERS_ID).arg(n.LEVEL);
+            if (!n.offGeneration) {
+                if (!own.contains(n.LEVEL))
+                    faults << at + QStringLiteral("on no generation's row, unmarked");
+                highest = std::max(highest, n.LEVEL);
+                lowest = std::min(lowest, n.LEVEL);
+                continue;
+            }
+            ++marked;
+            if (own.contains(n.LEVEL))
+                faults << at + QStringLiteral("marked on a row of its own generation");
+            if (!own.contains(n.generation))
+                faults << at + QStringLiteral("marked with %1, none of its generations").arg(n.generation);
+        }
+        // Words: the count of generations is the span of the rows that hold
+        // persons on their generations, and the page's statistics say it.
+        EXPECT_EQ(chart->GenerationCount, highest - lowest + 1) << root;
+        chart->RenderPedigree(ctx.templ.TEMPL_ID);
+        const QString page = chart->PageLines.join(QString());
+        EXPECT_TRUE(page.contains(QStringLiteral("Number of generations: %1<").arg(chart->GenerationCount))) << root;
+        // The mark is drawn in the moved card's lower right quarter, with its generation.
+        for (const PersNode& n : chart->tables().dxPers) {
+            static const QRegularExpression markRe(QStringLiteral(
+                "<g class=\"genMark\"><rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" "
+                "height=\"([0-9.]+)\"[^>]*/><text[^>]*>(-?[0-9]+)</text>"));
+            const qsizetype from = page.indexOf(QStringLiteral("id=\"N%1\"").arg(n.PERS_ID));
+            const qsizetype to = page.indexOf(QStringLiteral("<g class=\"g_node\""), from + 1);
+            const QRegularExpressionMatch m = markRe.match(page.mid(from, to < 0 ? -1 : to - from));
+            EXPECT_EQ(m.hasMatch(), n.offGeneration) << n.PERS_ID;
+            if (!m.hasMatch())
+                continue;
+            const double top = n.Y2 + chart->TitleHeight, w = ctx.templ.CARD_WIDTH, h = ctx.templ.CARD_HEIGHT;
+            EXPECT_EQ(m.captured(5).toInt(), n.generation);
+            EXPECT_GE(m.captured(1).toDouble(), n.X2 + w / 2);
+            EXPECT_LE(m.captured(1).toDouble() + m.captured(3).toDouble(), n.X2 + w);
+            EXPECT_GE(m.captured(2).toDouble(), top + h / 2);
+            EXPECT_LE(m.captured(2).toDouble() + m.captured(4).toDouble(), top + h);
+        }
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(marked, 2) << "the young wife and her father";
+    // The late marriage's chart: the man on his older line's row, his young
+    // wife (a generation below) beside him and her father above: six rows,
+    // five generations.
+    build(late, 0);
+    const PersNode* m = card(QStringLiteral("LM"));
+    const PersNode* a = card(QStringLiteral("LA"));
+    const PersNode* af = card(QStringLiteral("LAF"));
+    ASSERT_TRUE(m && a && af);
+    EXPECT_EQ(m->LEVEL, 4);
+    EXPECT_FALSE(m->offGeneration);
+    EXPECT_EQ(a->LEVEL, 4);
+    EXPECT_TRUE(a->offGeneration);
+    EXPECT_EQ(a->generation, 3);
+    EXPECT_EQ(af->LEVEL, 5);
+    EXPECT_TRUE(af->offGeneration);
+    EXPECT_EQ(chart->LevelCount, 6);
+    EXPECT_EQ(chart->GenerationCount, 5);
+    // Another template lays the kept cards out again: the same rows and marks.
+    chart->BuildPedigree(77, late, false);
+    EXPECT_EQ(card(QStringLiteral("LA"))->LEVEL, 4);
+    EXPECT_TRUE(card(QStringLiteral("LA"))->offGeneration);
+    EXPECT_FALSE(card(QStringLiteral("LM"))->offGeneration);
+    EXPECT_EQ(chart->LevelCount, 6);
+    EXPECT_EQ(chart->GenerationCount, 5);
+}
+
+// Pixels: a moved card's mark is drawn, dark figures on a light ground in
+// the card's lower right corner.
+TEST_F(CollapseTreeChartTest, TheMovedCardsMarkIsDrawn)
+{
+    build(lateSecondMarriage(), 0);
+    const PersNode* moved = card(QStringLiteral("LA"));
+    ASSERT_TRUE(moved && moved->offGeneration);
+    const int w = ctx.templ.CARD_WIDTH, h = ctx.templ.CARD_HEIGHT;
+    const QRect area(moved->X2, moved->Y2 + chart->TitleHeight, w, h);
+    saveDrawing(QStringLiteral("chart-moved-card-mark.png"), 1.0, area);
+    const QImage shot(binDir() + QStringLiteral("../screenshots/chart-moved-card-mark.png"));
+    ASSERT_FALSE(shot.isNull());
+    int dark = 0, light = 0;
+    for (int y = h * 3 / 4; y < h - 2; ++y)
+        for (int x = w * 3 / 4; x < w - 2; ++x) {
+            const int g = qGray(shot.pixel(x, y));
+            dark += g < 90;
+            light += g > 230;
+        }
+    EXPECT_GT(dark, 4) << "the figures";
+    EXPECT_GT(light, 20) << "their ground";
+}
+
+// Every child line ends on the edge of its child's card, coming from
+// outside: no rounded corner reaches into the card, whichever template's
+// line style and whichever way the rows run.
+TEST_F(CollapseTreeChartTest, ChildLinesEndAtTheEdgeOfTheChildsCard)
+{
+    QStringList faults;
+    int lines = 0;
+    for (const int templ : {76, 77})
+        for (const int order : {1, 2})
+            for (const int root : {tree.root, tree.founder, tree.uncle}) {
+                ctx.templ = TemplateRow::load(master, templ);
+                tab.OrderType = order;
+                chart.reset();
+                build(root, 3);
+                const double w = ctx.templ.CARD_WIDTH, h = ctx.templ.CARD_HEIGHT;
+                std::vector<TPathCircleData> paths, circles, rects;
+                chart->RenderConnectors(&paths, &circles, &rects);
+                for (const TPathCircleData& p : paths) {
+                    const QStringList id = p.Id.split(QLatin1Char('_'));
+                    const PersNode* child = id.size() == 3 && id[0] == QLatin1String("FAM")
+                        ? chart->tables().pers(id[2].toInt())
+                        : nullptr;
+                    const std::vector<Segment> pieces = pathSegments(p.Id, p.Path);
+                    if (!child || pieces.empty())
+                        continue;
+                    ++lines;
+                    const QString at = QStringLiteral("template %1 order %2 root %3 %4: ").arg(templ).arg(order).arg(root).arg(p.Id);
+                    const double left = child->X2, top = child->Y2 + chart->TitleHeight;
+                    const Segment& last = pieces.back();
+                    if (std::abs(last.y2 - top) > 0.5 && std::abs(last.y2 - (top + h)) > 0.5)
+                        faults << at + QStringLiteral("ends at y %1, card %2..%3").arg(last.y2).arg(top).arg(top + h);
+                    if (last.x2 < left || last.x2 > left + w)
+                        faults << at + QStringLiteral("ends at x %1 beside the card").arg(last.x2);
+                    // The pen's places before the end (corners included) lie outside the card.
+                    for (const Segment& s : pieces)
+                        if (s.x1 > left + 0.5 && s.x1 < left + w - 0.5 && s.y1 > top + 0.5 && s.y1 < top + h - 0.5)
+                            faults << at + QStringLiteral("turns at %1,%2 inside the card").arg(s.x1).arg(s.y1);
+                }
+            }
+    EXPECT_GT(lines, 100);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults\n" << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace kl::test

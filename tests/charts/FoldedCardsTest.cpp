@@ -29,13 +29,13 @@ QString normalised(QString page)
 
 class FoldedCardsTest : public FamilyChartTest {
 public:
-    QString writePage(int kind, int templId, int foldFrom, const QString& folder)
+    QString writePage(int kind, int templId, int foldFrom, const QString& folder, const char* root = "R")
     {
         chart.reset();
         ctx.templ = TemplateRow::load(master, templId);
         ctx.foldCardsFrom = foldFrom;
         tab.Folder = tempDir->file(folder);
-        build(ids.value(QStringLiteral("R")), kind);
+        build(ids.value(QString::fromLatin1(root)), kind);
         chart->RenderPedigree(templId);
         QFile f(chart->PagePath);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << chart->PagePath.toStdString();
@@ -50,15 +50,20 @@ TEST_F(FoldedCardsTest, FoldedPageUnfoldsToThePlainPage)
     exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = ?, SURN = ?, GIVN = ? WHERE PERS_ID = ?"),
          {{{}, QStringLiteral("O'Neil & <Sons>")}, {{}, QStringLiteral("O'Neil & <Sons>")}, {{}, QStringLiteral("Ann's")},
           {{}, ids.value(QStringLiteral("B"))}});
+    // Cards drawn off their generations' rows carry a mark.
+    lateSecondMarriage();
     struct Case {
         int kind, templ;
+        const char* root;
     };
-    for (const Case c : {Case{3, 76}, Case{0, 78}, Case{1, 76}}) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", template " << c.templ);
+    for (const Case c : {Case{3, 76, "R"}, Case{0, 78, "R"}, Case{1, 76, "R"}, Case{0, 77, "LR"}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", template " << c.templ << ", root " << c.root);
+        const QString name = QStringLiteral("%1%2").arg(c.kind).arg(QString::fromLatin1(c.root));
         ctx.random.seed(7);
-        const QString plain = writePage(c.kind, c.templ, kFoldCardsFrom, QStringLiteral("plain%1").arg(c.kind));
+        const QString plain = writePage(c.kind, c.templ, kFoldCardsFrom, QStringLiteral("plain") + name, c.root);
         ctx.random.seed(7);
-        const QString folded = writePage(c.kind, c.templ, 1, QStringLiteral("folded%1").arg(c.kind));
+        const QString folded = writePage(c.kind, c.templ, 1, QStringLiteral("folded") + name, c.root);
+        EXPECT_EQ(plain.contains(QStringLiteral("genMark")), c.root == std::string("LR"));
         const int cards = static_cast<int>(chart->tables().dxPers.size());
         ASSERT_GT(cards, 1);
         EXPECT_FALSE(plain.contains(QStringLiteral("data-card")));
@@ -69,7 +74,7 @@ TEST_F(FoldedCardsTest, FoldedPageUnfoldsToThePlainPage)
         EXPECT_FALSE(outside.contains(QStringLiteral("<tspan")));
         EXPECT_EQ(static_cast<int>(outside.count(QStringLiteral("class=\"g_node\""))), cards);
         EXPECT_EQ(chart->FoldedCards.size(), cards);
-        EXPECT_TRUE(chart->FoldedCards.contains(QStringLiteral("N%1").arg(ids.value(QStringLiteral("R")))));
+        EXPECT_TRUE(chart->FoldedCards.contains(QStringLiteral("N%1").arg(ids.value(QString::fromLatin1(c.root)))));
         EXPECT_EQ(normalised(unfoldCards(folded)), normalised(plain));
     }
 

@@ -86,4 +86,28 @@ TEST_F(FamilyChartTest, SnapshotsRoundTripAndRefuseBadFiles)
     EXPECT_EQ(pers.storedRowCount(), rows);
 }
 
+// A reopened chart keeps each card's generation and mark, and its count of
+// generations.
+TEST_F(FamilyChartTest, SnapshotsKeepGenerationsAndMarks)
+{
+    tab.Folder = tempDir->file(QStringLiteral("snap"));
+    QDir().mkpath(tab.Folder);
+    build(lateSecondMarriage(), 0);
+    saveSnapshots(chart->tables(), ctx.cardFields, tab.Folder);
+    NodeTables loaded;
+    loadSnapshots(loaded, ctx.cardFields, tab.Folder);
+    ASSERT_EQ(loaded.dxPers.size(), chart->tables().dxPers.size());
+    int marked = 0;
+    for (size_t i = 0; i < loaded.dxPers.size(); ++i) {
+        const PersNode& a = chart->tables().dxPers[i];
+        const PersNode& b = loaded.dxPers[i];
+        EXPECT_EQ(a.LEVEL, b.LEVEL);
+        EXPECT_EQ(a.generation, b.generation);
+        EXPECT_EQ(a.offGeneration, b.offGeneration);
+        marked += b.offGeneration;
+    }
+    EXPECT_EQ(marked, 2);
+    EXPECT_EQ(loaded.generationCount(), 5);
+}
+
 } // namespace kl::test

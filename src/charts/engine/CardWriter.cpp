@@ -58,6 +58,22 @@ QString stockPictureShape(int clip, const QString& picture, double px, double py
     }
 }
 
+// The generation of a card drawn on another generation's row: a small
+// number on a light ground in the card's lower right corner, `right` and
+// `bottom` the corner's inner edges.
+QString generationMark(int generation, int cardFontSize, double right, double bottom)
+{
+    const double size = std::clamp(cardFontSize - 2, 8, 11);
+    const QString digits = QString::number(generation);
+    const double w = static_cast<double>(digits.size()) * size * 0.62 + 4, h = size + 3;
+    const double x = right - w - 1, y = bottom - h - 1;
+    return QStringLiteral("<g class=\"genMark\"><rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"2\" "
+                          "fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#606060\" stroke-width=\"0.6\"/>"
+                          "<text x=\"%5\" y=\"%6\" font-family=\"sans-serif\" font-size=\"%7\" fill=\"#202020\" "
+                          "text-anchor=\"middle\">%8</text></g>")
+        .arg(f(x), f(y), f(w), f(h), f(x + w / 2), f(y + h - 2.5), f(size), digits);
+}
+
 } // namespace
 
 namespace {
@@ -649,6 +665,8 @@ void PedigreeChart::RenderCard(const PersNode& node)
                  .arg(f(x0), f(y0 + q), f(x0), f(y0 + q + 10), f(x0 + q + 10), f(y0), f(x0 + q), f(y0))
                  .arg(f(x0), f(y0 + q));
     }
+    if (node.offGeneration)
+        L << generationMark(node.generation, t.CARD_FONT_SIZE, X + W - ix, Y + H - iy);
     L << formatText(QStringLiteral("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" class=\"stRectCard\" "
                                    "onclick=\"nodeclick(%d)\"/>"),
                     {num(X), num(Y), num(t.CARD_WIDTH), num(t.CARD_HEIGHT), sid});

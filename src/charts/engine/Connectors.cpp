@@ -28,6 +28,16 @@ QString arc(int x0, const QString& start, int v1, int d, int s1, int ax, int r, 
                        end});
 }
 
+// The radius of a line's two rounded corners (from `y0` down or up to the
+// run at `run`, across from `x0` to `x1`, on to `y1`): at most `d`, half the
+// run's length, and the straight pieces before and after the run, so that
+// no corner reaches past the line's end into the card it ends at.
+int cornerRadius(int d, int x0, int x1, int y0, int run, int y1)
+{
+    d = std::min({d, std::abs(x1 - x0) / 2, std::abs(run - y0), std::abs(y1 - run)});
+    return std::max(d, 0);
+}
+
 } // namespace
 
 double PedigreeChart::lineDy() const
@@ -189,6 +199,7 @@ void PedigreeChart::RenderParentChildPath(std::vector<TPathCircleData>* pathList
     if (!upward) {
         const int r = PlaceHorizontalRun(famId, py + H + L / 2, pxc, fx);
         const QString start = FloatToSvg(py + H - dy), end = FloatToSvg(cy + dy);
+        d = cornerRadius(d, pxc, fx, static_cast<int>(py + H - dy), r, static_cast<int>(cy + dy));
         if (style == 1)
             path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(pxc), start, n(r), n(fx), end);
         else if (style == 2 && px != cx)
@@ -199,6 +210,7 @@ void PedigreeChart::RenderParentChildPath(std::vector<TPathCircleData>* pathList
     } else {
         const int r = PlaceHorizontalRun(famId, py - L / 2, pxc, fx);
         const QString start = FloatToSvg(py + dy), end = FloatToSvg(cy + H - dy);
+        d = cornerRadius(d, pxc, fx, static_cast<int>(py + dy), r, static_cast<int>(cy + H - dy));
         if (style == 1)
             path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(pxc), start, n(r), n(fx), end);
         else if (style == 2 && px != cx)
@@ -263,9 +275,7 @@ void PedigreeChart::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList
     } else if (style == 0) {
         path = QStringLiteral("M %1 %2 V %3 L %4 %5").arg(n(jx), n(jy), n(r), n(fx), end);
     } else {
-        int d = radius;
-        if (std::abs(jx - fx) < 2 * radius)
-            d = std::abs(jx - fx) / 2;
+        const int d = cornerRadius(radius, jx, fx, jy, r, static_cast<int>(e));
         const QString start = n(jy);
         const bool down = jy <= e;
         const bool left = fx < jx;

@@ -113,6 +113,7 @@ int PedigreeChart::LoadNodeData(bool withData)
     tab.ChartWidth = tab.CanvasWidth;
     tab.ChartHeight = tab.CanvasHeight;
     LevelCount = std::abs(HighLevel) + std::abs(LowLevel) + 1;
+    GenerationCount = tables_.generationCount();
     tab.ShiftLeft = left;
     tab.ShiftRight = right ? *right - tab.CanvasWidth : 0;
     tab.ShiftBottom = bottom ? *bottom + G_ - tab.CanvasHeight - V_ : 0;

@@ -63,7 +63,8 @@ void definePersTable(db::MemTable& t, const std::vector<TField>& cardFields)
         {"LIFE_TIME_TYPE", FieldType::Integer, 0}, {"PERSON_NAME", FieldType::WideText, 255},
         {"OFFSET_X", FieldType::Integer, 0},    {"OFFSET_Y", FieldType::Integer, 0},
         {"RELATION", FieldType::Text, 150},     {"RELATION_TST", FieldType::Text, 50},
-        {"FAVORITE", FieldType::Boolean, 0},
+        {"FAVORITE", FieldType::Boolean, 0},    {"GENERATION", FieldType::Integer, 0},
+        {"OFF_GENERATION", FieldType::Boolean, 0},
     };
     for (const auto& c : columns)
         t.addField(QString::fromLatin1(c.name), c.type, c.size);
@@ -123,7 +124,8 @@ void fillNodeTables(const NodeTables& nodes, db::MemTable& dxPers, db::MemTable&
                          opt(n.LIFE_TIME_TYPE), n.PERSON_NAME,
                          n.OFFSET_X,      n.OFFSET_Y,
                          n.RELATION,      n.RELATION_TST,
-                         n.FAVORITE};
+                         n.FAVORITE,      n.generation,
+                         n.offGeneration};
         while (row.size() < dxPers.fieldCount())
             row.append(QVariant());
         for (const auto& [tag, column] : textColumns)
@@ -154,7 +156,8 @@ void readNodeTables(const db::MemTable& dxPers, const db::MemTable& dxFam, const
               cLife = col(dxPers, "IS_LIFE"), cAge = col(dxPers, "AGE"), cLt = col(dxPers, "LIFE_TIME"),
               cLts = col(dxPers, "LIFE_TIME_STR"), cLtt = col(dxPers, "LIFE_TIME_TYPE"),
               cName = col(dxPers, "PERSON_NAME"), cOx = col(dxPers, "OFFSET_X"), cOy = col(dxPers, "OFFSET_Y"),
-              cRel = col(dxPers, "RELATION"), cTst = col(dxPers, "RELATION_TST"), cFav = col(dxPers, "FAVORITE");
+              cRel = col(dxPers, "RELATION"), cTst = col(dxPers, "RELATION_TST"), cFav = col(dxPers, "FAVORITE"),
+              cGen = col(dxPers, "GENERATION"), cOff = col(dxPers, "OFF_GENERATION");
     for (int r = 0; r < dxPers.storedRowCount(); ++r) {
         const int id = at(dxPers, r, cPers).toInt();
         if (id < 1 || out.pers(id))
@@ -180,6 +183,9 @@ void readNodeTables(const db::MemTable& dxPers, const db::MemTable& dxFam, const
         n.RELATION = at(dxPers, r, cRel).toString();
         n.RELATION_TST = at(dxPers, r, cTst).toString();
         n.FAVORITE = at(dxPers, r, cFav).toBool();
+        // Tables written before rows and generations were told apart hold rows only.
+        n.generation = cGen < 0 ? n.LEVEL : at(dxPers, r, cGen).toInt();
+        n.offGeneration = at(dxPers, r, cOff).toBool();
         for (int c = 0; c < dxPers.fieldCount(); ++c) {
             const QString name = dxPers.fieldDef(c).name;
             if (name.startsWith(QLatin1String("F_")) && !dxPers.valueAt(r, c).isNull())

@@ -1,5 +1,9 @@
 #include "charts/engine/NodeTables.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace kl::charts {
 
 QString PersNode::cardValue(int tagId) const
@@ -100,6 +104,28 @@ QHash<int, std::vector<int>> NodeTables::childrenByFamily(bool adoptive) const
             out[f].push_back(i);
     }
     return out;
+}
+
+std::vector<std::pair<int, int>> NodeTables::parentChildLinks() const
+{
+    std::vector<std::pair<int, int>> links;
+    for (int c = 0; c < static_cast<int>(dxPers.size()); ++c) {
+        const PersNode& child = dxPers[static_cast<size_t>(c)];
+        for (const int famId : {child.FAM_ID, child.FAM_P_ID})
+            if (const FamNode* f = famId > 0 ? fam(famId) : nullptr)
+                for (const int parentId : {f->PERS1_ID, f->PERS2_ID})
+                    if (const int p = parentId > 0 ? persRow(parentId) : -1; p >= 0 && p != c)
+                        links.emplace_back(p, c);
+    }
+    return links;
+}
+
+int NodeTables::generationCount() const
+{
+    QSet<int> generations;
+    for (const PersNode& n : dxPers)
+        generations.insert(n.offGeneration ? n.generation : n.LEVEL);
+    return std::max(1, static_cast<int>(generations.size()));
 }
 
 } // namespace kl::charts

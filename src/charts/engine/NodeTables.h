@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kl::charts {
@@ -14,7 +15,13 @@ struct PersNode {
     int FAM_ID = 0;   // the family the person hangs under as a child; 0 none
     int FAM_P_ID = 0; // the adoptive family whose parents are drawn; 0 none
     int CHILD_TYPE_ID = 0;
-    int LEVEL = 0;
+    int LEVEL = 0; // the row the card is drawn on
+    // The generation the walk reached the person in (0 the root's, parents 1,
+    // children -1): the row it would stand on if no tie forced it elsewhere.
+    int generation = 0;
+    // Drawn on a row that is none of its generations: a partner or a parent
+    // of someone drawn elsewhere forced it there. The card shows its generation.
+    bool offGeneration = false;
     std::optional<int> X, Y;
     int X2 = 0, Y2 = 0;
     QString SEX;
@@ -72,6 +79,13 @@ public:
     void clearPersFam();
     // Rebuilds the hashes after the rows were replaced wholesale.
     void reindex();
+
+    // Each link from a drawn parent to a drawn child (natural or adoptive),
+    // as rows of dxPers: parent row, child row.
+    std::vector<std::pair<int, int>> parentChildLinks() const;
+    // How many generations the cards span: a card drawn off its generations'
+    // rows counts in its own generation, not in the row it is drawn on.
+    int generationCount() const;
 
     // The rows whose FAM_ID (natural) or FAM_P_ID (adoptive) is the family, in table order.
     QHash<int, std::vector<int>> childrenByFamily(bool adoptive) const;

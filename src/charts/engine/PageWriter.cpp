@@ -72,6 +72,7 @@ void PedigreeChart::RenderPedigree(int templId)
     const int rowH = t.CARD_HEIGHT + t.LEVEL_OFFSET;
     const int rows = std::abs(HighLevel) + std::abs(LowLevel) + 1;
     LevelCount = rows;
+    GenerationCount = tables_.generationCount();
     const TBackData& back = tab.Back;
     const bool picture = back.Enabled;
     const bool pictureExists = picture && !back.ImageFile.isEmpty() && QFile::exists(back.ImageFile);
@@ -356,8 +357,8 @@ void PedigreeChart::RenderPedigree(int templId)
                                                   {value(s.childrenPerFamily, -1, -1, perRow)}))});
         };
         if (tab.ShowStatC)
-            block(rows * rowH + titleH, fmt(GetUIString(LocRes::sStatGenerats), {num(rows)}), CalcTreeStatistics(-250),
-                  false);
+            block(rows * rowH + titleH, fmt(GetUIString(LocRes::sStatGenerats), {num(GenerationCount)}),
+                  CalcTreeStatistics(-250), false);
         if (tab.ShowStatL) {
             for (int k = 1; k <= rows; ++k) {
                 const int level = HighLevel - (k - 1);

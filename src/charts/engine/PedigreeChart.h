@@ -116,7 +116,8 @@ public:
     // them: markup read back from the browser leaves them out.
     QHash<QString, QString> FoldedCards;
     int TitleHeight = 0;
-    int LevelCount = 1;
+    int LevelCount = 1;      // rows of cards
+    int GenerationCount = 1; // generations drawn: rows may be more where ties move cards
     int HighLevel = 0;
     int LowLevel = 0;
     int RowsBeforeIndex = -1; // the last line before the level rows
@@ -142,6 +143,8 @@ private:
     void settleRows();
     // Moves every card below the rows of its drawn parents.
     void keepChildrenBelowParents();
+    // Marks the cards that stand on none of their generations' rows.
+    void markOffGenerationCards();
     // The chart made as narrow as its cards need: each row keeps its
     // order while cards are drawn toward their parents, partners and
     // children, then the strips no card covers are closed to one gap.

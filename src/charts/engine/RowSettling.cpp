@@ -70,23 +70,15 @@ std::vector<int> connectedParts(const std::vector<std::vector<int>>& next)
 
 } // namespace
 
+
 void PedigreeChart::keepChildrenBelowParents()
 {
     const size_t count = tables_.dxPers.size();
-    // Each link from a drawn parent to a drawn child, as rows, and what ties
-    // rows together: a child lies below its parents, partners share a row.
-    std::vector<std::pair<int, int>> links; // parent row, child row
+    // What ties rows together: a child lies below its parents, partners share a row.
+    std::vector<std::pair<int, int>> links = tables_.parentChildLinks();
     std::vector<std::vector<int>> upOrBeside(count);
-    for (int c = 0; c < static_cast<int>(count); ++c) {
-        const PersNode& child = tables_.dxPers[static_cast<size_t>(c)];
-        for (const int famId : {child.FAM_ID, child.FAM_P_ID})
-            if (const FamNode* fam = famId > 0 ? tables_.fam(famId) : nullptr)
-                for (const int parentId : {fam->PERS1_ID, fam->PERS2_ID})
-                    if (const int p = parentId > 0 ? tables_.persRow(parentId) : -1; p >= 0 && p != c) {
-                        links.emplace_back(p, c);
-                        upOrBeside[static_cast<size_t>(c)].push_back(p);
-                    }
-    }
+    for (const auto& [p, c] : links)
+        upOrBeside[static_cast<size_t>(c)].push_back(p);
     for (const FamNode& fam : tables_.dxFam) {
         const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
         const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
@@ -142,12 +134,51 @@ void PedigreeChart::keepChildrenBelowParents()
     }
 }
 
+void PedigreeChart::markOffGenerationCards()
+{
+    // A card stands on one of its generations' rows when it kept the row the
+    // walk gave it, or when, going away from the root's row, it is the parent
+    // (above the root's row) or the child (below it) of such a card and
+    // exactly one row from it: a person reached along two lines of different
+    // length is of both generations, and the longer line decides the row.
+    const size_t count = tables_.dxPers.size();
+    std::vector<std::vector<int>> outward(count);
+    for (const auto& [p, c] : tables_.parentChildLinks()) {
+        const int childRow = tables_.dxPers[static_cast<size_t>(c)].LEVEL;
+        if (tables_.dxPers[static_cast<size_t>(p)].LEVEL != childRow + 1)
+            continue;
+        if (childRow >= 0)
+            outward[static_cast<size_t>(c)].push_back(p);
+        else
+            outward[static_cast<size_t>(p)].push_back(c);
+    }
+    std::vector<char> onGeneration(count, 0);
+    std::vector<int> open;
+    for (size_t i = 0; i < count; ++i)
+        if (tables_.dxPers[i].LEVEL == tables_.dxPers[i].generation) {
+            onGeneration[i] = 1;
+            open.push_back(static_cast<int>(i));
+        }
+    while (!open.empty()) {
+        const int i = open.back();
+        open.pop_back();
+        for (const int k : outward[static_cast<size_t>(i)])
+            if (!onGeneration[static_cast<size_t>(k)]) {
+                onGeneration[static_cast<size_t>(k)] = 1;
+                open.push_back(k);
+            }
+    }
+    for (size_t i = 0; i < count; ++i)
+        tables_.dxPers[i].offGeneration = !onGeneration[i];
+}
+
 void PedigreeChart::settleRows()
 {
     const int count = static_cast<int>(tables_.dxPers.size());
     if (count == 0)
         return;
     keepChildrenBelowParents();
+    markOffGenerationCards();
     const double step = W_ + G_;
     // The rows in the order the walk left their cards (the table's order on a tie).
     std::map<int, std::vector<int>> byLevel;

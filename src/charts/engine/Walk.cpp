@@ -177,6 +177,7 @@ PersNode& PedigreeChart::newCard(int persId, int level, int x)
         ctx_.checkCancel();
     PersNode& n = tables_.appendPers(persId);
     n.LEVEL = level;
+    n.generation = level;
     setCardPosition(n, x, level);
     return n;
 }
@@ -258,6 +259,8 @@ void PedigreeChart::layoutPass(int templId, int rootPersId, bool withData)
         tables_.clearPersFam();
     } else {
         for (PersNode& n : tables_.dxPers) {
+            // A kept card is walked from its generation, as a new build would.
+            n.LEVEL = n.generation;
             n.X.reset();
             n.Y.reset();
             n.X2 = 0;

@@ -16,6 +16,8 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <cmath>
@@ -130,12 +132,19 @@ bool writeSvgExport(const QString& fileName, const QString& svgText, const QStri
         return false;
     }
     const QFileInfoList files = QDir(imagesDir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    const QDir into(folder);
     for (const QFileInfo& f : files) {
         if (f.isSymLink())
             continue;
-        const QString target = QDir(folder).filePath(f.fileName());
+        const QString target = into.filePath(f.fileName());
+        // A file (or link) of that name goes first: the copy makes a new file
+        // and writes through no link. One call copies in the kernel, where
+        // QFile::copy writes a temporary file block by block and renames it,
+        // which for a chart's hundreds of photos took most of the export.
         QFile::remove(target);
-        if (!QFile::copy(f.absoluteFilePath(), target)) {
+        std::error_code failed;
+        if (!std::filesystem::copy_file(f.filesystemAbsoluteFilePath(), std::filesystem::path(target.toStdU16String()),
+                                        std::filesystem::copy_options::none, failed)) {
             if (error)
                 *error = QDir::toNativeSeparators(target);
             return false;

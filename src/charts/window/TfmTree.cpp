@@ -527,7 +527,8 @@ void TfmTree::updateStatus(ChartTab& t)
                                   .arg(t.pedigree->tables().dxPers.size())
                                   .arg(GetUIString(LocRes::sFactNFam))
                                   .arg(t.pedigree->tables().dxFam.size())
-                                  .arg(formatText(GetUIString(LocRes::sStatGenerats), {QString::number(t.pedigree->LevelCount)})));
+                                  .arg(formatText(GetUIString(LocRes::sStatGenerats),
+                                                  {QString::number(t.pedigree->GenerationCount)})));
     } else {
         statusPanel0->clear();
     }
