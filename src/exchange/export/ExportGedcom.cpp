@@ -335,7 +335,10 @@ private:
     bool wholeProject() const { return !o_.persons && !o_.hideLiving && o_.includePrivate; }
 
     void loadLookups();
-    ById<std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key);
+    // The citations of `table` by owner; where `ofMainName` is given, the
+    // person's citations of its main name (NAME_CITED) go there instead.
+    ById<std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key,
+                                              ById<std::vector<Citation>>* ofMainName = nullptr);
     ById<std::vector<qint64>> loadDocLinks(const char* table, const char* owner, const char* key);
     void writeHeader();
     void writePlaceTree();
@@ -395,7 +398,7 @@ private:
     XrefMap objects_{QLatin1Char('O')};
     QSet<qint64> living_;
 
-    ById<std::vector<Citation>> persCit_, nameCit_, evenCit_, factCit_, famCit_;
+    ById<std::vector<Citation>> persCit_, mainNameCit_, nameCit_, evenCit_, factCit_, famCit_;
     template <class T>
     static const T* find(const ById<T>& map, qint64 key)
     {
@@ -539,7 +542,7 @@ void GedcomRun::loadLookups()
         while (s.step())
             living_.insert(s.int64(0));
     }
-    persCit_ = loadCitations("PERS_SOUR", "PERS_ID", "PERS_SOUR_ID");
+    persCit_ = loadCitations("PERS_SOUR", "PERS_ID", "PERS_SOUR_ID", &mainNameCit_);
     nameCit_ = loadCitations("PERS_NAME_SOUR", "PERS_NAME_ID", "PERS_NAME_SOUR_ID");
     evenCit_ = loadCitations("PERS_EVEN_SOUR", "PERS_EVEN_ID", "PERS_EVEN_SOUR_ID");
     factCit_ = loadCitations("PERS_FACT_SOUR", "PERS_FACT_ID", "PERS_FACT_SOUR_ID");
@@ -570,16 +573,20 @@ void GedcomRun::loadLookups()
 }
 
 // Identifiers come from the fixed lists of the callers above.
-ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key)
+ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key,
+                                                     ById<std::vector<Citation>>* ofMainName)
 {
     ById<std::vector<Citation>> out;
+    const QStringList columns = c_.columns(QString::fromLatin1(table));
     // The cited event's column is named two ways.
-    const QString eventColumn = c_.columns(QString::fromLatin1(table)).contains(QStringLiteral("EVENT_TYPE_ID"))
-                              ? QStringLiteral("EVENT_TYPE_ID")
-                              : QStringLiteral("EVEN_TYPE_ID");
-    Statement s(c_, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY, %4, ROLE_ID FROM %1 "
+    const QString eventColumn = columns.contains(QStringLiteral("EVENT_TYPE_ID")) ? QStringLiteral("EVENT_TYPE_ID")
+                                                                                  : QStringLiteral("EVEN_TYPE_ID");
+    const QString nameColumn = ofMainName && columns.contains(QStringLiteral("NAME_CITED")) ? QStringLiteral("NAME_CITED")
+                                                                                            : QStringLiteral("NULL");
+    Statement s(c_, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY, %4, ROLE_ID, %5 FROM %1 "
                                    "WHERE SOUR_ID IS NOT NULL ORDER BY %2, %3")
-                        .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key), eventColumn));
+                        .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key), eventColumn,
+                             nameColumn));
     while (s.step()) {
         if (s.isNull(0))
             continue;
@@ -592,7 +599,7 @@ ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const ch
         cit.quay = intOr(s, 6, -1);
         cit.event = str(s, 7).trimmed();
         cit.role = str(s, 8).trimmed();
-        out[s.int64(0)].push_back(std::move(cit));
+        (intOr(s, 9) != 0 ? *ofMainName : out)[s.int64(0)].push_back(std::move(cit));
     }
     return out;
 }
@@ -1071,6 +1078,7 @@ void GedcomRun::writePersons()
                 w_.line(2, "_RNAME", str(pers, 10));
             if (married)
                 w_.line(2, "_MARNM", surn);
+            citations(2, find(mainNameCit_, id));
         }
         // Other names.
         names.each(id, [&](const Statement& n) {

@@ -15,6 +15,7 @@
 #include "database/documents/DocumentThumbnail.h"
 #include "database/persons/DisplayNames.h"
 #include "database/places/FindOrCreatePlace.h"
+#include "database/schema/ProjectUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
@@ -676,6 +677,9 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
 
 void ImportWriter::writeIndividuals()
 {
+    // The main names' citations are marked in a column that a project of
+    // this version made by an earlier build may lack.
+    addLaterColumns(c_);
     // A person written keeps only what the families ask of it, rather than
     // all of it to the end of the run.
     if (!o_.takePersons) {
@@ -941,17 +945,18 @@ void ImportWriter::nameCitationRow(qint64 nameId, const TSourceCitation& c)
 
 void ImportWriter::writePersonCitations(const TIndi& indi, qint64 persId)
 {
-    // The main name has no citation table of its own: its citations, every
-    // one, are the person's, as are the person's own lines.
+    // The main name lives in the person row and has no citation table of
+    // its own: its citations, every one, are the person's, marked as the
+    // name's so that they are written back under it.
     QSet<std::pair<int, QString>> cited;
-    auto write = [&](const TSourceCitation& cit) {
+    auto write = [&](const TSourceCitation& cit, bool ofName = false) {
         cited.insert({cit.SourIndex, cit.Page.trimmed()});
         citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, citationText(cit),
-                    resolveNote(cit.NoteText, cit.NoteIndex));
+                    resolveNote(cit.NoteText, cit.NoteIndex), ofName);
     };
     if (!indi.Names.empty())
         for (const TSourceCitation& cit : indi.Names.front().more().Citations)
-            write(cit);
+            write(cit, true);
     for (const TSourceCitation& cit : indi.Citations)
         write(cit);
     // The citations of lines that keep nothing else (its sex...) repeat the

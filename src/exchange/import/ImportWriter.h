@@ -214,8 +214,9 @@ private:
     qint64 objeDocId(int index) const;
     qint64 indiPersId(int index) const;
 
+    // `ofMainName`: a person's citation (PERS_SOUR) of its main name.
     void citationRow(const QString& table, const QString& eventCol, qint64 owner, const TSourceCitation& c,
-                     const QString& sourText, const QString& notes);
+                     const QString& sourText, const QString& notes, bool ofMainName = false);
     // The text a citation quotes from its source, whichever way the file gives it.
     static QString citationText(const TSourceCitation& c);
     void nameCitationRow(qint64 nameId, const TSourceCitation& c);
