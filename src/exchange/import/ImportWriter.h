@@ -30,7 +30,7 @@ class Statement;
 
 namespace kl::gedcom {
 
-struct StandardEventType;
+struct GedcomTag;
 
 // The run was cancelled by the user: never caught per record.
 class Cancelled : public Error {
@@ -205,7 +205,7 @@ private:
     int eventTypeId(const QString& tag, const QString& typeText);
     int findEventType(const QString& tag, const QString& typeText);
     // A built-in type for a standard tag the project has none for.
-    int standardEventType(const StandardEventType& t, const QString& code, const QString& name);
+    int standardEventType(const GedcomTag& t, const QString& code, const QString& name);
     std::optional<int> roleOf(int typeId, int status);
     FactType factType(const QString& code);
     // A fact type made for an attribute the project has none for.
@@ -248,6 +248,10 @@ private:
     void writeMediaObjects();
     void writeIndividuals();
     void writeIndividual(TIndi& indi);
+    // The person's documents and portrait.
+    void writePersonMedia(const TIndi& indi, qint64 persId);
+    // The person's event and attribute lines.
+    void writePersonLines(TIndi& indi, qint64 persId, const QString& sex);
     // An event of the person; `placeOverride` in place of the event's PLAC,
     // `address` as its notes when the line has no value.
     // A `bare` event keeps only what its twin fact cannot (the agency and

@@ -1,0 +1,117 @@
+// Every tag of the tag table goes through an import and an export and is
+// found again: below the same record, with its date and, for an attribute,
+// its value.
+#include "ImportFixture.h"
+
+#include "exchange/GedcomTags.h"
+
+namespace kl::test {
+
+namespace {
+
+class GedcomTags : public ImportFixture {};
+
+// How a row's line is written back where it is not under its own tag with
+// its value: the tag, whether the value stays on the line, and the TYPE
+// line that follows.
+struct Written {
+    const char* tag;
+    bool value;
+    const char* type;
+};
+
+Written writtenAs(const gedcom::GedcomTag& row, bool family)
+{
+    const QString tag = QString::fromLatin1(row.tag.data(), static_cast<qsizetype>(row.tag.size()));
+    struct Other {
+        const char* tag;
+        Written written;
+    };
+    static const Other kOthers[] = {
+        {"BIRTH", {"BIRT", false, nullptr}},
+        // A line of its own kind says what happened on its EVEN line.
+        {"EVEN", {"EVEN", true, "Inquest"}}, // below a family too
+        {"FACT", {"FACT", true, "Inquest"}},
+        // Facts of codes that are no 5.5.1 tag leave as facts typed by name.
+        {"WWW", {"FACT", true, "Web site"}},
+        {"EMAIL", {"FACT", true, "E-mail"}},
+        {"FSID", {"FACT", true, "FamilySearch ID"}},
+        {"_FSFTID", {"FACT", true, "FamilySearch ID"}},
+    };
+    for (const Other& o : kOthers)
+        if (tag == QLatin1String(o.tag))
+            return o.written;
+    // A civil marriage is no family tag of 5.5.1: it leaves as an event of
+    // its type's name, which the import finds the type by.
+    if (family && tag == QLatin1String("_CIVIL"))
+        return {"EVEN", false, "Civil marriage"};
+    return {row.tag.data(), row.keep == gedcom::TagKeep::Fact, nullptr};
+}
+
+// The lines of a person's or family's file for `row`, its year given; an
+// attribute's value is the year too, which a number column keeps as well.
+QByteArray lineFor(const gedcom::GedcomTag& row, int year)
+{
+    QByteArray out = "1 " + QByteArray(row.tag.data(), static_cast<qsizetype>(row.tag.size()));
+    if (row.keep == gedcom::TagKeep::Fact || row.tag == "EVEN" || row.tag == "FACT")
+        out += ' ' + QByteArray::number(year);
+    out += "\n";
+    if (row.tag == "EVEN" || row.tag == "FACT")
+        out += "2 TYPE Inquest\n";
+    return out + "2 DATE " + QByteArray::number(year) + "\n2 PLAC Salem\n";
+}
+
+} // namespace
+
+TEST_F(GedcomTags, EveryTagOfTheTableComesBack)
+{
+    struct Case {
+        const gedcom::GedcomTag* row;
+        bool family;
+        int year;
+    };
+    std::vector<Case> cases;
+    QByteArray person = "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMS @F1@\n";
+    QByteArray family = "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n";
+    int year = 1800;
+    for (const gedcom::GedcomTag& row : gedcom::gedcomTags()) {
+        if (row.places == 0)
+            continue; // brought by another line of its own
+        for (const bool inFamily : {false, true}) {
+            if (!(row.places & (inFamily ? gedcom::kBelowFamily : gedcom::kBelowPerson)))
+                continue;
+            cases.push_back({&row, inFamily, ++year});
+            (inFamily ? family : person) += lineFor(row, year);
+        }
+    }
+    const QByteArray husband = "0 @I2@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMS @F1@\n";
+    const QByteArray body = person + husband + family;
+    ASSERT_TRUE(import(ged(body.constData())).ok);
+    const QStringList lines = exportTarget(QStringLiteral("tags.ged"));
+    const QStringList ann = gedcomRecordHolding(lines, QStringLiteral("1 NAME Ann /Lee/"));
+    const QStringList fam = gedcomRecordHolding(lines, QStringLiteral("1 WIFE ") + ann.first().section(QLatin1Char(' '), 1, 1));
+    for (const Case& c : cases) {
+        const QString tag = QString::fromLatin1(c.row->tag.data(), static_cast<qsizetype>(c.row->tag.size()));
+        const Written w = writtenAs(*c.row, c.family);
+        const QStringList& record = c.family ? fam : ann;
+        // The line of the tag whose block holds the case's date.
+        const QString date = QStringLiteral("2 DATE %1").arg(c.year);
+        const qsizetype at = record.indexOf(date);
+        ASSERT_GT(at, 0) << tag.toStdString() << (c.family ? " in the family" : "") << '\n'
+                         << record.join(QLatin1Char('\n')).toStdString();
+        qsizetype head = at;
+        while (head > 0 && !record.at(head).startsWith(QLatin1String("1 ")))
+            --head;
+        const QString line = record.at(head);
+        EXPECT_EQ(line.section(QLatin1Char(' '), 1, 1), QString::fromLatin1(w.tag)) << tag.toStdString() << ": " << line.toStdString();
+        if (w.value) {
+            EXPECT_EQ(line.section(QLatin1Char(' '), 2), QString::number(c.year)) << tag.toStdString();
+        }
+        if (w.type) {
+            EXPECT_TRUE(record.mid(head, at - head).contains(QStringLiteral("2 TYPE ") + QString::fromLatin1(w.type)))
+                << tag.toStdString() << '\n' << record.mid(head, at - head + 1).join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+} // namespace kl::test
