@@ -65,39 +65,50 @@ QByteArray lineFor(const gedcom::GedcomTag& row, int year)
 
 TEST_F(GedcomTags, EveryTagOfTheTableComesBack)
 {
+    // Below the person, below the couple's family, below the family of a
+    // lone husband (whose events name no second partner).
+    enum Where { Person, Family, Lone };
     struct Case {
         const gedcom::GedcomTag* row;
-        bool family;
+        Where where;
         int year;
     };
     std::vector<Case> cases;
     QByteArray person = "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMS @F1@\n";
     QByteArray family = "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n";
+    QByteArray lone = "0 @F2@ FAM\n1 HUSB @I3@\n";
     int year = 1800;
     for (const gedcom::GedcomTag& row : gedcom::gedcomTags()) {
-        if (row.places == 0)
-            continue; // brought by another line of its own
-        for (const bool inFamily : {false, true}) {
-            if (!(row.places & (inFamily ? gedcom::kBelowFamily : gedcom::kBelowPerson)))
-                continue;
-            cases.push_back({&row, inFamily, ++year});
-            (inFamily ? family : person) += lineFor(row, year);
-        }
+        auto add = [&](Where where, QByteArray& record) {
+            cases.push_back({&row, where, ++year});
+            record += lineFor(row, year);
+        };
+        if (row.places & gedcom::kBelowPerson)
+            add(Person, person);
+        if (row.places & gedcom::kBelowFamily)
+            add(Family, family);
+        // A lone partner's event of a family code is the family's alone.
+        if (row.keep == gedcom::TagKeep::FamilyEvent)
+            add(Lone, lone);
+        // A row of no place is brought by another line of its own.
     }
-    const QByteArray husband = "0 @I2@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMS @F1@\n";
-    const QByteArray body = person + husband + family;
+    const QByteArray others = "0 @I2@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMS @F1@\n"
+                              "0 @I3@ INDI\n1 NAME Bob /Ray/\n1 SEX M\n1 FAMS @F2@\n";
+    const QByteArray body = person + others + family + lone;
     ASSERT_TRUE(import(ged(body.constData())).ok);
     const QStringList lines = exportTarget(QStringLiteral("tags.ged"));
     const QStringList ann = gedcomRecordHolding(lines, QStringLiteral("1 NAME Ann /Lee/"));
     const QStringList fam = gedcomRecordHolding(lines, QStringLiteral("1 WIFE ") + ann.first().section(QLatin1Char(' '), 1, 1));
+    const QStringList bob = gedcomRecordHolding(lines, QStringLiteral("1 NAME Bob /Ray/"));
+    const QStringList loneFam = gedcomRecordHolding(lines, QStringLiteral("1 HUSB ") + bob.first().section(QLatin1Char(' '), 1, 1));
     for (const Case& c : cases) {
         const QString tag = QString::fromLatin1(c.row->tag.data(), static_cast<qsizetype>(c.row->tag.size()));
-        const Written w = writtenAs(*c.row, c.family);
-        const QStringList& record = c.family ? fam : ann;
+        const Written w = writtenAs(*c.row, c.where != Person);
+        const QStringList& record = c.where == Person ? ann : c.where == Family ? fam : loneFam;
         // The line of the tag whose block holds the case's date.
         const QString date = QStringLiteral("2 DATE %1").arg(c.year);
         const qsizetype at = record.indexOf(date);
-        ASSERT_GT(at, 0) << tag.toStdString() << (c.family ? " in the family" : "") << '\n'
+        ASSERT_GT(at, 0) << tag.toStdString() << " below record kind " << c.where << '\n'
                          << record.join(QLatin1Char('\n')).toStdString();
         qsizetype head = at;
         while (head > 0 && !record.at(head).startsWith(QLatin1String("1 ")))
