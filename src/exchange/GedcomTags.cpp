@@ -1,5 +1,7 @@
 #include "exchange/GedcomTags.h"
 
+#include <iterator>
+
 namespace kl::gedcom {
 
 namespace {
@@ -110,6 +112,14 @@ struct PhoneKind {
 // In the order a residence's PHON lines take them without a kind.
 constexpr PhoneKind kPhones[] = {{"PHON_M", "Mobile"}, {"PHON_H", "Home"}, {"PHON_W", "Work"}};
 
+constexpr FactColumn kFactColumns[] = {
+    {"TEXT", FactValueKind::Text, "VALUE_TEXT"},      {"LIST", FactValueKind::Text, "VALUE_TEXT"},
+    {"URL", FactValueKind::Text, "VALUE_TEXT"},       {"INTEGER", FactValueKind::Integer, "VALUE_NUMBER"},
+    {"NUMBER", FactValueKind::Number, "VALUE_NUMBER"}, {"PLACE", FactValueKind::Place, "VALUE_NUMBER"},
+    {"DATE", FactValueKind::Date, "VALUE_NUMBER"},     {"BOOL", FactValueKind::Bool, "VALUE_NUMBER"},
+    {"MEMO", FactValueKind::Memo, "VALUE_MEMO"},
+};
+
 } // namespace
 
 std::span<const GedcomTag> gedcomTags()
@@ -180,6 +190,15 @@ const char* factTagFor(QStringView code)
         if (t.writtenForCode && same(code, t.code))
             return t.tag.data();
     return "";
+}
+
+const FactColumn& factColumn(QStringView columnType)
+{
+    const QStringView type = columnType.trimmed();
+    for (const FactColumn& c : kFactColumns)
+        if (type.compare(QLatin1String(c.columnType.data(), static_cast<qsizetype>(c.columnType.size())), Qt::CaseInsensitive) == 0)
+            return c;
+    return kFactColumns[std::size(kFactColumns) - 1];
 }
 
 bool isCustomTag(QStringView tag)

@@ -81,6 +81,26 @@ QString familyEventCodesSql();
 // for "HEIGHT"); "" for every other code.
 const char* factTagFor(QStringView code);
 
+// How a fact keeps its value, by its fact type's COLUMN_TYPE: the PERS_FACT
+// column, and what the value is there. The import stores by it and the
+// export reads by it.
+enum class FactValueKind : unsigned char {
+    Text,    // the text itself
+    Integer, // a whole number
+    Number,  // a number
+    Place,   // a PLACE_ID
+    Date,    // a DATE_ID
+    Bool,    // 1 or 0
+    Memo,    // a long text
+};
+struct FactColumn {
+    std::string_view columnType;
+    FactValueKind kind;
+    const char* column;
+};
+// The row of `columnType` (any case); the memo row for a type of no row.
+const FactColumn& factColumn(QStringView columnType);
+
 // A level-1 tag of a program's own that the standard has no meaning for: it
 // begins with an underscore.
 bool isCustomTag(QStringView tag);

@@ -125,4 +125,49 @@ TEST_F(GedcomTags, EveryTagOfTheTableComesBack)
     }
 }
 
+TEST_F(GedcomTags, FactValuesOfEveryColumnTypeComeBack)
+{
+    // A fact type of the project of each column type, named by a FACT line's
+    // TYPE: its value is stored where the table puts it and read back there.
+    struct Case {
+        const char* columnType;
+        const char* value;
+        const char* written; // the FACT line's value
+    };
+    const Case cases[] = {
+        {"TEXT", "blue", "blue"},
+        {"LIST", "second", "second"},
+        {"URL", "http://example.org/a", "http://example.org/a"},
+        {"INTEGER", "42", "42"},
+        {"NUMBER", "2.5", "2.5"},
+        {"MEMO", "A long story", "A long story"},
+        {"BOOL", "true", "true"},
+        {"BOOL", "N", "false"},
+        {"DATE", "12 MAR 1850", "12 MAR 1850"},
+        {"PLACE", "Salem", "Salem"},
+    };
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Ann /Lee/\n"), nullptr, QStringLiteral("Facts")).ok);
+    QByteArray body = "0 @I2@ INDI\n1 NAME Eva /Lee/\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("Kind%1").arg(++n);
+        target.exec(QStringLiteral("INSERT INTO FACT_TYPE (FACT_TYPE_CODE, FACT_TYPE_NAME, SHOW_IN_TBL, COLUMN_TYPE, COLUMN_SIZE, "
+                                   "ACTIVE, SHOW_IN_STAT, FACT_TYPE_CAT_ID, SORT_NO) VALUES (?, ?, 0, ?, 100, 1, 0, 1, 30)"),
+                    {{{}, QStringLiteral("K%1").arg(n)}, {{}, name}, {{}, QString::fromLatin1(c.columnType)}});
+        body += "1 FACT " + QByteArray(c.value) + "\n2 TYPE " + name.toLatin1() + "\n";
+    }
+    target.close();
+    gedcom::ImportOptions into;
+    into.newProject = false;
+    into.targetProjectId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+    ASSERT_TRUE(import(ged(body.constData()), &into, QStringLiteral("FactsAgain")).ok);
+    const QStringList eva = gedcomRecordHolding(exportTarget(QStringLiteral("facts.ged")), QStringLiteral("1 NAME Eva /Lee/"));
+    n = 0;
+    for (const Case& c : cases) {
+        const QStringList block{QStringLiteral("1 FACT ") + QString::fromLatin1(c.written),
+                                QStringLiteral("2 TYPE Kind%1").arg(++n)};
+        EXPECT_TRUE(holdsBlock(eva, block)) << c.columnType << ' ' << c.value << '\n' << eva.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 } // namespace kl::test

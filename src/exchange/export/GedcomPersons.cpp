@@ -139,21 +139,23 @@ const Fact* GedcomRun::twinFact(const Event& e, std::vector<Fact>& facts, std::v
 
 QString GedcomRun::factValue(const Fact& f, const FactType& t) const
 {
-    const QString& type = t.columnType;
-    if (type == QLatin1String("TEXT") || type == QLatin1String("LIST") || type == QLatin1String("URL"))
+    // Read from where the import stores it, by the same table.
+    switch (gedcom::factColumn(t.columnType).kind) {
+    case gedcom::FactValueKind::Text:
         return f.valueText;
-    if (type == QLatin1String("INTEGER") || type == QLatin1String("NUMBER")) {
-        if (!f.number.isValid())
-            return {};
-        const double v = f.number.toDouble();
-        return QString::number(v, 'f', QLocale::FloatingPointShortest);
-    }
-    if (type == QLatin1String("MEMO"))
+    case gedcom::FactValueKind::Integer:
+    case gedcom::FactValueKind::Number:
+        return f.number.isValid() ? QString::number(f.number.toDouble(), 'f', QLocale::FloatingPointShortest) : QString();
+    case gedcom::FactValueKind::Memo:
         return f.memo;
-    if (type == QLatin1String("BOOL"))
+    case gedcom::FactValueKind::Bool:
         return f.number.isValid() && f.number.toDouble() == 1 ? QStringLiteral("true") : QStringLiteral("false");
-    if (type == QLatin1String("PLACE"))
+    case gedcom::FactValueKind::Place:
         return f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
+    case gedcom::FactValueKind::Date:
+        // The date as a DATE line writes it, so that it reads back as one.
+        return f.number.isValid() ? QString::fromUtf8(dateText(f.number.toLongLong()).toByteArray()) : QString();
+    }
     return {};
 }
 

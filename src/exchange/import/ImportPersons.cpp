@@ -429,41 +429,53 @@ void ImportWriter::writeFact(const QString& code, const QString& value, qint64 p
     writeFactRow(type, {}, value, persId, e, value);
 }
 
+QVariant ImportWriter::storedFactValue(FactValueKind kind, const QString& value)
+{
+    const QString trimmed = value.trimmed();
+    bool ok = false;
+    switch (kind) {
+    case FactValueKind::Text:
+        return value.size() >= 256 ? value.left(254) : value;
+    case FactValueKind::Integer: {
+        // A count the file words otherwise ("several") is at least one.
+        const qint64 v = trimmed.toLongLong(&ok);
+        return trimmed.isEmpty() ? 0 : (ok ? v : 1);
+    }
+    case FactValueKind::Number: {
+        const double v = trimmed.toDouble(&ok);
+        return ok ? v : 0.0;
+    }
+    case FactValueKind::Place:
+        return placeId(value, {}, {});
+    case FactValueKind::Date:
+        return dateId(value);
+    case FactValueKind::Bool:
+        // As the person editor keeps a yes/no fact: 1 or 0.
+        if (trimmed.isEmpty())
+            return {};
+        for (const char* yes : {"TRUE", "Y", "YES", "1"})
+            if (trimmed.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0)
+                return 1;
+        return 0;
+    case FactValueKind::Memo:
+        break;
+    }
+    return value;
+}
+
 void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverride, const QVariant& rawValue, qint64 persId,
                                 const TEvent& e, const QString& showValue)
 {
     const QString value = rawValue.toString();
     QString column;
     QVariant stored;
-    const QString t = type.type.toUpper();
+    const FactColumn& kept = factColumn(type.type);
     if (!columnOverride.isEmpty()) {
         column = columnOverride;
         stored = rawValue;
-    } else if (t == QLatin1String("TEXT") || t == QLatin1String("LIST") || t == QLatin1String("URL")) {
-        column = QStringLiteral("VALUE_TEXT");
-        stored = value.size() >= 256 ? value.left(254) : value;
-    } else if (t == QLatin1String("INTEGER")) {
-        column = QStringLiteral("VALUE_NUMBER");
-        bool ok = false;
-        const qint64 v = value.trimmed().toLongLong(&ok);
-        stored = value.trimmed().isEmpty() ? 0 : (ok ? v : 1);
-    } else if (t == QLatin1String("NUMBER")) {
-        column = QStringLiteral("VALUE_NUMBER");
-        bool ok = false;
-        const double v = value.trimmed().toDouble(&ok);
-        stored = ok ? v : 0.0;
-    } else if (t == QLatin1String("PLACE")) {
-        column = QStringLiteral("VALUE_NUMBER");
-        stored = placeId(value, {}, {});
-    } else if (t == QLatin1String("DATE")) {
-        column = QStringLiteral("VALUE_NUMBER");
-        stored = dateId(value);
-    } else if (t == QLatin1String("BOOL")) {
-        column = QStringLiteral("VALUE_TEXT");
-        stored = value.isEmpty() ? QVariant() : QVariant(value);
     } else {
-        column = QStringLiteral("VALUE_MEMO");
-        stored = value;
+        column = QString::fromLatin1(kept.column);
+        stored = storedFactValue(kept.kind, value);
     }
     const QVariant date = dateId(e.Date, nullptr, e.DateLine);
     const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.Lati, e.Long) : QVariant();
@@ -476,9 +488,10 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
     static const QRegularExpression kColumn(QStringLiteral("^COL_[0-9]+$"));
     if (type.showInTable && kColumn.match(type.column).hasMatch() && persColumns_.contains(type.column.toUpper())) {
         QVariant shown = stored;
-        if ((t == QLatin1String("TEXT") || t == QLatin1String("LIST") || t == QLatin1String("URL")) && type.size > 0
-            && showValue.size() > type.size)
+        if (kept.kind == FactValueKind::Text && type.size > 0 && showValue.size() > type.size)
             shown = showValue.left(type.size - 1);
+        else if (kept.kind == FactValueKind::Bool && stored.isValid())
+            shown = stored.toInt() == 1 ? QStringLiteral("True") : QStringLiteral("False"); // as the person editor shows it
         writePending(); // the person's row may still wait
         exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(type.column), {shown, persId});
     }

@@ -31,6 +31,7 @@ class Statement;
 namespace kl::gedcom {
 
 struct GedcomTag;
+enum class FactValueKind : unsigned char;
 
 // The run was cancelled by the user: never caught per record.
 class Cancelled : public Error {
@@ -263,6 +264,8 @@ private:
     // The place of an address's city, state and country, made with its parents.
     QVariant addressPlaceId(const TEvent& e);
     void writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e);
+    // A fact's value as the column of its kind keeps it.
+    QVariant storedFactValue(FactValueKind kind, const QString& value);
     void writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
                       const QString& showValue);
     void writeResidenceFact(const TEvent& e, qint64 persId);
