@@ -488,6 +488,8 @@ CREATE TABLE SOUR (
   MODIFY_DATE TEXT
 );
 
+-- A person's citations; NAME_CITED 1 marks one of the person's main name,
+-- which lives in PERS and has no citation table of its own.
 CREATE TABLE PERS_SOUR (
   PERS_SOUR_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   PERS_ID INTEGER,
@@ -498,7 +500,8 @@ CREATE TABLE PERS_SOUR (
   SOUR_DATE TEXT,
   QUAY INTEGER,
   NOTES TEXT,
-  ROLE_ID TEXT
+  ROLE_ID TEXT,
+  NAME_CITED INTEGER
 );
 
 CREATE TABLE FAM_SOUR (

@@ -105,6 +105,26 @@ TEST_F(ProjectUpgrade, CurrentProjectGetsTheIndexesItLacks)
     EXPECT_EQ(readSchemaVersion(db), kProjectVersion);
 }
 
+TEST_F(ProjectUpgrade, CurrentProjectGetsTheColumnsItLacksOnce)
+{
+    db::Connection db;
+    db.open(test::makeProject(dir.file(QStringLiteral("col"))));
+    // A project of this version made before citations of the main name were
+    // marked.
+    db.exec(QStringLiteral("ALTER TABLE PERS_SOUR DROP COLUMN NAME_CITED"));
+    db.exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE) VALUES (1, 1, 'p. 1')"));
+    upgrade(db);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT PAGE, NAME_CITED FROM PERS_SOUR")), (QList<QVariantList>{{QStringLiteral("p. 1"), {}}}));
+    db::Connection fresh;
+    fresh.open(test::makeProject(dir.file(QStringLiteral("new"))), db::Connection::Mode::ReadOnly);
+    EXPECT_EQ(test::schemaSignature(db), test::schemaSignature(fresh));
+    // The next open finds it there and writes nothing.
+    const qint64 changes = db.totalChanges();
+    upgrade(db);
+    EXPECT_EQ(db.totalChanges(), changes);
+    EXPECT_EQ(readSchemaVersion(db), kProjectVersion);
+}
+
 TEST_F(ProjectUpgrade, LifeTimeOfTheDead)
 {
     struct Case {

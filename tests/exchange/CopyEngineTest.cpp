@@ -331,6 +331,29 @@ TEST_F(CopyEngine, MergeMatchesPlacesInAnyCaseButAddsEveryPerson)
     EXPECT_TRUE(hasProblem(r, QStringLiteral("PERS_EVEN_MEM"), sCopyNoRole));
 }
 
+TEST_F(CopyEngine, CitationsOfTheMainNameStayTheNamesInCopyAndMerge)
+{
+    const CopySource s = makeCopySource(dir.file(QStringLiteral("src")));
+    {
+        db::Connection c;
+        c.open(s.database);
+        c.exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE, NAME_CITED) VALUES (?, ?, 'name page', 1)"),
+               {{{}, s.id.at("husband")}, {{}, s.id.at("source")}});
+    }
+    for (const Variant variant : {Variant::Copy, Variant::Merge}) {
+        const QString target = newTarget(variant == Variant::Copy ? QStringLiteral("Copied") : QStringLiteral("Merged"));
+        const JobResult r = run({s.database}, target, dir.file(QStringLiteral("docs")), variant);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        db::Connection t;
+        t.open(target, db::Connection::Mode::ReadOnly, db::Connection::Journal::Keep);
+        db::Statement st(t, QStringLiteral("SELECT PAGE || '|' || COALESCE(NAME_CITED, '') FROM PERS_SOUR ORDER BY PAGE"));
+        QStringList cited;
+        while (st.step())
+            cited << st.text(0);
+        EXPECT_EQ(cited, (QStringList{QStringLiteral("name page|1"), QStringLiteral("pers page|")}));
+    }
+}
+
 TEST_F(CopyEngine, RefusesFilesThatAreNoProject)
 {
     struct Case {

@@ -68,6 +68,8 @@ TEST(ExportXml, ShapeCharactersAndPrivacy)
     c.exec(QStringLiteral("INSERT INTO SUBMITTER (SUBM_NAME) VALUES ('O''Brien')"));
     c.exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID) VALUES (67, ?)"), {{{}, p.privateOne}});
     const qint64 eventId = c.lastInsertId();
+    c.exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE, NAME_CITED) VALUES (17, ?, 'name page', 1)"),
+           {{{}, p.sourceFirst}});
 
     for (bool includePrivate : {true, false}) {
         SCOPED_TRACE(includePrivate);
@@ -91,6 +93,16 @@ TEST(ExportXml, ShapeCharactersAndPrivacy)
         for (const QString& id : x.personIds)
             ids << id.toInt();
         EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+        // A citation of the main name says so; the person's own stay as they were.
+        QFile f(o.target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(f.readAll());
+        EXPECT_EQ(xml.count(QStringLiteral("mainName=")), 1);
+        const qsizetype marked = xml.indexOf(QStringLiteral("<citation mainName=\"true\">"));
+        ASSERT_GE(marked, 0);
+        EXPECT_LT(xml.indexOf(QStringLiteral("<pageURL>name page</pageURL>"), marked),
+                  xml.indexOf(QStringLiteral("</citation>"), marked));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<pageURL>p. 12</pageURL>")));
     }
 
     // The chosen persons only.

@@ -94,8 +94,8 @@ TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
         QStringList block; // consecutive lines of the person's record
     };
     const LineCase cases[] = {
-        {"the alias", {QStringLiteral("2 _RNAME Addie")}},
-        {"the alias's citation, the person's", {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE alias p. 4")}},
+        {"the alias and its citation, below the main name",
+         {QStringLiteral("2 _RNAME Addie"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE alias p. 4")}},
         {"the birth's citations", {QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE note p. 3")}},
         {"the birth's description", {QStringLiteral("2 NOTE Born at home"), QStringLiteral("3 CONT breech")}},
         {"the death's cause", {QStringLiteral("2 CAUS Fever")}},
@@ -172,7 +172,8 @@ TEST_F(GedcomContent, NamesLeaveAsTheyCame)
          {QStringLiteral("Spelled Lambe in the register")}},
         {"a suffix stays a suffix", "SELECT SURN || '|' || COALESCE(GIVN, '') || '|' || NSFX FROM PERS WHERE NSFX <> '' ORDER BY 1",
          {QStringLiteral("Keku'i'apoiwa||I"), QStringLiteral("William||I")}},
-        {"the main name's citation is the person's", "SELECT PAGE FROM PERS_SOUR", {QStringLiteral("Reg. 12")}},
+        {"the main name's citation is the person's, marked as the name's", "SELECT PAGE || '|' || NAME_CITED FROM PERS_SOUR",
+         {QStringLiteral("Reg. 12|1")}},
         {"a source titled by NAME", "SELECT SOUR_NAME FROM SOUR", {QStringLiteral("Hawaii State Archives")}},
     });
     const QStringList lines = exportTarget(QStringLiteral("names.ged"));
@@ -181,7 +182,8 @@ TEST_F(GedcomContent, NamesLeaveAsTheyCame)
         QStringList block;
     };
     const LineCase cases[] = {
-        {"the main name's citation, the person's", {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE Reg. 12")}},
+        {"the main name's citation, below the name",
+         {QStringLiteral("2 SURN Lamb"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE Reg. 12")}},
         {"a suffix after the surname", {QStringLiteral("1 NAME /William/ I"), QStringLiteral("2 SURN William"), QStringLiteral("2 NSFX I")}},
         {"the other suffix", {QStringLiteral("1 NAME /Keku'i'apoiwa/ I")}},
         {"a NAME typed aka stays a NAME", {QStringLiteral("1 NAME Hotspur //"), QStringLiteral("2 TYPE aka")}},

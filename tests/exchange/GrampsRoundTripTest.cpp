@@ -28,8 +28,9 @@ std::string text(const Counts& c)
 }
 
 // What gramps makes of a GEDCOM file, counted in its own XML: records of each
-// kind (citations too), the names, the attributes by type, the reference
-// numbers (REFN attributes), the foster children and every child's ties.
+// kind (citations too), the names and the citations below them, the
+// attributes by type, the reference numbers (REFN attributes), the foster
+// children and every child's ties.
 // Its notes of the import's own problems are not the tree's notes.
 Counts grampsCounts(const QString& gramps, const QString& ged, const QString& work)
 {
@@ -55,8 +56,12 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
     const QSet<QString> kinds{QStringLiteral("person"), QStringLiteral("family"),   QStringLiteral("event"),
                               QStringLiteral("placeobj"), QStringLiteral("source"), QStringLiteral("object"),
                               QStringLiteral("citation")};
+    int inName = 0; // the depth of "name" elements around the reader
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("name"))
+            --inName;
+        if (token != QXmlStreamReader::StartElement)
             continue;
         const QString name = xml.name().toString();
         const auto a = xml.attributes();
@@ -75,8 +80,12 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
         else if (name == QLatin1String("childref") && (a.hasAttribute(QStringLiteral("frel")) || a.hasAttribute(QStringLiteral("mrel"))))
             ++c["tie " + a.value(QStringLiteral("frel")).toString().toStdString() + '/'
                 + a.value(QStringLiteral("mrel")).toString().toStdString()];
-        if (name == QLatin1String("name"))
+        if (name == QLatin1String("name")) {
             ++c["name"];
+            ++inName;
+        } else if (name == QLatin1String("citationref") && inName > 0) {
+            ++c["name citation"];
+        }
         else if (name == QLatin1String("attribute"))
             ++c["attribute " + a.value(QStringLiteral("type")).toString().toStdString()];
     }
@@ -137,7 +146,7 @@ const Counts kScholarDifferences = {
     // gramps makes no name of.
     {"name", -1},
     // The alias's citation, which gramps does not read below the alias,
-    // leaves as the person's.
+    // leaves below the main name the alias is of.
     {"citation", 1},
 };
 
@@ -216,6 +225,8 @@ TEST_F(GrampsRoundTrip, SourceRichFileKeepsItsCitationsNamesAndEvents)
     // line (but for one it merges with an equal one); the project keeps them
     // once per source and page, and these repeat the names' citations.
     EXPECT_EQ(first.at("citation"), 14) << text(first);
+    // Every name's citations, the main names' too, stay below their names.
+    EXPECT_EQ(first.at("name citation"), 5) << text(first);
     expectSameBut(first, again, {{"citation", -2}});
 }
 

@@ -5,6 +5,7 @@
 // normal limits of an open project.
 #include "ImportFixture.h"
 
+#include "database/schema/ProjectUpgrade.h"
 #include "database/setup/PersonColumns.h"
 #include "exchange/import/ProjectImport.h"
 #include "platform/zip/ZipArchive.h"
@@ -241,6 +242,38 @@ TEST_F(ReceivedSchema, FactColumnsAreMadeAgainForTheFactTypesItHolds)
     ref.close();
     c.close();
     EXPECT_EQ(schemaOf(file), schemaOf(reference));
+}
+
+TEST_F(ReceivedSchema, CitationsOfTheMainNameKeepTheirMark)
+{
+    // A file of this program that marks them, and one of an earlier build of
+    // this version that has no such column yet.
+    for (const bool marked : {true, false}) {
+        const QString folder = dir->file(marked ? QStringLiteral("marked") : QStringLiteral("unmarked"));
+        const QString file = makeSource(folder);
+        {
+            db::Connection c;
+            c.open(file);
+            c.exec(QStringLiteral("INSERT INTO SOUR (SOUR_NAME) VALUES ('Census')"));
+            c.exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE, NAME_CITED) SELECT PERS_ID, 1, 'name', 1 FROM "
+                                  "PERS WHERE DISPLAY_NAME = 'A'"));
+            c.exec(QStringLiteral("INSERT INTO PERS_SOUR (PERS_ID, SOUR_ID, PAGE) SELECT PERS_ID, 1, 'own' FROM PERS WHERE "
+                                  "DISPLAY_NAME = 'A'"));
+        }
+        if (!marked)
+            raw(file, QStringLiteral("ALTER TABLE PERS_SOUR DROP COLUMN NAME_CITED"));
+        const gedcom::ProjectImportResult r = gedcom::importOtherProject(master, file, folder + QStringLiteral("/Fam_files"));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        db::Connection c;
+        c.open(file);
+        upgradeProject(c, {});
+        db::Statement st(c, QStringLiteral("SELECT PAGE || '|' || COALESCE(NAME_CITED, '') FROM PERS_SOUR ORDER BY PERS_SOUR_ID"));
+        QStringList cited;
+        while (st.step())
+            cited << st.text(0);
+        EXPECT_EQ(cited, (QStringList{marked ? QStringLiteral("name|1") : QStringLiteral("name|"), QStringLiteral("own|")}))
+            << marked;
+    }
 }
 
 } // namespace kl::test

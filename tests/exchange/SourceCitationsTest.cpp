@@ -145,9 +145,96 @@ TEST_F(SourceCitations, MainNameCitationsAndLooseOnesBecomeThePersonsOwn)
     EXPECT_EQ(count(QStringLiteral("PERS_NAME")), 0);
     const QStringList lines = exportTarget(QStringLiteral("again.ged"));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NAME (?!unknown$)"))).size(), 1);
-    EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE 1"), QStringLiteral("1 SOUR @S1@"),
-                              QStringLiteral("2 PAGE 2")}))
+    // The name's citation below the name, the sex line's as the person's.
+    EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("2 SURN Ek"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE 1")}))
         << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE 2")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\d PAGE \\d$"))).size(), 2);
+}
+
+// A US desktop program cites the main name as often as the person: those
+// citations stay the name's through an import, an export and an import of
+// the export, the person's stay the person's, and none is doubled.
+TEST_F(SourceCitations, MainNameCitationsStayBelowTheNameThroughRoundTrips)
+{
+    const QByteArray file = "0 HEAD\n1 SOUR FTM\n2 VERS Family Tree Maker (24.0.0.1230)\n1 CHAR UTF-8\n1 GEDC\n2 VERS 5.5.1\n"
+                            "2 FORM LINEAGE-LINKED\n"
+                            "0 @S1@ SOUR\n1 TITL 1880 United States Federal Census\n"
+                            "0 @S2@ SOUR\n1 TITL Massachusetts, Town and Vital Records\n"
+                            "0 @I1@ INDI\n1 NAME Ellen /Doyle/\n2 GIVN Ellen\n2 SURN Doyle\n"
+                            "2 SOUR @S1@\n3 PAGE Year: 1880; Census Place: Lowell\n3 QUAY 3\n3 DATA\n4 TEXT Ellen Doyle, 34\n"
+                            "2 SOUR @S2@\n3 PAGE Births, p. 17\n3 NOTE Spelled Doyl\n"
+                            "1 NAME Helen /Doyle/\n2 TYPE aka\n2 SOUR @S2@\n3 PAGE Baptisms, p. 3\n"
+                            "1 SEX F\n2 SOUR @S2@\n3 PAGE Births, p. 17\n"
+                            "1 BIRT\n2 DATE 1846\n2 SOUR @S2@\n3 PAGE Births, p. 17\n"
+                            "1 SOUR @S1@\n2 PAGE Household 12\n"
+                            "0 @I2@ INDI\n1 NAME Owen /Doyle/\n1 SEX M\n1 SOUR @S1@\n2 PAGE Household 12\n"
+                            "0 TRLR\n";
+    // The person's citations (PAGE|NAME_CITED|QUAY|SOUR_TEXT|NOTES), the other
+    // name's and the birth's.
+    const QString persons = QStringLiteral("SELECT P.GIVN || '|' || S.PAGE || '|' || COALESCE(S.NAME_CITED, '') || '|' || "
+                                           "COALESCE(S.QUAY, '') || '|' || COALESCE(S.SOUR_TEXT, '') || '|' || "
+                                           "COALESCE(S.NOTES, '') FROM PERS_SOUR S JOIN PERS P ON P.PERS_ID = S.PERS_ID "
+                                           "ORDER BY P.GIVN, S.PERS_SOUR_ID");
+    const QStringList expected{QStringLiteral("Ellen|Year: 1880; Census Place: Lowell|1|3|Ellen Doyle, 34|"),
+                               QStringLiteral("Ellen|Births, p. 17|1|||Spelled Doyl"), QStringLiteral("Ellen|Household 12||||"),
+                               QStringLiteral("Owen|Household 12||||")};
+    const QString others = QStringLiteral("SELECT 'name|' || PAGE FROM PERS_NAME_SOUR UNION ALL SELECT 'event|' || PAGE FROM "
+                                          "PERS_EVEN_SOUR");
+    const QStringList otherRows{QStringLiteral("name|Baptisms, p. 3"), QStringLiteral("event|Births, p. 17")};
+    // The lines of Ellen's record from her main name to her sex.
+    const QStringList ellen{QStringLiteral("1 NAME Ellen /Doyle/"),
+                            QStringLiteral("2 GIVN Ellen"),
+                            QStringLiteral("2 SURN Doyle"),
+                            QStringLiteral("2 SOUR @S1@"),
+                            QStringLiteral("3 PAGE Year: 1880; Census Place: Lowell"),
+                            QStringLiteral("3 DATA"),
+                            QStringLiteral("4 TEXT Ellen Doyle, 34"),
+                            QStringLiteral("3 QUAY 3"),
+                            QStringLiteral("2 SOUR @S2@"),
+                            QStringLiteral("3 PAGE Births, p. 17"),
+                            QStringLiteral("3 NOTE Spelled Doyl"),
+                            QStringLiteral("1 NAME Helen /Doyle/"),
+                            QStringLiteral("2 TYPE aka"),
+                            QStringLiteral("2 GIVN Helen"),
+                            QStringLiteral("2 SURN Doyle"),
+                            QStringLiteral("2 SOUR @S2@"),
+                            QStringLiteral("3 PAGE Baptisms, p. 3"),
+                            QStringLiteral("1 SEX F")};
+    // What a second round may write otherwise: the records' keys and change
+    // times, made anew by each import.
+    auto stable = [](const QStringList& lines) {
+        QStringList out;
+        bool change = false;
+        for (const QString& l : lines) {
+            change = l == QLatin1String("1 CHAN") || (change && !l.startsWith(QLatin1String("1 ")) && !l.startsWith(QLatin1String("0 ")));
+            if (!change && !l.contains(QLatin1String(" _UID ")))
+                out << l;
+        }
+        return out;
+    };
+    QByteArray read = file;
+    QStringList before;
+    for (int round = 1; round <= 2; ++round) {
+        const QString project = QStringLiteral("Round%1").arg(round);
+        ASSERT_TRUE(import(read, nullptr, project).ok) << round;
+        EXPECT_EQ(rows(persons), expected) << round;
+        EXPECT_EQ(rows(others), otherRows) << round;
+        const QStringList lines = stable(exportTarget(QStringLiteral("export.ged")));
+        EXPECT_TRUE(holdsBlock(lines, ellen)) << round << '\n' << lines.join(QLatin1Char('\n')).toStdString();
+        // Each citation once, the person's at level 1.
+        const QStringList persLevel = lines.filter(QRegularExpression(QStringLiteral("^2 PAGE ")));
+        EXPECT_EQ(persLevel, (QStringList{QStringLiteral("2 PAGE Household 12"), QStringLiteral("2 PAGE Household 12")})) << round;
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^3 PAGE "))).size(), 4) << round;
+        if (round == 2) {
+            EXPECT_EQ(lines, before);
+        }
+        before = lines;
+        QFile again(dir->file(QStringLiteral("export.ged")));
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        read = again.readAll();
+    }
 }
 
 TEST_F(SourceCitations, TextAfterTheSurnameIsTheSuffix)

@@ -459,6 +459,17 @@ int AddSystemEventType(Connection& db, int kind, const QString& code, int catego
     return static_cast<int>(type);
 }
 
+void addLaterColumns(Connection& db)
+{
+    // Which citations of a person are of its main name: projects of the
+    // current version made before this column was added lack it.
+    if (!db.tableExists(QStringLiteral("PERS_SOUR")) || db.columnExists(QStringLiteral("PERS_SOUR"), QStringLiteral("NAME_CITED")))
+        return;
+    db::Transaction tr(db);
+    addColumn(db, QStringLiteral("PERS_SOUR"), QStringLiteral("NAME_CITED"), QStringLiteral("INTEGER"));
+    tr.commit();
+}
+
 void upgradeProject(Connection& db, const ProjectUpgradeOptions& options)
 {
     const TemplateSource source{options.master, options.templateDir};
@@ -497,6 +508,7 @@ void upgradeProject(Connection& db, const ProjectUpgradeOptions& options)
         }
         ran = true;
     }
+    addLaterColumns(db);
     // A project of the current version still lacks the indexes a later build
     // of the program added: they are created when any is missing, so large
     // projects made earlier get the lookups the program now relies on.

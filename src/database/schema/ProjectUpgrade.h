@@ -18,7 +18,8 @@ inline constexpr int kBaseVersion = 180100;
 // savepoint), else each step commits on its own. A failed step rolls back,
 // leaves the version at the last completed step and throws kl::Error naming
 // the step. A project at the current version is not written to, unless it
-// lacks one of the indexes of the program's index script.
+// lacks one of the indexes of the program's index script or one of the
+// columns addLaterColumns adds.
 void UpdateDBStructure(db::Connection& project);
 
 struct ProjectUpgradeOptions {
@@ -28,6 +29,12 @@ struct ProjectUpgradeOptions {
     QString templateDir;
 };
 void upgradeProject(db::Connection& project, const ProjectUpgradeOptions& options);
+
+// Adds the columns the schema gained after its version was last raised
+// (PERS_SOUR.NAME_CITED) where the project lacks them; does nothing where it
+// has them. upgradeProject runs it on every open; a writer that may meet a
+// project no open has brought up to date runs it first.
+void addLaterColumns(db::Connection& project);
 
 // The program's own project schema at kProjectVersion: its tables
 // (project_schema.sql, one "CREATE TABLE" per table, one column per line)

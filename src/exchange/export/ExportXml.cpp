@@ -109,6 +109,10 @@ void XmlRun::citations(Statement& q, qint64 owner)
     x_.writeStartElement(QStringLiteral("citations"));
     rows(q, {owner}, [&](const Statement& s) {
         x_.writeStartElement(QStringLiteral("citation"));
+        // A person's citation of its main name says so: the name is the
+        // person's own element.
+        if (!s.isNull(6) && s.int64(6) != 0)
+            x_.writeAttribute(QStringLiteral("mainName"), QStringLiteral("true"));
         ref("source", s, 0);
         text("pageURL", s, 1);
         text("text", s, 2);
@@ -351,8 +355,10 @@ bool XmlRun::run()
         }
     }
     auto cit = [this](const char* table, const char* owner) {
-        return prep(QStringLiteral("SELECT SOUR_ID, PAGE, SOUR_TEXT, NOTES, QUAY, SOUR_DATE FROM %1 WHERE %2 = ? ORDER BY rowid")
-                        .arg(QString::fromLatin1(table), QString::fromLatin1(owner)));
+        const QString t = QString::fromLatin1(table);
+        const QString ofName = c_.columnExists(t, QStringLiteral("NAME_CITED")) ? QStringLiteral("NAME_CITED") : QStringLiteral("NULL");
+        return prep(QStringLiteral("SELECT SOUR_ID, PAGE, SOUR_TEXT, NOTES, QUAY, SOUR_DATE, %3 FROM %1 WHERE %2 = ? ORDER BY rowid")
+                        .arg(t, QString::fromLatin1(owner), ofName));
     };
     qNames_ = prep(QStringLiteral("SELECT PNT.PERS_NAME_TYPE_NAME, PN.GIVN, PN.MIDN, PN.SURN, PN.FULL_NAME, PN.NICK, PN.NSFX, "
                                   "PN.NPFX, PN.SPFX, PN.ALIA, PN.NOTES FROM PERS_NAME AS PN LEFT OUTER JOIN PERS_NAME_TYPE AS PNT "

@@ -1,6 +1,7 @@
 #include "exchange/export/GedcomValues.h"
 
 #include "common/dates/DualYear.h"
+#include "exchange/GedcomTags.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -296,28 +297,9 @@ QByteArray gedcomUid(const QByteArray& seed, char kind, qint64 id)
     return h.result().toHex().toUpper();
 }
 
-const char* descriptionTag(const QString& code)
-{
-    static const std::pair<const char*, const char*> kTags[] = {
-        {"HEIGHT", "_HEIG"}, {"WEIGHT", "_WEIG"}, {"HAIR", "_HAIR"}, {"EYES", "_EYES"}, {"BLOODGRP", "_BGRO"}};
-    for (const auto& [c, tag] : kTags)
-        if (code == QLatin1String(c))
-            return tag;
-    return "";
-}
-
 bool isGedcomIndividualTag(const QString& tag)
 {
-    static const QSet<QString> tags = [] {
-        QSet<QString> s;
-        for (const char* t : {"BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM", "BARM", "BASM", "BLES",
-                              "CHRA", "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS", "PROB", "WILL",
-                              "GRAD", "RETI", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI", "NMR",  "OCCU",
-                              "PROP", "RELI", "RESI", "SSN",  "TITL", "BAPL", "CONL", "ENDL", "SLGC"})
-            s.insert(QString::fromLatin1(t));
-        return s;
-    }();
-    return tags.contains(tag) || isGedcomUserTag(tag);
+    return gedcom::isStandardPersonTag(tag) || isGedcomUserTag(tag);
 }
 
 QString GedcomLineWriter::clean(const QString& value)

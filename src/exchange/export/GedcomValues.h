@@ -62,10 +62,6 @@ bool isGedcomUserTag(const QString& tag);
 // key, the same in every export of the project.
 QByteArray gedcomUid(const QByteArray& seed, char kind, qint64 id);
 
-// The tag a description fact leaves under, its value as plain text: "_HEIG"
-// for "HEIGHT", "_WEIG", "_HAIR", "_EYES", "_BGRO"; empty for other codes.
-const char* descriptionTag(const QString& code);
-
 // The writer of GEDCOM lines: each line ends in CR LF, and no line passes 255
 // bytes of UTF-8 (longer values continue on CONC lines one level below).
 class GedcomLineWriter {

@@ -1,6 +1,6 @@
 #include "exchange/import/GedcomParser.h"
 
-#include "exchange/import/AttributeTags.h"
+#include "exchange/GedcomTags.h"
 #include "exchange/import/GedcomReader.h"
 
 #include "common/strings/UIStrings.h"
@@ -62,25 +62,11 @@ QString changeStamp(const QString& date, const QString& time)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
 }
 
-// Tags with their lengths known when compiled: the look-up runs for every
-// line below a record.
-template <size_t N>
-bool oneOf(QStringView tag, const std::string_view (&tags)[N])
-{
-    for (const std::string_view t : tags)
-        if (tag == QLatin1String(t.data(), static_cast<qsizetype>(t.size())))
-            return true;
-    return false;
-}
-
+// The event and attribute lines of a person or a family, as the tag table
+// reads them; the look-up runs for every line below a record.
 bool isIndiEventTag(QStringView tag)
 {
-    static constexpr std::string_view kTags[] = {"BIRTH", "BIRT", "CHR",  "DEAT", "BURI", "CREM", "ADOP", "BAPM",  "BARM",  "BASM",  "BLES",
-                                        "CHRA",  "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS",  "PROB",  "WILL",  "GRAD",
-                                        "RETI",  "EVEN", "CAST", "DSCR", "EDUC", "IDNO", "NATI", "NCHI",  "NMR",   "OCCU",  "PROP",
-                                        "RELI",  "RESI", "SSN",  "TITL", "_BGRO", "_EYES", "_HAIR", "FACT", "_CIVIL",
-                                        "WWW",   "EMAIL", "BAPL", "CONL", "ENDL", "SLGC"};
-    return oneOf(tag, kTags);
+    return personLineTag(tag) != nullptr;
 }
 
 // A child's tie that says nothing beyond natural.
@@ -95,9 +81,7 @@ bool isNaturalTie(QStringView word)
 
 bool isFamEventTag(QStringView tag)
 {
-    static constexpr std::string_view kTags[] = {"ANUL", "CENS", "DIV",  "DIVF", "ENGA", "MARR",
-                                        "MARB", "MARC", "MARL", "MARS", "EVEN", "_CIVIL", "SLGS"};
-    return oneOf(tag, kTags);
+    return familyLineTag(tag) != nullptr;
 }
 
 class Parser {
@@ -944,7 +928,7 @@ private:
                 // A person's own families come from the FAM records.
                 useTree(k);
                 looseCitations(k, rec);
-            } else if (isIndiEventTag(t) || !attributeFactCode(t.toString()).isEmpty() || ownEvent(k))
+            } else if (isIndiEventTag(t) || ownEvent(k))
                 rec.Events.push_back(event(k, true));
             else if (t == QLatin1String("_DCAUSE")) {
                 use(k);

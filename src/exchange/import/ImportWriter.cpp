@@ -729,7 +729,7 @@ QString ImportWriter::citationText(const TSourceCitation& c)
 }
 
 void ImportWriter::citationRow(const QString& table, const QString& eventCol, qint64 owner, const TSourceCitation& c,
-                               const QString& sourText, const QString& notes)
+                               const QString& sourText, const QString& notes, bool ofMainName)
 {
     const QVariant sour = sourId(c.SourIndex);
     if (c.SourIndex < 0 || sour.isNull())
@@ -742,13 +742,19 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
         {QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("PERS_EVEN_ID")},
         {QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("PERS_FACT_ID")},
         {QStringLiteral("DOC_SOUR"), QStringLiteral("DOC_ID")}};
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2, SOUR_ID, %3, ROLE_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(table, ownerColumn.value(table), eventCol);
+    // A person's citations say which are of its main name.
+    const bool person = table == QLatin1String("PERS_SOUR");
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2, SOUR_ID, %3, ROLE_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY%4) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?%5)")
+                            .arg(table, ownerColumn.value(table), eventCol, person ? QStringLiteral(", NAME_CITED") : QString(),
+                                 person ? QStringLiteral(", ?") : QString());
     const QVariant date = dateId(c.DataDate);
     auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
     if (table == QLatin1String("DOC_SOUR"))
         exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, kept, QuayText(c.Quay)});
+    else if (person)
+        insertLater(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, kept, QuayText(c.Quay),
+                          ofMainName ? QVariant(1) : QVariant()});
     else
         insertLater(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, kept, QuayText(c.Quay)});
 }

@@ -30,7 +30,8 @@ class Statement;
 
 namespace kl::gedcom {
 
-struct StandardEventType;
+struct GedcomTag;
+enum class FactValueKind : unsigned char;
 
 // The run was cancelled by the user: never caught per record.
 class Cancelled : public Error {
@@ -205,7 +206,7 @@ private:
     int eventTypeId(const QString& tag, const QString& typeText);
     int findEventType(const QString& tag, const QString& typeText);
     // A built-in type for a standard tag the project has none for.
-    int standardEventType(const StandardEventType& t, const QString& code, const QString& name);
+    int standardEventType(const GedcomTag& t, const QString& code, const QString& name);
     std::optional<int> roleOf(int typeId, int status);
     FactType factType(const QString& code);
     // A fact type made for an attribute the project has none for.
@@ -214,8 +215,9 @@ private:
     qint64 objeDocId(int index) const;
     qint64 indiPersId(int index) const;
 
+    // `ofMainName`: a person's citation (PERS_SOUR) of its main name.
     void citationRow(const QString& table, const QString& eventCol, qint64 owner, const TSourceCitation& c,
-                     const QString& sourText, const QString& notes);
+                     const QString& sourText, const QString& notes, bool ofMainName = false);
     // The text a citation quotes from its source, whichever way the file gives it.
     static QString citationText(const TSourceCitation& c);
     void nameCitationRow(qint64 nameId, const TSourceCitation& c);
@@ -247,6 +249,10 @@ private:
     void writeMediaObjects();
     void writeIndividuals();
     void writeIndividual(TIndi& indi);
+    // The person's documents and portrait.
+    void writePersonMedia(const TIndi& indi, qint64 persId);
+    // The person's event and attribute lines.
+    void writePersonLines(TIndi& indi, qint64 persId, const QString& sex);
     // An event of the person; `placeOverride` in place of the event's PLAC,
     // `address` as its notes when the line has no value.
     // A `bare` event keeps only what its twin fact cannot (the agency and
@@ -258,6 +264,8 @@ private:
     // The place of an address's city, state and country, made with its parents.
     QVariant addressPlaceId(const TEvent& e);
     void writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e);
+    // A fact's value as the column of its kind keeps it.
+    QVariant storedFactValue(FactValueKind kind, const QString& value);
     void writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
                       const QString& showValue);
     void writeResidenceFact(const TEvent& e, qint64 persId);

@@ -1,0 +1,182 @@
+// What the GEDCOM export reads of a project before it writes: dates, places,
+// event and fact types, causes and agencies, citations and documents.
+#include "exchange/export/GedcomRun.h"
+
+#include "exchange/GedcomTags.h"
+#include "platform/core/Error.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kl::exchange::gedcomout {
+
+void GedcomRun::loadLookups()
+{
+    {
+        Statement s(c_, QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
+                                       "DATE_STR FROM DATES"));
+        while (s.step()) {
+            GedcomDateRow r;
+            r.style = intOr(s, 1);
+            r.kind = intOr(s, 2);
+            r.q1 = intOr(s, 3, 1);
+            r.d1 = intOr(s, 4, -1);
+            r.m1 = intOr(s, 5, -1);
+            r.y1 = intOr(s, 6, -1);
+            r.q2 = intOr(s, 7, 1);
+            r.d2 = intOr(s, 8, -1);
+            r.m2 = intOr(s, 9, -1);
+            r.y2 = intOr(s, 10, -1);
+            // The display text gives a date without a 5.5.1 form and the
+            // dual years of one with it.
+            if (!s.isNull(11))
+                r.text = s.text(11);
+            const QByteArray text = DatesToGedcomUtf8(r);
+            if (!text.isEmpty()) {
+                const quint64 at = static_cast<quint64>(dateTexts_.size());
+                dateTexts_ += text.left(0xFFFF);
+                dates_[s.int64(0)] = at << 16 | static_cast<quint64>(std::min<qsizetype>(text.size(), 0xFFFF));
+            }
+        }
+    }
+    {
+        Statement s(c_, QStringLiteral("SELECT P.PLACE_ID, P.GOOGLE_NAME, P.LONG_NAME, P.LATITUDE, P.LONGITUDE, P.NOTES, "
+                                       "P.PARENT_ID, P.SHORT_NAME, COALESCE(NULLIF(TRIM(T.TYPE_NAME_EN), ''), "
+                                       "CASE WHEN P.PLACE_TYPE_ID = 1 THEN '' ELSE T.TYPE_NAME END) FROM PLACE P "
+                                       "LEFT JOIN PLACE_TYPE T ON T.PLACE_TYPE_ID = P.PLACE_TYPE_ID"));
+        while (s.step()) {
+            Place p;
+            const QString google = str(s, 1).trimmed();
+            p.longName = str(s, 2).trimmed();
+            p.name = google.isEmpty() ? p.longName : google;
+            p.lat = s.isNull(3) ? QByteArray() : gedcomLatitude(s.real(3)).toLatin1();
+            p.lon = s.isNull(4) ? QByteArray() : gedcomLongitude(s.real(4)).toLatin1();
+            p.notes = str(s, 5);
+            p.parent = idOr(s, 6);
+            p.shortName = str(s, 7).trimmed();
+            p.type = str(s, 8).trimmed();
+            places_.insert(s.int64(0), p);
+        }
+    }
+    {
+        Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME, SYSTEM FROM EVEN_TYPE"));
+        while (s.step()) {
+            EventType t;
+            t.code = str(s, 1).trimmed();
+            t.name = str(s, 2);
+            // Written in family records, never in individual ones.
+            t.family = gedcom::isFamilyEventCode(t.code);
+            // Built-in types with a 5.5.1 tag (or a well-formed own tag) keep
+            // it; so does a type made for another program's own tag, which
+            // that program reads back as it wrote it.
+            t.asTag = t.family || ((intOr(s, 3) != 0 || isGedcomUserTag(t.code)) && isGedcomIndividualTag(t.code));
+            t.tag = t.asTag ? t.code.toLatin1() : QByteArrayLiteral("EVEN");
+            if (t.name.isEmpty())
+                t.name = QStringLiteral("Event");
+            eventTypes_.insert(s.int64(0), t);
+        }
+    }
+    {
+        Statement s(c_, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE FROM FACT_TYPE"));
+        while (s.step())
+            factTypes_.insert(s.int64(0), {str(s, 1).trimmed(), str(s, 2), str(s, 3)});
+    }
+    {
+        // The first cause and agency value of each event, from fields of the
+        // event's own type.
+        Statement s(c_, QStringLiteral("SELECT PEV.PERS_EVEN_ID, PEV.VALUE_TEXT, ETF.GED_CODE FROM PERS_EVEN_VALUE AS PEV "
+                                       "INNER JOIN EVEN_TYPE_FIELD AS ETF ON PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID "
+                                       "INNER JOIN PERS_EVEN AS PE ON PE.PERS_EVEN_ID = PEV.PERS_EVEN_ID "
+                                       "WHERE ETF.GED_CODE IN ('CAUS', 'AGNC') AND ETF.EVEN_TYPE_ID = PE.EVEN_TYPE_ID "
+                                       "ORDER BY PEV.PERS_EVEN_VAL_ID"));
+        while (s.step()) {
+            QHash<qint64, QString>& values = str(s, 2) == QLatin1String("AGNC") ? agencies_ : causes_;
+            if (!values.contains(s.int64(0)))
+                values.insert(s.int64(0), str(s, 1));
+        }
+    }
+    // The project's first records were made at a time of their own.
+    uidSeed_ = c_.scalar(QStringLiteral("SELECT COALESCE((SELECT MIN(CREATE_DATE) FROM PERS), '') || '/' || "
+                                        "COALESCE((SELECT MIN(CREATE_DATE) FROM FAM), '')"))
+                   .toString()
+                   .toUtf8();
+    if (o_.hideLiving) {
+        Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE IS_LIFE <> 0"));
+        while (s.step())
+            living_.insert(s.int64(0));
+    }
+    persCit_ = loadCitations("PERS_SOUR", "PERS_ID", "PERS_SOUR_ID", &mainNameCit_);
+    nameCit_ = loadCitations("PERS_NAME_SOUR", "PERS_NAME_ID", "PERS_NAME_SOUR_ID");
+    evenCit_ = loadCitations("PERS_EVEN_SOUR", "PERS_EVEN_ID", "PERS_EVEN_SOUR_ID");
+    factCit_ = loadCitations("PERS_FACT_SOUR", "PERS_FACT_ID", "PERS_FACT_SOUR_ID");
+    famCit_ = loadCitations("FAM_SOUR", "FAM_ID", "FAM_SOUR_ID");
+    if (o_.includeMedia) {
+        Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "
+                                       "MODIFY_DATE FROM DOC ORDER BY DOC_ID"));
+        while (s.step()) {
+            Doc d{str(s, 1), str(s, 2), str(s, 3), str(s, 4), str(s, 5), str(s, 6), str(s, 7)};
+            // A document whose file is not there to copy would leave a name
+            // no reader can open: it is left out, links and all, and listed.
+            // (A document that names no file at all is a record of its own.)
+            const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
+            if (!name.trimmed().isEmpty() && !media_->available(name, d.filePath)) {
+                if (o_.leftOut)
+                    o_.leftOut->append(d.name.trimmed().isEmpty() ? name : d.name.trimmed() + QStringLiteral(" (") + name + QLatin1Char(')'));
+                continue;
+            }
+            docs_.insert(s.int64(0), d);
+            docOrder_.push_back(s.int64(0));
+        }
+        docCit_ = loadCitations("DOC_SOUR", "DOC_ID", "DOC_SOUR_ID");
+        persDocs_ = loadDocLinks("PERS_DOC", "PERS_ID", "PERS_DOC_ID");
+        evenDocs_ = loadDocLinks("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID");
+        factDocs_ = loadDocLinks("PERS_FACT_DOC", "PERS_FACT_ID", "PERS_FACT_DOC_ID");
+        famDocs_ = loadDocLinks("FAM_DOC", "FAM_ID", "FAM_DOC_ID");
+    }
+}
+
+// Identifiers come from the fixed lists of the callers above.
+ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key,
+                                                     ById<std::vector<Citation>>* ofMainName)
+{
+    ById<std::vector<Citation>> out;
+    const QStringList columns = c_.columns(QString::fromLatin1(table));
+    // The cited event's column is named two ways.
+    const QString eventColumn = columns.contains(QStringLiteral("EVENT_TYPE_ID")) ? QStringLiteral("EVENT_TYPE_ID")
+                                                                                  : QStringLiteral("EVEN_TYPE_ID");
+    const QString nameColumn = ofMainName && columns.contains(QStringLiteral("NAME_CITED")) ? QStringLiteral("NAME_CITED")
+                                                                                            : QStringLiteral("NULL");
+    Statement s(c_, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY, %4, ROLE_ID, %5 FROM %1 "
+                                   "WHERE SOUR_ID IS NOT NULL ORDER BY %2, %3")
+                        .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key), eventColumn,
+                             nameColumn));
+    while (s.step()) {
+        if (s.isNull(0))
+            continue;
+        Citation cit;
+        cit.source = s.int64(1);
+        cit.page = str(s, 2);
+        cit.date = str(s, 3).trimmed();
+        cit.text = str(s, 4);
+        cit.notes = str(s, 5);
+        cit.quay = intOr(s, 6, -1);
+        cit.event = str(s, 7).trimmed();
+        cit.role = str(s, 8).trimmed();
+        (intOr(s, 9) != 0 ? *ofMainName : out)[s.int64(0)].push_back(std::move(cit));
+    }
+    return out;
+}
+
+ById<std::vector<qint64>> GedcomRun::loadDocLinks(const char* table, const char* owner, const char* key)
+{
+    ById<std::vector<qint64>> out;
+    Statement s(c_, QStringLiteral("SELECT %2, DOC_ID FROM %1 WHERE DOC_ID IS NOT NULL ORDER BY %2, %3")
+                        .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key)));
+    while (s.step())
+        if (!s.isNull(0))
+            out[s.int64(0)].push_back(s.int64(1));
+    return out;
+}
+
+} // namespace kl::exchange::gedcomout

@@ -1,0 +1,413 @@
+// The individual records of the GEDCOM export: names, events, facts,
+// residences, citations and links.
+#include "exchange/export/GedcomRun.h"
+
+#include "exchange/GedcomTags.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kl::exchange::gedcomout {
+
+namespace {
+
+bool isResidenceCode(const QString& code)
+{
+    const QString u = code.toUpper();
+    return u == QLatin1String("RESI") || u.startsWith(QLatin1String("PHON")) || u.startsWith(QLatin1String("FAX"))
+        || u.startsWith(QLatin1String("EMAIL")) || u.startsWith(QLatin1String("WWW"));
+}
+
+QString givenWords(const QString& givn, const QString& midn)
+{
+    const QString g = givn.trimmed(), m = midn.trimmed();
+    return g.isEmpty() ? m : m.isEmpty() ? g : g + QLatin1Char(' ') + m;
+}
+
+} // namespace
+
+void GedcomRun::nameLines(const QString& givn, const QString& midn, const QString& surn, const QString& nsfx)
+{
+    // The suffix after the surname, as readers that skip NSFX still show it.
+    const QString given = givenWords(givn, midn);
+    const QString suffix = nsfx.simplified();
+    w_.line(1, "NAME", (given.isEmpty() ? QString() : given + QLatin1Char(' ')) + QLatin1Char('/') + surn + QLatin1Char('/')
+                           + (suffix.isEmpty() ? QString() : QLatin1Char(' ') + suffix));
+}
+
+void GedcomRun::givenLines(const QString& givn, const QString& midn)
+{
+    const QString given = givenWords(givn, midn);
+    if (!given.isEmpty())
+        w_.line(2, "GIVN", given);
+    if (!midn.trimmed().isEmpty())
+        w_.line(2, "_MIDN", midn.trimmed());
+}
+
+bool GedcomRun::aliasLine(const Statement& n)
+{
+    // Columns of the names query: 2 TYPE_ID, 3 GIVN, 4 MIDN, 5 SURN, 6 NPFX,
+    // 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA, 11 NOTES, 12 FULL_NAME (the form a
+    // file wrote on its NAME line: such a name leaves as a NAME again); and
+    // its citations.
+    if (n.isNull(2) || n.int64(2) != 1 || !str(n, 5).trimmed().isEmpty())
+        return false;
+    for (int i : {6, 7, 8, 9, 10, 11, 12})
+        if (!str(n, i).trimmed().isEmpty())
+            return false;
+    if (find(nameCit_, n.int64(1)))
+        return false;
+    const QString words = givenWords(str(n, 3), str(n, 4));
+    if (words.isEmpty())
+        return false;
+    w_.line(1, "ALIA", words);
+    return true;
+}
+
+void GedcomRun::event(int level, const Event& e, bool family)
+{
+    static const EventType unknown{{}, QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
+    auto found = eventTypes_.constFind(e.type);
+    const EventType& t = found == eventTypes_.constEnd() ? unknown : *found;
+    // A family tag only in a family record; every other event of a couple,
+    // and a marriage of one person, goes as EVEN with its type's name.
+    const bool ownTag = family ? t.family || (t.asTag && t.code == QLatin1String("CENS")) : t.asTag && !t.family;
+    // An event of its own kind says what happened on its EVEN line (the
+    // import keeps that descriptor as the event's notes): a one-line note
+    // goes back there.
+    const bool described = !ownTag && !e.twin && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
+                           && !e.notes.contains(QLatin1Char('\r'));
+    if (described)
+        w_.line(level, "EVEN", e.notes);
+    else if (e.twin)
+        w_.line(level, ownTag ? t.tag.constData() : "EVEN", e.twin->valueText);
+    else
+        w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
+    w_.bytes(level + 1, "_UID", gedcomUid(uidSeed_, 'E', e.id));
+    if (e.twin)
+        w_.bytes(level + 1, "_UID", gedcomUid(uidSeed_, 'A', e.twin->id));
+    if (!ownTag)
+        w_.line(level + 1, "TYPE", t.name);
+    date(level + 1, e.dateId);
+    place(e.placeId);
+    if (!family) {
+        const QString agency = agencies_.value(e.id);
+        if (!agency.isEmpty())
+            w_.line(level + 1, "AGNC", agency);
+        const QString cause = causes_.value(e.id);
+        if (!cause.isEmpty())
+            w_.line(level + 1, "CAUS", cause);
+    }
+    const QString resn = GedcomResn(e.resn);
+    if (!resn.isEmpty())
+        w_.line(level + 1, "RESN", resn);
+    if (e.twin)
+        w_.text(level + 1, "NOTE", e.twin->notes);
+    else if (!described)
+        w_.text(level + 1, "NOTE", e.notes);
+    citations(level + 1, find(evenCit_, e.id));
+    media(level + 1, find(evenDocs_, e.id));
+    if (e.twin) {
+        citations(level + 1, find(factCit_, e.twin->id));
+        media(level + 1, find(factDocs_, e.twin->id));
+    }
+}
+
+const Fact* GedcomRun::twinFact(const Event& e, std::vector<Fact>& facts, std::vector<bool>& taken) const
+{
+    // Only an occupation is kept as both (its fact for the persons' table,
+    // its event for the agency and the cause).
+    const auto type = eventTypes_.constFind(e.type);
+    if (type == eventTypes_.constEnd() || type->code != QLatin1String("OCCU"))
+        return nullptr;
+    for (size_t i = 0; i < facts.size(); ++i) {
+        const Fact& f = facts[i];
+        const QString value = f.valueText.trimmed();
+        if (taken[i] || value.isEmpty() || factTypes_.value(f.type).code.compare(type->code, Qt::CaseInsensitive) != 0)
+            continue;
+        if (dateText(f.dateId) != dateText(e.dateId) || f.placeId != e.placeId)
+            continue;
+        const QString notes = e.notes.trimmed();
+        if (notes != value && !notes.startsWith(value + QLatin1Char(' ')))
+            continue;
+        taken[i] = true;
+        return &f;
+    }
+    return nullptr;
+}
+
+QString GedcomRun::factValue(const Fact& f, const FactType& t) const
+{
+    // Read from where the import stores it, by the same table.
+    switch (gedcom::factColumn(t.columnType).kind) {
+    case gedcom::FactValueKind::Text:
+        return f.valueText;
+    case gedcom::FactValueKind::Integer:
+    case gedcom::FactValueKind::Number:
+        return f.number.isValid() ? QString::number(f.number.toDouble(), 'f', QLocale::FloatingPointShortest) : QString();
+    case gedcom::FactValueKind::Memo:
+        return f.memo;
+    case gedcom::FactValueKind::Bool:
+        return f.number.isValid() && f.number.toDouble() == 1 ? QStringLiteral("true") : QStringLiteral("false");
+    case gedcom::FactValueKind::Place:
+        return f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
+    case gedcom::FactValueKind::Date:
+        // The date as a DATE line writes it, so that it reads back as one.
+        return f.number.isValid() ? QString::fromUtf8(dateText(f.number.toLongLong()).toByteArray()) : QString();
+    }
+    return {};
+}
+
+void GedcomRun::nameParts(const Statement& row, const QString& givn, const QString& midn, const QString& surn)
+{
+    // The persons query and the names query both give 6 NPFX, 7 NICK,
+    // 8 SPFX, 9 NSFX and 10 ALIA.
+    if (!str(row, 6).isEmpty())
+        w_.line(2, "NPFX", str(row, 6));
+    givenLines(givn, midn);
+    if (!str(row, 7).isEmpty())
+        w_.line(2, "NICK", str(row, 7));
+    if (!str(row, 8).isEmpty())
+        w_.line(2, "SPFX", str(row, 8));
+    if (!surn.isEmpty())
+        w_.line(2, "SURN", surn);
+    if (!str(row, 9).isEmpty())
+        w_.line(2, "NSFX", str(row, 9));
+    if (!str(row, 10).isEmpty())
+        w_.line(2, "_RNAME", str(row, 10));
+}
+
+void GedcomRun::mainName(const Statement& pers, qint64 id)
+{
+    // Columns of the persons query: 2 GIVN, 3 MIDN, 4 SURN, 5 MAR_SURN,
+    // 6 NPFX, 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA.
+    const QString givn = str(pers, 2), midn = str(pers, 3), surn = str(pers, 4), marSurn = str(pers, 5);
+    const bool married = !surn.isEmpty() && !marSurn.isEmpty() && surn != marSurn;
+    const QString main = married ? marSurn : surn;
+    nameLines(givn, midn, main, str(pers, 9));
+    nameParts(pers, givn, midn, main);
+    if (married)
+        w_.line(2, "_MARNM", surn);
+    citations(2, find(mainNameCit_, id));
+}
+
+void GedcomRun::otherName(const Statement& n)
+{
+    const QString g = str(n, 3), m = str(n, 4), s = str(n, 5);
+    if (aliasLine(n))
+        return;
+    nameLines(g, m, s, str(n, 9));
+    if (!n.isNull(2))
+        w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));
+    nameParts(n, g, m, s);
+    w_.text(2, "NOTE", str(n, 11));
+    const qint64 nameId = n.int64(1);
+    citations(2, find(nameCit_, nameId));
+}
+
+void GedcomRun::writeFacts(const std::vector<Fact>& facts, const std::vector<bool>& taken)
+{
+    std::vector<Fact> residence;
+    for (size_t i = 0; i < facts.size(); ++i) {
+        if (taken[i])
+            continue;
+        const Fact& f = facts[i];
+        const FactType t = factTypes_.value(f.type);
+        // A person's web and e-mail addresses are facts of their own:
+        // under RESI readers would make a residence of them.
+        const QString upper = t.code.toUpper();
+        const bool webOrMail = upper.startsWith(QLatin1String("WWW")) || upper.startsWith(QLatin1String("EMAIL"));
+        if (isResidenceCode(t.code) && !webOrMail) {
+            residence.push_back(f);
+            continue;
+        }
+        if (webOrMail && f.valueText.trimmed().isEmpty())
+            continue;
+        const QString value = factValue(f, t);
+        // A reference number is a line of its own kind, which has no
+        // record id below it.
+        const bool refn = t.code.compare(QLatin1String("REFN"), Qt::CaseInsensitive) == 0;
+        if (refn) {
+            w_.line(1, "REFN", value);
+        } else if (const char* tag = gedcom::factTagFor(t.code); *tag) {
+            // Height, weight and the like: each its own line, plain text.
+            w_.line(1, tag, f.valueText);
+        } else if (isGedcomIndividualTag(t.code)) {
+            w_.line(1, t.code.toLatin1().constData(), value);
+        } else {
+            w_.line(1, "FACT", value);
+            w_.line(2, "TYPE", t.name.isEmpty() ? t.code : t.name);
+        }
+        // A fact without a value has no record id either: our own files
+        // mark an event record of a fact's tag by its id and no value.
+        if (!refn && !value.isEmpty())
+            w_.bytes(2, "_UID", gedcomUid(uidSeed_, 'A', f.id));
+        date(2, f.dateId);
+        place(f.placeId);
+        if (!GedcomResn(f.resn).isEmpty())
+            w_.line(2, "RESN", GedcomResn(f.resn));
+        w_.text(2, "NOTE", f.notes);
+        citations(2, find(factCit_, f.id));
+        media(2, find(factDocs_, f.id));
+    }
+    if (!residence.empty()) {
+        w_.line(1, "RESI");
+        for (const Fact& f : residence) {
+            const QString code = factTypes_.value(f.type).code.toUpper();
+            if (code == QLatin1String("RESI")) {
+                const QString name = f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
+                if (!name.isEmpty())
+                    w_.line(2, "ADDR", name);
+            } else if (code.startsWith(QLatin1String("PHON"))) {
+                if (f.valueText.trimmed().isEmpty())
+                    continue;
+                w_.line(2, "PHON", f.valueText);
+                if (const QString kind = gedcom::phoneKindWord(code); !kind.isEmpty())
+                    w_.line(3, "_TYPE", kind);
+            } else if (!f.valueText.trimmed().isEmpty()) {
+                const char* tag = code.startsWith(QLatin1String("FAX"))     ? "FAX"
+                                : code.startsWith(QLatin1String("EMAIL")) ? "EMAIL"
+                                                                          : "WWW";
+                w_.line(2, tag, f.valueText);
+            }
+        }
+        for (const Fact& f : residence) {
+            citations(2, find(factCit_, f.id));
+            media(2, find(factDocs_, f.id));
+        }
+    }
+}
+
+void GedcomRun::writePersons()
+{
+    qint64 total = 0;
+    if (o_.persons)
+        total = o_.persons->size();
+    else
+        total = c_.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE %1").arg(privacy(""))).toLongLong();
+    const qint64 step = std::max<qint64>(1, total / 200);
+    qint64 done = 0;
+    if (o_.progress)
+        o_.progress(0, total);
+
+    Stepper names(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, TYPE_ID, GIVN, MIDN, SURN, NPFX, NICK, SPFX, NSFX, ALIA, "
+                                     "NOTES, FULL_NAME FROM PERS_NAME ORDER BY PERS_ID, PERS_NAME_ID"));
+    Stepper events(c_, QStringLiteral("SELECT PERS_ID, PERS_EVEN_ID, EVEN_TYPE_ID, DATE_ID, PLACE_ID, RESN, NOTES, PERS_ID2 "
+                                      "FROM PERS_EVEN WHERE %1 ORDER BY PERS_ID, PERS_EVEN_ID")
+                               .arg(privacy("")));
+    Stepper facts(c_, QStringLiteral("SELECT PERS_ID, PERS_FACT_ID, FACT_TYPE_ID, DATE_ID, PLACE_ID, RESN, VALUE_TEXT, "
+                                     "VALUE_NUMBER, VALUE_MEMO, NOTES FROM PERS_FACT WHERE %1 ORDER BY PERS_ID, PERS_FACT_ID")
+                              .arg(privacy("")));
+    // Natural parents first, then adoptive and other kinds.
+    Stepper children(c_, QStringLiteral("SELECT PERS_ID, FAM_ID, TYPE_ID FROM CHILD "
+                                        "ORDER BY PERS_ID, CASE WHEN TYPE_ID = 1 THEN 0 ELSE 1 END, CHILD_ID"));
+    Statement pers(c_, QStringLiteral("SELECT PERS_ID, SEX, GIVN, MIDN, SURN, MAR_SURN, NPFX, NICK, SPFX, NSFX, ALIA, "
+                                      "IS_LIFE, RESN, CREATE_DATE, MODIFY_DATE, NOTES, %2 FROM PERS WHERE %1 "
+                                      "ORDER BY PERS_ID")
+                           .arg(privacy(""), o_.includeMedia ? QStringLiteral("IMAGE_FOTO") : QStringLiteral("NULL")));
+    while (pers.step()) {
+        const qint64 id = pers.int64(0);
+        if (!inScope(id))
+            continue;
+        const bool hidden = o_.hideLiving && intOr(pers, 11) != 0;
+        const QString xref = persons_.add(id);
+        w_.raw(0, xref, "INDI");
+        w_.bytes(1, "_UID", gedcomUid(uidSeed_, 'I', id));
+        const int resn = intOr(pers, 12);
+        if (!GedcomResn(resn).isEmpty())
+            w_.line(1, "RESN", GedcomResn(resn));
+
+        // Main name.
+        if (hidden)
+            w_.line(1, "NAME", QStringLiteral("Living People"));
+        else
+            mainName(pers, id);
+        // Other names.
+        names.each(id, [&](const Statement& n) {
+            if (hidden)
+                w_.line(1, "NAME", QStringLiteral("Living People"));
+            else
+                otherName(n);
+        });
+        const QString sex = str(pers, 1);
+        w_.line(1, "SEX", sex == QLatin1String("M") || sex == QLatin1String("F") ? sex : QStringLiteral("U"));
+
+        // The facts first, so that an event says what its twin fact says.
+        std::vector<Fact> personFacts;
+        facts.each(id, [&](const Statement& s) {
+            if (hidden)
+                return;
+            Fact f;
+            f.id = s.int64(1);
+            f.type = idOr(s, 2);
+            f.dateId = idOr(s, 3);
+            f.placeId = idOr(s, 4);
+            f.resn = intOr(s, 5);
+            f.valueText = str(s, 6);
+            f.number = s.isNull(7) ? QVariant() : QVariant(s.real(7));
+            f.memo = str(s, 8);
+            f.notes = str(s, 9);
+            personFacts.push_back(std::move(f));
+        });
+        std::vector<bool> taken(personFacts.size(), false);
+        // Events, then facts.
+        events.each(id, [&](const Statement& s) {
+            if (hidden)
+                return;
+            Event e = eventRow(s, 1);
+            if (inFamilyRecord(id, idOr(s, 7), e.type))
+                return;
+            e.twin = twinFact(e, personFacts, taken);
+            event(1, e, false);
+        });
+        // The living flag is the program's guess from age, not a death the
+        // project holds: a person without a death event gets no death line.
+        writeFacts(personFacts, taken);
+
+        w_.bytes(1, "RIN", QByteArray::number(id));
+        change(str(pers, 13), str(pers, 14));
+        if (!hidden) {
+            w_.text(1, "NOTE", str(pers, 15));
+            citations(1, find(persCit_, id));
+            if (o_.includeMedia) {
+                if (!pers.isNull(16)) {
+                    const QString path = media_->bytes(QStringLiteral("PERS_%1_AVATAR.jpg").arg(id), pers.blob(16));
+                    w_.line(1, "OBJE");
+                    w_.line(2, "FILE", path);
+                    w_.line(3, "FORM", QStringLiteral("jpg"));
+                    w_.line(3, "TITL", QFileInfo(path).fileName());
+                    w_.line(2, "_PRIM", QStringLiteral("Y"));
+                }
+                media(1, find(persDocs_, id));
+            }
+        }
+        if (const auto* fams = fams_.find(id))
+            for (const QString& f : *fams)
+                w_.raw(1, {}, "FAMS", f);
+        children.each(id, [&](const Statement& s) {
+            const QString fam = families_.find(idOr(s, 1));
+            if (fam.isEmpty())
+                return;
+            w_.raw(1, {}, "FAMC", fam);
+            const int tie = intOr(s, 2, 1);
+            const QString pedigree = GedcomPedigree(tie);
+            if (!pedigree.isEmpty())
+                w_.line(2, "PEDI", pedigree);
+            const QString word = GedcomTieWord(tie);
+            if (!word.isEmpty()) {
+                w_.line(2, "_FREL", word);
+                w_.line(2, "_MREL", word);
+            }
+        });
+
+        if (w_.buffer().size() > (1 << 20))
+            flush();
+        if (o_.progress && (++done % step == 0))
+            o_.progress(done, total);
+    }
+    if (o_.progress)
+        o_.progress(total, total);
+}
+
+} // namespace kl::exchange::gedcomout

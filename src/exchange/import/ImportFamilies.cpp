@@ -1,0 +1,192 @@
+// The families the import writes: the family row, its children and the
+// couple's events.
+#include "exchange/import/ImportWriter.h"
+
+#include "exchange/export/GedcomValues.h"
+
+#include "platform/db/Connection.h"
+
+namespace kl::gedcom {
+
+namespace {
+
+// The couple events the family row follows.
+constexpr int kMarriageType = 83;
+constexpr int kCivilMarriageType = 84;
+constexpr int kDivorceType = 85;
+// The parents' roles of the birth and adoption types.
+constexpr int kFatherAtBirth = 3;
+constexpr int kMotherAtBirth = 2;
+constexpr int kFatherAtAdoption = 140;
+constexpr int kMotherAtAdoption = 141;
+
+// CHILD.TYPE_ID of a PEDI, "_FREL" or "_MREL" word: 2 adopted, 3 foster,
+// 4 sealing, 1 natural for every other word.
+int childTypeOf(const QString& word)
+{
+    return exchange::ChildTypeOfPedigree(word);
+}
+
+} // namespace
+
+void ImportWriter::writeFamilies()
+{
+    writeBatched(
+        QStringLiteral("FAM"), m_.FamList.size(),
+        [this](int i) -> RecordBase& { return m_.FamList.items[static_cast<size_t>(i)]; },
+        [this](int i) { writeFamily(m_.FamList.items[static_cast<size_t>(i)], i); });
+}
+
+void ImportWriter::writeFamily(TFAM& fam, int famIndex)
+{
+    const QString notes = joinedNotes(fam.Notes);
+    const qint64 husb = indiPersId(fam.HusbIndex);
+    const qint64 wife = indiPersId(fam.WifeIndex);
+    const QVariant husbV = husb > 0 ? QVariant(husb) : QVariant();
+    const QVariant wifeV = wife > 0 ? QVariant(wife) : QVariant();
+    qint64 famId = 0;
+    const QString couple = QStringLiteral("%1/%2").arg(husb).arg(wife);
+    if (husb > 0 && wife > 0)
+        famId = familyOfCouple_.value(couple, 0);
+    if (famId == 0) {
+        famId = newKey(Key::Fam);
+        const PendingRow row = insertLater(
+            QStringLiteral("INSERT INTO FAM (FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, RESN, NOTES, CREATE_DATE, MODIFY_DATE, "
+                           "DATE_START_ID, PLACE_START_ID, DATE_RAZ_ID, PLACE_RAZ_ID) VALUES (?, ?, ?, ?, ?, ?, ?, now(), ?, ?, "
+                           "?, ?, ?)"),
+            {famId, husbV, wifeV, 1, 0, RestrictionToResn(fam.Resn), notes, changeDate(fam), {}, {}, {}, {}});
+        pendingFamilies_.insert(famId, row);
+        if (husb > 0 && wife > 0) {
+            familyOfCouple_.insert(couple, famId);
+            undo_.push_back([this, couple] { familyOfCouple_.remove(couple); });
+        }
+    }
+    insertLater(QStringLiteral("INSERT INTO FAM_HIST (FAM_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {famId});
+    if (o_.afterRecordRow)
+        o_.afterRecordRow(QStringLiteral("FAM"), fam.Xref);
+    for (size_t c = 0; c < fam.Children.size(); ++c) {
+        const int child = fam.Children[c];
+        const qint64 childId = indiPersId(child);
+        if (childId <= 0)
+            continue;
+        // The child's own link decides; where it says no more than natural,
+        // the family's line for the child may.
+        int type = 1;
+        QString linkNote;
+        for (const TChildFamilyLink& link : m_.IndiList.items[static_cast<size_t>(child)].ChildLinks) {
+            if (link.FamIndex != famIndex)
+                continue;
+            type = link.Adopted ? 2 : childTypeOf(link.Pedi);
+            if (type == 1)
+                type = childTypeOf(link.Rel);
+            linkNote = resolveNote(link.NoteText, link.NoteIndex);
+        }
+        if (type == 1 && c < fam.ChildRel.size())
+            type = childTypeOf(fam.ChildRel[c]);
+        insertLater(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
+             {famId, childId, type, linkNote});
+        // Natural children have their parents at their birth, adopted ones
+        // theirs at their adoption.
+        if (type != 1 && type != 2)
+            continue;
+        const qint64 event = (type == 1 ? birthEvent_ : adoptionEvent_).value(childId, 0);
+        if (event <= 0)
+            continue;
+        const int fatherRole = type == 1 ? kFatherAtBirth : kFatherAtAdoption;
+        const int motherRole = type == 1 ? kMotherAtBirth : kMotherAtAdoption;
+        if (husb > 0)
+            insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {event, fatherRole, husb});
+        if (wife > 0)
+            insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {event, motherRole, wife});
+    }
+    for (const TMultimediaLink& link : fam.Media) {
+        const qint64 docId = mediaLink(link, false, true, fam.line, nullptr);
+        if (docId > 0)
+            exec(QStringLiteral("INSERT INTO FAM_DOC (FAM_ID, DOC_ID) VALUES (?, ?)"), {famId, docId});
+    }
+    for (const TSourceCitation& cit : fam.Citations)
+        citationRow(QStringLiteral("FAM_SOUR"), QStringLiteral("EVEN_TYPE_ID"), famId, cit, citationText(cit),
+                    resolveNote(cit.NoteText, cit.NoteIndex));
+    // A family event is tied to its family by the couple's ids: a family
+    // without partners, or with one partner that an earlier family of the
+    // file has alone too, has no ids of its own, and keeps its first marriage
+    // and divorce in its own row; its other events are listed.
+    bool ownCouple = husb > 0 || wife > 0;
+    if (ownCouple && !(husb > 0 && wife > 0)) {
+        if (oneSidedCouples_.contains(couple)) {
+            ownCouple = false;
+        } else {
+            oneSidedCouples_.insert(couple);
+            undo_.push_back([this, couple] { oneSidedCouples_.remove(couple); });
+        }
+    }
+    bool started = false, divorced = false;
+    for (const TEvent& e : fam.Events) {
+        const int type = eventTypeId(e.Tag, e.Type);
+        const QVariant date = dateId(e.Date, nullptr, e.DateLine);
+        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        // The family row shows its first marriage and divorce, as the family
+        // editor keeps them; a civil marriage makes the family a civil one.
+        // A row still waiting takes them in place (the columns of its insert:
+        // 3 TYPE_ID, 4 IS_RAZVOD, 8 DATE_START_ID, 9 PLACE_START_ID,
+        // 10 DATE_RAZ_ID, 11 PLACE_RAZ_ID).
+        const auto waiting = pendingFamilies_.constFind(famId);
+        const bool inRow = ((type == kMarriageType || type == kCivilMarriageType) && !started)
+                           || (type == kDivorceType && !divorced);
+        if (!ownCouple && (!inRow || !e.Notes.empty() || !e.Citations.empty() || !e.Media.empty()))
+            notes_.push_back({e.line, {}, e.Tag, 1});
+        if ((type == kMarriageType || type == kCivilMarriageType) && !started) {
+            started = true;
+            const int famType = type == kCivilMarriageType ? 2 : 1;
+            if (waiting != pendingFamilies_.constEnd()) {
+                pendingValue(*waiting, 3) = famType;
+                pendingValue(*waiting, 8) = date;
+                pendingValue(*waiting, 9) = place;
+            } else {
+                exec(QStringLiteral("UPDATE FAM SET DATE_START_ID = ?, PLACE_START_ID = ?, TYPE_ID = ? WHERE FAM_ID = ?"),
+                     {date, place, famType, famId});
+            }
+        } else if (type == kDivorceType && !divorced) {
+            divorced = true;
+            if (waiting != pendingFamilies_.constEnd()) {
+                pendingValue(*waiting, 4) = 1;
+                pendingValue(*waiting, 10) = date;
+                pendingValue(*waiting, 11) = place;
+            } else {
+                exec(QStringLiteral("UPDATE FAM SET IS_RAZVOD = 1, DATE_RAZ_ID = ?, PLACE_RAZ_ID = ? WHERE FAM_ID = ?"),
+                     {date, place, famId});
+            }
+        }
+        if (!ownCouple)
+            continue;
+        // What the line itself says ("1 EVEN Inquest") opens the notes, as a
+        // person's event keeps it; "Y" only says that it happened.
+        const QString said = e.Value == QLatin1String("Y") ? QString() : e.Value.trimmed();
+        const QString notes = joinedNotes(e.Notes);
+        const qint64 evenId = newKey(Key::PersEven);
+        insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
+                                   "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),
+                    {evenId, type, husbV, wifeV, date, place,
+                     said.isEmpty() ? notes : notes.isEmpty() ? said : said + QLatin1Char(' ') + notes,
+                     RestrictionToResn(e.more().Resn)});
+        if (husb > 0)
+            if (const auto role = roleOf(type, 1))
+                insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {evenId, *role, husb});
+        if (wife > 0)
+            if (const auto role = roleOf(type, 2))
+                insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
+                        {evenId, *role, wife});
+        for (const TMultimediaLink& link : e.Media) {
+            const qint64 docId = mediaLink(link, false, true, e.line, nullptr);
+            if (docId > 0)
+                exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
+        }
+        eventCitationRows(QStringLiteral("PERS_EVEN_SOUR"), evenId, e);
+    }
+    fam.DbId = famId;
+}
+
+} // namespace kl::gedcom
