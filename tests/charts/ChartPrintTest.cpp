@@ -175,15 +175,26 @@ TEST_F(ChartPrintTest, PdfHoldsTextOnEveryPageAndEachPictureOnce)
     EXPECT_EQ(objects.size(), 19);
 }
 
+namespace {
+
+// Four A4 pages of the chart's first row, side by side.
+std::vector<QRect> firstFourPages()
+{
+    std::vector<QRect> areas;
+    for (int i = 0; i < 4; ++i)
+        areas.emplace_back(i * 1588, 0, 1588, 2246);
+    return areas;
+}
+
+} // namespace
+
 // A PDF that cannot be written, or that the user stops, leaves no file, and
 // a file of that name stays as it was.
 TEST_F(ChartPrintTest, FailureOrStopLeavesNoFile)
 {
     ASSERT_TRUE(source.vector);
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    std::vector<QRect> areas;
-    for (int i = 0; i < 4; ++i)
-        areas.emplace_back(i * 1588, 0, 1588, 2246);
+    const std::vector<QRect> areas = firstFourPages();
     TempDir dir;
     QString error;
     const QString lost = dir.file(QStringLiteral("gone/chart.pdf"));
@@ -218,9 +229,7 @@ TEST_F(ChartPrintTest, KilledSaveLeavesNoFileAndIsToldOnce)
 {
     ASSERT_TRUE(source.vector);
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    std::vector<QRect> areas;
-    for (int i = 0; i < 4; ++i)
-        areas.emplace_back(i * 1588, 0, 1588, 2246);
+    const std::vector<QRect> areas = firstFourPages();
     if (!killPoint().isEmpty()) {
         source.vector(areas, {1, 2, 3, 4}, true, layout, killFolder() + QStringLiteral("/chart.pdf"),
                       [](int done, int) {
