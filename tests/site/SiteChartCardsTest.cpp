@@ -19,47 +19,6 @@ namespace kl::test {
 
 namespace {
 
-QString readText(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// The forms of the tree folder's script, as the page script reads them.
-QJsonArray scriptForms(const QString& treeFolder)
-{
-    const QString script = readText(QDir(treeFolder).filePath(site::SiteCards::kScript));
-    const qsizetype from = script.indexOf(QLatin1Char('['));
-    const qsizetype to = script.indexOf(QStringLiteral("];"));
-    if (from < 0 || to < from)
-        return {};
-    QString list = script.mid(from, to - from + 1);
-    list.replace(QStringLiteral(",\n]"), QStringLiteral("]"));
-    return QJsonDocument::fromJson(list.toUtf8()).array();
-}
-
-// A folded page with its cards put back as the page script does, and without
-// the script's element: the body the engine wrote.
-QString unfolded(const QString& page, const QJsonArray& forms)
-{
-    static const QRegularExpression card(QStringLiteral("<g data-card='([^']*)'/>"));
-    QString out = page;
-    out.remove(QStringLiteral("<script src=\"%1\"></script>\r\n").arg(site::SiteCards::kScript));
-    QString result;
-    qsizetype done = 0;
-    for (auto it = card.globalMatch(out); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        result += QStringView(out).mid(done, m.capturedStart() - done);
-        QString value = m.captured(1);
-        value.replace(QStringLiteral("&#39;"), QStringLiteral("'")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-        const QStringList values = value.split(QLatin1Char('<'));
-        for (const QJsonValue part : forms.at(values[0].toInt()).toArray())
-            result += part.isString() ? part.toString() : values.value(part.toInt() + 1);
-        done = m.capturedEnd();
-    }
-    return result + QStringView(out).mid(done);
-}
-
 QString cardAt(int id, int x, int y, const QString& name)
 {
     return QStringLiteral("<g class=\"g_node\" id=\"N%1\" transform=\"translate(%2 %3)\">\r\n"
@@ -105,16 +64,53 @@ TEST(SiteCards, CardsComeBackAsWritten)
         EXPECT_FALSE(folded.contains(QStringLiteral("g_node"))) << c.what;
         EXPECT_TRUE(folded.endsWith(QStringLiteral("<script src=\"chart_cards.js\"></script>\r\n"))) << c.what;
         cards.write(dir.path());
-        EXPECT_EQ(unfolded(folded, scriptForms(dir.path())), body) << c.what;
+        EXPECT_EQ(unfoldedCards(folded, scriptForms(dir.path())), body) << c.what;
+    }
+    // A drawing's style goes to a file of the tree folder, one per style.
+    {
+        site::SiteCards styled;
+        const QString page = QStringLiteral("<svg>\r\n<style type=\"text/css\">\r\n<![CDATA[\r\n.cardM { fill: #E0F0FF; } \r\n]]>\r\n</style> \r\n</svg>");
+        const QString kept = QStringLiteral("<svg>\r\n<style type=\"text/css\">@import url(\"chart_1.css\");</style> \r\n</svg>");
+        EXPECT_EQ(styled.fold(page), kept);
+        EXPECT_EQ(styled.fold(page), kept);
+        styled.write(dir.path());
+        EXPECT_EQ(readText(dir.filePath(QStringLiteral("chart_1.css"))), QStringLiteral("\r\n.cardM { fill: #E0F0FF; } \r\n"));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chart_2.css"))));
     }
     // Two pages of one site: the cards of both share one form.
     site::SiteCards cards;
     cards.fold(head + cardAt(15, 340, 200, QStringLiteral("Ann")) + tail);
     cards.fold(head + cardAt(3000, 1220, 45, QStringLiteral("Bob")) + cardAt(77, 30, 5, QStringLiteral("Cy")) + tail);
     EXPECT_EQ(cards.formCount(), 1);
-    // A chart without cards (the fan chart) stays as it is, without the script.
+    // A chart without cards or lines met before stays as it is, without the script.
     const QString fan = QStringLiteral("<svg><path d=\"M1 2\"/><a xlink:href=\"../person/person_3.html\"></a></svg>");
     EXPECT_EQ(cards.fold(fan), fan);
+}
+
+// A line that is one element, met on many pages (a fan's sector), is kept
+// once from then on; a line of one page, or one that is no element of the
+// drawing, stays in its page.
+TEST(SiteCards, ElementLinesMetOnManyPagesAreKeptOnce)
+{
+    const QString sector = QStringLiteral("\t<path d=\"M600.000000,550.000000 a50.000000,50.000000 0 0,0 -100.000000,0\" fill=\"#A2DBFD\" class=\"sectionM\" /> ");
+    const QString style = QStringLiteral(".sectionM { stroke:#000000; stroke-width:1; stroke-dasharray:none; } <b/>");
+    QTemporaryDir dir;
+    site::SiteCards cards;
+    QStringList pages, folded;
+    for (int n = 1; n <= 40; ++n) {
+        const QString own = QStringLiteral("<path d=\"M%1 0 a50.000000,50.000000 0 0,0 -100.000000,0\" fill=\"#A2DBFD\"/>").arg(n);
+        pages << QStringLiteral("<svg>\r\n<style>\r\n%1\r\n</style>\r\n%2\r\n%3\r\n<text>Ann</text>\r\n</svg>\r\n").arg(style, sector, own);
+        folded << cards.fold(pages.last());
+    }
+    cards.write(dir.path());
+    const QJsonArray forms = scriptForms(dir.path());
+    for (int n = 0; n < 40; ++n) {
+        EXPECT_EQ(unfoldedCards(folded[n], forms), pages[n]) << n;
+        // Folded from the 32nd page on.
+        EXPECT_EQ(folded[n].contains(sector), n < 31) << n;
+        EXPECT_TRUE(folded[n].contains(style)) << n;
+    }
+    EXPECT_EQ(cards.formCount(), 1);
 }
 
 } // namespace kl::test
@@ -125,7 +121,7 @@ namespace {
 
 int cardsOn(const QString& page)
 {
-    return static_cast<int>(page.count(QStringLiteral("class=\"g_node\"")) + page.count(QStringLiteral("data-card=")));
+    return static_cast<int>(page.count(QStringLiteral("class=\"g_node\"")));
 }
 
 // The colour a chart page's style gives a class's fill.
@@ -159,6 +155,16 @@ int pixelsOf(const QImage& picture, const QColor& colour)
     return n;
 }
 
+// Pixels of a colour that is no grey: the page's frame and texts have none.
+int colouredPixels(const QImage& picture)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += QColor(picture.pixel(x, y)).hsvSaturation() > 40;
+    return n;
+}
+
 int coloursIn(const QImage& picture)
 {
     QSet<QRgb> colours;
@@ -169,16 +175,19 @@ int coloursIn(const QImage& picture)
 }
 
 // The view's picture, without its scroll bars, once `good` holds of it and
-// the next picture is the same (the engine draws a large drawing tile by
+// the pictures of the next frames are the same (the engine draws a large drawing tile by
 // tile, and its pictures as they load); the last one taken when it never does.
 QImage pictureWhen(web::BrowserView& view, const std::function<bool(const QImage&)>& good)
 {
     QImage shot, before;
+    int same = 0;
     pumpUntil([&] {
         before = shot;
+        waitPainted(&view);
         const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
         shot = whole.copy(0, 0, whole.width() - 20, whole.height() - 20);
-        return shot == before && good(shot);
+        same = shot == before ? same + 1 : 0;
+        return same >= 3 && good(shot);
     });
     return shot;
 }
@@ -198,7 +207,7 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
                              QStringLiteral("tree/tree_t2_%1.html").arg(tree.founder), QStringLiteral("tree/trees.html")};
     for (const QString& p : pages) {
         const QString text = page(p);
-        const int cards = cardsOn(text);
+        const int cards = cardsOn(shownPage(p));
         EXPECT_GT(cards, 20) << p.toStdString();
         // The whole page, its frame and lines included: the cards' markup
         // alone took some 700 bytes a card.
@@ -209,6 +218,7 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
     }
     // Nothing of a chart page names a file outside the site.
     const QString script = readText(site(QStringLiteral("tree/") + site::SiteCards::kScript));
+    EXPECT_TRUE(script.startsWith(QStringLiteral("var klCardForms = [")));
     EXPECT_FALSE(script.contains(QStringLiteral("file:")));
     EXPECT_FALSE(script.contains(QStringLiteral("../../")));
 
@@ -216,6 +226,22 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
     view.resize(1280, 900);
     view.show();
     const QJsonArray forms = scriptForms(site(QStringLiteral("tree")));
+    // The page as the engine wrote it, its cards and lines in place without
+    // the script, is drawn the same to the pixel.
+    const auto sameAsWritten = [&](const QString& p, const QImage& drawn) {
+        const QString reference = site(QStringLiteral("tree/reference.html"));
+        QString drawnByEngine = unfoldedCards(page(p), forms);
+        if (drawnByEngine.startsWith(QChar(0xFEFF)))
+            drawnByEngine.remove(0, 1);
+        site::writeNewPage(reference, drawnByEngine);
+        view.loadUrl(QUrl::fromLocalFile(reference));
+        ASSERT_TRUE(waitLoaded(&view));
+        const QImage again = pictureWhen(view, [&](const QImage& shot) { return shot == drawn; });
+        EXPECT_TRUE(saveScreenshot(again, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral("-reference.png")));
+        const QRect diff = differing(again, drawn);
+        EXPECT_TRUE(diff.isEmpty()) << p.toStdString() << " differs in " << diff.x() << "," << diff.y() << " "
+                                    << diff.width() << "x" << diff.height();
+    };
     for (const QString& p : pages) {
         const QString text = page(p);
         // Every card is back, with its own person's name and link.
@@ -228,7 +254,7 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         const QJsonObject seen = QJsonDocument::fromJson(cards.toString().toUtf8()).object();
         EXPECT_EQ(seen.value(QStringLiteral("folded")).toInt(), 0) << p.toStdString();
         const QJsonArray shown = seen.value(QStringLiteral("cards")).toArray();
-        EXPECT_EQ(shown.size(), cardsOn(text)) << p.toStdString();
+        EXPECT_EQ(shown.size(), cardsOn(shownPage(p))) << p.toStdString();
         for (const QJsonValue card : shown) {
             const int id = card[0].toString().toInt();
             EXPECT_EQ(card[1].toString(), QStringLiteral("../person/person_%1.html").arg(id));
@@ -250,7 +276,14 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         for (const QJsonValue r : QJsonDocument::fromJson(portraits.toString().toUtf8()).array())
             faces << QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
         ASSERT_GT(faces.size(), 3) << p.toStdString();
-        const QColor men = fillOf(text, QStringLiteral("cardM")), women = fillOf(text, QStringLiteral("cardF"));
+        // The style the page imports from the file its pages of one style share.
+        static const QRegularExpression imported(QStringLiteral("@import url\\(\"(chart_[0-9]+\\.css)\"\\);"));
+        const QRegularExpressionMatch styleFile = imported.match(text);
+        ASSERT_TRUE(styleFile.hasMatch()) << p.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral(".cardM {"))) << p.toStdString();
+        const QString style = readText(site(QStringLiteral("tree/") + styleFile.captured(1)));
+        const QColor men = fillOf(style, QStringLiteral("cardM")), women = fillOf(style, QStringLiteral("cardF"));
+        ASSERT_TRUE(men.isValid() && women.isValid()) << p.toStdString();
         const auto cardsDrawn = [&](const QImage& shot) {
             if (pixelsOf(shot, men) < 2000 || pixelsOf(shot, women) < 2000)
                 return false;
@@ -264,20 +297,39 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         const QImage drawn = pictureWhen(view, cardsDrawn);
         EXPECT_TRUE(cardsDrawn(drawn)) << p.toStdString();
         EXPECT_TRUE(saveScreenshot(drawn, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral("-cards.png")));
-        // The page as the engine wrote it, its cards in place without the
-        // script, is drawn the same to the pixel.
-        const QString reference = site(QStringLiteral("tree/reference.html"));
-        QString drawnByEngine = unfolded(text, forms);
-        if (drawnByEngine.startsWith(QChar(0xFEFF)))
-            drawnByEngine.remove(0, 1);
-        site::writeNewPage(reference, drawnByEngine);
-        view.loadUrl(QUrl::fromLocalFile(reference));
-        ASSERT_TRUE(waitLoaded(&view));
-        const QImage again = pictureWhen(view, [&](const QImage& shot) { return shot == drawn; });
-        EXPECT_TRUE(saveScreenshot(again, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral("-reference.png")));
-        const QRect diff = differing(again, drawn);
-        EXPECT_TRUE(diff.isEmpty()) << p.toStdString() << " differs in " << diff.x() << "," << diff.y() << " "
-                                    << diff.width() << "x" << diff.height();
+        sameAsWritten(p, drawn);
+    }
+    // The fan and the butterfly: their sectors and pictures met on many
+    // earlier pages are kept once, and the pages show every person as drawn.
+    for (const QString& kind : {QStringLiteral("tree_t4_*.html"), QStringLiteral("tree_t3_*.html")}) {
+        qsizetype kept = 0, shown = 0;
+        for (const QString& file : files(QStringLiteral("tree"), kind)) {
+            kept += page(QStringLiteral("tree/") + file).size();
+            shown += shownPage(QStringLiteral("tree/") + file).size();
+        }
+        std::printf("%s: %lld of %lld characters\n", qPrintable(kind), static_cast<long long>(kept), static_cast<long long>(shown));
+        EXPECT_LT(kept, shown) << kind.toStdString();
+    }
+    for (const QString& p : {QStringLiteral("tree/tree_t4_%1.html").arg(tree.root), QStringLiteral("tree/tree_t3_%1.html").arg(tree.root)}) {
+        const QString shown = shownPage(p);
+        view.loadUrl(QUrl::fromLocalFile(site(p)));
+        ASSERT_TRUE(waitLoaded(&view)) << p.toStdString();
+        const QString ready = QStringLiteral("document.readyState === 'complete' && !document.querySelector('g[data-card]')");
+        ASSERT_TRUE(pumpUntil([&] { return evalScript(&view, ready).toBool(); })) << p.toStdString();
+        const QString words = evalScript(&view, QStringLiteral("document.getElementById('svg2').textContent")).toString();
+        static const QRegularExpression link(QStringLiteral("person_(\\d+)\\.html"));
+        int persons = 0;
+        for (auto it = link.globalMatch(shown); it.hasNext(); ++persons) {
+            const int id = it.next().captured(1).toInt();
+            const QString surname = conn().scalar(QStringLiteral("SELECT SURN FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString();
+            EXPECT_TRUE(words.contains(surname.left(5))) << p.toStdString() << " " << id;
+        }
+        EXPECT_GT(persons, 10) << p.toStdString();
+        // Drawn: thousands of pixels of the sectors' and cards' colours.
+        const QImage drawn = pictureWhen(view, [](const QImage& shot) { return colouredPixels(shot) > 5000; });
+        EXPECT_GT(colouredPixels(drawn), 5000) << p.toStdString();
+        EXPECT_TRUE(saveScreenshot(drawn, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral(".png")));
+        sameAsWritten(p, drawn);
     }
 }
 

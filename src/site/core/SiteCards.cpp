@@ -132,19 +132,94 @@ QString SiteCards::foldCard(QStringView card)
         i = j;
     }
     form.append(literal);
-    // The same form on any page of the site is one form.
-    const QString text = QString::fromUtf8(QJsonDocument(form).toJson(QJsonDocument::Compact));
-    auto at = formByText_.constFind(text);
-    if (at == formByText_.cend()) {
-        at = formByText_.insert(text, static_cast<int>(forms_.size()));
-        forms_ << text;
-    }
-    QString out = QString::number(*at);
+    QString out = QString::number(formOf(QString::fromUtf8(QJsonDocument(form).toJson(QJsonDocument::Compact))));
     for (const QStringView v : values) {
         out += QLatin1Char('<');
         appendAttributeValue(out, v);
     }
     return out;
+}
+
+int SiteCards::formOf(const QString& formText)
+{
+    // The same form on any page of the site is one form.
+    auto at = formByText_.constFind(formText);
+    if (at == formByText_.cend()) {
+        at = formByText_.insert(formText, static_cast<int>(forms_.size()));
+        forms_ << formText;
+    }
+    return *at;
+}
+
+QString SiteCards::foldRepeatedLines(const QString& body, bool& folded)
+{
+    // A line is folded from its 32nd time on: the lines every page of a kind
+    // shares (a fan's sectors) fold, while those a few pages share (a couple's
+    // line on the charts of their descendants) stay out of the script that
+    // every chart page loads. A bound on what is counted: past it, only lines
+    // counted before fold.
+    constexpr int kFoldFrom = 32;
+    constexpr qsizetype kMostLinesMet = 2'000'000;
+    constexpr qsizetype kShortestLine = 48;
+    QString out;
+    out.reserve(body.size() / 2);
+    qsizetype from = 0;
+    while (from < body.size()) {
+        qsizetype end = body.indexOf(QLatin1Char('\n'), from);
+        end = end < 0 ? body.size() : end + 1;
+        QStringView line = QStringView(body).mid(from, end - from);
+        from = end;
+        qsizetype ending = 0;
+        while (ending < line.size() && (line[line.size() - 1 - ending] == QLatin1Char('\n')
+                                        || line[line.size() - 1 - ending] == QLatin1Char('\r')))
+            ++ending;
+        const QStringView element = line.first(line.size() - ending);
+        const QStringView tag = element.trimmed();
+        // One element alone on its line: "<name .../>", holding no other tag.
+        const bool alone = element.size() >= kShortestLine && tag.startsWith(QLatin1Char('<')) && tag.size() > 2
+            && tag[1].isLetter() && tag.endsWith(QLatin1String("/>")) && tag.count(QLatin1Char('<')) == 1
+            && tag.count(QLatin1Char('>')) == 1 && !tag.contains(QLatin1String("data-card"));
+        if (!alone) {
+            out += line;
+            continue;
+        }
+        QJsonArray form;
+        form.append(element.toString());
+        const QString formText = QString::fromUtf8(QJsonDocument(form).toJson(QJsonDocument::Compact));
+        if (!formByText_.contains(formText)) {
+            const size_t hash = qHash(element);
+            auto met = linesMet_.find(hash);
+            if (met == linesMet_.end() && linesMet_.size() < kMostLinesMet)
+                met = linesMet_.insert(hash, 0);
+            if (met == linesMet_.end() || ++*met < kFoldFrom) {
+                out += line;
+                continue;
+            }
+        }
+        out += QStringLiteral("<g data-card='%1'/>").arg(formOf(formText));
+        out += line.last(ending);
+        folded = true;
+    }
+    return out;
+}
+
+QString SiteCards::shareStyle(const QString& body)
+{
+    static const QLatin1String open("<style type=\"text/css\">"), close("</style>");
+    const qsizetype from = body.indexOf(open);
+    const qsizetype to = from < 0 ? -1 : body.indexOf(close, from);
+    if (to < 0)
+        return body;
+    // The style as the browser reads it: the drawing's character data without its markers.
+    QString style = body.mid(from + open.size(), to - from - open.size()).trimmed();
+    if (style.startsWith(QLatin1String("<![CDATA[")) && style.endsWith(QLatin1String("]]>")))
+        style = style.mid(9, style.size() - 12);
+    auto at = styleByText_.constFind(style);
+    if (at == styleByText_.cend()) {
+        at = styleByText_.insert(style, static_cast<int>(styles_.size()) + 1);
+        styles_ << style;
+    }
+    return body.left(from) + open + QStringLiteral("@import url(\"chart_%1.css\");").arg(*at) + body.mid(to);
 }
 
 QString SiteCards::fold(const QString& body)
@@ -160,15 +235,19 @@ QString SiteCards::fold(const QString& body)
         out += QStringLiteral("<g data-card='") + foldCard(QStringView(body).mid(at, end - at)) + QStringLiteral("'/>");
         copied = end;
     }
-    if (copied == 0)
-        return body;
+    bool folded = copied > 0;
     out += QStringView(body).mid(copied);
+    out = foldRepeatedLines(shareStyle(out), folded);
+    if (!folded)
+        return out;
     out += QStringLiteral("<script src=\"") + kScript + QStringLiteral("\"></script>\r\n");
     return out;
 }
 
 void SiteCards::write(const QString& treeFolder) const
 {
+    for (qsizetype n = 0; n < styles_.size(); ++n)
+        page::writeNewFile(QDir(treeFolder).filePath(QStringLiteral("chart_%1.css").arg(n + 1)), styles_[n].toUtf8());
     if (forms_.isEmpty())
         return;
     QFile script(QStringLiteral(":/site/chart_cards.js"));

@@ -17,12 +17,15 @@ public:
     // The file beside the chart pages that holds the forms and the script.
     static const QString kScript;
 
-    // The chart body with every card group ("<g class="g_node" ...>...</g>")
-    // folded and the script's element after the chart; a body without
-    // cards stays as it is.
+    // The chart body with its style in a file of the tree folder, shared by
+    // every page of the same style, with every card group ("<g class="g_node" ...>...</g>")
+    // folded, and every line that is one element met on many earlier pages
+    // (a fan chart's sectors, the pictures and shapes every chart defines)
+    // folded the same way, with the script's element after the chart; a
+    // body with nothing folded stays as it is.
     QString fold(const QString& body);
-    // Writes the forms and the script into `treeFolder`, when a page has
-    // cards; throws naming the file on failure.
+    // Writes the styles, and the forms and the script when a page has
+    // folded markup, into `treeFolder`; throws naming the file on failure.
     void write(const QString& treeFolder) const;
 
     int formCount() const { return static_cast<int>(forms_.size()); }
@@ -30,9 +33,19 @@ public:
 private:
     // The card's value in its placeholder: its form's number, then its values.
     QString foldCard(QStringView card);
+    // The body with its lines met before folded; `folded` set when one was.
+    QString foldRepeatedLines(const QString& body, bool& folded);
+    int formOf(const QString& formText);
+    // The body with its drawing's style element importing the style's file.
+    QString shareStyle(const QString& body);
 
     QHash<QString, int> formByText_;
     QStringList forms_; // each a JSON list of texts and value numbers
+    QHash<QString, int> styleByText_;
+    QStringList styles_; // "chart_<n>.css" holds styles_[n - 1]
+    // How often each line was met, by its hash (two lines of one hash only
+    // fold sooner).
+    QHash<size_t, int> linesMet_;
 };
 
 } // namespace kl::site
