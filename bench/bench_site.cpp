@@ -26,7 +26,7 @@ namespace {
 
 using kl::db::Connection;
 
-// The options of the site tab's defaults for a project in `dir`.
+// The options of the site tab's defaults, the site built under `buildFolder`.
 kl::site::SiteOptions siteOptions(Connection& master, const QString& buildFolder)
 {
     kl::site::SiteOptions opt;
@@ -114,7 +114,9 @@ int main(int argc, char** argv)
     figures.note("site_chart_pages", result.chartPages);
     if (!chartsDir.autoRemove())
         std::printf("chart site folder: %s\n", qPrintable(result.siteFolder));
-    figures.add("site_charts_build_s", seconds, 600);
-    figures.add("site_size_mb", folderBytes(result.siteFolder) / 1e6, 100000);
+    figures.add("site_charts_build_s", seconds, 240);
+    // Each card's and sector's shared markup once per site: 1,266 MB when
+    // every page held all of it.
+    figures.add("site_size_mb", folderBytes(result.siteFolder) / 1e6, 520);
     return figures.exitCode();
 }

@@ -17,12 +17,11 @@ public:
     // The file beside the chart pages that holds the forms and the script.
     static const QString kScript;
 
-    // The chart body with its style in a file of the tree folder, shared by
-    // every page of the same style, with every card group ("<g class="g_node" ...>...</g>")
+    // The chart body with its drawing's style in a file of the tree folder
+    // (one per style), every card group ("<g class="g_node" ...>...</g>")
     // folded, and every line that is one element met on many earlier pages
-    // (a fan chart's sectors, the pictures and shapes every chart defines)
-    // folded the same way, with the script's element after the chart; a
-    // body with nothing folded stays as it is.
+    // (a fan chart's sectors, the shapes every chart defines) folded the
+    // same way; the script's element follows the chart when anything was folded.
     QString fold(const QString& body);
     // Writes the styles, and the forms and the script when a page has
     // folded markup, into `treeFolder`; throws naming the file on failure.
@@ -33,7 +32,7 @@ public:
 private:
     // The card's value in its placeholder: its form's number, then its values.
     QString foldCard(QStringView card);
-    // The body with its lines met before folded; `folded` set when one was.
+    // The body with its lines met on many pages before folded; `folded` set when one was.
     QString foldRepeatedLines(const QString& body, bool& folded);
     int formOf(const QString& formText);
     // The body with its drawing's style element importing the style's file.
