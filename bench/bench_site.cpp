@@ -1,11 +1,14 @@
 // The web site of a large project as the site tab builds it with its
-// defaults: every page and the full tree, no per-person charts.
+// defaults (every page and the full tree, no per-person charts), and the
+// site of a tree of 5,000 persons with every chart of every person: its size
+// on disk is mostly the chart pages.
 //
 //   bench_site [project.kldb]
 //
 // Without a project, the generator's 50,000-person project (a photo on every
-// tenth person) is made in a temporary folder. With KL_BENCH_KEEP set the
-// folder (and the site in it) is kept and named, to compare two builds.
+// tenth person) is made in a temporary folder; the 5,000-person tree is always
+// generated. With KL_BENCH_KEEP set the folder (and the sites in it) is kept
+// and named, to compare two builds.
 #include "BenchMainWindow.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
@@ -15,8 +18,61 @@
 #include "site/core/GenerateSite.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+namespace {
+
+using kl::db::Connection;
+
+// The options of the site tab's defaults, the site built under `buildFolder`.
+kl::site::SiteOptions siteOptions(Connection& master, const QString& buildFolder)
+{
+    kl::site::SiteOptions opt;
+    opt.TemplateFile = QDir(kl::bench::programFolder()).filePath(QStringLiteral("TEMPLATES/site_1_RU.zip"));
+    opt.SiteName = QStringLiteral("Bench site");
+    opt.buildFolder = buildFolder;
+    opt.texts = kl::site::SiteTexts::current();
+    opt.Slides = kl::site::defaultSlides(opt.texts.sGenMainPage, QStringLiteral("Persons"), opt.texts.sGraph3,
+                                         QStringLiteral("Families"));
+    opt.ChartTemplateId = master.scalar(QStringLiteral("SELECT MIN(TEMPL_ID) FROM TEMPL")).toInt();
+    opt.projectLang = QStringLiteral("RU");
+    return opt;
+}
+
+// Builds the site, opened as the site tab's worker opens its connections: its
+// own connections, one thread. False (and a message) when the build fails.
+bool buildSite(const QString& projectFile, const QString& buildFolder, const QString& treeKinds,
+               kl::site::SiteResult& result)
+{
+    Connection project, master;
+    project.open(projectFile, Connection::Mode::ReadWrite, Connection::Journal::Keep, Connection::Threads::OneThread);
+    master.open(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL.kldb")), Connection::Mode::ReadOnly,
+                Connection::Journal::Keep, Connection::Threads::OneThread);
+    kl::site::SiteOptions opt = siteOptions(master, buildFolder);
+    opt.TreeKinds = treeKinds;
+    try {
+        result = kl::site::GenerateSite(project, master, opt);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "site build failed: %s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,38 +85,38 @@ int main(int argc, char** argv)
     generated.persons = 50000;
     const QString projectFile = kl::bench::projectToMeasure(argc, argv, dir, generated);
 
-    // Opened as the site tab's worker opens them: its own connections, one thread.
-    using kl::db::Connection;
-    Connection project, master;
-    project.open(projectFile, Connection::Mode::ReadWrite, Connection::Journal::Keep, Connection::Threads::OneThread);
-    master.open(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL.kldb")), Connection::Mode::ReadOnly,
-                Connection::Journal::Keep, Connection::Threads::OneThread);
-
-    kl::site::SiteOptions opt;
-    opt.TemplateFile = QDir(kl::bench::programFolder()).filePath(QStringLiteral("TEMPLATES/site_1_RU.zip"));
-    opt.SiteName = QStringLiteral("Bench site");
-    opt.buildFolder = dir.filePath(QStringLiteral("site"));
-    opt.texts = kl::site::SiteTexts::current();
-    opt.Slides = kl::site::defaultSlides(opt.texts.sGenMainPage, QStringLiteral("Persons"), opt.texts.sGraph3,
-                                         QStringLiteral("Families"));
-    opt.ChartTemplateId = master.scalar(QStringLiteral("SELECT MIN(TEMPL_ID) FROM TEMPL")).toInt();
-    opt.projectLang = QStringLiteral("RU");
-
     kl::bench::Figures figures;
     QElapsedTimer timer;
     timer.start();
     kl::site::SiteResult result;
-    try {
-        result = kl::site::GenerateSite(project, master, opt);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "site build failed: %s\n", e.what());
+    if (!buildSite(projectFile, dir.filePath(QStringLiteral("site")), QStringLiteral("0000"), result))
         return 1;
-    }
     figures.note("site_persons", result.persons);
     figures.note("site_documents", result.documents);
     if (!dir.autoRemove())
         std::printf("site folder: %s\n", qPrintable(result.siteFolder));
     figures.add("site_build_s", timer.elapsed() / 1000.0, 120);
     figures.add("site_peak_rss_mb", kl::bench::peakRssMb(), 1024);
+
+    // Every chart kind of every person, and the full tree.
+    QTemporaryDir chartsDir;
+    chartsDir.setAutoRemove(dir.autoRemove());
+    generated.persons = 5000;
+    const QString treeFile = chartsDir.filePath(QStringLiteral("tree.kldb"));
+    std::printf("generating %d persons...\n", generated.persons);
+    std::fflush(stdout);
+    kl::gen::generateProject(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL_RU.kldb")), treeFile, generated);
+    timer.restart();
+    if (!buildSite(treeFile, chartsDir.filePath(QStringLiteral("site")), QStringLiteral("1111"), result))
+        return 1;
+    const double seconds = timer.elapsed() / 1000.0;
+    figures.note("site_chart_persons", result.persons);
+    figures.note("site_chart_pages", result.chartPages);
+    if (!chartsDir.autoRemove())
+        std::printf("chart site folder: %s\n", qPrintable(result.siteFolder));
+    figures.add("site_charts_build_s", seconds, 240);
+    // Each card's and sector's shared markup once per site: 1,266 MB when
+    // every page held all of it.
+    figures.add("site_size_mb", folderBytes(result.siteFolder) / 1e6, 520);
     return figures.exitCode();
 }

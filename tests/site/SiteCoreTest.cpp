@@ -212,12 +212,12 @@ TEST_F(SiteTest, ChartKindsFollowTreeKinds)
     const QString butterfly = page(QStringLiteral("tree/tree_t3_%1.html").arg(a));
     EXPECT_TRUE(butterfly.contains(QStringLiteral("<svg"))) << butterfly.left(400).toStdString();
     EXPECT_TRUE(butterfly.contains(QStringLiteral("../person/person_%1.html").arg(b)));
-    const QString chart = page(QStringLiteral("tree/tree_t1_%1.html").arg(a));
+    const QString chart = shownPage(QStringLiteral("tree/tree_t1_%1.html").arg(a));
     EXPECT_TRUE(chart.contains(QStringLiteral("<svg"))) << chart.left(400).toStdString();
     EXPECT_TRUE(chart.contains(QStringLiteral("../person/person_%1.html").arg(b)));
     EXPECT_FALSE(chart.contains(QStringLiteral("@SVG_DATA@")));
     // The full tree centres on the lowest person.
-    EXPECT_TRUE(page(QStringLiteral("tree/trees.html")).contains(QStringLiteral("../person/person_%1.html").arg(a)));
+    EXPECT_TRUE(shownPage(QStringLiteral("tree/trees.html")).contains(QStringLiteral("../person/person_%1.html").arg(a)));
 }
 
 // Links with "/" whatever the chart engine wrote; texts outside links keep

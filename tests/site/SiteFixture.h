@@ -1,6 +1,7 @@
 #pragma once
 
 #include "site/core/GenerateSite.h"
+#include "site/core/SiteCards.h"
 #include "support/DmTestProject.h"
 #include "support/ProjectFixture.h"
 #include "support/TestPictures.h"
@@ -9,10 +10,54 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <thread>
 
 namespace kl::test {
+
+inline QString readText(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The forms of the tree folder's script, as the page script reads them.
+inline QJsonArray scriptForms(const QString& treeFolder)
+{
+    const QString script = readText(QDir(treeFolder).filePath(site::SiteCards::kScript));
+    const qsizetype from = script.indexOf(QLatin1Char('['));
+    const qsizetype to = script.indexOf(QStringLiteral("];"));
+    if (from < 0 || to < from)
+        return {};
+    QString list = script.mid(from, to - from + 1);
+    list.replace(QStringLiteral(",\n]"), QStringLiteral("]"));
+    return QJsonDocument::fromJson(list.toUtf8()).array();
+}
+
+// A folded page with its cards put back as the page script does, and without
+// the script's element: the body the engine wrote.
+inline QString unfoldedCards(const QString& page, const QJsonArray& forms)
+{
+    static const QRegularExpression card(QStringLiteral("<g data-card='([^']*)'/>"));
+    QString out = page;
+    out.remove(QStringLiteral("<script src=\"%1\"></script>\r\n").arg(site::SiteCards::kScript));
+    QString result;
+    qsizetype done = 0;
+    for (auto it = card.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += QStringView(out).mid(done, m.capturedStart() - done);
+        QString value = m.captured(1);
+        value.replace(QStringLiteral("&#39;"), QStringLiteral("'")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        const QStringList values = value.split(QLatin1Char('<'));
+        for (const QJsonValue part : forms.at(values[0].toInt()).toArray())
+            result += part.isString() ? part.toString() : values.value(part.toInt() + 1);
+        done = m.capturedEnd();
+    }
+    return result + QStringView(out).mid(done);
+}
 
 // A fresh project and master, options for the English package on a fixed
 // clock, and a build that runs on a worker thread as the site tab runs it.
@@ -58,6 +103,15 @@ public:
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("<missing %1>").arg(rel);
         return QString::fromUtf8(f.readAll());
+    }
+    // A page as the browser shows it: a chart page with its cards put back
+    // from the forms of the tree folder's script, as that script does.
+    QString shownPage(const QString& rel) const
+    {
+        const QString text = page(rel);
+        if (!text.contains(QStringLiteral("data-card=")))
+            return text;
+        return unfoldedCards(text, scriptForms(QFileInfo(site(rel)).absolutePath()));
     }
     bool exists(const QString& rel) const { return QFile::exists(site(rel)); }
     QStringList files(const QString& sub, const QString& pattern) const

@@ -174,9 +174,8 @@ TEST_F(SiteTest, EveryLocalLinkOfEveryPageResolves)
         // as they came, placeholders and all; no page links them.
         if (QFileInfo(file).completeBaseName().endsWith(QLatin1String("_0")))
             continue;
-        QFile pageFile(file);
-        ASSERT_TRUE(pageFile.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(pageFile.readAll());
+        // A chart page's cards as the browser shows them.
+        const QString text = shownPage(root.relativeFilePath(file));
         ++pages;
         // The program's own hints on links are in the interface language
         // (English here); the project's data may be in any.

@@ -577,15 +577,19 @@ void PedigreeChart::RenderCard(const PersNode& node)
     const bool frame = t.framePicture();
 
     const qsizetype groupLine = L.size();
-    if (node.OFFSET_X == 0 && node.OFFSET_Y == 0)
+    const bool atOrigin = ctx_.cardsAtOrigin;
+    if (atOrigin)
+        L << formatText(QStringLiteral("<g class=\"g_node\" id=\"N%d\" transform=\"translate(%d %d)\">"),
+                        {sid, num(node.X2 + node.OFFSET_X), num(node.Y2 + titleOffset() + node.OFFSET_Y)});
+    else if (node.OFFSET_X == 0 && node.OFFSET_Y == 0)
         L << formatText(QStringLiteral("<g class=\"g_node\" id=\"N%d\" v:groupContext=\"shape\" offsetx=\"0\" offsety=\"0\">"),
                         {sid});
     else
         L << formatText(QStringLiteral("<g class=\"g_node\" id=\"N%d\" transform=\"translate(%d %d)\" offsetx=\"%d\" "
                                        "offsety=\"%d\" v:groupContext=\"shape\" >"),
                         {sid, num(node.OFFSET_X), num(node.OFFSET_Y), num(node.OFFSET_X), num(node.OFFSET_Y)});
-    const int X = node.X2;
-    const int Y = node.Y2 + titleOffset();
+    const int X = atOrigin ? 0 : node.X2;
+    const int Y = atOrigin ? 0 : node.Y2 + titleOffset();
     QString kind;
     if (id == tab.PersID && t.SHOW_ROOT == 1)
         kind = QStringLiteral("R");

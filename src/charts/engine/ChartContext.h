@@ -48,6 +48,11 @@ struct ChartContext {
     // so it then holds a few per card until the card comes near the view.
     // Site pages are never folded.
     int foldCardsFrom = kFoldCardsFrom;
+    // Each card of kinds 0 to 3 drawn at the origin of its group, which the
+    // group's transform puts in its place: cards then differ only in their
+    // person, kind, picture and texts, and a page that keeps many of them
+    // (the site's) can share the rest of their markup.
+    bool cardsAtOrigin = false;
     // Line colours (0 the template's, 1 one random colour per family, 2 per line),
     // the shift between colliding runs and the largest corner radius.
     int LineStyle = 0;

@@ -2,6 +2,7 @@
 
 #include "common/dates/DateCache.h"
 #include "site/core/PageText.h"
+#include "site/core/SiteCards.h"
 #include "site/core/SiteOptions.h"
 
 #include <QHash>
@@ -74,6 +75,8 @@ public:
     void GenerateFullTreePage();
 
     SiteResult result;
+    // The chart pages' cards, their shared markup once per site.
+    SiteCards chartCards;
 
     // Thrown between pages when the user cancels.
     void checkCancel() const;

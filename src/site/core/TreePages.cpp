@@ -37,6 +37,7 @@ public:
         ctx_.excludedPersons = b.hiddenPersons();
         ctx_.excludedFamilies = b.hiddenFamilies();
         ctx_.cardFields = charts::loadCardFields(b.master);
+        ctx_.cardsAtOrigin = true;
         // A page of a long ancestry takes a while: Cancel is read inside it too.
         ctx_.checkCancel = [&b]() { b.checkCancel(); };
     }
@@ -117,7 +118,7 @@ public:
                     continue;
                 body += line + kCrlf;
             }
-        body = forwardSlashLinks(body);
+        body = b_.chartCards.fold(forwardSlashLinks(body));
         const QString file = kind == 5
             ? b_.siteFolder + QStringLiteral("/tree/trees.html")
             : b_.copyModel(QStringLiteral("/tree/tree_t0_0.html"), QStringLiteral("/tree/tree_t%1_%2.html").arg(kind).arg(persId));
@@ -177,6 +178,7 @@ void SiteBuild::GenerateTreePages()
             step();
         }
     }
+    chartCards.write(siteFolder + QStringLiteral("/tree"));
 }
 
 void SiteBuild::GenerateFullTreePage()
@@ -193,6 +195,7 @@ void SiteBuild::GenerateFullTreePage()
         status(tx.sGraph3);
         tree.WriteSiteTreePage(5, q.num("PERS_ID"), q.str("DISPLAY_NAME"), q.str("SEX"));
         step();
+        chartCards.write(siteFolder + QStringLiteral("/tree"));
         return;
     }
 }

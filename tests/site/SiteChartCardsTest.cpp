@@ -1,0 +1,336 @@
+// The cards of the site's charts: their shared markup once per site, every
+// card back in its place as the browser reads the page.
+#include "SiteFixture.h"
+
+#include "site/core/PageText.h"
+#include "site/core/SiteCards.h"
+#include "support/CollapseTree.h"
+#include "support/Screenshot.h"
+#include "support/web/WebStandIn.h"
+#include "platform/web/BrowserView.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace kl::test {
+
+namespace {
+
+QString cardAt(int id, int x, int y, const QString& name)
+{
+    return QStringLiteral("<g class=\"g_node\" id=\"N%1\" transform=\"translate(%2 %3)\">\r\n"
+                          "   <rect x=\"0\" y=\"0\" width=\"140\" height=\"80\" class=\"cardM\"/>\r\n"
+                          "<rect x=\"0\" y=\"0\" width=\"140\" height=\"80\" class=\"stRectCard\" onclick=\"nodeclick(%1)\"/>\r\n"
+                          "<a xlink:href=\"../person/person_%1.html\" xlink:title=\"Open person card\">\r\n"
+                          "<svg x=\"62.000000\" y=\"0.000000\" width=\"78.000000\" height=\"80.000000\">\r\n"
+                          " <text class=\"textCard\">\r\n  <tspan x=\"101.000000\" y=\"12.000000\">%4</tspan>\r\n"
+                          "</text>\r\n</svg>\r\n</a>\r\n</g>")
+        .arg(id)
+        .arg(x)
+        .arg(y)
+        .arg(name);
+}
+
+} // namespace
+
+// Each card of a page comes back exactly as the engine wrote it, whatever
+// its values hold; cards that differ only in person, place and texts share
+// one form across the pages of a site.
+TEST(SiteCards, CardsComeBackAsWritten)
+{
+    const QString head = QStringLiteral("<svg><g id=\"areaRect\">\r\n");
+    const QString tail = QStringLiteral("<path d=\"M 160 60 H 180\" class=\"lineTree\" />\r\n</g></svg>\r\n");
+    const struct {
+        const char* what;
+        QString cards;
+    } cases[] = {
+        {"two persons", cardAt(12, 340, 200, QStringLiteral("Ann")) + QStringLiteral("\r\n") + cardAt(13, 20, 200, QStringLiteral("Bob"))},
+        // A person whose number is one of the template's (the width) keeps the width.
+        {"id as a width", cardAt(140, 140, 80, QStringLiteral("Ann")) + cardAt(7, 140, 80, QStringLiteral("Eve"))},
+        {"quote, ampersand and separator-like text", cardAt(5, 0, 0, QStringLiteral("O&#39;Neil &amp; &lt;Co&gt;"))},
+        {"negative place", cardAt(9, -40, -3, QStringLiteral("Ann"))},
+        {"digits in a text", cardAt(21, 21, 21, QStringLiteral("21 1900 - 1970"))},
+        {"a group inside the card",
+         cardAt(4, 1, 2, QStringLiteral("Ann")).replace(QStringLiteral("<a "), QStringLiteral("<g transform=\"translate(3,4)\"><image/></g>\r\n<a "))},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        site::SiteCards cards;
+        const QString body = head + c.cards + tail;
+        const QString folded = cards.fold(body);
+        EXPECT_FALSE(folded.contains(QStringLiteral("g_node"))) << c.what;
+        EXPECT_TRUE(folded.endsWith(QStringLiteral("<script src=\"chart_cards.js\"></script>\r\n"))) << c.what;
+        cards.write(dir.path());
+        EXPECT_EQ(unfoldedCards(folded, scriptForms(dir.path())), body) << c.what;
+    }
+    // A drawing's style goes to a file of the tree folder, one per style.
+    {
+        site::SiteCards styled;
+        const QString page = QStringLiteral("<svg>\r\n<style type=\"text/css\">\r\n<![CDATA[\r\n.cardM { fill: #E0F0FF; } \r\n]]>\r\n</style> \r\n</svg>");
+        const QString kept = QStringLiteral("<svg>\r\n<style type=\"text/css\">@import url(\"chart_1.css\");</style> \r\n</svg>");
+        EXPECT_EQ(styled.fold(page), kept);
+        EXPECT_EQ(styled.fold(page), kept);
+        styled.write(dir.path());
+        EXPECT_EQ(readText(dir.filePath(QStringLiteral("chart_1.css"))), QStringLiteral("\r\n.cardM { fill: #E0F0FF; } \r\n"));
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chart_2.css"))));
+    }
+    // Two pages of one site: the cards of both share one form.
+    site::SiteCards cards;
+    cards.fold(head + cardAt(15, 340, 200, QStringLiteral("Ann")) + tail);
+    cards.fold(head + cardAt(3000, 1220, 45, QStringLiteral("Bob")) + cardAt(77, 30, 5, QStringLiteral("Cy")) + tail);
+    EXPECT_EQ(cards.formCount(), 1);
+    // A chart without cards or lines met before stays as it is, without the script.
+    const QString fan = QStringLiteral("<svg><path d=\"M1 2\"/><a xlink:href=\"../person/person_3.html\"></a></svg>");
+    EXPECT_EQ(cards.fold(fan), fan);
+}
+
+// A line that is one element, met on many pages (a fan's sector), is kept
+// once from then on; a line of one page, or one that is no element of the
+// drawing, stays in its page.
+TEST(SiteCards, ElementLinesMetOnManyPagesAreKeptOnce)
+{
+    const QString sector = QStringLiteral("\t<path d=\"M600.000000,550.000000 a50.000000,50.000000 0 0,0 -100.000000,0\" fill=\"#A2DBFD\" class=\"sectionM\" /> ");
+    const QString style = QStringLiteral(".sectionM { stroke:#000000; stroke-width:1; stroke-dasharray:none; } <b/>");
+    QTemporaryDir dir;
+    site::SiteCards cards;
+    QStringList pages, folded;
+    for (int n = 1; n <= 40; ++n) {
+        const QString own = QStringLiteral("<path d=\"M%1 0 a50.000000,50.000000 0 0,0 -100.000000,0\" fill=\"#A2DBFD\"/>").arg(n);
+        pages << QStringLiteral("<svg>\r\n<style>\r\n%1\r\n</style>\r\n%2\r\n%3\r\n<text>Ann</text>\r\n</svg>\r\n").arg(style, sector, own);
+        folded << cards.fold(pages.last());
+    }
+    cards.write(dir.path());
+    const QJsonArray forms = scriptForms(dir.path());
+    for (int n = 0; n < 40; ++n) {
+        EXPECT_EQ(unfoldedCards(folded[n], forms), pages[n]) << n;
+        // Folded from the 32nd page on.
+        EXPECT_EQ(folded[n].contains(sector), n < 31) << n;
+        EXPECT_TRUE(folded[n].contains(style)) << n;
+    }
+    EXPECT_EQ(cards.formCount(), 1);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+namespace {
+
+int cardsOn(const QString& page)
+{
+    return static_cast<int>(page.count(QStringLiteral("class=\"g_node\"")));
+}
+
+// The colour a chart page's style gives a class's fill.
+QColor fillOf(const QString& page, const QString& cssClass)
+{
+    static const QRegularExpression fill(QStringLiteral("fill:\\s*(#[0-9A-Fa-f]{6})"));
+    const qsizetype at = page.indexOf(QLatin1Char('.') + cssClass + QStringLiteral(" {"));
+    const QRegularExpressionMatch m = fill.match(page, at);
+    return at >= 0 && m.hasMatch() ? QColor(m.captured(1)) : QColor();
+}
+
+// Where two pictures of one size differ: the box around the differing pixels.
+QRect differing(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+int pixelsOf(const QImage& picture, const QColor& colour)
+{
+    int n = 0;
+    const QRgb rgb = colour.rgb();
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        n += static_cast<int>(std::count(line, line + picture.width(), rgb));
+    }
+    return n;
+}
+
+// Pixels of a colour that is no grey: the page's frame and texts have none.
+int colouredPixels(const QImage& picture)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += QColor(picture.pixel(x, y)).hsvSaturation() > 40;
+    return n;
+}
+
+int coloursIn(const QImage& picture)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+// The view's picture, without its scroll bars, once `good` holds of it and
+// the pictures of the next frames are the same (the engine draws a large drawing tile by
+// tile, and its pictures as they load); the last one taken when it never does.
+QImage pictureWhen(web::BrowserView& view, const std::function<bool(const QImage&)>& good)
+{
+    QImage shot, before;
+    int same = 0;
+    pumpUntil([&] {
+        before = shot;
+        waitPainted(&view);
+        const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot = whole.copy(0, 0, whole.width() - 20, whole.height() - 20);
+        same = shot == before ? same + 1 : 0;
+        return same >= 3 && good(shot);
+    });
+    return shot;
+}
+
+} // namespace
+
+// A tree whose charts hold many cards: each chart page keeps a card in a
+// fraction of the bytes its markup took, and the browser shows every card
+// as drawn, its person's name, link, frame and portrait.
+TEST_F(SiteTest, ChartCardsSharedOncePerSite)
+{
+    const CollapseTree tree = appendCollapseTree(conn(), CollapseTreeShape{});
+    opt.TreeKinds = QStringLiteral("1111");
+    opt.ShowPageTree = true;
+    ASSERT_EQ(build(), QString());
+    const QString pages[] = {QStringLiteral("tree/tree_t1_%1.html").arg(tree.root),
+                             QStringLiteral("tree/tree_t2_%1.html").arg(tree.founder), QStringLiteral("tree/trees.html")};
+    for (const QString& p : pages) {
+        const QString text = page(p);
+        const int cards = cardsOn(shownPage(p));
+        EXPECT_GT(cards, 20) << p.toStdString();
+        // The whole page, its frame and lines included: the cards' markup
+        // alone took some 700 bytes a card.
+        const qsizetype bytes = text.toUtf8().size();
+        std::printf("%s: %d cards, %lld bytes, %lld a card\n", qPrintable(p), cards, static_cast<long long>(bytes),
+                    static_cast<long long>(bytes / std::max(cards, 1)));
+        EXPECT_LT(bytes / std::max(cards, 1), 300) << p.toStdString();
+    }
+    // Nothing of a chart page names a file outside the site.
+    const QString script = readText(site(QStringLiteral("tree/") + site::SiteCards::kScript));
+    EXPECT_TRUE(script.startsWith(QStringLiteral("var klCardForms = [")));
+    EXPECT_FALSE(script.contains(QStringLiteral("file:")));
+    EXPECT_FALSE(script.contains(QStringLiteral("../../")));
+
+    web::BrowserView view;
+    view.resize(1280, 900);
+    view.show();
+    const QJsonArray forms = scriptForms(site(QStringLiteral("tree")));
+    // The page as the engine wrote it, its cards and lines in place without
+    // the script, is drawn the same to the pixel.
+    const auto sameAsWritten = [&](const QString& p, const QImage& drawn) {
+        const QString reference = site(QStringLiteral("tree/reference.html"));
+        QString drawnByEngine = unfoldedCards(page(p), forms);
+        if (drawnByEngine.startsWith(QChar(0xFEFF)))
+            drawnByEngine.remove(0, 1);
+        site::writeNewPage(reference, drawnByEngine);
+        view.loadUrl(QUrl::fromLocalFile(reference));
+        ASSERT_TRUE(waitLoaded(&view));
+        const QImage again = pictureWhen(view, [&](const QImage& shot) { return shot == drawn; });
+        EXPECT_TRUE(saveScreenshot(again, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral("-reference.png")));
+        const QRect diff = differing(again, drawn);
+        EXPECT_TRUE(diff.isEmpty()) << p.toStdString() << " differs in " << diff.x() << "," << diff.y() << " "
+                                    << diff.width() << "x" << diff.height();
+    };
+    for (const QString& p : pages) {
+        const QString text = page(p);
+        // Every card is back, with its own person's name and link.
+        view.loadUrl(QUrl::fromLocalFile(site(p)));
+        ASSERT_TRUE(waitLoaded(&view)) << p.toStdString();
+        const QVariant cards = evalScript(&view, QStringLiteral(
+            "JSON.stringify({folded: document.querySelectorAll('g[data-card]').length,"
+            " cards: Array.from(document.querySelectorAll('g.g_node')).map(g => [g.id.slice(1),"
+            "  g.querySelector('a') ? g.querySelector('a').getAttribute('xlink:href') : '', g.textContent])})"));
+        const QJsonObject seen = QJsonDocument::fromJson(cards.toString().toUtf8()).object();
+        EXPECT_EQ(seen.value(QStringLiteral("folded")).toInt(), 0) << p.toStdString();
+        const QJsonArray shown = seen.value(QStringLiteral("cards")).toArray();
+        EXPECT_EQ(shown.size(), cardsOn(shownPage(p))) << p.toStdString();
+        for (const QJsonValue card : shown) {
+            const int id = card[0].toString().toInt();
+            EXPECT_EQ(card[1].toString(), QStringLiteral("../person/person_%1.html").arg(id));
+            EXPECT_TRUE(exists(QStringLiteral("person/person_%1.html").arg(id))) << id;
+            const QString surname = conn().scalar(QStringLiteral("SELECT SURN FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString();
+            EXPECT_TRUE(card[2].toString().contains(surname.left(5))) << id << " " << card[2].toString().toStdString();
+        }
+        // Drawn: the cards' frames and their portraits. The engine draws a
+        // large drawing tile by tile: the picture is taken again until it shows them.
+        const QString ready = QStringLiteral("document.readyState === 'complete' && !document.querySelector('g[data-card]')");
+        ASSERT_TRUE(pumpUntil([&] { return evalScript(&view, ready).toBool(); })) << p.toStdString();
+        // The boxes of the portraits in view: each drawn whole has its
+        // picture down to its foot, where an unfinished one shows the card.
+        const QVariant portraits = evalScript(&view, QStringLiteral(
+            "JSON.stringify(Array.from(document.querySelectorAll('g.g_node rect[fill^=\"url(#pic_\"]'))"
+            " .map(e => e.getBoundingClientRect()).filter(r => r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight - 20"
+            " && r.right <= innerWidth - 20).map(r => [r.left, r.top, r.width, r.height].map(Math.round)))"));
+        QList<QRect> faces;
+        for (const QJsonValue r : QJsonDocument::fromJson(portraits.toString().toUtf8()).array())
+            faces << QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+        ASSERT_GT(faces.size(), 3) << p.toStdString();
+        // The style the page imports from the file its pages of one style share.
+        static const QRegularExpression imported(QStringLiteral("@import url\\(\"(chart_[0-9]+\\.css)\"\\);"));
+        const QRegularExpressionMatch styleFile = imported.match(text);
+        ASSERT_TRUE(styleFile.hasMatch()) << p.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral(".cardM {"))) << p.toStdString();
+        const QString style = readText(site(QStringLiteral("tree/") + styleFile.captured(1)));
+        const QColor men = fillOf(style, QStringLiteral("cardM")), women = fillOf(style, QStringLiteral("cardF"));
+        ASSERT_TRUE(men.isValid() && women.isValid()) << p.toStdString();
+        const auto cardsDrawn = [&](const QImage& shot) {
+            if (pixelsOf(shot, men) < 2000 || pixelsOf(shot, women) < 2000)
+                return false;
+            for (const QRect& face : faces) {
+                const QImage foot = shot.copy(face.adjusted(0, face.height() * 3 / 4, 0, 0));
+                if (coloursIn(shot.copy(face)) < 5 || pixelsOf(foot, men) + pixelsOf(foot, women) > foot.width() * foot.height() / 2)
+                    return false;
+            }
+            return true;
+        };
+        const QImage drawn = pictureWhen(view, cardsDrawn);
+        EXPECT_TRUE(cardsDrawn(drawn)) << p.toStdString();
+        EXPECT_TRUE(saveScreenshot(drawn, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral("-cards.png")));
+        sameAsWritten(p, drawn);
+    }
+    // The fan and the butterfly: their sectors and pictures met on many
+    // earlier pages are kept once, and the pages show every person as drawn.
+    for (const QString& kind : {QStringLiteral("tree_t4_*.html"), QStringLiteral("tree_t3_*.html")}) {
+        qsizetype kept = 0, shown = 0;
+        for (const QString& file : files(QStringLiteral("tree"), kind)) {
+            kept += page(QStringLiteral("tree/") + file).size();
+            shown += shownPage(QStringLiteral("tree/") + file).size();
+        }
+        std::printf("%s: %lld of %lld characters\n", qPrintable(kind), static_cast<long long>(kept), static_cast<long long>(shown));
+        EXPECT_LT(kept, shown) << kind.toStdString();
+    }
+    for (const QString& p : {QStringLiteral("tree/tree_t4_%1.html").arg(tree.root), QStringLiteral("tree/tree_t3_%1.html").arg(tree.root)}) {
+        const QString shown = shownPage(p);
+        view.loadUrl(QUrl::fromLocalFile(site(p)));
+        ASSERT_TRUE(waitLoaded(&view)) << p.toStdString();
+        const QString ready = QStringLiteral("document.readyState === 'complete' && !document.querySelector('g[data-card]')");
+        ASSERT_TRUE(pumpUntil([&] { return evalScript(&view, ready).toBool(); })) << p.toStdString();
+        const QString words = evalScript(&view, QStringLiteral("document.getElementById('svg2').textContent")).toString();
+        static const QRegularExpression link(QStringLiteral("person_(\\d+)\\.html"));
+        int persons = 0;
+        for (auto it = link.globalMatch(shown); it.hasNext(); ++persons) {
+            const int id = it.next().captured(1).toInt();
+            const QString surname = conn().scalar(QStringLiteral("SELECT SURN FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString();
+            EXPECT_TRUE(words.contains(surname.left(5))) << p.toStdString() << " " << id;
+        }
+        EXPECT_GT(persons, 10) << p.toStdString();
+        // Drawn: thousands of pixels of the sectors' and cards' colours.
+        const QImage drawn = pictureWhen(view, [](const QImage& shot) { return colouredPixels(shot) > 5000; });
+        EXPECT_GT(colouredPixels(drawn), 5000) << p.toStdString();
+        EXPECT_TRUE(saveScreenshot(drawn, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral(".png")));
+        sameAsWritten(p, drawn);
+    }
+}
+
+} // namespace kl::test
