@@ -145,12 +145,20 @@ TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
     web::BrowserView view;
     view.resize(1280, 900);
     view.show();
+    const QString shown = QStringLiteral("document.body && document.body.innerText.trim().length > 0");
+    // The full tree's top left corner may hold no card: its picture is taken
+    // with the first card drawn brought into view.
+    const QString cardInView = QStringLiteral(
+        "(function() { const c = document.querySelector('g.g_node'); if (!c) return false;"
+        " c.scrollIntoView({block: 'center', inline: 'center'}); const r = c.getBoundingClientRect();"
+        " return r.width > 0 && r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth; })()");
     const struct {
         QString page;
         const char* shot;
-    } pages[] = {{QStringLiteral("index.html"), "example-site-home.png"},
-                 {QStringLiteral("person/person_%1.html").arg(someone), "example-site-person.png"},
-                 {QStringLiteral("tree/trees.html"), "example-site-full-tree.png"}};
+        QString sign;
+    } pages[] = {{QStringLiteral("index.html"), "example-site-home.png", shown},
+                 {QStringLiteral("person/person_%1.html").arg(someone), "example-site-person.png", shown},
+                 {QStringLiteral("tree/trees.html"), "example-site-full-tree.png", cardInView}};
     for (const auto& p : pages) {
         // Every picture of the page has loaded and has a size.
         const QVariant broken = evaluate(view, site(p.page),
@@ -160,9 +168,7 @@ TEST_F(SiteTest, ExampleTreeSiteInTheBrowser)
         EXPECT_TRUE(broken.toList().isEmpty()) << p.page.toStdString() << ": "
                                                << broken.toStringList().join(QLatin1Char(' ')).toStdString();
         // The page shows its text: the first grab after a load may still be the blank frame.
-        EXPECT_TRUE(saveScreenshotOfPage(&view, QLatin1String(p.shot),
-                                         QStringLiteral("document.body && document.body.innerText.trim().length > 0")))
-            << p.page.toStdString();
+        EXPECT_TRUE(saveScreenshotOfPage(&view, QLatin1String(p.shot), p.sign)) << p.page.toStdString();
     }
 }
 
