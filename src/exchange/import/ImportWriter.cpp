@@ -288,6 +288,31 @@ std::optional<double> ImportWriter::gedcomCoordinate(const QString& text)
     return sign * v;
 }
 
+QString ImportWriter::displayName(const QString& sex, const NameParts& p, const QString& fileText)
+{
+    if (!fileText.isEmpty())
+        return fileText;
+    std::optional<DisplayNameTemplate>& t = nameTemplates_[sex == QLatin1String("M") ? 0 : sex == QLatin1String("F") ? 1 : 2];
+    if (!t)
+        t = loadNameTemplate(c_, sex);
+    // The parts by their codes, as personNameParts() names them; the alias
+    // is not one of them.
+    const std::pair<QLatin1String, const QString*> parts[] = {
+        {QLatin1String("SURN"), &p.surname}, {QLatin1String("GIVN"), &p.given},
+        {QLatin1String("MIDN"), &p.middle},  {QLatin1String("MAR_SURN"), &p.second},
+        {QLatin1String("NPFX"), &p.prefix},  {QLatin1String("NICK"), &p.nick},
+        {QLatin1String("SPFX"), &p.surnamePrefix}, {QLatin1String("NSFX"), &p.suffix}};
+    return BuildDisplayName(
+        t->items,
+        [&parts](const QString& code) {
+            for (const auto& [name, value] : parts)
+                if (code == name)
+                    return *value;
+            return QString();
+        },
+        t->mode);
+}
+
 // ---------------------------------------------------------------- plumbing
 
 ImportWriter::ImportWriter(db::Connection& conn, GedcomModel& model, const WriterOptions& options,
@@ -304,11 +329,20 @@ ImportWriter::ImportWriter(db::Connection& conn, GedcomModel& model, const Write
 
 ImportWriter::~ImportWriter() = default;
 
+namespace {
+
+// The same text: compared where a look-up by a text's address found one.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+} // namespace
+
 db::Statement& ImportWriter::st(const QString& sql)
 {
     const auto fast = byAddress_.constFind(sql.constData());
-    if (fast != byAddress_.constEnd() && fast->first.size() == sql.size()
-        && std::memcmp(fast->first.constData(), sql.constData(), size_t(sql.size()) * sizeof(QChar)) == 0) {
+    if (fast != byAddress_.constEnd() && sameText(fast->first, sql)) {
         db::Statement& s = *fast->second;
         s.reset();
         return s;
@@ -421,22 +455,27 @@ const std::array<std::pair<QString, QString>, 3>& historySql()
 
 } // namespace
 
-ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::initializer_list<QVariant> values)
+ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::initializer_list<db::BoundValue> values)
 {
-    auto it = pendingBySql_.constFind(sql);
-    if (it == pendingBySql_.constEnd()) {
-        constexpr int kRows = 100;
-        PendingRows rows;
-        rows.one = sql;
-        rows.columns = static_cast<int>(values.size());
-        const QString tuple = sql.mid(sql.lastIndexOf(QLatin1String("VALUES ")) + 7);
-        rows.many = sql;
-        for (int i = 1; i < kRows; ++i)
-            rows.many += QStringLiteral(", ") + tuple;
-        pending_.push_back(std::move(rows));
-        it = pendingBySql_.insert(sql, pending_.size() - 1);
+    auto it = pendingBySql_.constFind(sql.constData());
+    if (it == pendingBySql_.constEnd() || !sameText(pending_[it.value()].one, sql)) {
+        size_t table = 0;
+        while (table < pending_.size() && pending_[table].one != sql)
+            ++table;
+        if (table == pending_.size()) {
+            constexpr int kRows = 100;
+            PendingRows rows;
+            rows.one = sql;
+            rows.columns = static_cast<int>(values.size());
+            const QString tuple = sql.mid(sql.lastIndexOf(QLatin1String("VALUES ")) + 7);
+            rows.many = sql;
+            for (int i = 1; i < kRows; ++i)
+                rows.many += QStringLiteral(", ") + tuple;
+            pending_.push_back(std::move(rows));
+        }
+        it = pendingBySql_.insert(sql.constData(), table);
     }
-    std::vector<QVariant>& v = pending_[it.value()].values;
+    std::vector<db::BoundValue>& v = pending_[it.value()].values;
     const PendingRow row{it.value(), v.size()};
     v.insert(v.end(), values.begin(), values.end());
     return row;
@@ -472,13 +511,13 @@ void ImportWriter::writePending()
         for (; count - next >= kRows; next += kRows) {
             db::Statement& s = st(rows.many);
             for (size_t i = 0; i < kRows * columns; ++i)
-                s.bind(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+                s.bindValue(static_cast<int>(i) + 1, rows.values[next * columns + i]);
             s.execute();
         }
         for (; next < count; ++next) {
             db::Statement& s = st(rows.one);
             for (size_t i = 0; i < columns; ++i)
-                s.bind(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+                s.bindValue(static_cast<int>(i) + 1, rows.values[next * columns + i]);
             s.execute();
         }
         rows.values.clear();
