@@ -33,7 +33,14 @@ const QStringList& keepGivnWhole()
 // words that belong together ("Abd\u00A0Allah" is one given name).
 bool partsWords(QChar c)
 {
-    return c.isSpace() && c != QChar(0x00A0) && c != QChar(0x2007) && c != QChar(0x202F);
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == ' ' || (u >= 0x09 && u <= 0x0D);
+    // Below U+1680 only U+0085 and the no-break U+00A0 are white space: the
+    // letters of most names need no look-up.
+    if (u < 0x1680)
+        return u == 0x85;
+    return c.isSpace() && u != 0x2007 && u != 0x202F;
 }
 
 QStringList nameWords(QStringView s)
@@ -52,21 +59,56 @@ QStringList nameWords(QStringView s)
     return out;
 }
 
+// Where the first word from `from` on begins and ends; both are the text's
+// end when there is none.
+std::pair<qsizetype, qsizetype> wordAt(QStringView s, qsizetype from)
+{
+    while (from < s.size() && partsWords(s[from]))
+        ++from;
+    qsizetype end = from;
+    while (end < s.size() && !partsWords(s[end]))
+        ++end;
+    return {from, end};
+}
+
+// Whether the words are parted by one space each: the text is its words
+// joined already (as most names are, but for blanks around them).
+bool joinedAlready(QStringView s)
+{
+    bool blankBefore = false;
+    for (const QChar c : s) {
+        const bool blank = partsWords(c);
+        if (blank && (blankBefore || c != QLatin1Char(' ')))
+            return false;
+        blankBefore = blank;
+    }
+    return true;
+}
+
 } // namespace
 
 QString ImportWriter::firstWord(const QString& s)
 {
-    return nameWords(s).value(0);
+    const auto [begin, end] = wordAt(s, 0);
+    return s.mid(begin, end - begin);
 }
 
 // Every word after the first: a given name of several words loses none.
 QString ImportWriter::laterWords(const QString& s)
 {
-    return nameWords(s).mid(1).join(QLatin1Char(' '));
+    const qsizetype second = wordAt(s, wordAt(s, 0).second).first;
+    return second < s.size() ? collapseBlanks(s.mid(second)) : QString();
 }
 
 QString ImportWriter::collapseBlanks(const QString& s)
 {
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && partsWords(s[begin]))
+        ++begin;
+    while (end > begin && partsWords(s[end - 1]))
+        --end;
+    if (joinedAlready(QStringView(s).mid(begin, end - begin)))
+        return begin == end ? QString() : s.mid(begin, end - begin);
     return nameWords(s).join(QLatin1Char(' '));
 }
 
@@ -171,7 +213,7 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
         p.given = g;
     } else if (n.Givn.isEmpty()) {
         p.given = given1;
-    } else if (nameWords(n.Givn).size() <= 1 || whole) {
+    } else if (wordAt(n.Givn, wordAt(n.Givn, 0).second).first == n.Givn.size() || whole) {
         p.given = n.Givn;
     } else {
         p.given = firstWord(n.Givn);
@@ -838,6 +880,23 @@ void ImportWriter::WriteToDatabase()
     writeSubmitter();
     writePending();
     listDatesKeptAsText();
+}
+
+std::shared_ptr<void> ImportWriter::takeLookups()
+{
+    struct Lookups {
+        std::unordered_map<const QChar*, ParsedDate> dates;
+        QHash<qint64, qint64> births, adoptions;
+        QHash<QString, qint64> couples;
+        QSet<QString> oneSided;
+    };
+    auto out = std::make_shared<Lookups>();
+    out->dates.swap(dateByText_);
+    out->births.swap(birthEvent_);
+    out->adoptions.swap(adoptionEvent_);
+    out->couples.swap(familyOfCouple_);
+    out->oneSided.swap(oneSidedCouples_);
+    return out;
 }
 
 // ---------------------------------------------------------------- reference records

@@ -103,6 +103,11 @@ public:
     // The copies of the committed records, to be moved into the documents
     // folder when the run commits.
     const QList<Copy>& pendingMoves() const { return moves_; }
+    // The look-ups kept while the run writes (dates read, persons' birth and
+    // adoption events, couples), taken out once it has written everything:
+    // a large file's are many small pieces, which the caller frees where
+    // they hold nothing up.
+    std::shared_ptr<void> takeLookups();
 
     // Conversions, public for their tests.
     struct NameParts {
