@@ -505,14 +505,16 @@ ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::init
         while (table < pending_.size() && pending_[table].one != sql)
             ++table;
         if (table == pending_.size()) {
-            constexpr int kRows = 100;
             PendingRows rows;
             rows.one = sql;
             rows.columns = static_cast<int>(values.size());
             const QString tuple = sql.mid(sql.lastIndexOf(QLatin1String("VALUES ")) + 7);
-            rows.many = sql;
-            for (int i = 1; i < kRows; ++i)
-                rows.many += QStringLiteral(", ") + tuple;
+            for (const size_t count : {100, 64, 32, 16, 8, 4, 2}) {
+                QString many = sql;
+                for (size_t i = 1; i < count; ++i)
+                    many += QStringLiteral(", ") + tuple;
+                rows.many.emplace_back(count, std::move(many));
+            }
             pending_.push_back(std::move(rows));
         }
         it = pendingBySql_.insert(sql.constData(), table);
@@ -545,17 +547,17 @@ qint64 ImportWriter::newKey(Key table)
 
 void ImportWriter::writePending()
 {
-    constexpr size_t kRows = 100;
     for (PendingRows& rows : pending_) {
         const auto columns = static_cast<size_t>(rows.columns);
         const size_t count = columns > 0 ? rows.values.size() / columns : 0;
         size_t next = 0;
-        for (; count - next >= kRows; next += kRows) {
-            db::Statement& s = st(rows.many);
-            for (size_t i = 0; i < kRows * columns; ++i)
-                s.bindValue(static_cast<int>(i) + 1, rows.values[next * columns + i]);
-            s.execute();
-        }
+        for (const auto& [many, sql] : rows.many)
+            for (; count - next >= many; next += many) {
+                db::Statement& s = st(sql);
+                for (size_t i = 0; i < many * columns; ++i)
+                    s.bindValue(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+                s.execute();
+            }
         for (; next < count; ++next) {
             db::Statement& s = st(rows.one);
             for (size_t i = 0; i < columns; ++i)

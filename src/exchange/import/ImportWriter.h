@@ -161,7 +161,10 @@ private:
     void writePending();
     void dropPending();
     struct PendingRows {
-        QString one, many; // one row, kPendingRows rows
+        QString one; // one row
+        // The statements of many rows: 100, then 64, 32 ... 2, so that what
+        // is left after the hundreds takes a few statements, not one a row.
+        std::vector<std::pair<size_t, QString>> many;
         int columns = 0;
         std::vector<db::BoundValue> values;
     };
