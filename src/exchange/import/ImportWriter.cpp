@@ -499,12 +499,15 @@ const std::array<std::pair<QString, QString>, 3>& historySql()
 
 ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::initializer_list<db::BoundValue> values)
 {
-    auto it = pendingBySql_.constFind(sql.constData());
-    if (it == pendingBySql_.constEnd() || !sameText(pending_[it.value()].one, sql)) {
-        size_t table = 0;
-        while (table < pending_.size() && pending_[table].one != sql)
-            ++table;
-        if (table == pending_.size()) {
+    size_t table = 0;
+    const auto known = pendingBySql_.constFind(sql.constData());
+    if (known != pendingBySql_.constEnd() && sameText(pending_[known.value()].one, sql)) {
+        table = known.value();
+    } else {
+        const auto byText = pendingByText_.constFind(sql);
+        if (byText != pendingByText_.constEnd()) {
+            table = byText.value();
+        } else {
             PendingRows rows;
             rows.one = sql;
             rows.columns = static_cast<int>(values.size());
@@ -516,11 +519,16 @@ ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::init
                 rows.many.emplace_back(count, std::move(many));
             }
             pending_.push_back(std::move(rows));
+            table = pending_.size() - 1;
+            pendingByText_.insert(sql, table);
         }
-        it = pendingBySql_.insert(sql.constData(), table);
+        // The table's own text (a literal's) is found by its address from
+        // now on; a text made afresh for each row is not kept by it.
+        if (pending_[table].one.constData() == sql.constData())
+            pendingBySql_.insert(sql.constData(), table);
     }
-    std::vector<db::BoundValue>& v = pending_[it.value()].values;
-    const PendingRow row{it.value(), v.size()};
+    std::vector<db::BoundValue>& v = pending_[table].values;
+    const PendingRow row{table, v.size()};
     v.insert(v.end(), values.begin(), values.end());
     return row;
 }

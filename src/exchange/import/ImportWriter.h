@@ -169,8 +169,9 @@ private:
         std::vector<db::BoundValue> values;
     };
     std::vector<PendingRows> pending_;
-    // The tables by the address of their SQL text, checked against the text
-    // on every hit, as the statements are.
+    // The tables by their SQL text, and by the address of the text they
+    // hold (checked against the text on every hit, as the statements are).
+    QHash<QString, size_t> pendingByText_;
     QHash<const void*, size_t> pendingBySql_;
     // The keys of the rows most of a file becomes, given by the import
     // itself: the ones SQLite would give them (nothing else writes these
