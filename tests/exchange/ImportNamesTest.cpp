@@ -37,6 +37,8 @@ TEST(ImportNames, OneRuleOfWordsForEverySpace)
         {u("Anna") + kThin + u("Maria"), u("Anna"), u("Maria"), u("Anna Maria")},
         {u("花子") + kIdeographic + u("美穂"), u("花子"), u("美穂"), u("花子 美穂")},
         {u("Anna\tMaria"), u("Anna"), u("Maria"), u("Anna Maria")},
+        {u("Владимир Константинович "), u("Владимир"), u("Константинович"), u("Владимир Константинович")},
+        {u("Anna") + QChar(0x0085) + u("Maria"), u("Anna"), u("Maria"), u("Anna Maria")},
         {kThin + u("Anna") + kIdeographic, u("Anna"), QString(), u("Anna")},
         {QString(), QString(), QString(), QString()},
     };

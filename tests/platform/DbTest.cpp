@@ -5,6 +5,7 @@
 #include "platform/db/Statement.h"
 #include "support/TempDir.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -75,6 +76,43 @@ TEST_F(DbTest, ParametersKeepValuesWhileClosedAndMayBeNull)
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.fieldByName(QStringLiteral("PERS_ID")).asInteger(), 1);
+}
+
+// A value waiting as a BoundValue is stored as the same value bound as a
+// QVariant is: its type and text, a null string's emptiness, a typed null.
+TEST_F(DbTest, ValuesBoundTypedStoreWhatTheirVariantsStore)
+{
+    struct Case {
+        QVariant variant;
+        BoundValue typed;
+        const char* type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QVariant(), BoundValue(), "null", ""},
+        {QVariant(QMetaType::fromType<QString>()), BoundValue(), "null", ""},
+        {QVariant(QString()), BoundValue(QString()), "text", ""},
+        {QVariant(QStringLiteral("Ёлкин")), BoundValue(QStringLiteral("Ёлкин")), "text", "Ёлкин"},
+        {QVariant(7), BoundValue(7), "integer", "7"},
+        {QVariant(qint64(1) << 40), BoundValue(qint64(1) << 40), "integer", "1099511627776"},
+        {QVariant(true), BoundValue(1), "integer", "1"},
+        {QVariant(2.5), BoundValue(2.5), "real", "2.5"},
+        {QVariant(QDate(1900, 5, 12)), BoundValue(QStringLiteral("1900-05-12")), "text", "1900-05-12"},
+        {QVariant(QByteArray("ab")), BoundValue(QVariant(QByteArray("ab"))), "blob", "ab"},
+    };
+    Statement read(conn, QStringLiteral("SELECT typeof(?), CAST(? AS TEXT), typeof(?), CAST(? AS TEXT)"));
+    for (const Case& c : cases) {
+        read.reset();
+        read.bind(1, c.variant);
+        read.bind(2, c.variant);
+        read.bindValue(3, c.typed);
+        read.bindValue(4, c.typed);
+        ASSERT_TRUE(read.step()) << c.type;
+        EXPECT_EQ(read.text(0), QLatin1String(c.type)) << c.text;
+        EXPECT_EQ(read.text(1), QString::fromUtf8(c.text)) << c.type;
+        EXPECT_EQ(read.text(2), read.text(0)) << c.text;
+        EXPECT_EQ(read.text(3), read.text(1)) << c.type;
+    }
 }
 
 TEST_F(DbTest, ReopenKeepsTheCurrentKeyOrFallsBackToTheFirstRow)

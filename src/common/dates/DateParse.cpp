@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <cstring>
+
 namespace kl {
 
 std::optional<int> parseDateInt(QStringView text)
@@ -397,6 +399,20 @@ int monthOfWord(QStringView word)
     }();
     if (word.isEmpty() || word.size() > 12)
         return 0;
+    if (word.size() == 3 && word[0].unicode() < 0x80 && word[1].unicode() < 0x80 && word[2].unicode() < 0x80) {
+        // The months as GEDCOM writes them, the words most often read: of
+        // three ASCII letters, only these are in the table.
+        static const char kShort[] = "janfebmaraprmayjunjulaugsepoctnovdec";
+        char lower[3];
+        for (int i = 0; i < 3; ++i) {
+            const char c = static_cast<char>(word[i].unicode());
+            lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        for (int m = 0; m < 12; ++m)
+            if (std::memcmp(kShort + 3 * m, lower, 3) == 0)
+                return m + 1;
+        return 0;
+    }
     return kKeys.value(word.toString().toLower(), 0);
 }
 

@@ -4,19 +4,89 @@
 #include "common/dates/DateParse.h"
 #include "common/dates/DualYear.h"
 
-#include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 namespace kl::gedcom {
 
 namespace {
 
-bool allDigits(const QString& w)
+// A date value is read a word at a time, as views into its text: a large
+// file has hundreds of thousands of them.
+using Words = QVarLengthArray<QStringView, 8>;
+
+// The words between the spaces.
+Words wordsOf(QStringView text)
+{
+    Words out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == QLatin1Char(' ')) {
+            if (i > start)
+                out.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    return out;
+}
+
+bool allDigits(QStringView w)
 {
     if (w.isEmpty())
         return false;
     for (const QChar c : w)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
+    return true;
+}
+
+int dayOf(QStringView word)
+{
+    if (!allDigits(word) || word.size() > 2)
+        return -1;
+    const int v = word.toInt();
+    return v <= 31 ? v : -1;
+}
+
+int monthOf(QStringView word)
+{
+    const int m = monthOfWord(word);
+    return m > 0 ? m : -1;
+}
+
+int yearOf(QStringView word)
+{
+    if (!allDigits(word) || word.size() > 4)
+        return -1;
+    return word.toInt();
+}
+
+// The text with its blanks simplified (QString::simplified()): the text
+// itself, not a copy, when they are already.
+QString simplifiedText(const QString& s)
+{
+    bool blankBefore = true; // the start counts as one
+    for (const QChar c : s) {
+        const bool blank = c.isSpace();
+        if (blank && (blankBefore || c != QLatin1Char(' ')))
+            return s.simplified();
+        blankBefore = blank;
+    }
+    return blankBefore && !s.isEmpty() ? s.simplified() : s;
+}
+
+// Whether the word in upper case is `upper` (ASCII capitals).
+bool upperIs(QStringView word, QLatin1String upper)
+{
+    for (const QChar c : word)
+        if (c.unicode() >= 0x80) // a letter beyond ASCII may turn into one, or two
+            return word.toString().toUpper() == upper;
+    if (word.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if ((c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) != char16_t(upper[i].unicode()))
+            return false;
+    }
     return true;
 }
 
@@ -27,17 +97,17 @@ struct Part {
     int words = 0;
     bool valid = false; // a word count the grammar reads
     bool whole = false; // every word read
-    QString yearText;   // a dual year as written ("1652/53"), else empty
+    QStringView yearText; // a dual year as written ("1652/53"), else empty
 };
 
-Part readPart(const QStringList& words, int from, int to)
+Part readPart(const Words& words, int from, int to)
 {
     Part p;
     const int count = to - from;
     p.words = count;
     auto w = [&](int k) { return words.value(from + k); };
-    auto year = [&](const QString& word) {
-        p.y = ParseGedcomYear(word);
+    auto year = [&](QStringView word) {
+        p.y = yearOf(word);
         if (p.y < 0) {
             // Old Style and New Style: the later year counts.
             p.y = dualYearOf(word);
@@ -50,13 +120,13 @@ Part readPart(const QStringList& words, int from, int to)
         p.valid = true;
         p.whole = p.y >= 0;
     } else if (count == 2) {
-        p.m = ParseGedcomMonth(w(0));
+        p.m = monthOf(w(0));
         year(w(1));
         p.valid = true;
         p.whole = p.m >= 0 && p.y >= 0;
     } else if (count == 3) {
-        p.d = ParseGedcomDay(w(0));
-        p.m = ParseGedcomMonth(w(1));
+        p.d = dayOf(w(0));
+        p.m = monthOf(w(1));
         year(w(2));
         p.valid = true;
         p.whole = p.d >= 0 && p.m >= 0 && p.y >= 0;
@@ -66,7 +136,13 @@ Part readPart(const QStringList& words, int from, int to)
 
 QString two(int v)
 {
-    return v < 0 ? QStringLiteral("?") : QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    if (v < 0)
+        return QStringLiteral("?");
+    if (v < 100) {
+        const QChar digits[2] = {QChar(u'0' + v / 10), QChar(u'0' + v % 10)};
+        return QString(digits, 2);
+    }
+    return QString::number(v);
 }
 
 // A year as written: 570, not 0570.
@@ -84,7 +160,7 @@ QString partText(const Part& p, bool julian, int dateFormat, int julianMode, con
     const QString sep = dateSeparator(dateFormat);
     QString dd = two(p.d);
     QString mm = two(p.m);
-    QString yy = p.yearText.isEmpty() ? four(p.y) : p.yearText;
+    QString yy = p.yearText.isEmpty() ? four(p.y) : p.yearText.toString();
     if (julian && p.words == 3 && p.d >= 0 && p.m >= 0 && p.y >= 0) {
         const DayMonthYear g = JulianToGregorian(p.d, p.m, p.y);
         auto both = [](const QString& first, const QString& second) {
@@ -93,11 +169,11 @@ QString partText(const Part& p, bool julian, int dateFormat, int julianMode, con
         if (julianMode == 0) {
             dd = both(two(g.day), dd);
             mm = both(two(g.month), mm);
-            yy = both(p.yearText.isEmpty() ? four(g.year) : p.yearText, yy);
+            yy = both(p.yearText.isEmpty() ? four(g.year) : p.yearText.toString(), yy);
         } else if (julianMode == 1) {
             dd = both(dd, two(g.day));
             mm = both(mm, two(g.month));
-            yy = both(yy, p.yearText.isEmpty() ? four(g.year) : p.yearText);
+            yy = both(yy, p.yearText.isEmpty() ? four(g.year) : p.yearText.toString());
         } else if (julianMode == 2) {
             suffix = words.julianSuffix;
         }
@@ -121,7 +197,7 @@ QString partText(const Part& p, bool julian, int dateFormat, int julianMode, con
     return mm + sep + dd + sep + yy + suffix;
 }
 
-int lastIndexOfWord(const QStringList& words, const QString& word, int from)
+int lastIndexOfWord(const Words& words, QLatin1String word, int from)
 {
     for (int i = static_cast<int>(words.size()) - 1; i >= from; --i)
         if (words[i].compare(word, Qt::CaseInsensitive) == 0)
@@ -133,23 +209,17 @@ int lastIndexOfWord(const QStringList& words, const QString& word, int from)
 
 int ParseGedcomDay(const QString& word)
 {
-    if (!allDigits(word) || word.size() > 2)
-        return -1;
-    const int v = word.toInt();
-    return v <= 31 ? v : -1;
+    return dayOf(word);
 }
 
 int ParseGedcomMonth(const QString& word)
 {
-    const int m = monthOfWord(word);
-    return m > 0 ? m : -1;
+    return monthOf(word);
 }
 
 int ParseGedcomYear(const QString& word)
 {
-    if (!allDigits(word) || word.size() > 4)
-        return -1;
-    return word.toInt();
+    return yearOf(word);
 }
 
 TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode, const DateWords& words, bool* keptAsText)
@@ -162,7 +232,7 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
     r.TYPE_D1 = -1;
     r.TYPE_D2 = -1;
     r.D1 = r.M1 = r.Y1 = r.D2 = r.M2 = r.Y2 = -1;
-    QString text = value.simplified();
+    QString text = simplifiedText(value);
     const QString trimmedValue = text;
     if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')'))) {
         // A date phrase: the words are the date.
@@ -170,16 +240,18 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         r.DATE_STR = text.mid(1, text.size() - 2).trimmed();
         return r;
     }
-    if (text.contains(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive)) {
-        r.STYLE_ID = 1;
-        text.remove(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive);
+    if (text.contains(QLatin1Char('@'))) {
+        if (text.contains(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive)) {
+            r.STYLE_ID = 1;
+            text.remove(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive);
+        }
+        text.remove(QLatin1String("@#DGREGORIAN@"), Qt::CaseInsensitive);
     }
-    text.remove(QLatin1String("@#DGREGORIAN@"), Qt::CaseInsensitive);
-    const QStringList w = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const Words w = wordsOf(text);
     const int n = static_cast<int>(w.size());
     // Other programs write the qualifier as an abbreviation with its full
     // stop ("ABT. 1956", "BEF. 1881"): the same word.
-    QString first = w.value(0).toUpper();
+    QStringView first = w.value(0);
     if (first.size() > 1 && first.endsWith(QLatin1Char('.')))
         first.chop(1);
     const bool julian = r.STYLE_ID == 1;
@@ -219,12 +291,12 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
             s += QLatin1Char(' ') + w2 + QLatin1Char(' ') + t2;
         r.DATE_STR = s;
     };
-    if (first == QLatin1String("BEF"))
+    if (upperIs(first, QLatin1String("BEF")))
         single(3, words.before, 1);
-    else if (first == QLatin1String("AFT"))
+    else if (upperIs(first, QLatin1String("AFT")))
         single(4, words.after, 1);
-    else if (first == QLatin1String("BET")) {
-        const int andAt = lastIndexOfWord(w, QStringLiteral("AND"), 1);
+    else if (upperIs(first, QLatin1String("BET"))) {
+        const int andAt = lastIndexOfWord(w, QLatin1String("AND"), 1);
         if (andAt < 0) {
             whole = false;
             r.TYPE_ID = 2;
@@ -233,15 +305,15 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         } else {
             twoDates(2, words.between, words.and_, 1, andAt, andAt + 1);
         }
-    } else if (first == QLatin1String("FROM")) {
-        const int toAt = lastIndexOfWord(w, QStringLiteral("TO"), 1);
+    } else if (upperIs(first, QLatin1String("FROM"))) {
+        const int toAt = lastIndexOfWord(w, QLatin1String("TO"), 1);
         if (toAt > 0 && toAt < n - 1) {
             twoDates(3, words.start, words.end, 1, toAt, toAt + 1);
         } else {
             single(1, words.start, 1);
             r.TYPE_ID = 3;
         }
-    } else if (first == QLatin1String("TO")) {
+    } else if (upperIs(first, QLatin1String("TO"))) {
         r.TYPE_ID = 3;
         r.TYPE_D1 = -1;
         r.TYPE_D2 = 1;
@@ -253,11 +325,11 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         const QString t = partText(p, julian, dateFormat, julianMode, words, suffix);
         if (!t.isEmpty())
             r.DATE_STR = words.end + QLatin1Char(' ') + t;
-    } else if (first == QLatin1String("ABT"))
+    } else if (upperIs(first, QLatin1String("ABT")))
         single(2, words.about, 1);
-    else if (first == QLatin1String("CAL"))
+    else if (upperIs(first, QLatin1String("CAL")))
         single(6, words.calculated, 1);
-    else if (first == QLatin1String("EST"))
+    else if (upperIs(first, QLatin1String("EST")))
         single(5, words.presumably, 1);
     else
         single(1, QString(), 0);

@@ -9,6 +9,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kl::gedcom {
@@ -100,6 +101,15 @@ bool hasLower(QStringView s)
         if (c.unicode() >= 128 ? c.isLower() : (c.unicode() >= 'a' && c.unicode() <= 'z'))
             return true;
     return false;
+}
+
+// Upper case already, and ASCII: as toUpper() would leave it.
+bool asciiUpper(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 128 || (c.unicode() >= 'a' && c.unicode() <= 'z'))
+            return false;
+    return true;
 }
 
 QStringView rightTrimmed(QStringView s)
@@ -432,12 +442,23 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
         qsizetype pos = 0;
         const qsizetype n = held.size();
         const char* data = held.constData();
+        // Every CR and every LF ends a line: the next of each is found by
+        // the C library's quick search and kept until the lines pass it.
+        auto next = [&](qsizetype from, char c) {
+            const void* at = std::memchr(data + from, c, size_t(n - from));
+            return at ? static_cast<const char*>(at) - data : n;
+        };
+        qsizetype nextCr = -1;
+        qsizetype nextLf = -1;
+        auto lineEnd = [&](qsizetype from) {
+            if (nextCr < from)
+                nextCr = next(from, '\r');
+            if (nextLf < from)
+                nextLf = next(from, '\n');
+            return std::min(nextCr, nextLf);
+        };
         while (pos < n) {
-            // The line's end: its LF, or a CR before it.
-            const char* lf = static_cast<const char*>(std::memchr(data + pos, '\n', size_t(n - pos)));
-            const char* limit = lf ? lf : data + n;
-            const char* cr = static_cast<const char*>(std::memchr(data + pos, '\r', size_t(limit - (data + pos))));
-            const qsizetype end = (cr ? cr : limit) - data;
+            const qsizetype end = lineEnd(pos);
             if (end == n && !atEnd)
                 break; // the line goes on in the next piece
             qsizetype i = pos;
@@ -447,15 +468,25 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
                 const QString line = QString::fromUtf8(data + pos, end - pos);
                 Split s;
                 if (splitLine(line, s) && s.level == 0 && !s.xref.isEmpty()) {
-                    owned_.push_back(s.tag.toString().toUpper());
-                    const QStringView tag = owned_.back();
+                    // The tags are few: a new one is kept, the others found
+                    // by the view.
+                    QString upperTag;
+                    const QStringView tag = asciiUpper(s.tag) ? s.tag : QStringView(upperTag = s.tag.toString().toUpper());
                     if (tag != QLatin1String("CONC") && tag != QLatin1String("CONT")) {
+                        auto it = defined.find(tag);
+                        if (it == defined.end()) {
+                            owned_.push_back(tag.toString());
+                            it = defined.insert(owned_.back(), {});
+                        }
                         owned_.push_back(s.xref.toString().toUpper());
-                        defined[tag].insert(owned_.back());
+                        it->insert(owned_.back());
                     }
                 }
             }
             pos = end + 1;
+            // The empty line between a CR and its LF holds no record.
+            if (end + 1 < n && data[end] == '\r' && data[end + 1] == '\n')
+                ++pos;
         }
         held.remove(0, qMin(pos, n));
     }

@@ -561,9 +561,13 @@ ImportResult runImport(const ImportOptions& o)
         }
         reader.reset();
         file.close();
-        // The model is read no more: its many small pieces are freed on
-        // another thread while the indexes are built.
-        std::thread freeing([gone = std::make_unique<GedcomModel>(std::move(model))]() mutable { gone.reset(); });
+        // The model and the writer's look-ups are read no more: their many
+        // small pieces are freed on another thread while the indexes are
+        // built.
+        std::thread freeing([gone = std::make_unique<GedcomModel>(std::move(model)), lookups = writer->takeLookups()]() mutable {
+            gone.reset();
+            lookups.reset();
+        });
         const auto joinFreeing = qScopeGuard([&] { freeing.join(); });
         copied = writer->copiedFiles();
         if (!indexes.empty()) {

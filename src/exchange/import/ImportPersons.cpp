@@ -122,9 +122,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
                                "DEAD_DATE_ID, DEAD_PLACE_ID, LIFE_TIME, ALIA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), "
                                "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {persId,
-                importedDisplayName(c_, sex, personNameParts(main.surname, main.given, main.middle, main.second, main.prefix, main.nick,
-                                                             main.surnamePrefix, main.suffix),
-                                    indi.Names.empty() ? QString() : indi.Names.front().more().Display),
+                displayName(sex, main, indi.Names.empty() ? QString() : indi.Names.front().more().Display),
                 main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
                 main.suffix, sex, resn, isPrivate ? 1 : 0, changeDate(indi), notes, life.dead ? 0 : 1, life.birthDate,
                 life.birthPlace, life.deathDate, life.deathPlace, lifeTime(life),

@@ -33,7 +33,14 @@ const QStringList& keepGivnWhole()
 // words that belong together ("Abd\u00A0Allah" is one given name).
 bool partsWords(QChar c)
 {
-    return c.isSpace() && c != QChar(0x00A0) && c != QChar(0x2007) && c != QChar(0x202F);
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == ' ' || (u >= 0x09 && u <= 0x0D);
+    // Below U+1680 only U+0085 and the no-break U+00A0 are white space: the
+    // letters of most names need no look-up.
+    if (u < 0x1680)
+        return u == 0x85;
+    return c.isSpace() && u != 0x2007 && u != 0x202F;
 }
 
 QStringList nameWords(QStringView s)
@@ -52,21 +59,56 @@ QStringList nameWords(QStringView s)
     return out;
 }
 
+// Where the first word from `from` on begins and ends; both are the text's
+// end when there is none.
+std::pair<qsizetype, qsizetype> wordAt(QStringView s, qsizetype from)
+{
+    while (from < s.size() && partsWords(s[from]))
+        ++from;
+    qsizetype end = from;
+    while (end < s.size() && !partsWords(s[end]))
+        ++end;
+    return {from, end};
+}
+
+// Whether the words are parted by one space each: the text is its words
+// joined already (as most names are, but for blanks around them).
+bool joinedAlready(QStringView s)
+{
+    bool blankBefore = false;
+    for (const QChar c : s) {
+        const bool blank = partsWords(c);
+        if (blank && (blankBefore || c != QLatin1Char(' ')))
+            return false;
+        blankBefore = blank;
+    }
+    return true;
+}
+
 } // namespace
 
 QString ImportWriter::firstWord(const QString& s)
 {
-    return nameWords(s).value(0);
+    const auto [begin, end] = wordAt(s, 0);
+    return s.mid(begin, end - begin);
 }
 
 // Every word after the first: a given name of several words loses none.
 QString ImportWriter::laterWords(const QString& s)
 {
-    return nameWords(s).mid(1).join(QLatin1Char(' '));
+    const qsizetype second = wordAt(s, wordAt(s, 0).second).first;
+    return second < s.size() ? collapseBlanks(s.mid(second)) : QString();
 }
 
 QString ImportWriter::collapseBlanks(const QString& s)
 {
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && partsWords(s[begin]))
+        ++begin;
+    while (end > begin && partsWords(s[end - 1]))
+        --end;
+    if (joinedAlready(QStringView(s).mid(begin, end - begin)))
+        return begin == end ? QString() : s.mid(begin, end - begin);
     return nameWords(s).join(QLatin1Char(' '));
 }
 
@@ -171,7 +213,7 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
         p.given = g;
     } else if (n.Givn.isEmpty()) {
         p.given = given1;
-    } else if (nameWords(n.Givn).size() <= 1 || whole) {
+    } else if (wordAt(n.Givn, wordAt(n.Givn, 0).second).first == n.Givn.size() || whole) {
         p.given = n.Givn;
     } else {
         p.given = firstWord(n.Givn);
@@ -288,6 +330,31 @@ std::optional<double> ImportWriter::gedcomCoordinate(const QString& text)
     return sign * v;
 }
 
+QString ImportWriter::displayName(const QString& sex, const NameParts& p, const QString& fileText)
+{
+    if (!fileText.isEmpty())
+        return fileText;
+    std::optional<DisplayNameTemplate>& t = nameTemplates_[sex == QLatin1String("M") ? 0 : sex == QLatin1String("F") ? 1 : 2];
+    if (!t)
+        t = loadNameTemplate(c_, sex);
+    // The parts by their codes, as personNameParts() names them; the alias
+    // is not one of them.
+    const std::pair<QLatin1String, const QString*> parts[] = {
+        {QLatin1String("SURN"), &p.surname}, {QLatin1String("GIVN"), &p.given},
+        {QLatin1String("MIDN"), &p.middle},  {QLatin1String("MAR_SURN"), &p.second},
+        {QLatin1String("NPFX"), &p.prefix},  {QLatin1String("NICK"), &p.nick},
+        {QLatin1String("SPFX"), &p.surnamePrefix}, {QLatin1String("NSFX"), &p.suffix}};
+    return BuildDisplayName(
+        t->items,
+        [&parts](const QString& code) {
+            for (const auto& [name, value] : parts)
+                if (code == name)
+                    return *value;
+            return QString();
+        },
+        t->mode);
+}
+
 // ---------------------------------------------------------------- plumbing
 
 ImportWriter::ImportWriter(db::Connection& conn, GedcomModel& model, const WriterOptions& options,
@@ -304,11 +371,20 @@ ImportWriter::ImportWriter(db::Connection& conn, GedcomModel& model, const Write
 
 ImportWriter::~ImportWriter() = default;
 
+namespace {
+
+// The same text: compared where a look-up by a text's address found one.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+} // namespace
+
 db::Statement& ImportWriter::st(const QString& sql)
 {
     const auto fast = byAddress_.constFind(sql.constData());
-    if (fast != byAddress_.constEnd() && fast->first.size() == sql.size()
-        && std::memcmp(fast->first.constData(), sql.constData(), size_t(sql.size()) * sizeof(QChar)) == 0) {
+    if (fast != byAddress_.constEnd() && sameText(fast->first, sql)) {
         db::Statement& s = *fast->second;
         s.reset();
         return s;
@@ -421,23 +497,38 @@ const std::array<std::pair<QString, QString>, 3>& historySql()
 
 } // namespace
 
-ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::initializer_list<QVariant> values)
+ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::initializer_list<db::BoundValue> values)
 {
-    auto it = pendingBySql_.constFind(sql);
-    if (it == pendingBySql_.constEnd()) {
-        constexpr int kRows = 100;
-        PendingRows rows;
-        rows.one = sql;
-        rows.columns = static_cast<int>(values.size());
-        const QString tuple = sql.mid(sql.lastIndexOf(QLatin1String("VALUES ")) + 7);
-        rows.many = sql;
-        for (int i = 1; i < kRows; ++i)
-            rows.many += QStringLiteral(", ") + tuple;
-        pending_.push_back(std::move(rows));
-        it = pendingBySql_.insert(sql, pending_.size() - 1);
+    size_t table = 0;
+    const auto known = pendingBySql_.constFind(sql.constData());
+    if (known != pendingBySql_.constEnd() && sameText(pending_[known.value()].one, sql)) {
+        table = known.value();
+    } else {
+        const auto byText = pendingByText_.constFind(sql);
+        if (byText != pendingByText_.constEnd()) {
+            table = byText.value();
+        } else {
+            PendingRows rows;
+            rows.one = sql;
+            rows.columns = static_cast<int>(values.size());
+            const QString tuple = sql.mid(sql.lastIndexOf(QLatin1String("VALUES ")) + 7);
+            for (const size_t count : {100, 64, 32, 16, 8, 4, 2}) {
+                QString many = sql;
+                for (size_t i = 1; i < count; ++i)
+                    many += QStringLiteral(", ") + tuple;
+                rows.many.emplace_back(count, std::move(many));
+            }
+            pending_.push_back(std::move(rows));
+            table = pending_.size() - 1;
+            pendingByText_.insert(sql, table);
+        }
+        // The table's own text (a literal's) is found by its address from
+        // now on; a text made afresh for each row is not kept by it.
+        if (pending_[table].one.constData() == sql.constData())
+            pendingBySql_.insert(sql.constData(), table);
     }
-    std::vector<QVariant>& v = pending_[it.value()].values;
-    const PendingRow row{it.value(), v.size()};
+    std::vector<db::BoundValue>& v = pending_[table].values;
+    const PendingRow row{table, v.size()};
     v.insert(v.end(), values.begin(), values.end());
     return row;
 }
@@ -464,21 +555,21 @@ qint64 ImportWriter::newKey(Key table)
 
 void ImportWriter::writePending()
 {
-    constexpr size_t kRows = 100;
     for (PendingRows& rows : pending_) {
         const auto columns = static_cast<size_t>(rows.columns);
         const size_t count = columns > 0 ? rows.values.size() / columns : 0;
         size_t next = 0;
-        for (; count - next >= kRows; next += kRows) {
-            db::Statement& s = st(rows.many);
-            for (size_t i = 0; i < kRows * columns; ++i)
-                s.bind(static_cast<int>(i) + 1, rows.values[next * columns + i]);
-            s.execute();
-        }
+        for (const auto& [many, sql] : rows.many)
+            for (; count - next >= many; next += many) {
+                db::Statement& s = st(sql);
+                for (size_t i = 0; i < many * columns; ++i)
+                    s.bindValue(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+                s.execute();
+            }
         for (; next < count; ++next) {
             db::Statement& s = st(rows.one);
             for (size_t i = 0; i < columns; ++i)
-                s.bind(static_cast<int>(i) + 1, rows.values[next * columns + i]);
+                s.bindValue(static_cast<int>(i) + 1, rows.values[next * columns + i]);
             s.execute();
         }
         rows.values.clear();
@@ -805,6 +896,23 @@ void ImportWriter::WriteToDatabase()
     writeSubmitter();
     writePending();
     listDatesKeptAsText();
+}
+
+std::shared_ptr<void> ImportWriter::takeLookups()
+{
+    struct Lookups {
+        std::unordered_map<const QChar*, ParsedDate> dates;
+        QHash<qint64, qint64> births, adoptions;
+        QHash<QString, qint64> couples;
+        QSet<QString> oneSided;
+    };
+    auto out = std::make_shared<Lookups>();
+    out->dates.swap(dateByText_);
+    out->births.swap(birthEvent_);
+    out->adoptions.swap(adoptionEvent_);
+    out->couples.swap(familyOfCouple_);
+    out->oneSided.swap(oneSidedCouples_);
+    return out;
 }
 
 // ---------------------------------------------------------------- reference records

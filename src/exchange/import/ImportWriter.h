@@ -2,8 +2,10 @@
 
 #include "common/dates/DateWords.h"
 #include "common/dates/TDateStruct.h"
+#include "database/persons/DisplayNames.h"
 #include "exchange/import/GedcomModel.h"
 #include "platform/core/Error.h"
+#include "platform/db/BoundValue.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -102,6 +104,11 @@ public:
     // The copies of the committed records, to be moved into the documents
     // folder when the run commits.
     const QList<Copy>& pendingMoves() const { return moves_; }
+    // The look-ups kept while the run writes (dates read, persons' birth and
+    // adoption events, couples), taken out once it has written everything:
+    // a large file's are many small pieces, which the caller frees where
+    // they hold nothing up.
+    std::shared_ptr<void> takeLookups();
 
     // Conversions, public for their tests.
     struct NameParts {
@@ -150,17 +157,23 @@ private:
         size_t table = 0;
         size_t first = 0;
     };
-    PendingRow insertLater(const QString& sql, std::initializer_list<QVariant> values);
-    QVariant& pendingValue(PendingRow row, int column) { return pending_[row.table].values[row.first + size_t(column)]; }
+    PendingRow insertLater(const QString& sql, std::initializer_list<db::BoundValue> values);
+    db::BoundValue& pendingValue(PendingRow row, int column) { return pending_[row.table].values[row.first + size_t(column)]; }
     void writePending();
     void dropPending();
     struct PendingRows {
-        QString one, many; // one row, kPendingRows rows
+        QString one; // one row
+        // The statements of many rows: 100, then 64, 32 ... 2, so that what
+        // is left after the hundreds takes a few statements, not one a row.
+        std::vector<std::pair<size_t, QString>> many;
         int columns = 0;
-        std::vector<QVariant> values;
+        std::vector<db::BoundValue> values;
     };
     std::vector<PendingRows> pending_;
-    QHash<QString, size_t> pendingBySql_;
+    // The tables by their SQL text, and by the address of the text they
+    // hold (checked against the text on every hit, as the statements are).
+    QHash<QString, size_t> pendingByText_;
+    QHash<const void*, size_t> pendingBySql_;
     // The keys of the rows most of a file becomes, given by the import
     // itself: the ones SQLite would give them (nothing else writes these
     // tables during the run), so that the rows can wait to be written many to
@@ -278,6 +291,12 @@ private:
         TDateStruct birth, death;
     };
     static QVariant lifeTime(const LifeDates& life);
+    // The display name of a person: the file's own text when it gives one,
+    // else the project's template of the sex applied to the name parts.
+    QString displayName(const QString& sex, const NameParts& parts, const QString& fileText);
+    // The templates by sex (men, women, the rest), read at their first use:
+    // nothing changes them while the run writes.
+    std::array<std::optional<DisplayNameTemplate>, 3> nameTemplates_;
     // The date and place rows of a person's births and deaths, made before the
     // person row so that it is written whole at once.
     struct EventPlaceDate {

@@ -3,7 +3,6 @@
 #include "platform/core/Error.h"
 #include "platform/db/StatementRegistry.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -64,60 +63,37 @@ void Statement::fail(const char* what) const
 
 void Statement::bind(int index, const QVariant& value)
 {
+    bindValue(index, BoundValue(value));
+}
+
+void Statement::bindValue(int index, const BoundValue& value)
+{
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
+    switch (value.kind()) {
+    case BoundValue::Kind::Null:
         rc = sqlite3_bind_null(stmt_, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::ULong:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-            break;
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(stmt_, index, static_cast<sqlite3_int64>(value.toULongLong()));
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = value.toByteArray();
-            rc = sqlite3_bind_blob64(stmt_, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
-                                     SQLITE_TRANSIENT);
-            break;
+        break;
+    case BoundValue::Kind::Integer:
+        rc = sqlite3_bind_int64(stmt_, index, value.integer());
+        break;
+    case BoundValue::Kind::Real:
+        rc = sqlite3_bind_double(stmt_, index, value.real());
+        break;
+    case BoundValue::Kind::Text:
+    case BoundValue::Kind::Blob: {
+        // The bytes stay with the statement until the parameter is bound
+        // again, so SQLite need not copy them.
+        const QByteArray& t = value.bytes();
+        rc = value.kind() == BoundValue::Kind::Text
+                 ? sqlite3_bind_text(stmt_, index, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC)
+                 : sqlite3_bind_blob64(stmt_, index, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK && index > 0) {
+            if (texts_.size() < static_cast<size_t>(index))
+                texts_.resize(static_cast<size_t>(index));
+            texts_[static_cast<size_t>(index - 1)] = t;
         }
-        case QMetaType::QDateTime:
-        case QMetaType::QDate: {
-            const QString fmt = value.typeId() == QMetaType::QDate ? QStringLiteral("yyyy-MM-dd")
-                                                                     : QStringLiteral("yyyy-MM-dd HH:mm:ss");
-            const QByteArray t = (value.typeId() == QMetaType::QDate ? value.toDate().toString(fmt)
-                                                                       : value.toDateTime().toString(fmt))
-                                     .toUtf8();
-            rc = sqlite3_bind_text(stmt_, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            // The bytes stay with the statement until the parameter is bound
-            // again, so SQLite need not copy them.
-            QByteArray t = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt_, index, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC);
-            if (rc == SQLITE_OK && index > 0) {
-                if (texts_.size() < static_cast<size_t>(index))
-                    texts_.resize(static_cast<size_t>(index));
-                texts_[static_cast<size_t>(index - 1)] = std::move(t);
-            }
-        }
-        }
+        break;
+    }
     }
     if (rc != SQLITE_OK)
         fail("bind");

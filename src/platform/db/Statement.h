@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/BoundValue.h"
 #include "platform/db/Connection.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(int index, const QVariant& value);
+    void bindValue(int index, const BoundValue& value);
     // Returns false when the statement has no such parameter.
     bool bind(const QString& name, const QVariant& value);
     void bindAll(const Params& params);
