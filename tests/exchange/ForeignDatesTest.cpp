@@ -131,6 +131,8 @@ TEST_F(ForeignDates, DatesThePartsCannotHoldAreKeptAsTextAndListed)
         {"1–3 JULY 1035", 22, "(1–3 JULY 1035)"},
         {"7 FEB 1425-1426", 24, "(7 FEB 1425-1426)"},
         {"@#DFRENCH R@ 2 PLUV 1", 29, "@#DFRENCH R@ 2 PLUV 1"},
+        // A citation's date is listed at its own line too.
+        {"1530 OR 1531", 37, "(1530 OR 1531)"},
     };
     const QStringList stored = rows(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 = -1 AND Y2 = -1 AND M1 = -1 AND D1 = -1 "
                                                    "ORDER BY DATE_ID"));

@@ -35,6 +35,7 @@ struct TSourceCitation {
     int SourIndex = -1;
     QString Page, DataDate, DataText, Quay, Even, Role, SourText;
     int NoteIndex = -1;
+    int DataDateLine = 0; // the line of its date, for the finish list
     QString NoteText;
     // What the note field keeps besides the note: web links ("_LINK") and
     // record ids of the source's publisher ("FSID"), one a line.

@@ -316,14 +316,16 @@ private:
             } else if (t == QLatin1String("DATA")) {
                 use(k);
                 children(k, [&](int l, const GedcomRow& rr) {
-                    if (rr.tag == QLatin1String("DATE"))
+                    if (rr.tag == QLatin1String("DATE")) {
                         takeShared(l, c.DataDate);
-                    else if (rr.tag == QLatin1String("TEXT"))
+                        c.DataDateLine = rr.line;
+                    } else if (rr.tag == QLatin1String("TEXT"))
                         take(l, c.DataText);
                 });
-            } else if (t == QLatin1String("DATE"))
+            } else if (t == QLatin1String("DATE")) {
                 takeShared(k, c.DataDate);
-            else if (t == QLatin1String("TEXT"))
+                c.DataDateLine = r.line;
+            } else if (t == QLatin1String("TEXT"))
                 take(k, c.DataText);
             else if (t == QLatin1String("ROLE"))
                 takeShared(k, c.Role);

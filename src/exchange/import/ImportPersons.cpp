@@ -250,7 +250,7 @@ void ImportWriter::nameCitationRow(qint64 nameId, const TSourceCitation& c)
     auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
     exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
                         "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {nameId, sourId(c.SourIndex), textOrNull(c.Even), textOrNull(c.Role), c.Page, dateId(c.DataDate), citationText(c),
+         {nameId, sourId(c.SourIndex), textOrNull(c.Even), textOrNull(c.Role), c.Page, dateId(c.DataDate, nullptr, c.DataDateLine), citationText(c),
           textOrNull(QStringList({resolveNote(c.NoteText, c.NoteIndex), c.Extra}).filter(QRegularExpression(QStringLiteral("\\S")))
                          .join(QLatin1Char('\n'))),
           QuayText(c.Quay)});
@@ -427,7 +427,7 @@ void ImportWriter::writeFact(const QString& code, const QString& value, qint64 p
     writeFactRow(type, {}, value, persId, e, value);
 }
 
-QVariant ImportWriter::storedFactValue(FactValueKind kind, const QString& value)
+QVariant ImportWriter::storedFactValue(FactValueKind kind, const QString& value, int line)
 {
     const QString trimmed = value.trimmed();
     bool ok = false;
@@ -446,7 +446,7 @@ QVariant ImportWriter::storedFactValue(FactValueKind kind, const QString& value)
     case FactValueKind::Place:
         return placeId(value, {}, {});
     case FactValueKind::Date:
-        return dateId(value);
+        return dateId(value, nullptr, line);
     case FactValueKind::Bool:
         // As the person editor keeps a yes/no fact: 1 or 0.
         if (trimmed.isEmpty())
@@ -473,7 +473,7 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         stored = rawValue;
     } else {
         column = QString::fromLatin1(kept.column);
-        stored = storedFactValue(kept.kind, value);
+        stored = storedFactValue(kept.kind, value, e.line);
     }
     const QVariant date = dateId(e.Date, nullptr, e.DateLine);
     const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.Lati, e.Long) : QVariant();

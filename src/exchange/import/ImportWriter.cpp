@@ -839,7 +839,7 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?%5)")
                             .arg(table, ownerColumn.value(table), eventCol, person ? QStringLiteral(", NAME_CITED") : QString(),
                                  person ? QStringLiteral(", ?") : QString());
-    const QVariant date = dateId(c.DataDate);
+    const QVariant date = dateId(c.DataDate, nullptr, c.DataDateLine);
     auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
     if (table == QLatin1String("DOC_SOUR"))
         exec(sql, {owner, sour, textOrNull(c.Even), textOrNull(c.Role), c.Page, date, sourText, kept, QuayText(c.Quay)});

@@ -278,7 +278,7 @@ private:
     QVariant addressPlaceId(const TEvent& e);
     void writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e);
     // A fact's value as the column of its kind keeps it.
-    QVariant storedFactValue(FactValueKind kind, const QString& value);
+    QVariant storedFactValue(FactValueKind kind, const QString& value, int line);
     void writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
                       const QString& showValue);
     void writeResidenceFact(const TEvent& e, qint64 persId);
