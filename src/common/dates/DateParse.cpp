@@ -7,7 +7,6 @@
 #include "common/dates/TcxDateEditM.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
 
@@ -524,6 +523,9 @@ int monthOfWord(QStringView word)
     return kKeys.value(word.toString().toLower(), 0);
 }
 
+// A dual year ("21.01.1652/53", "1741/42": a year and the next one, by its
+// last digits or in full) counts as the later year wherever a year is read;
+// the text stays as typed.
 bool ParseDateText(TDateStruct& rec, int dateFormat)
 {
     if (rec.TypedText.isEmpty())
