@@ -85,6 +85,15 @@ qsizetype julianMarkerAt(const QString& s)
 {
     static const QString kMarkers[] = {QStringLiteral("JC"), QString::fromUtf8("ст"), QString::fromUtf8("СТ"),
                                        QStringLiteral("jc")};
+    // Most dates hold none of the markers' first letters: one pass says so.
+    bool any = false;
+    for (const QChar c : s)
+        if (c == QLatin1Char('J') || c == QLatin1Char('j') || c == QChar(u'с') || c == QChar(u'С')) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return -1;
     for (const QString& marker : kMarkers) {
         for (qsizetype p = s.indexOf(marker); p >= 0; p = s.indexOf(marker, p + 1)) {
             const qsizetype after = p + marker.size();
@@ -244,10 +253,12 @@ int typedDualYear(QStringView w)
 // format's own and any other ("12/08/1900" in a project that writes dots).
 // With `joinDualYears`, a year and the last digits of the next one joined by
 // a slash stay one word ("21.01.1652/53", "21/01/1652/53").
-QStringList datePieces(const QStringList& textWords, bool joinDualYears)
+using Pieces = QVarLengthArray<QStringView, 8>;
+
+Pieces datePieces(const QStringList& textWords, bool joinDualYears)
 {
     auto separates = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('/') || c == QLatin1Char('-'); };
-    QStringList words;
+    Pieces words;
     for (const QString& t : textWords) {
         qsizetype i = 0;
         while (i < t.size()) {
@@ -265,21 +276,21 @@ QStringList datePieces(const QStringList& textWords, bool joinDualYears)
                 if (typedDualYear(QStringView(t).mid(start, end - start)) > 0)
                     i = end;
             }
-            words.append(t.mid(start, i - start));
+            words.append(QStringView(t).mid(start, i - start));
         }
     }
     return words;
 }
 
 // A piece that is a year written as a dual year.
-bool isDualPiece(const QString& w)
+bool isDualPiece(QStringView w)
 {
     return w.contains(QLatin1Char('/'));
 }
 
 // One date of the calendar's style from its pieces, or none. `shortYear`
 // lets a year of one to three digits stand alone (after a qualifier word).
-std::optional<OneDate> readDatePieces(const QStringList& words, int dateFormat, int style, bool shortYear)
+std::optional<OneDate> readDatePieces(const Pieces& words, int dateFormat, int style, bool shortYear)
 {
     if (words.isEmpty() || words.size() > 3)
         return std::nullopt;
