@@ -1,6 +1,7 @@
 #include "common/MainState.h"
 #include "common/dates/DateField.h"
 #include "common/dates/DateClock.h"
+#include "common/dates/DateParse.h"
 #include "common/dates/TcxDateEditM.h"
 #include "common/dates/TfmCalendar.h"
 #include "common/dates/TfmDate.h"
@@ -239,6 +240,38 @@ TEST_F(DateDialog, ComposedTexts)
         EXPECT_TRUE(rec.TypedText.isEmpty());
         EXPECT_EQ(rec.STYLE_ID, c.style);
         EXPECT_EQ(rec.TYPE_ID, c.kind);
+    }
+}
+
+// A date typed with a dual year keeps it through the dialog while its year
+// stays; a year changed in the dialog is written plainly.
+TEST_F(DateDialog, ADualYearTypedStaysWhileItsYearDoes)
+{
+    struct Case {
+        int format;
+        const char* typed;
+        const char* newYear; // typed into the first date's year field; nullptr: none
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "21.01.1652/53", nullptr, "21.01.1652/53"},
+        {4, "21.01.1652/53", nullptr, "1652/53-01-21"},
+        {0, "between 1652/53 and 1660/61", nullptr, "Between 1652/53 and 1660/61"},
+        {0, "21.01.1652/53", "1660", "21.01.1660"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        mainState().fDateFormat = 0;
+        TDateStruct rec;
+        rec.TypedText = QString::fromLatin1(c.typed);
+        ParseDateText(rec);
+        mainState().fDateFormat = c.format;
+        TfmDate dlg;
+        dlg.load(rec, false, 1);
+        if (c.newYear)
+            dlg.group(1).year->setText(QString::fromLatin1(c.newYear));
+        dlg.writeBack(rec);
+        EXPECT_EQ(rec.DATE_STR, QString::fromLatin1(c.text));
     }
 }
 

@@ -308,3 +308,104 @@ TEST(AutoSeparators, OnlyWhereTheUserTypedNone)
 }
 
 } // namespace
+
+namespace {
+
+// Dual years (Old Style and New Style) typed in every date format: the date
+// holds the later year, the text stays as typed. The texts are given with dots
+// in the order of the format; the format's own separator replaces them.
+TEST(ParseDateText, DualYearsInEveryFormat)
+{
+    struct Case {
+        // Day first, year first, month first; nullptr: the same as day first.
+        const char* texts[3];
+        int style, type, q1, d1, m1, y1, y2;
+        bool periodWord = false; // a period written with a dash: no date where the dash separates
+    };
+    const int F = test::kFreeText;
+    const Case cases[] = {
+        {{"21.01.1652/53", "1652/53.01.21", "01.21.1652/53"}, 0, 1, 1, 21, 1, 1653, -1},
+        {{"21.01.1652/3", "1652/3.01.21", "01.21.1652/3"}, 0, 1, 1, 21, 1, 1653, -1},
+        {{"01.01.1699/00", "1699/00.01.01", "01.01.1699/00"}, 0, 1, 1, 1, 1, 1700, -1},
+        {{"21.01.1652/1653", "1652/1653.01.21", "01.21.1652/1653"}, 0, 1, 1, 21, 1, 1653, -1},
+        {{"00.01.1740/41", "1740/41.01.00", "01.00.1740/41"}, 0, 1, 1, -1, 1, 1741, -1},
+        {{"21.01.1652/53 JC", "1652/53.01.21 JC", "01.21.1652/53 JC"}, 1, 1, 1, 21, 1, 1653, -1},
+        {{"1741/42", nullptr, nullptr}, 0, 1, 1, -1, -1, 1742, -1},
+        {{"21 Jan 1652/53", nullptr, nullptr}, 0, 1, 1, 21, 1, 1653, -1},
+        {{"JAN 1740/41", nullptr, nullptr}, 0, 1, 1, -1, 1, 1741, -1},
+        {{"abt 1652/53", nullptr, nullptr}, 0, 1, 2, -1, -1, 1653, -1},
+        {{"1652/53 (about)", nullptr, nullptr}, 0, 1, 2, -1, -1, 1653, -1},
+        {{"bef 21.01.1652/53", "bef 1652/53.01.21", "bef 01.21.1652/53"}, 0, 1, 3, 21, 1, 1653, -1},
+        {{"Between 1652/53 and 1660/61", nullptr, nullptr}, 0, 2, 1, -1, -1, 1653, 1661},
+        {{"between 1652/53 and 1660", nullptr, nullptr}, 0, 2, 1, -1, -1, 1653, 1660},
+        {{"from 1652/53 to 1660", nullptr, nullptr}, 0, 3, 1, -1, -1, 1653, 1660},
+        {{"1652/53-1660", nullptr, nullptr}, 0, 3, 1, -1, -1, 1653, 1660, true},
+        {{"1652-1660/61", nullptr, nullptr}, 0, 3, 1, -1, -1, 1652, 1661, true},
+        // Not the following year, or not a year: free text as before.
+        {{"21.01.1652/60", "1652/60.01.21", "01.21.1652/60"}, 0, F, -1, -1, -1, -1, -1},
+        {{"21.01.1653/52", "1653/52.01.21", "01.21.1653/52"}, 0, F, -1, -1, -1, -1, -1},
+        {{"21.01.52/53", "52/53.01.21", "01.21.52/53"}, 0, F, -1, -1, -1, -1, -1},
+        {{"1652/54", nullptr, nullptr}, 0, F, -1, -1, -1, -1, -1},
+        {{"1652/53/54", nullptr, nullptr}, 0, F, -1, -1, -1, -1, -1},
+        {{"1652/53 - 1660", nullptr, nullptr}, 0, F, -1, -1, -1, -1, -1},
+        // A month and a year in numbers are no date, dual or not.
+        {{"01.1740/41", "1740/41.01", "01.1740/41"}, 0, F, -1, -1, -1, -1, -1},
+        // A dual year stands only where the year does.
+        {{"1652/53.01.1700", "21.01.1652/53", "1652/53.21.1700"}, 0, F, -1, -1, -1, -1, -1},
+    };
+    for (int format = 0; format <= 8; ++format) {
+        const QChar separator = format % 3 == 0 ? QLatin1Char('.') : format % 3 == 1 ? QLatin1Char('-') : QLatin1Char('/');
+        for (const Case& c : cases) {
+            const char* text = c.texts[format / 3] ? c.texts[format / 3] : c.texts[0];
+            QString typed = QString::fromUtf8(text);
+            if (c.texts[format / 3])
+                typed.replace(QLatin1Char('.'), separator);
+            SCOPED_TRACE(testing::Message() << "format " << format << " '" << typed.toStdString() << "'");
+            const bool free = c.type == F || (c.periodWord && separator == QLatin1Char('-'));
+            TDateStruct r;
+            r.TYPE_ID = 7;
+            r.TypedText = typed;
+            ParseDateText(r, format);
+            EXPECT_EQ(r.DATE_STR, typed);
+            EXPECT_EQ(r.STYLE_ID, c.style);
+            EXPECT_EQ(r.TYPE_ID, free ? 7 : c.type);
+            EXPECT_EQ(r.TYPE_D1, free ? -1 : c.q1);
+            EXPECT_EQ(r.D1, free ? -1 : c.d1);
+            EXPECT_EQ(r.M1, free ? -1 : c.m1);
+            EXPECT_EQ(r.Y1, free ? -1 : c.y1);
+            EXPECT_EQ(r.Y2, free ? -1 : c.y2);
+        }
+    }
+}
+
+// Where a slash could join a year and the next number, a text that reads as
+// a date without it keeps that reading.
+TEST(ParseDateText, ADateWithSlashesIsNoDualYear)
+{
+    struct Case {
+        int format;
+        const char* typed;
+        int d1, m1, y1;
+    };
+    const Case cases[] = {
+        {5, "1900/01/12", 12, 1, 1900},
+        {2, "12/01/1900", 12, 1, 1900},
+        {8, "01/02/1900", 2, 1, 1900},
+        {5, "1652/53/01/21", 21, 1, 1653},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TDateStruct r;
+        r.TypedText = QString::fromLatin1(c.typed);
+        ParseDateText(r, c.format);
+        EXPECT_EQ((QList<int>{r.D1, r.M1, r.Y1}), (QList<int>{c.d1, c.m1, c.y1}));
+    }
+    // Ages count from the later year.
+    TDateStruct r;
+    r.TypedText = QStringLiteral("21.01.1652/53");
+    quint16 y = 0, m = 0, d = 0;
+    editTextToDate(r, true, 0, y, m, d);
+    EXPECT_EQ((QList<int>{y, m, d}), (QList<int>{1653, 1, 21}));
+}
+
+} // namespace

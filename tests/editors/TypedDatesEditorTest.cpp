@@ -2,7 +2,10 @@
 // stored as the kind it names, with automatic separators on.
 #include "PersonEditorFixture.h"
 
+#include "exchange/export/ExportGedcom.h"
+
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 
 namespace kl::test {
@@ -65,6 +68,64 @@ TEST_F(PersonEditorTest, TypedDatesAreStoredAsTheKindsTheyName)
                               r[0][5].toInt()}),
                   (QList<int>{c.type, c.q1, c.d1, c.m1, c.y1, c.y2}));
     }
+}
+
+// A dual year (Old Style and New Style) typed in the date format of the
+// project: the date holds the later year, shows as typed when opened again,
+// and the GEDCOM export writes it as a dual date.
+TEST_F(PersonEditorTest, TypedDualYearsKeepTheirFormAndTheLaterYear)
+{
+    const DateSettingsKept kept;
+    struct Case {
+        int format;
+        const char* birth;
+        const char* death;
+    };
+    const Case cases[] = {
+        {0, "21.01.1652/53", "abt 1700/01"},
+        {2, "21/01/1652/53", "Between 1700/01 and 1702"},
+        {3, "1652/53.01.21", "1700/01"},
+    };
+    QList<int> persons;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.birth);
+        mainState().fDateFormat = c.format;
+        TfmPers& e = open(0, QStringLiteral("M"));
+        type(e.edSurn, QStringLiteral("Winthrop"));
+        type(e.edGivn, QString(QChar(char16_t(u'A' + persons.size()))));
+        type(e.edBirthDay, QString::fromLatin1(c.birth));
+        e.cbIsLife->click();
+        type(e.edDeadDay, QString::fromLatin1(c.death));
+        ASSERT_TRUE(ok());
+        persons << e.fPersId;
+        const auto r = rows(QStringLiteral("SELECT B.D1, B.M1, B.Y1, D.Y1 FROM PERS AS P JOIN DATES AS B ON B.DATE_ID = "
+                                           "P.BIRTH_DATE_ID JOIN DATES AS D ON D.DATE_ID = P.DEAD_DATE_ID WHERE P.PERS_ID = ?"),
+                            {{{}, e.fPersId}});
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ((QList<int>{r[0][0].toInt(), r[0][1].toInt(), r[0][2].toInt(), r[0][3].toInt()}),
+                  (QList<int>{21, 1, 1653, 1701}));
+        TfmPers& again = open(1, {}, -1, -1, e.fPersId);
+        EXPECT_EQ(again.edBirthDay->text(), QString::fromLatin1(c.birth));
+        EXPECT_EQ(again.edDeadDay->text(), QString::fromLatin1(c.death));
+        again.reject();
+    }
+
+    exchange::ExportOptions o;
+    o.target = tempDir->path() + QStringLiteral("/dual.ged");
+    o.includeMedia = false;
+    o.version = QStringLiteral("1.16.0.0");
+    o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
+    ASSERT_TRUE(exchange::ExportGedcom(conn(), o));
+    QFile f(o.target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList dates;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("2 DATE "))
+            dates << QString::fromUtf8(line.trimmed());
+    for (const char* want : {"2 DATE 21 JAN 1652/53", "2 DATE ABT 1700/01", "2 DATE BET 1700/01 AND 1702",
+                             "2 DATE 1700/01"})
+        EXPECT_TRUE(dates.contains(QString::fromLatin1(want))) << want << "\n" << dates.join(u'\n').toStdString();
+    EXPECT_EQ(dates.count(QStringLiteral("2 DATE 21 JAN 1652/53")), 3) << dates.join(u'\n').toStdString();
 }
 
 TEST_F(PersonEditorTest, ScreenshotOfTypedDates)

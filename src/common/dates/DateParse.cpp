@@ -2,11 +2,11 @@
 
 #include "common/MainState.h"
 #include "common/dates/CalendarDate.h"
+#include "common/dates/DualYear.h"
 #include "common/dates/TDateStruct.h"
 #include "common/dates/TcxDateEditM.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
 
@@ -85,6 +85,15 @@ qsizetype julianMarkerAt(const QString& s)
 {
     static const QString kMarkers[] = {QStringLiteral("JC"), QString::fromUtf8("ст"), QString::fromUtf8("СТ"),
                                        QStringLiteral("jc")};
+    // Most dates hold none of the markers' first letters: one pass says so.
+    bool any = false;
+    for (const QChar c : s)
+        if (c == QLatin1Char('J') || c == QLatin1Char('j') || c == QChar(u'с') || c == QChar(u'С')) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return -1;
     for (const QString& marker : kMarkers) {
         for (qsizetype p = s.indexOf(marker); p >= 0; p = s.indexOf(marker, p + 1)) {
             const qsizetype after = p + marker.size();
@@ -114,8 +123,20 @@ const QString kYearSuffixes[] = {QString::fromUtf8("года"), QString::fromUtf
 QStringList textWords(const QString& s)
 {
     QStringList out;
-    static const QRegularExpression kBreaks(QStringLiteral("[ ,]+"));
-    for (QString w : s.split(kBreaks, Qt::SkipEmptyParts)) {
+    QStringList split;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= s.size(); ++i)
+        if (i == s.size() || s[i] == QLatin1Char(' ') || s[i] == QLatin1Char(',')) {
+            if (i > start)
+                split.append(s.mid(start, i - start));
+            start = i + 1;
+        }
+    for (QString& w : split) {
+        // A number neither is nor ends with an abbreviation.
+        if (endsWithAsciiDigit(w)) {
+            out.append(w);
+            continue;
+        }
         bool suffix = false;
         for (const QString& sfx : kYearSuffixes) {
             if (w.compare(sfx, Qt::CaseInsensitive) == 0 && !out.isEmpty() && endsWithAsciiDigit(out.back())) {
@@ -216,17 +237,61 @@ std::optional<int> partNumber(QStringView w)
     return *v == 0 ? -1 : *v;
 }
 
-// One date of the calendar's style from its words, or none. `shortYear`
-// lets a year of one to three digits stand alone (after a qualifier word).
-std::optional<OneDate> readOneDate(const QStringList& textWords, int dateFormat, int style, bool shortYear)
+// The New Style year of a dual year as a user types it ("1652/53",
+// "1652/3", "1699/00", "1652/1653"), or -1. The older year has three or four
+// digits, so that a day or a month joined to the next part by a slash
+// ("01/02/1900") is never taken for one.
+int typedDualYear(QStringView w)
 {
-    // Numbers and month words, split at every date separator: the format's
-    // own and any other ("12/08/1900" in a project that writes dots).
-    static const QRegularExpression kSeparators(QStringLiteral("[./-]"));
-    QStringList words;
-    for (const QString& t : textWords)
-        for (const QString& w : t.split(kSeparators, Qt::SkipEmptyParts))
-            words.append(w);
+    const qsizetype slash = w.indexOf(QLatin1Char('/'));
+    if (slash < 3 || slash > 4)
+        return -1;
+    return dualYearOf(w);
+}
+
+// The numbers and month words of a date, split at every date separator: the
+// format's own and any other ("12/08/1900" in a project that writes dots).
+// With `joinDualYears`, a year and the last digits of the next one joined by
+// a slash stay one word ("21.01.1652/53", "21/01/1652/53").
+using Pieces = QVarLengthArray<QStringView, 8>;
+
+Pieces datePieces(const QStringList& textWords, bool joinDualYears)
+{
+    auto separates = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('/') || c == QLatin1Char('-'); };
+    Pieces words;
+    for (const QString& t : textWords) {
+        qsizetype i = 0;
+        while (i < t.size()) {
+            if (separates(t[i])) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            while (i < t.size() && !separates(t[i]))
+                ++i;
+            if (joinDualYears && i + 1 < t.size() && t[i] == QLatin1Char('/')) {
+                qsizetype end = i + 1;
+                while (end < t.size() && !separates(t[end]))
+                    ++end;
+                if (typedDualYear(QStringView(t).mid(start, end - start)) > 0)
+                    i = end;
+            }
+            words.append(QStringView(t).mid(start, i - start));
+        }
+    }
+    return words;
+}
+
+// A piece that is a year written as a dual year.
+bool isDualPiece(QStringView w)
+{
+    return w.contains(QLatin1Char('/'));
+}
+
+// One date of the calendar's style from its pieces, or none. `shortYear`
+// lets a year of one to three digits stand alone (after a qualifier word).
+std::optional<OneDate> readDatePieces(const Pieces& words, int dateFormat, int style, bool shortYear)
+{
     if (words.isEmpty() || words.size() > 3)
         return std::nullopt;
     int monthAt = -1;
@@ -237,17 +302,23 @@ std::optional<OneDate> readOneDate(const QStringList& textWords, int dateFormat,
                 return std::nullopt;
             monthAt = i;
             monthOf = m;
-        } else if (!partNumber(words[i])) {
+        } else if (!isDualPiece(words[i]) && !partNumber(words[i])) {
             return std::nullopt; // an unknown word: free text
         }
     }
     auto num = [&](int i) { return partNumber(words[i]).value_or(-1); };
+    // A dual year stands only where the year does.
+    int yearAt = -1;
+    auto year = [&](int i) {
+        yearAt = i;
+        return isDualPiece(words[i]) ? typedDualYear(words[i]) : num(i);
+    };
     OneDate d;
     if (monthAt < 0) {
         if (words.size() == 1) {
-            if (words[0].size() != 4 && !(shortYear && words[0].size() < 4))
+            if (words[0].size() != 4 && !(shortYear && words[0].size() < 4) && !isDualPiece(words[0]))
                 return std::nullopt;
-            d.y = num(0);
+            d.y = year(0);
         } else if (words.size() == 3) {
             int di = 0, mi = 1, yi = 2;
             if (dateFormat >= 3 && dateFormat <= 5) {
@@ -257,7 +328,7 @@ std::optional<OneDate> readOneDate(const QStringList& textWords, int dateFormat,
                 di = 1;
                 mi = 0;
             }
-            d = {num(di), num(mi), num(yi)};
+            d = {num(di), num(mi), year(yi)};
         } else {
             return std::nullopt;
         }
@@ -268,24 +339,40 @@ std::optional<OneDate> readOneDate(const QStringList& textWords, int dateFormat,
         // The year is the word of three or four digits, or the last one.
         const auto longWord = [&](int i) { return words[i].size() >= 3; };
         if (words.size() == 2) {
-            d.y = num(1 - monthAt);
+            d.y = year(1 - monthAt);
         } else if (monthAt == 0) { // "May 12, 1900"
             d.d = num(1);
-            d.y = num(2);
+            d.y = year(2);
         } else if (monthAt == 1) { // "12 May 1900", "1900-May-12"
             const bool yearFirst = longWord(0) && !longWord(2);
             d.d = num(yearFirst ? 2 : 0);
-            d.y = num(yearFirst ? 0 : 2);
+            d.y = year(yearFirst ? 0 : 2);
         } else {
             return std::nullopt;
         }
     }
+    for (int i = 0; i < words.size(); ++i)
+        if (i != yearAt && isDualPiece(words[i]))
+            return std::nullopt;
     // A year is always known; a day needs its month.
     if (d.y <= 0 || (d.d > 0 && d.m < 0))
         return std::nullopt;
     if (!isCalendarDate(d.y, d.m > 0 ? d.m : 1, d.d > 0 ? d.d : 1, style))
         return std::nullopt;
     return d;
+}
+
+// One date from the words of a text. A slash between a year and the last
+// digits of the next one makes a dual year only where the text reads as no
+// date without it: "1900/01/12" in a year-first format is 12 January 1900.
+std::optional<OneDate> readOneDate(const QStringList& textWords, int dateFormat, int style, bool shortYear)
+{
+    if (auto d = readDatePieces(datePieces(textWords, false), dateFormat, style, shortYear))
+        return d;
+    for (const QString& t : textWords)
+        if (t.contains(QLatin1Char('/')))
+            return readDatePieces(datePieces(textWords, true), dateFormat, style, shortYear);
+    return std::nullopt;
 }
 
 struct QualifiedDate {
@@ -369,6 +456,36 @@ bool readYearPeriod(TDateStruct& rec, QString s, QChar separator)
     return true;
 }
 
+// "1652/53-1660": a period of years one of which is a dual year, read where
+// "1900-1910" is (the dash is not the format's separator).
+bool readDualYearPeriod(TDateStruct& rec, QStringView s, QChar separator)
+{
+    const qsizetype dash = s.indexOf(QLatin1Char('-'));
+    if (separator == QLatin1Char('-') || dash < 0 || s.indexOf(QLatin1Char('-'), dash + 1) >= 0)
+        return false;
+    int years[2] = {-1, -1};
+    bool dual = false;
+    const QStringView parts[2] = {s.left(dash), s.mid(dash + 1)};
+    for (int i = 0; i < 2; ++i) {
+        if (parts[i].contains(QLatin1Char('/'))) {
+            years[i] = typedDualYear(parts[i]);
+            dual = true;
+        } else if (parts[i].size() == 4) {
+            years[i] = partNumber(parts[i]).value_or(-1);
+        }
+        if (years[i] <= 0)
+            return false;
+    }
+    if (!dual)
+        return false;
+    rec.TYPE_ID = 3;
+    rec.TYPE_D1 = 1;
+    rec.TYPE_D2 = 1;
+    rec.Y1 = years[0];
+    rec.Y2 = years[1];
+    return true;
+}
+
 } // namespace
 
 int monthOfWord(QStringView word)
@@ -397,7 +514,8 @@ int monthOfWord(QStringView word)
                     keys.insert(QString::fromUtf8(w), m + 1);
         return keys;
     }();
-    if (word.isEmpty() || word.size() > 12)
+    // Most words read are numbers: they name no month and need no lookup.
+    if (word.isEmpty() || word.size() > 12 || (word[0] >= QLatin1Char('0') && word[0] <= QLatin1Char('9')))
         return 0;
     if (word.size() == 3 && word[0].unicode() < 0x80 && word[1].unicode() < 0x80 && word[2].unicode() < 0x80) {
         // The months as GEDCOM writes them, the words most often read: of
@@ -416,6 +534,9 @@ int monthOfWord(QStringView word)
     return kKeys.value(word.toString().toLower(), 0);
 }
 
+// A dual year ("21.01.1652/53", "1741/42": a year and the next one, by its
+// last digits or in full) counts as the later year wherever a year is read;
+// the text stays as typed.
 bool ParseDateText(TDateStruct& rec, int dateFormat)
 {
     if (rec.TypedText.isEmpty())
@@ -440,7 +561,7 @@ bool ParseDateText(TDateStruct& rec, int dateFormat)
         separator = QLatin1Char('-');
     else if (dateFormat == 2 || dateFormat == 5 || dateFormat == 8)
         separator = QLatin1Char('/');
-    if (readYearPeriod(rec, s, separator))
+    if (readYearPeriod(rec, s, separator) || readDualYearPeriod(rec, s, separator))
         return false;
     // A year before the era written with its sign ("-900", the year 900 BC):
     // four characters read as one number, whatever the format's separator.

@@ -5,6 +5,7 @@
 #include "common/dates/DateClock.h"
 #include "common/dates/DateParse.h"
 #include "common/dates/DateText.h"
+#include "common/dates/DualYear.h"
 #include "common/dates/DateWords.h"
 #include "common/dates/TfmCalendar.h"
 #include "common/strings/UIStrings.h"
@@ -378,7 +379,9 @@ void TfmDate::writeBack(TDateStruct& rec) const
         readGroup(first + 1, rec.D2, rec.M2, rec.Y2);
     }
     const MainState& st = mainState();
-    rec.DATE_STR = storedDateText(rec, st.fDateFormat, st.fJulianDate, st.fDateStrFormat, currentDateWords());
+    // A dual year the date was typed with ("1652/53") stays while its year does.
+    rec.DATE_STR = keepDualYears(storedDateText(rec, st.fDateFormat, st.fJulianDate, st.fDateStrFormat, currentDateWords()),
+                                 rec.DATE_STR, rec.Y1, k == 1 ? -1 : rec.Y2);
 }
 
 std::optional<QDate> TfmDate::GetFieldsDate(int number) const
