@@ -1,4 +1,6 @@
 #include "common/dates/DateParse.h"
+#include "common/dates/DateText.h"
+#include "common/dates/DateWords.h"
 #include "common/dates/TDateStruct.h"
 #include "common/dates/TcxDateEditM.h"
 #include "support/TypedDateCases.h"
@@ -91,6 +93,47 @@ TEST(ParseDateText, TableOfTypedTexts)
         EXPECT_EQ(r.M2, -1);
         EXPECT_EQ(r.Y2, c.y2);
     }
+}
+
+// What the program writes for a date with unknown parts ("?.05.1900",
+// "1900.?.?" ...) reads back as the same parts in every format, alone, with a
+// qualifier and in a range: an edit of another part keeps the year.
+TEST(ParseDateText, TheProgramsOwnTextsOfUnknownPartsReadBack)
+{
+    const DateWords words = currentDateWords();
+    struct Parts {
+        int type, q1, d1, m1, y1, q2, d2, m2, y2;
+    };
+    const Parts cases[] = {
+        {1, 1, -1, 5, 1900, -1, -1, -1, -1},  {1, 1, -1, -1, 1900, -1, -1, -1, -1}, {1, 1, 12, 5, 1900, -1, -1, -1, -1},
+        {1, 2, -1, 5, 1900, -1, -1, -1, -1},  {2, 1, -1, 5, 1900, 1, -1, 7, 1910},  {2, 1, 3, 5, 1900, 1, -1, -1, 1910},
+    };
+    for (int format = 0; format <= 8; ++format)
+        for (const Parts& c : cases) {
+            TDateStruct rec;
+            rec.TYPE_ID = c.type;
+            rec.TYPE_D1 = c.q1;
+            rec.D1 = c.d1;
+            rec.M1 = c.m1;
+            rec.Y1 = c.y1;
+            rec.TYPE_D2 = c.q2;
+            rec.D2 = c.d2;
+            rec.M2 = c.m2;
+            rec.Y2 = c.y2;
+            const QString text = storedDateText(rec, format, 0, 0, words);
+            SCOPED_TRACE(testing::Message() << "format " << format << " '" << text.toStdString() << "'");
+            TDateStruct back;
+            back.TypedText = text;
+            ParseDateText(back, format);
+            EXPECT_EQ(back.TYPE_ID, c.type);
+            EXPECT_EQ(back.TYPE_D1, c.q1);
+            EXPECT_EQ(back.D1, c.d1);
+            EXPECT_EQ(back.M1, c.m1);
+            EXPECT_EQ(back.Y1, c.y1);
+            EXPECT_EQ(back.D2, c.d2);
+            EXPECT_EQ(back.M2, c.m2);
+            EXPECT_EQ(back.Y2, c.y2);
+        }
 }
 
 // "1900-1910" is a period where "-" is not the format's separator.

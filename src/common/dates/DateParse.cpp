@@ -225,9 +225,12 @@ struct OneDate {
     int y = -1;
 };
 
-// A part written as a number, 0 meaning unknown ("00.05.1900").
+// A part written as a number, 0 meaning unknown ("00.05.1900"); "?" is
+// unknown too, as the program itself writes an unknown part ("?.05.1900").
 std::optional<int> partNumber(QStringView w)
 {
+    if (w == u"?")
+        return -1;
     for (const QChar c : w)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
