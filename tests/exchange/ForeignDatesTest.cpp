@@ -198,4 +198,33 @@ TEST(GedcomCalendarEscapes, AreWrittenOnce)
     }
 }
 
+// A dual year however the text writes it leaves in GEDCOM's one form, the
+// old year and the new one's last two digits.
+TEST(GedcomDualYears, LeaveInGedcomsForm)
+{
+    struct Case {
+        const char* text;
+        int kind, d1, m1, y1, y2;
+        const char* leaves;
+    };
+    const Case cases[] = {
+        {"21.01.1652/53", 1, 21, 1, 1653, -1, "21 JAN 1652/53"},
+        {"21.01.1652/3", 1, 21, 1, 1653, -1, "21 JAN 1652/53"},
+        {"21.01.1652/1653", 1, 21, 1, 1653, -1, "21 JAN 1652/53"},
+        {"1699/1700", 1, -1, -1, 1700, -1, "1699/00"},
+        {"Between 1700/1 and 1702/03", 2, -1, -1, 1701, 1703, "BET 1700/01 AND 1702/03"},
+        {"12/05/1900", 1, 12, 5, 1900, -1, "12 MAY 1900"},
+    };
+    for (const Case& c : cases) {
+        exchange::GedcomDateRow row;
+        row.kind = c.kind;
+        row.d1 = c.d1;
+        row.m1 = c.m1;
+        row.y1 = c.y1;
+        row.y2 = c.y2;
+        row.text = QString::fromUtf8(c.text);
+        EXPECT_EQ(exchange::DatesToGedcom(row), QString::fromUtf8(c.leaves)) << c.text;
+    }
+}
+
 } // namespace kl::test

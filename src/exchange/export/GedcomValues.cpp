@@ -204,10 +204,20 @@ QByteArray escapedDate(const QString& text)
 QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
 {
     const bool first = validYear(r.y1), second = validYear(r.y2);
-    // A dual year the text writes ("21.01.1652/53") is written as it stands.
+    // A dual year the text writes ("21.01.1652/53", "1652/3", "1652/1653")
+    // leaves in the one form GEDCOM knows: the old year and the new one's
+    // last two digits ("1652/53").
     const bool slash = r.text.contains(QLatin1Char('/'));
-    const QByteArray dual1 = slash && first ? dualYearIn(r.text, r.y1).toLatin1() : QByteArray();
-    const QByteArray dual2 = slash && second ? dualYearIn(r.text, r.y2).toLatin1() : QByteArray();
+    auto dual = [&r](int year) {
+        const QString written = dualYearIn(r.text, year);
+        if (written.isEmpty())
+            return QByteArray();
+        return (written.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/')
+                + QString::number(year % 100).rightJustified(2, QLatin1Char('0')))
+            .toLatin1();
+    };
+    const QByteArray dual1 = slash && first ? dual(r.y1) : QByteArray();
+    const QByteArray dual2 = slash && second ? dual(r.y2) : QByteArray();
     DateBuffer b;
     switch (r.kind) {
     case 1:
