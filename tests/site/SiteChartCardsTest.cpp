@@ -303,23 +303,29 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
     }
     // The fan: its sectors met on many earlier pages are kept once. The
     // butterfly: every page of it, a person drawn twice included, keeps a
-    // card in as few bytes as the one above.
+    // card in as few bytes as the one above, and its cards share a few forms
+    // (a card's ids that named its place or its number would make each card a form).
     for (const QString& kind : {QStringLiteral("tree_t4_*.html"), QStringLiteral("tree_t3_*.html")}) {
         qsizetype kept = 0, shown = 0, bytes = 0;
         int cards = 0;
+        QSet<QString> formsUsed;
+        static const QRegularExpression folded(QStringLiteral("data-card='([0-9]+)"));
         for (const QString& file : files(QStringLiteral("tree"), kind)) {
             const QString text = page(QStringLiteral("tree/") + file), whole = shownPage(QStringLiteral("tree/") + file);
             kept += text.size();
             shown += whole.size();
             bytes += text.toUtf8().size();
             cards += cardsOn(whole);
+            for (auto it = folded.globalMatch(text); it.hasNext();)
+                formsUsed.insert(it.next().captured(1));
         }
-        std::printf("%s: %lld of %lld characters, %d cards\n", qPrintable(kind), static_cast<long long>(kept),
-                    static_cast<long long>(shown), cards);
+        std::printf("%s: %lld of %lld characters, %d cards, %lld forms\n", qPrintable(kind), static_cast<long long>(kept),
+                    static_cast<long long>(shown), cards, static_cast<long long>(formsUsed.size()));
         EXPECT_LT(kept, shown) << kind.toStdString();
         if (kind.startsWith(QLatin1String("tree_t3"))) {
             EXPECT_GT(cards, 100);
             EXPECT_LT(bytes / std::max(cards, 1), 300);
+            EXPECT_LT(formsUsed.size() * 10, cards);
         }
     }
     {
