@@ -117,6 +117,6 @@ int main(int argc, char** argv)
     figures.add("site_charts_build_s", seconds, 240);
     // Each card's and sector's shared markup once per site: 1,266 MB when
     // every page held all of it.
-    figures.add("site_size_mb", folderBytes(result.siteFolder) / 1e6, 520);
+    figures.add("site_size_mb", folderBytes(result.siteFolder) / 1e6, 385);
     return figures.exitCode();
 }

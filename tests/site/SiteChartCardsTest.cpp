@@ -204,7 +204,8 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
     opt.ShowPageTree = true;
     ASSERT_EQ(build(), QString());
     const QString pages[] = {QStringLiteral("tree/tree_t1_%1.html").arg(tree.root),
-                             QStringLiteral("tree/tree_t2_%1.html").arg(tree.founder), QStringLiteral("tree/trees.html")};
+                             QStringLiteral("tree/tree_t2_%1.html").arg(tree.founder), QStringLiteral("tree/trees.html"),
+                             QStringLiteral("tree/tree_t3_%1.html").arg(tree.root)};
     for (const QString& p : pages) {
         const QString text = page(p);
         const int cards = cardsOn(shownPage(p));
@@ -266,10 +267,11 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         // large drawing tile by tile: the picture is taken again until it shows them.
         const QString ready = QStringLiteral("document.readyState === 'complete' && !document.querySelector('g[data-card]')");
         ASSERT_TRUE(pumpUntil([&] { return evalScript(&view, ready).toBool(); })) << p.toStdString();
-        // The boxes of the portraits in view: each drawn whole has its
-        // picture down to its foot, where an unfinished one shows the card.
+        // The boxes of the portraits in view (a shape the picture fills, or
+        // the butterfly's clipped picture): each drawn whole has its picture
+        // down to its foot, where an unfinished one shows the card.
         const QVariant portraits = evalScript(&view, QStringLiteral(
-            "JSON.stringify(Array.from(document.querySelectorAll('g.g_node rect[fill^=\"url(#pic_\"]'))"
+            "JSON.stringify(Array.from(document.querySelectorAll('g.g_node rect[fill^=\"url(#pic_\"], g.g_node image[clip-path]'))"
             " .map(e => e.getBoundingClientRect()).filter(r => r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight - 20"
             " && r.right <= innerWidth - 20).map(r => [r.left, r.top, r.width, r.height].map(Math.round)))"));
         QList<QRect> faces;
@@ -299,18 +301,35 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         EXPECT_TRUE(saveScreenshot(drawn, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral("-cards.png")));
         sameAsWritten(p, drawn);
     }
-    // The fan and the butterfly: their sectors and pictures met on many
-    // earlier pages are kept once, and the pages show every person as drawn.
+    // The fan: its sectors met on many earlier pages are kept once. The
+    // butterfly: every page of it, a person drawn twice included, keeps a
+    // card in as few bytes as the one above, and its cards share a few forms
+    // (a card's ids that named its place or its number would make each card a form).
     for (const QString& kind : {QStringLiteral("tree_t4_*.html"), QStringLiteral("tree_t3_*.html")}) {
-        qsizetype kept = 0, shown = 0;
+        qsizetype kept = 0, shown = 0, bytes = 0;
+        int cards = 0;
+        QSet<QString> formsUsed;
+        static const QRegularExpression folded(QStringLiteral("data-card='([0-9]+)"));
         for (const QString& file : files(QStringLiteral("tree"), kind)) {
-            kept += page(QStringLiteral("tree/") + file).size();
-            shown += shownPage(QStringLiteral("tree/") + file).size();
+            const QString text = page(QStringLiteral("tree/") + file), whole = shownPage(QStringLiteral("tree/") + file);
+            kept += text.size();
+            shown += whole.size();
+            bytes += text.toUtf8().size();
+            cards += cardsOn(whole);
+            for (auto it = folded.globalMatch(text); it.hasNext();)
+                formsUsed.insert(it.next().captured(1));
         }
-        std::printf("%s: %lld of %lld characters\n", qPrintable(kind), static_cast<long long>(kept), static_cast<long long>(shown));
+        std::printf("%s: %lld of %lld characters, %d cards, %lld forms\n", qPrintable(kind), static_cast<long long>(kept),
+                    static_cast<long long>(shown), cards, static_cast<long long>(formsUsed.size()));
         EXPECT_LT(kept, shown) << kind.toStdString();
+        if (kind.startsWith(QLatin1String("tree_t3"))) {
+            EXPECT_GT(cards, 100);
+            EXPECT_LT(bytes / std::max(cards, 1), 300);
+            EXPECT_LT(formsUsed.size() * 10, cards);
+        }
     }
-    for (const QString& p : {QStringLiteral("tree/tree_t4_%1.html").arg(tree.root), QStringLiteral("tree/tree_t3_%1.html").arg(tree.root)}) {
+    {
+        const QString p = QStringLiteral("tree/tree_t4_%1.html").arg(tree.root);
         const QString shown = shownPage(p);
         view.loadUrl(QUrl::fromLocalFile(site(p)));
         ASSERT_TRUE(waitLoaded(&view)) << p.toStdString();
@@ -325,7 +344,7 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
             EXPECT_TRUE(words.contains(surname.left(5))) << p.toStdString() << " " << id;
         }
         EXPECT_GT(persons, 10) << p.toStdString();
-        // Drawn: thousands of pixels of the sectors' and cards' colours.
+        // Drawn: thousands of pixels of the sectors' colours.
         const QImage drawn = pictureWhen(view, [](const QImage& shot) { return colouredPixels(shot) > 5000; });
         EXPECT_GT(colouredPixels(drawn), 5000) << p.toStdString();
         EXPECT_TRUE(saveScreenshot(drawn, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral(".png")));

@@ -209,7 +209,7 @@ TEST_F(SiteTest, ChartKindsFollowTreeKinds)
     EXPECT_TRUE(files(QStringLiteral("tree"), QStringLiteral("tree_t2_*")).isEmpty());
     EXPECT_TRUE(files(QStringLiteral("tree"), QStringLiteral("tree_t4_*")).isEmpty());
     EXPECT_EQ(files(QStringLiteral("tree"), QStringLiteral("tree_t3_*.html")).size(), 3);
-    const QString butterfly = page(QStringLiteral("tree/tree_t3_%1.html").arg(a));
+    const QString butterfly = shownPage(QStringLiteral("tree/tree_t3_%1.html").arg(a));
     EXPECT_TRUE(butterfly.contains(QStringLiteral("<svg"))) << butterfly.left(400).toStdString();
     EXPECT_TRUE(butterfly.contains(QStringLiteral("../person/person_%1.html").arg(b)));
     const QString chart = shownPage(QStringLiteral("tree/tree_t1_%1.html").arg(a));

@@ -128,7 +128,12 @@ private:
     void RenderButterflyCard(ButterflyRow& row);
     void renderConnectors();
     void renderPartnerLines(const ButterflyRow& row, qint64 gx, qint64 gy, const std::vector<const ButterflyFamily*>& sorted);
-    void writeCard(const CardBox& box);
+    // Writes a card; the line of its frame when it is a group of its own, else -1.
+    int writeCard(CardBox box);
+    // The group of a card's frame (the couple's, or a lone card's) opened, its frame drawn.
+    void openFrame(ButterflyRow& row, const QString& frame, qint64 x, qint64 y);
+    // A card alone in its frame (an ancestor's, a child's), with the frame's group.
+    void writeFramedCard(ButterflyRow& row, const CardBox& box);
     QString uniqueId(const QString& base);
 
     ChartContext& ctx_;

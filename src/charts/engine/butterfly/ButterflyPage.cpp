@@ -99,8 +99,10 @@ struct ButterflyChart::CardBox {
     bool mourning = false;
     double bandX = 0, bandY = 0;
     int band = 0;
-    qint64 clickX = 0, clickY = 0;
+    qint64 clickX = 0, clickY = 0; // the card's corner
     bool keepGaps = false;
+    QString frame; // a card that is a group of its own: its frame's shape ("rect_M_0")
+    qint64 frameX = 0, frameY = 0;
 };
 
 QString ButterflyChart::uniqueId(const QString& base)
@@ -386,11 +388,31 @@ QString ButterflyChart::ButterflyGroupDefs(int k)
     return out.join(QStringLiteral("\r\n"));
 }
 
-void ButterflyChart::writeCard(const CardBox& b)
+int ButterflyChart::writeCard(CardBox b)
 {
     const TemplateRow& t = ctx_.templ;
     QStringList& L = PageLines;
     const PersNode& n = *b.person;
+    const QString sid = num(n.PERS_ID);
+    // A card drawn at its corner, in a group that moves it into place, is
+    // the same markup as every card of its kind but for its person and
+    // texts; its ids take its person's number, which its group names too.
+    const bool atOrigin = ctx_.cardsAtOrigin;
+    int frameLine = -1;
+    if (atOrigin) {
+        const qint64 x = b.clickX, y = b.clickY;
+        L << fmt(QStringLiteral("<g class=\"g_node\" id=\"N%d\" transform=\"translate(%d %d)\">"), {sid, num(x), num(y)});
+        b.px -= x, b.tx -= x, b.favX -= x, b.bandX -= x, b.clickX = 0, b.frameX -= x;
+        b.py -= y, b.ty -= y, b.favY -= y, b.bandY -= y, b.clickY = 0, b.frameY -= y;
+        b.clip = sid;
+        b.shape = n.PERS_ID;
+        if (!b.frame.isEmpty()) {
+            L << fmt(QStringLiteral(" <use xlink:href=\"#%s\" x=\"%d\" y=\"%d\" />"), {b.frame, num(b.frameX), num(b.frameY)});
+            frameLine = static_cast<int>(L.size()) - 1;
+        }
+    }
+    // The clip shape's own id is named by nothing: a card at its corner has none.
+    const auto shapeId = [&] { return atOrigin ? QString() : QStringLiteral(" id=\"%1\"").arg(uniqueId(QStringLiteral("_S_"))); };
     if (b.favourite)
         L << fmt(QStringLiteral("\t<image xlink:href=\"images\\favorite.png\" x=\"%s\" y=\"%s\" width=\"16\" height=\"16\" "
                                 "preserveAspectRatio=\"xMidYMid meet\"><title>%s</title></image>"),
@@ -418,9 +440,9 @@ void ButterflyChart::writeCard(const CardBox& b)
             break;
         case 2: {
             const double r = std::max(w, h) * 20 / 100 / 2;
-            L << QStringLiteral(" <rect id=\"%1\" x=\"0\" y=\"0\" rx=\"%2\" ry=\"%3\" width=\"%4\" height=\"%5\" "
+            L << QStringLiteral(" <rect%1 x=\"0\" y=\"0\" rx=\"%2\" ry=\"%3\" width=\"%4\" height=\"%5\" "
                                 "style=\"fill:none;stroke:black;stroke-width:1\"/>  ")
-                     .arg(uniqueId(QStringLiteral("_S_")), f(r), f(r), f(w), f(h));
+                     .arg(shapeId(), f(r), f(r), f(w), f(h));
             break;
         }
         case 3:
@@ -428,10 +450,10 @@ void ButterflyChart::writeCard(const CardBox& b)
                      .arg(f(w / 2), f(h / 2), f(std::min(w, h) / 2));
             break;
         default:
-            L << QStringLiteral("%1<rect id=\"%2\" x=\"0\" y=\"0\" ry=\"0\" width=\"%3\" height=\"%4\" "
+            L << QStringLiteral("%1<rect%2 x=\"0\" y=\"0\" ry=\"0\" width=\"%3\" height=\"%4\" "
                                 "style=\"fill:none;stroke:black;stroke-width:1\"/>  ")
-                     .arg(b.kind == CardBox::Partner && one ? QStringLiteral("  ") : QStringLiteral(" "),
-                          uniqueId(QStringLiteral("_S_")), f(w), f(h));
+                     .arg(b.kind == CardBox::Partner && one ? QStringLiteral("  ") : QStringLiteral(" "), shapeId(),
+                          f(w), f(h));
             break;
         }
         L << QStringLiteral(" </clipPath>") << QStringLiteral(" </defs> ") << QStringLiteral(" </g> ");
@@ -442,7 +464,6 @@ void ButterflyChart::writeCard(const CardBox& b)
                  .arg(f(x0), f(y0 + q), f(x0), f(y0 + q + 10), f(x0 + q + 10), f(y0), f(x0 + q), f(y0))
                  .arg(f(x0), f(y0 + q));
     }
-    const QString sid = num(n.PERS_ID);
     L << fmt(QStringLiteral("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" class=\"stRectCard\" "
                             "onclick=\"nodeclick(%d)\"/>"),
              {num(b.clickX), num(b.clickY), num(t.CARD_WIDTH), num(t.CARD_HEIGHT), sid});
@@ -467,6 +488,9 @@ void ButterflyChart::writeCard(const CardBox& b)
              .arg(clip);
     L << cardTextLines(ctx_.cardFields, n, t.CARD_FONT_SIZE, b.tx, b.ty, b.tw, b.keepGaps);
     L << QStringLiteral("</text>") << QStringLiteral("</a>") << QStringLiteral("</g>");
+    if (atOrigin)
+        L << QStringLiteral("</g>");
+    return frameLine;
 }
 
 namespace {
@@ -528,23 +552,22 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
     const qint64 X = row.X, Y = row.Y;
     const qint64 gx = X - G / 2, gy = Y - H / 2;
 
-    L << QStringLiteral("<g v:groupContext=\"shape\">");
-    L << fmt(QStringLiteral(" <use xlink:href=\"#%s\" x=\"%d\" y=\"%d\" />"),
-             {QStringLiteral("rect_%1_%2")
-                  .arg(shapeSex(row.person.SEX))
-                  .arg(row.LEVEL_NO == 0 ? static_cast<int>(dxFamsT5.size()) : 0),
-              num(gx), num(gy)});
-    row.ITEM_INDEX = static_cast<int>(L.size()) - 1;
+    const QString frame = QStringLiteral("rect_%1_%2")
+                              .arg(shapeSex(row.person.SEX))
+                              .arg(row.LEVEL_NO == 0 ? static_cast<int>(dxFamsT5.size()) : 0);
 
     std::vector<const ButterflyFamily*> sorted;
     for (const ButterflyFamily& fam : dxFamsT5)
         sorted.push_back(&fam);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const ButterflyFamily* a, const ButterflyFamily* b) { return a->SORT_NO < b->SORT_NO; });
-    if (n >= 1 && !sorted.empty()) {
-        if (static_cast<int>(sorted.size()) > n)
-            sorted.resize(static_cast<size_t>(n));
-        renderPartnerLines(row, gx, gy, sorted);
+    if (n >= 1) {
+        openFrame(row, frame, gx, gy);
+        if (!sorted.empty()) {
+            if (static_cast<int>(sorted.size()) > n)
+                sorted.resize(static_cast<size_t>(n));
+            renderPartnerLines(row, gx, gy, sorted);
+        }
     }
 
     const bool man = row.person.SEX != QLatin1String("F");
@@ -603,6 +626,13 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
     own.favourite = t.MARK_FAV && row.person.FAVORITE;
     own.favX = s + W - 16 - ix;
     own.favY = gy + iy;
+    if (n == 0) {
+        own.frame = frame;
+        own.frameX = gx;
+        own.frameY = gy;
+        writeFramedCard(row, own);
+        return;
+    }
     writeCard(own);
 
     // Every partner a card of its own in the partners' column, the first
@@ -632,13 +662,8 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
 void ButterflyChart::RenderButterflyCard(ButterflyRow& row)
 {
     const TemplateRow& t = ctx_.templ;
-    QStringList& L = PageLines;
     const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = t.CARD_OFFSET, G = 2 * W + O;
     const qint64 X = row.X, Y = row.Y, gx = X - G / 2, gy = Y - H / 2, C = gx + (G - W) / 2;
-    L << QStringLiteral("<g v:groupContext=\"shape\">");
-    L << fmt(QStringLiteral(" <use xlink:href=\"#rect_%s_0\" x=\"%d\" y=\"%d\" />"),
-             {shapeSex(row.person.SEX), num(gx), num(gy)});
-    row.ITEM_INDEX = static_cast<int>(L.size()) - 1;
     double ix = 0, iy = 0, pw = 0, ph = 0;
     cardInsets(t, W, H, ix, iy);
     photoSize(t, W, H, ix, iy, true, pw, ph);
@@ -669,8 +694,29 @@ void ButterflyChart::RenderButterflyCard(ButterflyRow& row)
     b.clickX = X - W / 2;
     b.clickY = gy;
     b.keepGaps = true;
+    b.frame = QStringLiteral("rect_%1_0").arg(shapeSex(row.person.SEX));
+    b.frameX = gx;
+    b.frameY = gy;
+    writeFramedCard(row, b);
+}
+
+void ButterflyChart::openFrame(ButterflyRow& row, const QString& frame, qint64 x, qint64 y)
+{
+    PageLines << QStringLiteral("<g v:groupContext=\"shape\">");
+    PageLines << fmt(QStringLiteral(" <use xlink:href=\"#%s\" x=\"%d\" y=\"%d\" />"), {frame, num(x), num(y)});
+    row.ITEM_INDEX = static_cast<int>(PageLines.size()) - 1;
+}
+
+void ButterflyChart::writeFramedCard(ButterflyRow& row, const CardBox& b)
+{
+    // A card drawn at its corner is a group of its own, its frame inside it.
+    if (ctx_.cardsAtOrigin) {
+        row.ITEM_INDEX = writeCard(b);
+        return;
+    }
+    openFrame(row, b.frame, b.frameX, b.frameY);
     writeCard(b);
-    L << QStringLiteral("</g>");
+    PageLines << QStringLiteral("</g>");
 }
 
 QString ButterflyChart::ButterflyParentLine(int x0, int y0, int dir, int y1, int x1, int xm) const
