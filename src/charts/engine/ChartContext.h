@@ -48,7 +48,7 @@ struct ChartContext {
     // so it then holds a few per card until the card comes near the view.
     // Site pages are never folded.
     int foldCardsFrom = kFoldCardsFrom;
-    // Each card of kinds 0 to 3 drawn at the origin of its group, which the
+    // Each card of the card charts and the butterfly drawn at the origin of its group, which the
     // group's transform puts in its place: cards then differ only in their
     // person, kind, picture and texts, and a page that keeps many of them
     // (the site's) can share the rest of their markup.
