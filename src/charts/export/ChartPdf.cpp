@@ -2,6 +2,7 @@
 
 #include "charts/export/DrawingRaster.h"
 #include "common/utils/WorkRecord.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/image/SvgPdf.h"
 
 #include <QDir>
@@ -34,6 +35,9 @@ bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString&
     if (size.isEmpty() || pages.areas.empty())
         return fail(QStringLiteral("The chart has no drawing."));
     const QSizeF paper = pages.layout.fullRect(QPageLayout::Point).size();
+    // What earlier work (a picture export) freed goes back before the
+    // drawings of the pages are read.
+    releaseFreedMemory();
     // The file appears only when it is whole; a note says, should the
     // program die meanwhile, that it was never written.
     WorkNote note;
@@ -113,6 +117,9 @@ bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString&
         }
         if (cards >= 0)
             pdf.unload(cards);
+        // A run's drawing is freed in many pieces: given back before the
+        // next one is read, the process never holds two.
+        releaseFreedMemory();
         first = end;
     }
     if (!pdf.finish(&why))

@@ -33,7 +33,10 @@ struct PdfPages {
 bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString& fileName,
                    const std::function<bool(int done, int total)>& progress, QString* error);
 
-// The most text of cards and lines one run of pages is drawn from.
-inline constexpr qsizetype kPdfBlockChars = 2 * 1024 * 1024;
+// The most text of cards and lines one run of pages is drawn from. The
+// renderer's work for each page grows with the drawing it holds: a run of
+// half the size made the 4,980-card chart's PDF twice as fast and kept the
+// whole process tree under 500 MB, its pictures stored a few times more.
+inline constexpr qsizetype kPdfBlockChars = 1024 * 1024;
 
 } // namespace kl::charts
