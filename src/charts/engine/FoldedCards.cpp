@@ -1,6 +1,7 @@
 // Folded cards: how a large chart's card waits in its group's attribute, and
 // how a serialised copy of the page gets every card back.
 #include "charts/engine/CardSupport.h"
+#include "common/utils/PageText.h"
 
 #include "platform/core/Error.h"
 
@@ -216,20 +217,12 @@ void scanGroups(const QString& markup, OnGroup onGroup, OnGroupEnd onGroupEnd)
 
 namespace {
 
-// A value the writer made (escaped markup) in a single-quoted attribute: only
-// the quote and the ampersand need escaping once more.
+// An attribute holding a value the writer made, single-quoted.
 QString quotedAttribute(QLatin1String name, const QString& value)
 {
     QString out = name + QStringLiteral("='");
     out.reserve(value.size() + 64);
-    for (const QChar c : value) {
-        if (c == QLatin1Char('&'))
-            out += QStringLiteral("&amp;");
-        else if (c == QLatin1Char('\''))
-            out += QStringLiteral("&#39;");
-        else
-            out += c;
-    }
+    page::appendSingleQuoted(out, value);
     out += QLatin1Char('\'');
     return out;
 }

@@ -34,6 +34,18 @@ const QString* Placeholders::find(QStringView name) const
     return nullptr;
 }
 
+void appendSingleQuoted(QString& out, QStringView value)
+{
+    for (const QChar c : value) {
+        if (c == QLatin1Char('&'))
+            out += QStringLiteral("&amp;");
+        else if (c == QLatin1Char('\''))
+            out += QStringLiteral("&#39;");
+        else
+            out += c;
+    }
+}
+
 QString substitute(const QString& page, const Placeholders& values)
 {
     QString out;

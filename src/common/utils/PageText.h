@@ -24,6 +24,11 @@ private:
     std::vector<std::pair<QString, QString>> values_;
 };
 
+// Appends a value the writer made (escaped markup already) for a
+// single-quoted attribute: only the quote and the ampersand are escaped once
+// more.
+void appendSingleQuoted(QString& out, QStringView value);
+
 // One pass over `page`: every "@NAME@" whose name has a value is replaced by
 // it; inserted values are never scanned again, unknown tokens stay, and an
 // "@" that starts no known name is copied and the scan goes on after it.

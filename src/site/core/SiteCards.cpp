@@ -51,20 +51,6 @@ qsizetype groupEnd(const QString& s, qsizetype from)
     return -1;
 }
 
-// A value the writer made (escaped markup) in a single-quoted attribute: only
-// the quote and the ampersand need escaping once more.
-void appendAttributeValue(QString& out, QStringView value)
-{
-    for (const QChar c : value) {
-        if (c == QLatin1Char('&'))
-            out += QStringLiteral("&amp;");
-        else if (c == QLatin1Char('\''))
-            out += QStringLiteral("&#39;");
-        else
-            out += c;
-    }
-}
-
 } // namespace
 
 QString SiteCards::foldCard(QStringView card)
@@ -135,7 +121,7 @@ QString SiteCards::foldCard(QStringView card)
     QString out = QString::number(formOf(QString::fromUtf8(QJsonDocument(form).toJson(QJsonDocument::Compact))));
     for (const QStringView v : values) {
         out += QLatin1Char('<');
-        appendAttributeValue(out, v);
+        page::appendSingleQuoted(out, v);
     }
     return out;
 }
