@@ -691,6 +691,44 @@ TEST_F(GedcomImport, WritingWhileParsingGivesTheRowsOfAWholeParse)
                            QStringLiteral("B|Defined before it is named")}));
 }
 
+// A row the project refuses when it is written (here a trigger's, as a
+// constraint of a project made by a later version would) fails its person
+// alone, whether the rows are written while the file is parsed or after: the
+// person is listed once and every other row is as the slow way writes it.
+TEST_F(GedcomImport, ARowRefusedWhenWrittenLosesOnlyItsPerson)
+{
+    // The refused person stands in a later batch, after persons already written.
+    QByteArray body = sourcesBeforeAndAfter();
+    body.replace("1 NAME N300 /Many/", "1 NAME N300 /Refused/");
+    QStringList rowsOf[2];
+    QStringList linesOf[2];
+    for (const bool wholeFirst : {true, false}) {
+        SCOPED_TRACE(wholeFirst);
+        const QString name = QStringLiteral("Refusing%1").arg(wholeFirst);
+        ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n"), nullptr, name).ok);
+        target.exec(QStringLiteral("CREATE TRIGGER REFUSE_NAME BEFORE INSERT ON PERS WHEN NEW.SURN = 'Refused' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused by the project'); END"));
+        target.close();
+        gedcom::ImportOptions o;
+        o.newProject = false;
+        o.targetProjectId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+        o.clearTarget = true;
+        o.parseWholeFirst = wholeFirst;
+        const gedcom::ImportResult r = import(body, &o, name);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.lines.filter(QStringLiteral("@I300@ was not imported: refused by the project")).size(), 1)
+            << r.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE SURN = 'Refused'")).toInt(), 0);
+        EXPECT_EQ(target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE SURN = 'Many'")).toInt(), 549);
+        rowsOf[wholeFirst] = everyRow(target);
+        linesOf[wholeFirst] = r.lines;
+        target.close();
+    }
+    EXPECT_EQ(firstDifference(rowsOf[false], rowsOf[true]), QString());
+    EXPECT_EQ(rowsOf[false].size(), rowsOf[true].size());
+    EXPECT_EQ(linesOf[false], linesOf[true]);
+}
+
 // The progress moves forward stage by stage, and every writing step knows
 // how many records there are, whether the persons were written while the file
 // was parsed or after.

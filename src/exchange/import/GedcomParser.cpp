@@ -198,8 +198,16 @@ private:
         field = row(j).value.toString();
     }
     // The same for values a file repeats (dates, places, types, names): one
-    // shared copy of each text instead of one per line.
+    // shared copy of each text instead of one per line while the whole file
+    // is held. Persons parsed beside the writer are written and cut down soon
+    // after: there the look-up costs the parse more than copies cost memory.
     void takeShared(int j, QString& field)
+    {
+        use(j);
+        field = share_ ? row(j).value.toString() : shared(row(j).value);
+    }
+    // Dates are shared in any case: the writer reads each text once.
+    void takeDate(int j, QString& field)
     {
         use(j);
         field = shared(row(j).value);
@@ -317,13 +325,13 @@ private:
                 use(k);
                 children(k, [&](int l, const GedcomRow& rr) {
                     if (rr.tag == QLatin1String("DATE")) {
-                        takeShared(l, c.DataDate);
+                        takeDate(l, c.DataDate);
                         c.DataDateLine = rr.line;
                     } else if (rr.tag == QLatin1String("TEXT"))
                         take(l, c.DataText);
                 });
             } else if (t == QLatin1String("DATE")) {
-                takeShared(k, c.DataDate);
+                takeDate(k, c.DataDate);
                 c.DataDateLine = r.line;
             } else if (t == QLatin1String("TEXT"))
                 take(k, c.DataText);
@@ -461,7 +469,7 @@ private:
                 e.HasUid = true;
             } else if (t == QLatin1String("DATE")) {
                 e.DateLine = r.line;
-                takeShared(k, e.Date);
+                takeDate(k, e.Date);
                 citationsBelow(k, e.Citations);
             } else if (t == QLatin1String("QUAY"))
                 takeShared(k, e.editMore().Quay);

@@ -8,9 +8,12 @@
 #include "platform/text/Format.h"
 
 #include <QStringDecoder>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
 
 namespace kl::gedcom {
 
@@ -419,19 +422,77 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedRecords()
     return defined;
 }
 
-// The same pass over the file's bytes: only level-0 lines are decoded, into
-// copies the reader keeps.
+namespace {
+
+// The record tag (upper case) and cross-reference of each level-0 line of
+// whole lines of a file's bytes: only those lines are decoded.
+std::vector<std::pair<QString, QString>> levelZeroRecords(const QByteArray& held)
+{
+    std::vector<std::pair<QString, QString>> out;
+    const qsizetype n = held.size();
+    const char* data = held.constData();
+    // Every CR and every LF ends a line: the next of each is found by the C
+    // library's quick search and kept until the lines pass it.
+    auto next = [&](qsizetype from, char c) {
+        const void* at = std::memchr(data + from, c, size_t(n - from));
+        return at ? static_cast<const char*>(at) - data : n;
+    };
+    qsizetype nextCr = -1;
+    qsizetype nextLf = -1;
+    qsizetype pos = 0;
+    while (pos < n) {
+        if (nextCr < pos)
+            nextCr = next(pos, '\r');
+        if (nextLf < pos)
+            nextLf = next(pos, '\n');
+        const qsizetype end = std::min(nextCr, nextLf);
+        qsizetype i = pos;
+        while (i < end && (data[i] == ' ' || data[i] == '\t'))
+            ++i;
+        if (i < end && data[i] == '0') {
+            const QString line = QString::fromUtf8(data + pos, end - pos);
+            Split s;
+            if (splitLine(line, s) && s.level == 0 && !s.xref.isEmpty()) {
+                QString tag = s.tag.toString();
+                if (!asciiUpper(tag))
+                    tag = tag.toUpper();
+                if (tag != QLatin1String("CONC") && tag != QLatin1String("CONT"))
+                    out.emplace_back(std::move(tag), s.xref.toString().toUpper());
+            }
+        }
+        pos = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+// The same pass over the file's bytes, in pieces of whole lines scanned on
+// threads of their own while the next piece is read.
 QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
 {
     QHash<QStringView, QSet<QStringView>> defined;
+    auto take = [&](std::vector<std::pair<QString, QString>> records) {
+        for (auto& [tag, xref] : records) {
+            // The tags are few: a new one is kept, the others found by the view.
+            auto it = defined.find(tag);
+            if (it == defined.end()) {
+                owned_.push_back(std::move(tag));
+                it = defined.insert(owned_.back(), {});
+            }
+            owned_.push_back(std::move(xref));
+            it->insert(owned_.back());
+        }
+    };
     const qint64 at = file_->pos();
     file_->seek(fileStart_);
+    // At most this many pieces wait or are scanned at a time.
+    const int inFlight = std::clamp(QThread::idealThreadCount(), 1, 4);
+    const qint64 chunk = qMax<qint64>(pieceBytes_ * 4, 1 << 16);
+    std::deque<std::future<std::vector<std::pair<QString, QString>>>> scans;
     QByteArray held;
-    const qint64 chunk = qMax<qint64>(pieceBytes_, 1 << 16);
     bool atEnd = false;
     while (!atEnd) {
-        // Read on after the unfinished line kept from the last piece, into
-        // the same block.
         const qsizetype kept = held.size();
         held.resize(kept + chunk);
         const qint64 got = qMax<qint64>(file_->read(held.data() + kept, chunk), 0);
@@ -439,57 +500,25 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
         atEnd = got == 0;
         if (checkCancel_)
             checkCancel_();
-        qsizetype pos = 0;
-        const qsizetype n = held.size();
-        const char* data = held.constData();
-        // Every CR and every LF ends a line: the next of each is found by
-        // the C library's quick search and kept until the lines pass it.
-        auto next = [&](qsizetype from, char c) {
-            const void* at = std::memchr(data + from, c, size_t(n - from));
-            return at ? static_cast<const char*>(at) - data : n;
-        };
-        qsizetype nextCr = -1;
-        qsizetype nextLf = -1;
-        auto lineEnd = [&](qsizetype from) {
-            if (nextCr < from)
-                nextCr = next(from, '\r');
-            if (nextLf < from)
-                nextLf = next(from, '\n');
-            return std::min(nextCr, nextLf);
-        };
-        while (pos < n) {
-            const qsizetype end = lineEnd(pos);
-            if (end == n && !atEnd)
-                break; // the line goes on in the next piece
-            qsizetype i = pos;
-            while (i < end && (data[i] == ' ' || data[i] == '\t'))
-                ++i;
-            if (i < end && data[i] == '0') {
-                const QString line = QString::fromUtf8(data + pos, end - pos);
-                Split s;
-                if (splitLine(line, s) && s.level == 0 && !s.xref.isEmpty()) {
-                    // The tags are few: a new one is kept, the others found
-                    // by the view.
-                    QString upperTag;
-                    const QStringView tag = asciiUpper(s.tag) ? s.tag : QStringView(upperTag = s.tag.toString().toUpper());
-                    if (tag != QLatin1String("CONC") && tag != QLatin1String("CONT")) {
-                        auto it = defined.find(tag);
-                        if (it == defined.end()) {
-                            owned_.push_back(tag.toString());
-                            it = defined.insert(owned_.back(), {});
-                        }
-                        owned_.push_back(s.xref.toString().toUpper());
-                        it->insert(owned_.back());
-                    }
-                }
-            }
-            pos = end + 1;
-            // The empty line between a CR and its LF holds no record.
-            if (end + 1 < n && data[end] == '\r' && data[end + 1] == '\n')
-                ++pos;
+        // The piece ends after its last line end; the unfinished line goes
+        // on in the next one.
+        qsizetype whole = held.size();
+        if (!atEnd) {
+            while (whole > 0 && held[whole - 1] != '\r' && held[whole - 1] != '\n')
+                --whole;
+            if (whole == 0)
+                continue; // one line longer than the piece read so far
         }
-        held.remove(0, qMin(pos, n));
+        QByteArray piece = held.left(whole);
+        held.remove(0, whole);
+        if (static_cast<int>(scans.size()) >= inFlight) {
+            take(scans.front().get());
+            scans.pop_front();
+        }
+        scans.push_back(std::async(std::launch::async, [piece = std::move(piece)] { return levelZeroRecords(piece); }));
     }
+    for (auto& scan : scans)
+        take(scan.get());
     file_->seek(at);
     return defined;
 }

@@ -157,10 +157,11 @@ ImportWriter::Copy ImportWriter::copyToDocuments(const QString& source)
                + (named.suffix().isEmpty() ? QString() : QLatin1Char('.') + named.suffix());
     Copy c;
     c.final = QDir(o_.docPath).filePath(name);
+    db::Connection& conn = db();
     try {
         // A new file of default rights: a copy never carries the source's
         // execute bits.
-        c.local = copyDocumentFile(c_, source, scratch, name);
+        c.local = copyDocumentFile(conn, source, scratch, name);
     } catch (const Error&) {
         return {};
     }
@@ -217,7 +218,7 @@ void ImportWriter::setThumbnail(const QString& file, qint64 docId, int line)
 {
     if (!isPictureExt(QFileInfo(file).suffix()))
         return;
-    if (!SetDocumentThumbnail(c_, file, docId, o_.jpegQuality, ThumbnailRule::Import)) {
+    if (!SetDocumentThumbnail(db(), file, docId, o_.jpegQuality, ThumbnailRule::Import)) {
         // The document stays, without a picture.
         notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed),
                                              {line, QStringLiteral("FILE"), QFileInfo(file).fileName(),

@@ -43,7 +43,7 @@ void ImportWriter::writeIndividuals()
 {
     // The main names' citations are marked in a column that a project of
     // this version made by an earlier build may lack.
-    addLaterColumns(c_);
+    addLaterColumns(db());
     // A person written keeps only what the families ask of it, rather than
     // all of it to the end of the run.
     if (!o_.takePersons) {
@@ -324,7 +324,7 @@ QVariant ImportWriter::addressPlaceId(const TEvent& e)
     if (names.isEmpty())
         return {};
     value.FullName = names.join(QStringLiteral(", "));
-    const std::optional<int> id = findOrCreatePlace(c_, value, value.FullName);
+    const std::optional<int> id = findOrCreatePlace(db(), value, value.FullName);
     if (!id)
         return {};
     placeByText_.insert(key, *id);

@@ -35,7 +35,7 @@ QVariant ImportWriter::placeId(const QString& text, const QString& lati, const Q
     qint64 id = 0;
     if (o_.geocode) {
         if (const std::optional<TPlaceDataObj> value = o_.geocode(name)) {
-            if (const std::optional<int> found = findOrCreatePlace(c_, *value, name))
+            if (const std::optional<int> found = findOrCreatePlace(db(), *value, name))
                 id = *found;
         }
     }
@@ -67,7 +67,7 @@ void ImportWriter::writeHeaderPlaces()
         const qint64 parent = p.Parent >= 0 && ids[static_cast<size_t>(p.Parent)] > 0 ? ids[static_cast<size_t>(p.Parent)] : 1;
         PlaceTypeId type{1, -1};
         if (!p.Type.isEmpty())
-            type = GetPlaceTypeID(c_, p.Type);
+            type = GetPlaceTypeID(db(), p.Type);
         const std::optional<double> lat = gedcomCoordinate(p.Lati);
         const std::optional<double> lng = gedcomCoordinate(p.Long_);
         ids[i] = insert(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, "
@@ -169,7 +169,7 @@ int ImportWriter::findEventType(const QString& tag, const QString& typeText)
     const QString catName = ru ? QStringLiteral("При импорте") : QStringLiteral("When importing");
     if (evenCatId_ <= 0) {
         const QVariant cat =
-            c_.scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE UCASE(EVEN_CAT_NAME) = UCASE(?) ORDER BY EVEN_CAT_ID"),
+            db().scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE UCASE(EVEN_CAT_NAME) = UCASE(?) ORDER BY EVEN_CAT_ID"),
                       {{{}, catName}});
         if (!cat.isNull()) {
             evenCatId_ = cat.toInt();
@@ -204,7 +204,7 @@ int ImportWriter::findEventType(const QString& tag, const QString& typeText)
 int ImportWriter::standardEventType(const GedcomTag& t, const QString& code, const QString& name)
 {
     const bool ru = o_.langCode.toUpper() == QLatin1String("RU");
-    QVariant category = c_.scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE EVEN_CAT_ID = ?"), {{{}, t.category}});
+    QVariant category = db().scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE EVEN_CAT_ID = ?"), {{{}, t.category}});
     if (category.isNull())
         category = 1;
     const int id = static_cast<int>(insert(QStringLiteral("INSERT INTO EVEN_TYPE (GED_CODE, EVEN_CAT_ID, EVEN_TYPE_NAME, NOTES, "

@@ -8,8 +8,10 @@
 #include "platform/text/Format.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <QDir>
 #include <QFile>
@@ -336,7 +338,7 @@ QString ImportWriter::displayName(const QString& sex, const NameParts& p, const 
         return fileText;
     std::optional<DisplayNameTemplate>& t = nameTemplates_[sex == QLatin1String("M") ? 0 : sex == QLatin1String("F") ? 1 : 2];
     if (!t)
-        t = loadNameTemplate(c_, sex);
+        t = loadNameTemplate(db(), sex);
     // The parts by their codes, as personNameParts() names them; the alias
     // is not one of them.
     const std::pair<QLatin1String, const QString*> parts[] = {
@@ -359,7 +361,7 @@ QString ImportWriter::displayName(const QString& sex, const NameParts& p, const 
 
 ImportWriter::ImportWriter(db::Connection& conn, GedcomModel& model, const WriterOptions& options,
                            std::vector<ImportNote>& notes)
-    : c_(conn), m_(model), o_(options), notes_(notes)
+    : conn_(conn), m_(model), o_(options), notes_(notes)
 {
     producer_ = m_.Header.Sour.trimmed().toUpper();
     // One time for the whole run, in the form of the now() function; digits
@@ -383,6 +385,12 @@ bool sameText(const QString& a, const QString& b)
 
 db::Statement& ImportWriter::st(const QString& sql)
 {
+    lane_.wait();
+    return statementFor(sql);
+}
+
+db::Statement& ImportWriter::statementFor(const QString& sql)
+{
     const auto fast = byAddress_.constFind(sql.constData());
     if (fast != byAddress_.constEnd() && sameText(fast->first, sql)) {
         db::Statement& s = *fast->second;
@@ -391,7 +399,7 @@ db::Statement& ImportWriter::st(const QString& sql)
     }
     auto it = statements_.find(sql);
     if (it == statements_.end())
-        it = statements_.insert(sql, std::make_shared<db::Statement>(c_, QString(sql).replace(QLatin1String("now()"), nowLiteral_)));
+        it = statements_.insert(sql, std::make_shared<db::Statement>(conn_, QString(sql).replace(QLatin1String("now()"), nowLiteral_)));
     byAddress_.insert(sql.constData(), {sql, *it});
     db::Statement& s = **it;
     s.reset();
@@ -405,7 +413,7 @@ qint64 ImportWriter::insert(const QString& sql, std::initializer_list<QVariant> 
     for (const QVariant& v : values)
         s.bind(i++, v);
     s.execute();
-    return c_.lastInsertId();
+    return db().lastInsertId();
 }
 
 void ImportWriter::exec(const QString& sql, std::initializer_list<QVariant> values)
@@ -420,13 +428,13 @@ void ImportWriter::exec(const QString& sql, std::initializer_list<QVariant> valu
 void ImportWriter::loadCaches()
 {
     {
-        db::Statement s(c_, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME FROM PLACE ORDER BY PLACE_ID DESC"));
+        db::Statement s(db(), QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME FROM PLACE ORDER BY PLACE_ID DESC"));
         while (s.step())
             if (!s.isNull(1) && !s.text(1).isEmpty())
                 placeByName_.insert(s.text(1).toUpper(), s.int64(0));
     }
     {
-        db::Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME FROM EVEN_TYPE ORDER BY EVEN_TYPE_ID DESC"));
+        db::Statement s(db(), QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME FROM EVEN_TYPE ORDER BY EVEN_TYPE_ID DESC"));
         while (s.step()) {
             const int id = static_cast<int>(s.int64(0));
             if (!s.text(1).isEmpty())
@@ -435,13 +443,13 @@ void ImportWriter::loadCaches()
         }
     }
     {
-        db::Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_MEM_ID, EVEN_TYPE_ID, STATUS FROM EVEN_TYPE_MEM ORDER BY EVEN_TYPE_MEM_ID DESC"));
+        db::Statement s(db(), QStringLiteral("SELECT EVEN_TYPE_MEM_ID, EVEN_TYPE_ID, STATUS FROM EVEN_TYPE_MEM ORDER BY EVEN_TYPE_MEM_ID DESC"));
         while (s.step())
             if (s.int64(2) >= 1 && s.int64(2) <= 7)
                 roleByTypeStatus_.insert(s.int64(1) * 8 + s.int64(2), static_cast<int>(s.int64(0)));
     }
     {
-        db::Statement s(c_, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_NAME, COLUMN_TYPE, "
+        db::Statement s(db(), QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_NAME, COLUMN_TYPE, "
                                            "COLUMN_SIZE, SHOW_IN_TBL FROM FACT_TYPE ORDER BY FACT_TYPE_ID DESC"));
         while (s.step()) {
             FactType f;
@@ -457,12 +465,12 @@ void ImportWriter::loadCaches()
         }
     }
     {
-        db::Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, EVEN_TYPE_ID, UPPER(GED_CODE) FROM EVEN_TYPE_FIELD "
+        db::Statement s(db(), QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, EVEN_TYPE_ID, UPPER(GED_CODE) FROM EVEN_TYPE_FIELD "
                                            "WHERE GED_CODE IN ('CAUS', 'AGNC', 'caus', 'agnc') ORDER BY EVEN_TYPE_FIELD_ID DESC"));
         while (s.step())
             fieldByTypeCode_.insert(QStringLiteral("%1/%2").arg(s.int64(1)).arg(s.text(2)), static_cast<int>(s.int64(0)));
     }
-    for (const QString& col : c_.columns(QStringLiteral("PERS")))
+    for (const QString& col : db().columns(QStringLiteral("PERS")))
         persColumns_.insert(col.toUpper());
 }
 
@@ -535,7 +543,7 @@ ImportWriter::PendingRow ImportWriter::insertLater(const QString& sql, std::init
 
 qint64 ImportWriter::firstFreeKey(const char* table, const char* key)
 {
-    return c_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = '%1'), 0), "
+    return db().scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = '%1'), 0), "
                                     "COALESCE((SELECT MAX(%2) FROM %1), 0)) + 1")
                          .arg(QLatin1String(table), QLatin1String(key)))
         .toLongLong();
@@ -553,28 +561,56 @@ qint64 ImportWriter::newKey(Key table)
     return next++;
 }
 
-void ImportWriter::writePending()
+std::vector<ImportWriter::PendingRows> ImportWriter::takePending()
 {
+    std::vector<PendingRows> out;
     for (PendingRows& rows : pending_) {
+        if (rows.values.empty())
+            continue;
+        PendingRows taken;
+        taken.one = rows.one;
+        taken.many = rows.many;
+        taken.columns = rows.columns;
+        taken.values.swap(rows.values);
+        out.push_back(std::move(taken));
+    }
+    pendingFamilies_.clear();
+    return out;
+}
+
+namespace {
+
+// The rows' values are bound where they lie and let go before they are freed.
+void writeRowsWith(db::Statement& s, const db::BoundValue* values, size_t count)
+{
+    const auto unbind = qScopeGuard([&s] { s.clearBindings(); });
+    for (size_t i = 0; i < count; ++i)
+        s.bindBorrowed(static_cast<int>(i) + 1, values[i]);
+    s.execute();
+}
+
+} // namespace
+
+void ImportWriter::writeRows(std::vector<PendingRows>& tables)
+{
+    for (PendingRows& rows : tables) {
         const auto columns = static_cast<size_t>(rows.columns);
         const size_t count = columns > 0 ? rows.values.size() / columns : 0;
         size_t next = 0;
         for (const auto& [many, sql] : rows.many)
-            for (; count - next >= many; next += many) {
-                db::Statement& s = st(sql);
-                for (size_t i = 0; i < many * columns; ++i)
-                    s.bindValue(static_cast<int>(i) + 1, rows.values[next * columns + i]);
-                s.execute();
-            }
-        for (; next < count; ++next) {
-            db::Statement& s = st(rows.one);
-            for (size_t i = 0; i < columns; ++i)
-                s.bindValue(static_cast<int>(i) + 1, rows.values[next * columns + i]);
-            s.execute();
-        }
+            for (; count - next >= many; next += many)
+                writeRowsWith(statementFor(sql), &rows.values[next * columns], many * columns);
+        for (; next < count; ++next)
+            writeRowsWith(statementFor(rows.one), &rows.values[next * columns], columns);
         rows.values.clear();
     }
-    pendingFamilies_.clear();
+}
+
+void ImportWriter::writePending()
+{
+    std::vector<PendingRows> tables = takePending();
+    lane_.wait();
+    writeRows(tables);
 }
 
 void ImportWriter::dropPending()
@@ -587,12 +623,14 @@ void ImportWriter::dropPending()
 void ImportWriter::writeHistory()
 {
     for (size_t i = 0; i < historyDone_.size(); ++i) {
-        db::Statement& last = st(historySql()[i].second);
+        db::Statement& last = statementFor(historySql()[i].second);
         const qint64 key = last.step() ? last.int64(0) : 0;
         last.reset();
         if (key <= historyDone_[i])
             continue;
-        exec(historySql()[i].first, {historyDone_[i]});
+        db::Statement& copy = statementFor(historySql()[i].first);
+        copy.bind(1, historyDone_[i]);
+        copy.execute();
         historyDone_[i] = key;
     }
 }
@@ -614,13 +652,15 @@ void ImportWriter::listFailure(int line, const QString& tag, const QString& xref
 void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write)
 {
     tick();
+    // The lane's batches are in (or the run starts again) before this record's state is taken.
+    lane_.wait();
     undo_.clear();
     recordFiles_.clear();
     recordMoves_.clear();
     const auto historyBefore = historyDone_;
     const auto keysBefore = nextKey_;
     dropPending();
-    db::Transaction sp(c_);
+    db::Transaction sp(db());
     try {
         write();
         writePending();
@@ -630,6 +670,13 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         moves_ += recordMoves_;
     } catch (const Cancelled&) {
         // The whole run goes; this record's files with it.
+        for (const QString& f : recordFiles_)
+            QFile::remove(f);
+        recordFiles_.clear();
+        recordMoves_.clear();
+        throw;
+    } catch (const WrittenTooEarly&) {
+        // The run starts again: no record of it is lost.
         for (const QString& f : recordFiles_)
             QFile::remove(f);
         recordFiles_.clear();
@@ -651,6 +698,23 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
     recordMoves_.clear();
 }
 
+void ImportWriter::finishBatchOnLane()
+{
+    std::vector<PendingRows> tables = takePending();
+    // One batch on the lane at a time: the rows waiting stay one batch's.
+    lane_.wait();
+    lane_.post([this, tables = std::move(tables)]() mutable {
+        try {
+            writeRows(tables);
+            writeHistory();
+            conn_.commitTrans();
+        } catch (const std::exception& e) {
+            conn_.rollbackTrans();
+            throw WrittenTooEarly(messageOf(e));
+        }
+    });
+}
+
 void ImportWriter::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
                                 const std::function<void(int)>& write, const std::function<void(int)>& written)
 {
@@ -661,20 +725,37 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
         undo_.clear();
         recordFiles_.clear();
         recordMoves_.clear();
-        const auto historyBefore = historyDone_;
+        const bool lane = pipelined();
+        // On the lane the history is written by the lane's jobs: after a wait
+        // it is the one before this batch.
+        const auto historyBefore = lane ? decltype(historyDone_){} : historyDone_;
         const auto keysBefore = nextKey_;
         bool failed = false;
         {
             dropPending();
-            db::Transaction sp(c_);
+            std::optional<db::Transaction> sp;
+            if (lane)
+                lane_.post([this] {
+                    try {
+                        conn_.beginTrans();
+                    } catch (const std::exception& e) {
+                        throw WrittenTooEarly(messageOf(e));
+                    }
+                });
+            else
+                sp.emplace(db());
             try {
                 for (int i = start; i < end; ++i) {
                     tick();
                     write(i);
                 }
-                writePending();
-                writeHistory();
-                sp.commit();
+                if (lane) {
+                    finishBatchOnLane();
+                } else {
+                    writePending();
+                    writeHistory();
+                    sp->commit();
+                }
                 copied_ += recordFiles_;
                 moves_ += recordMoves_;
             } catch (const Cancelled&) {
@@ -683,8 +764,26 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                 recordFiles_.clear();
                 recordMoves_.clear();
                 throw;
+            } catch (const WrittenTooEarly&) {
+                for (const QString& f : recordFiles_)
+                    QFile::remove(f);
+                recordFiles_.clear();
+                recordMoves_.clear();
+                throw;
             } catch (const std::exception&) {
-                sp.rollback();
+                if (lane) {
+                    try {
+                        lane_.wait();
+                    } catch (const WrittenTooEarly&) {
+                        // An earlier batch failed on the lane: the run starts again.
+                        for (const QString& f : recordFiles_)
+                            QFile::remove(f);
+                        throw;
+                    }
+                    conn_.rollbackTrans();
+                } else {
+                    sp->rollback();
+                }
                 dropPending();
                 failed = true;
             }
@@ -699,7 +798,8 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
             continue;
         }
         // Back to the state before the batch, then one record at a time.
-        historyDone_ = historyBefore;
+        if (!lane)
+            historyDone_ = historyBefore;
         nextKey_ = keysBefore;
         for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
             (*it)();
@@ -854,6 +954,19 @@ void ImportWriter::citationRow(const QString& table, const QString& eventCol, qi
 
 void ImportWriter::WriteToDatabase()
 {
+    try {
+        writeAll();
+        // What the lane has left is in before the caller goes on.
+        lane_.wait();
+    } catch (...) {
+        // The caller rolls back on this connection: the lane leaves it first.
+        lane_.settle();
+        throw;
+    }
+}
+
+void ImportWriter::writeAll()
+{
     loadCaches();
     writeHeaderPlaces();
     for (size_t i = 0; i < historyDone_.size(); ++i) {
@@ -869,6 +982,7 @@ void ImportWriter::WriteToDatabase()
         const auto notesAtStart = static_cast<std::ptrdiff_t>(notes_.size());
         sourKeyBase_ = firstFreeKey("SOUR", "SOUR_ID");
         writeIndividuals();
+        lane_.wait();
         // The file is parsed whole now. Rows written before notes and media
         // records would have been written before the persons: none may be
         // there, nor another header naming another producer.
@@ -1005,7 +1119,7 @@ void ImportWriter::writeSubmitter()
     const TSubmitter& s = m_.Submitter;
     if (s.Xref.isEmpty())
         return;
-    const QVariant existing = c_.scalar(QStringLiteral("SELECT SUBM_ID FROM SUBMITTER ORDER BY SUBM_ID"));
+    const QVariant existing = db().scalar(QStringLiteral("SELECT SUBM_ID FROM SUBMITTER ORDER BY SUBM_ID"));
     if (existing.isNull()) {
         exec(QStringLiteral("INSERT INTO SUBMITTER (SUBM_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, "
                             "EMAIL, FAX, WWW, LANG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

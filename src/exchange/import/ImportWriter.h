@@ -6,6 +6,7 @@
 #include "exchange/import/GedcomModel.h"
 #include "platform/core/Error.h"
 #include "platform/db/BoundValue.h"
+#include "exchange/import/WriteLane.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -141,10 +142,20 @@ private:
         bool showInTable = false;
     };
 
+    // The connection, once the rows handed to the lane are written: the one
+    // way this thread reaches it.
+    db::Connection& db()
+    {
+        lane_.wait();
+        return conn_;
+    }
     db::Statement& st(const QString& sql);
+    // The statement of `sql`, reset, from whichever thread uses the connection.
+    db::Statement& statementFor(const QString& sql);
     qint64 insert(const QString& sql, std::initializer_list<QVariant> values);
     void exec(const QString& sql, std::initializer_list<QVariant> values);
 
+    void writeAll();
     void loadCaches();
     // A row of a table nothing reads back while the run writes (the
     // participants, children, family history, event values, citations):
@@ -169,6 +180,9 @@ private:
         int columns = 0;
         std::vector<db::BoundValue> values;
     };
+    // The waiting rows, taken out (for the lane: the tables' texts come along).
+    std::vector<PendingRows> takePending();
+    void writeRows(std::vector<PendingRows>& tables);
     std::vector<PendingRows> pending_;
     // The tables by their SQL text, and by the address of the text they
     // hold (checked against the text on every hit, as the statements are).
@@ -196,6 +210,12 @@ private:
     // written one by one).
     void writeHistory();
     void tick();
+    // With persons written while the file is parsed, a batch's rows, history
+    // and savepoint end are written on the lane while the next batch is
+    // made. A batch that fails there was written too early: the run starts
+    // again without the lane, where a failing record is found and listed.
+    bool pipelined() const { return static_cast<bool>(o_.takePersons); }
+    void finishBatchOnLane();
     void guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write);
     // Records [0, count) in batches of one savepoint each; a batch that fails
     // is undone whole and written again record by record through guarded(),
@@ -308,7 +328,7 @@ private:
     void writeSubmitter();
     void listFailure(int line, const QString& tag, const QString& xref, const QString& why);
 
-    db::Connection& c_;
+    db::Connection& conn_;
     GedcomModel& m_;
     WriterOptions o_;
     std::vector<ImportNote>& notes_;
@@ -370,6 +390,8 @@ private:
     QSet<QString> reservedNames_;           // lower-cased names this run gave
     qint64 copiedBytes_ = 0;
     bool copyCapReached_ = false;
+    // Last: gone (its jobs ended) before anything a job uses.
+    WriteLane lane_;
 };
 
 } // namespace kl::gedcom

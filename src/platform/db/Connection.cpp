@@ -243,13 +243,14 @@ QStringList Connection::tables() const
     return out;
 }
 
-std::vector<QString> Connection::dropSecondaryIndexes()
+std::vector<QString> Connection::dropSecondaryIndexes(const QStringList& keptTables)
 {
     std::vector<std::pair<QString, QString>> found;
     {
-        Statement st(*this, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        Statement st(*this, QStringLiteral("SELECT name, sql, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
         while (st.step())
-            found.emplace_back(st.text(0), st.text(1));
+            if (!keptTables.contains(st.text(2), Qt::CaseInsensitive))
+                found.emplace_back(st.text(0), st.text(1));
     }
     std::vector<QString> statements;
     statements.reserve(found.size());

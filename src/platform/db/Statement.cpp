@@ -68,6 +68,16 @@ void Statement::bind(int index, const QVariant& value)
 
 void Statement::bindValue(int index, const BoundValue& value)
 {
+    bindBytes(index, value, true);
+}
+
+void Statement::bindBorrowed(int index, const BoundValue& value)
+{
+    bindBytes(index, value, false);
+}
+
+void Statement::bindBytes(int index, const BoundValue& value, bool keep)
+{
     int rc = SQLITE_OK;
     switch (value.kind()) {
     case BoundValue::Kind::Null:
@@ -81,13 +91,13 @@ void Statement::bindValue(int index, const BoundValue& value)
         break;
     case BoundValue::Kind::Text:
     case BoundValue::Kind::Blob: {
-        // The bytes stay with the statement until the parameter is bound
-        // again, so SQLite need not copy them.
+        // The bytes stay with the statement (or, borrowed, with the caller)
+        // until the parameter is bound again, so SQLite need not copy them.
         const QByteArray& t = value.bytes();
         rc = value.kind() == BoundValue::Kind::Text
                  ? sqlite3_bind_text(stmt_, index, t.constData(), static_cast<int>(t.size()), SQLITE_STATIC)
                  : sqlite3_bind_blob64(stmt_, index, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_STATIC);
-        if (rc == SQLITE_OK && index > 0) {
+        if (rc == SQLITE_OK && index > 0 && keep) {
             if (texts_.size() < static_cast<size_t>(index))
                 texts_.resize(static_cast<size_t>(index));
             texts_[static_cast<size_t>(index - 1)] = t;

@@ -24,6 +24,9 @@ public:
 
     void bind(int index, const QVariant& value);
     void bindValue(int index, const BoundValue& value);
+    // The same without a copy of a text's or blob's bytes: `value` stays
+    // unchanged until clearBindings() (a bulk write binds many values once).
+    void bindBorrowed(int index, const BoundValue& value);
     // Returns false when the statement has no such parameter.
     bool bind(const QString& name, const QVariant& value);
     void bindAll(const Params& params);
@@ -53,6 +56,7 @@ public:
 
 private:
     [[noreturn]] void fail(const char* what) const;
+    void bindBytes(int index, const BoundValue& value, bool keep);
 
     Connection& connection_;
     QString sql_;
