@@ -391,14 +391,6 @@ TEST_F(DbTest, SecondaryIndexesComeBackAfterABulkInsertOrARollback)
         conn.dropSecondaryIndexes();
     }
     EXPECT_EQ(indexes(), all);
-    // A kept table's indexes stay, whatever the case of its name.
-    {
-        Transaction tr(conn);
-        const std::vector<QString> made = conn.dropSecondaryIndexes({QStringLiteral("codes")});
-        EXPECT_EQ(made.size(), 1u);
-        EXPECT_EQ(indexes(), QStringLiteral("IX odd,sqlite_autoindex_CODES_1"));
-    }
-    EXPECT_EQ(indexes(), all);
 }
 
 TEST_F(DbTest, SequencesPutFirstKeepTheirCounters)

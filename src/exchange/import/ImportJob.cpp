@@ -317,7 +317,7 @@ ImportResult runImport(const ImportOptions& o)
         WriterOptions w;
         std::vector<QString> indexes;
         qint64 firstPerson = 0;
-        auto openTarget = [&](bool lane) {
+        auto openTarget = [&] {
             master.open(o.masterPath);
             WorkNote note;
             note.kind = QStringLiteral("import");
@@ -386,15 +386,9 @@ ImportResult runImport(const ImportOptions& o)
             target.beginTrans();
             // A new target is empty: its indexes are built once at the end
             // instead of being kept up row by row (an existing one keeps
-            // them, its rows may outnumber the file's). With persons written
-            // as the file is parsed, the indexes of the participants and of
-            // the history tables stay: keeping them up costs the writer's
-            // lane, beside the parse, less than their build at the end costs
-            // the run.
+            // them, its rows may outnumber the file's).
             if (o.newProject)
-                indexes = target.dropSecondaryIndexes(lane ? QStringList{QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("PERS_EVEN_HIST"),
-                                                                         QStringLiteral("PERS_HIST")}
-                                                           : QStringList());
+                indexes = target.dropSecondaryIndexes();
             // The tables most rows go into, most first.
             target.putSequencesFirst(
                 {QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("DATES"), QStringLiteral("PERS_EVEN"),
@@ -469,7 +463,7 @@ ImportResult runImport(const ImportOptions& o)
                 // nothing is made for it.
                 waitUntil([&] { return share.records > 0; });
                 if (!target.isOpen())
-                    openTarget(true);
+                    openTarget();
                 w.takePersons = [&](int start, int count, std::vector<TIndi>& batch) {
                     std::unique_lock<std::mutex> hold = waitUntil([&] { return share.ready >= start + count; });
                     std::vector<TIndi>& persons = model.IndiList.items;
@@ -553,7 +547,7 @@ ImportResult runImport(const ImportOptions& o)
                 o.atStage(ImportProgress::Parsing);
             checkCancel();
             if (!target.isOpen())
-                openTarget(false);
+                openTarget();
             w.takePersons = nullptr;
             w.returnPersons = nullptr;
             w.progress = [&](int pos, int max) { report(ImportProgress::Writing, pos, max); };

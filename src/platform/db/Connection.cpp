@@ -243,14 +243,13 @@ QStringList Connection::tables() const
     return out;
 }
 
-std::vector<QString> Connection::dropSecondaryIndexes(const QStringList& keptTables)
+std::vector<QString> Connection::dropSecondaryIndexes()
 {
     std::vector<std::pair<QString, QString>> found;
     {
-        Statement st(*this, QStringLiteral("SELECT name, sql, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        Statement st(*this, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
         while (st.step())
-            if (!keptTables.contains(st.text(2), Qt::CaseInsensitive))
-                found.emplace_back(st.text(0), st.text(1));
+            found.emplace_back(st.text(0), st.text(1));
     }
     std::vector<QString> statements;
     statements.reserve(found.size());

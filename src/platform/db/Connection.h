@@ -102,8 +102,7 @@ public:
     // a bulk insert followed by one build of each index is several times
     // faster than keeping every index up row by row. Run both inside the
     // transaction of the insert, so that a rollback brings the indexes back.
-    // The indexes of `keptTables` stay.
-    std::vector<QString> dropSecondaryIndexes(const QStringList& keptTables = {});
+    std::vector<QString> dropSecondaryIndexes();
     void createIndexes(const std::vector<QString>& statements);
     // Puts the AUTOINCREMENT counters of `tables` first in sqlite_sequence, in
     // that order, keeping every counter's value. SQLite looks a table's counter
