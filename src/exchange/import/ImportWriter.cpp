@@ -649,6 +649,14 @@ void ImportWriter::listFailure(int line, const QString& tag, const QString& xref
     notes_.push_back({line, text::Format(GetUIString(sImportRecordFailed), {line, tag, xref, why})});
 }
 
+void ImportWriter::dropRecordFiles()
+{
+    for (const QString& f : recordFiles_)
+        QFile::remove(f);
+    recordFiles_.clear();
+    recordMoves_.clear();
+}
+
 void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write)
 {
     tick();
@@ -670,17 +678,11 @@ void ImportWriter::guarded(const QString& tag, const RecordBase& rec, const std:
         moves_ += recordMoves_;
     } catch (const Cancelled&) {
         // The whole run goes; this record's files with it.
-        for (const QString& f : recordFiles_)
-            QFile::remove(f);
-        recordFiles_.clear();
-        recordMoves_.clear();
+        dropRecordFiles();
         throw;
     } catch (const WrittenTooEarly&) {
         // The run starts again: no record of it is lost.
-        for (const QString& f : recordFiles_)
-            QFile::remove(f);
-        recordFiles_.clear();
-        recordMoves_.clear();
+        dropRecordFiles();
         throw;
     } catch (const std::exception& e) {
         sp.rollback();
@@ -759,16 +761,10 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                 copied_ += recordFiles_;
                 moves_ += recordMoves_;
             } catch (const Cancelled&) {
-                for (const QString& f : recordFiles_)
-                    QFile::remove(f);
-                recordFiles_.clear();
-                recordMoves_.clear();
+                dropRecordFiles();
                 throw;
             } catch (const WrittenTooEarly&) {
-                for (const QString& f : recordFiles_)
-                    QFile::remove(f);
-                recordFiles_.clear();
-                recordMoves_.clear();
+                dropRecordFiles();
                 throw;
             } catch (const std::exception&) {
                 if (lane) {
@@ -776,8 +772,7 @@ void ImportWriter::writeBatched(const QString& tag, int count, const std::functi
                         lane_.wait();
                     } catch (const WrittenTooEarly&) {
                         // An earlier batch failed on the lane: the run starts again.
-                        for (const QString& f : recordFiles_)
-                            QFile::remove(f);
+                        dropRecordFiles();
                         throw;
                     }
                     conn_.rollbackTrans();

@@ -217,6 +217,8 @@ private:
     bool pipelined() const { return static_cast<bool>(o_.takePersons); }
     void finishBatchOnLane();
     void guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write);
+    // The files copied for the records being written go, with the run.
+    void dropRecordFiles();
     // Records [0, count) in batches of one savepoint each; a batch that fails
     // is undone whole and written again record by record through guarded(),
     // so that only the failing record is lost.
