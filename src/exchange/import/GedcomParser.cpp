@@ -197,30 +197,29 @@ private:
         use(j);
         field = row(j).value.toString();
     }
-    // The same for values a file repeats (dates, places, types, names): one
-    // shared copy of each text instead of one per line while the whole file
-    // is held. Persons parsed beside the writer are written and cut down soon
-    // after: there the look-up costs the parse more than copies cost memory.
+    // The same for values a file repeats (places, types, parts of names):
+    // one shared copy of each text instead of one per line. Their texts are
+    // few, so that their table stays in the cache.
     void takeShared(int j, QString& field)
     {
         use(j);
-        field = share_ ? row(j).value.toString() : shared(row(j).value);
+        field = shared(words_, row(j).value);
     }
-    // Dates are shared in any case: the writer reads each text once.
+    // Dates, shared in a table of their own: they are many more texts. The
+    // writer reads each text once.
     void takeDate(int j, QString& field)
     {
         use(j);
-        field = shared(row(j).value);
+        field = shared(dates_, row(j).value);
     }
-    QString shared(QStringView v)
+    static QString shared(TextTable<char>& pool, QStringView v)
     {
         if (v.isEmpty())
             return {};
         // The pool keeps its own copy: the file's text of this record goes
         // once the record is read.
-        return *pool_.insert(v).key;
+        return *pool.insert(v).key;
     }
-
 
     bool isMyHeritage() const { return m_.Header.Sour.toUpper() == QLatin1String("MYHERITAGE"); }
 
@@ -447,8 +446,8 @@ private:
         use(j);
         TEvent e;
         e.line = row(j).line;
-        e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : shared(row(j).tag);
-        e.Value = shared(row(j).value);
+        e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : shared(words_, row(j).tag);
+        e.Value = shared(words_, row(j).value);
         int phon = 0;
         int email = 0;
         int www = 0;
@@ -549,7 +548,8 @@ private:
     {
         use(j);
         TPersonalName n;
-        n.Name = shared(row(j).value);
+        // A person's own: nothing to share.
+        n.Name = row(j).value.toString();
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             if (t == QLatin1String("TYPE"))
@@ -1128,7 +1128,8 @@ private:
     std::vector<ImportNote>& notes_;
     const ParseShare* share_ = nullptr;
     // The shared copies of repeated values, by their text.
-    TextTable<char> pool_;
+    TextTable<char> words_;
+    TextTable<char> dates_;
     // The change times read, and their stamps.
     QString chanKey_; // date and time of the change being read
     TextTable<QString> chanStamps_;

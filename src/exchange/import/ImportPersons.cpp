@@ -17,6 +17,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kl::gedcom {
 
 namespace {
@@ -100,7 +102,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
         TDateStruct parsed;
         const QVariant date = dateId(e.Date, &parsed, e.DateLine);
         const QVariant place = placeId(e.Plac, e.Lati, e.Long);
-        lifeEvents_.insert(&e, {date, place});
+        lifeEvents_.push_back({&e, date, place});
         life.any = true;
         if (birth ? life.hasBirth : life.dead)
             continue;
@@ -339,7 +341,8 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     const int type = eventTypeId(e.Tag, e.Type);
     QVariant date;
     QVariant place;
-    if (const auto made = lifeEvents_.constFind(&e); made != lifeEvents_.constEnd()) {
+    const auto made = std::find_if(lifeEvents_.cbegin(), lifeEvents_.cend(), [&e](const EventPlaceDate& d) { return d.event == &e; });
+    if (made != lifeEvents_.cend()) {
         date = made->date;
         place = made->place;
     } else {

@@ -572,6 +572,8 @@ std::vector<ImportWriter::PendingRows> ImportWriter::takePending()
         taken.many = rows.many;
         taken.columns = rows.columns;
         taken.values.swap(rows.values);
+        // The next batch's rows are about as many: room for them at once.
+        rows.values.reserve(taken.values.size());
         out.push_back(std::move(taken));
     }
     pendingFamilies_.clear();

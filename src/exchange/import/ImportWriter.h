@@ -322,9 +322,11 @@ private:
     // The date and place rows of a person's births and deaths, made before the
     // person row so that it is written whole at once.
     struct EventPlaceDate {
+        const TEvent* event = nullptr;
         QVariant date, place;
     };
-    QHash<const TEvent*, EventPlaceDate> lifeEvents_;
+    // A person has few: a list costs less than a table made for each person.
+    std::vector<EventPlaceDate> lifeEvents_;
     void writeFamilies();
     void writeFamily(TFAM& fam, int famIndex);
     void writeSubmitter();
