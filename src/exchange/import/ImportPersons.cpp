@@ -356,8 +356,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
             notes += QLatin1Char(' ') + t;
     }
     // A cause the event's type has no field for describes the event.
-    const auto causeField = fieldByTypeCode_.constFind(QStringLiteral("%1/CAUS").arg(type));
-    if (causeField == fieldByTypeCode_.constEnd())
+    if (!e.Caus.isEmpty() && !fieldByTypeCode_.contains(fieldKey(type, "CAUS")))
         notes = withCause(notes, e.Caus);
     const qint64 evenId = newKey(Key::PersEven);
     insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
@@ -381,7 +380,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     auto value = [&](const char* code, const QString& text) {
         if (text.isEmpty())
             return;
-        const auto field = fieldByTypeCode_.constFind(QStringLiteral("%1/%2").arg(type).arg(QLatin1String(code)));
+        const auto field = fieldByTypeCode_.constFind(fieldKey(type, code));
         if (field != fieldByTypeCode_.constEnd())
             insertLater(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_TEXT) VALUES (?, ?, ?)"),
                  {evenId, field.value(), text});

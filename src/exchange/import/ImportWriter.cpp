@@ -468,7 +468,8 @@ void ImportWriter::loadCaches()
         db::Statement s(db(), QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, EVEN_TYPE_ID, UPPER(GED_CODE) FROM EVEN_TYPE_FIELD "
                                            "WHERE GED_CODE IN ('CAUS', 'AGNC', 'caus', 'agnc') ORDER BY EVEN_TYPE_FIELD_ID DESC"));
         while (s.step())
-            fieldByTypeCode_.insert(QStringLiteral("%1/%2").arg(s.int64(1)).arg(s.text(2)), static_cast<int>(s.int64(0)));
+            fieldByTypeCode_.insert(fieldKey(s.int64(1), s.text(2) == QLatin1String("AGNC") ? "AGNC" : "CAUS"),
+                                    static_cast<int>(s.int64(0)));
     }
     for (const QString& col : db().columns(QStringLiteral("PERS")))
         persColumns_.insert(col.toUpper());

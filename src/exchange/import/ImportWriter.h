@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -375,7 +376,9 @@ private:
     QHash<qint64, int> roleByTypeStatus_; // type * 8 + status
     QHash<QString, FactType> factByCode_;
     QHash<QString, FactType> factByName_;
-    QHash<QString, int> fieldByTypeCode_; // "EVEN_TYPE_ID/GED_CODE" of the CAUS and AGNC fields
+    // The CAUS and AGNC fields by their type and code.
+    QHash<qint64, int> fieldByTypeCode_;
+    static qint64 fieldKey(qint64 type, const char* code) { return type * 2 + (std::strcmp(code, "AGNC") == 0 ? 1 : 0); }
     QSet<QString> persColumns_;
     QHash<QString, std::pair<qint64, QString>> docBySource_; // person media copied once
     QHash<qint64, qint64> birthEvent_, adoptionEvent_;
