@@ -721,7 +721,10 @@ TEST_F(GedcomImport, ARowRefusedWhenWrittenLosesOnlyItsPerson)
         EXPECT_EQ(target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE SURN = 'Refused'")).toInt(), 0);
         EXPECT_EQ(target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE SURN = 'Many'")).toInt(), 549);
         rowsOf[wholeFirst] = everyRow(target);
+        // The failing statement is quoted with the run's own time.
         linesOf[wholeFirst] = r.lines;
+        linesOf[wholeFirst].replaceInStrings(QRegularExpression(QStringLiteral("'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d'")),
+                                             QStringLiteral("<now>"));
         target.close();
     }
     EXPECT_EQ(firstDifference(rowsOf[false], rowsOf[true]), QString());
