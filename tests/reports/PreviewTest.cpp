@@ -773,7 +773,9 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     ASSERT_TRUE(QTest::qWaitFor([&] { return evalScript(w->WebBrowser, shownFrom).toBool(); }, kl::test::kWaitMs))
         << "the page shown has no link to " << anchor.toStdString();
     evalScript(w->WebBrowser, link + QStringLiteral(".click(); 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, kl::test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, kl::test::kWaitMs))
+        << "page " << w->currentPage() << " of " << to << " from " << from << ", loaded " << w->WebBrowser->isLoaded()
+        << ", shown " << w->WebBrowser->url().toString().toStdString();
     EXPECT_EQ(w->WebBrowser->url().fragment(), anchor);
     EXPECT_EQ(evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString(), QLatin1Char('#') + anchor);
     EXPECT_TRUE(opened.isEmpty()) << "a page of the report went to the desktop";
