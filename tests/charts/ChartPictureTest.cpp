@@ -19,6 +19,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
+#include "support/ScopedEnv.h"
 #include "support/web/WebStandIn.h"
 #include "support/Wait.h"
 #include "sync/ProcessMemory.h"
@@ -321,8 +322,7 @@ TEST_F(ChartPictureCut, EveryFormatFromTheBlocks)
 TEST_F(ChartPictureCut, StopsAndFailuresLeaveNothing)
 {
     TempDir out, temporaries;
-    const QByteArray before = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporaries.path().toUtf8());
+    const test::ScopedEnv tmp({{"TMPDIR", QFile::encodeName(temporaries.path())}});
     const QString svg = wideDrawing();
     const QString file = out.file(QStringLiteral("c.png"));
     const auto blockFiles = [&] {
@@ -374,10 +374,6 @@ TEST_F(ChartPictureCut, StopsAndFailuresLeaveNothing)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/c.png")));
     EXPECT_TRUE(QDir(temporaries.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    if (before.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", before);
 }
 
 // Cards as the chart page writes them: texts whose middle stands on their

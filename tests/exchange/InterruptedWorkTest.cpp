@@ -186,9 +186,8 @@ TEST(InterruptedImport, ExistingProjectKeepsItsStateAndItsCount)
         f.close();
         const QByteArray hash = hashDatabase(first.details.file);
 
-        qputenv("KL_TEST_TARGET", QByteArray::number(made.projectId));
-        runKilledChild(QString::fromLatin1(c.point), dir.path());
-        qunsetenv("KL_TEST_TARGET");
+        runKilledChild(QString::fromLatin1(c.point), dir.path(),
+                       {{QStringLiteral("KL_TEST_TARGET"), QString::number(made.projectId)}});
         if (::testing::Test::HasFatalFailure())
             return;
 
@@ -330,9 +329,8 @@ TEST(InterruptedCopyAndMerge, KilledRunsLeaveWholeProjectsWithTheirCounts)
         MergeFixture f(dir.path());
         const QStringList before = entriesUnder(dir.path());
         const QByteArray hashA = hashDatabase(f.projects + QStringLiteral("/A.kldb"));
-        qputenv("KL_TEST_RUN", c.run);
-        runKilledChild(QString::fromLatin1(c.point), dir.path());
-        qunsetenv("KL_TEST_RUN");
+        runKilledChild(QString::fromLatin1(c.point), dir.path(),
+                       {{QStringLiteral("KL_TEST_RUN"), QString::fromLatin1(c.run)}});
         if (::testing::Test::HasFatalFailure())
             return;
 

@@ -45,13 +45,12 @@ bool waitFor(const std::function<bool()>& done, int ms)
 
 MainWindowEnv::MainWindowEnv(bool pristineMaster)
 {
-    oldHome_ = qgetenv("HOME");
-    oldData_ = qgetenv("KINLOOM_DATA_DIR");
     QDir().mkpath(programDir());
     QDir().mkpath(dataDir());
     QDir().mkpath(homeDir());
-    qputenv("HOME", homeDir().toUtf8());
-    qputenv("KINLOOM_DATA_DIR", dataDir().toUtf8());
+    ScopedEnv::Values values = ScopedEnv::home(homeDir());
+    values.emplace_back("KINLOOM_DATA_DIR", dataDir().toUtf8());
+    env_.emplace(std::move(values));
     kl::setProgramDir(programDir());
     Registry::setFileName(registryFile());
     if (pristineMaster) {
@@ -76,8 +75,7 @@ MainWindowEnv::~MainWindowEnv()
     mainHooks().newProject = {};
     kl::setProgramDir({});
     Registry::setFileName({});
-    qputenv("HOME", oldHome_);
-    qputenv("KINLOOM_DATA_DIR", oldData_);
+    env_.reset();
 }
 
 int MainWindowEnv::addProject(const QString& name, const QString& notes, int persons, bool example)

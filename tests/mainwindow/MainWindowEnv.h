@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
 #include "support/DataModuleFixture.h"
+#include "support/ScopedEnv.h"
 #include "support/Wait.h"
 
 #include <QPointer>
@@ -59,7 +60,7 @@ private:
     bool closeWindow();
 
     QTemporaryDir root_;
-    QByteArray oldHome_, oldData_;
+    std::optional<ScopedEnv> env_;
     std::unique_ptr<DataModuleFixture> dm_;
     QPointer<TfmMain> window_;
 };

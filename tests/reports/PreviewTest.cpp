@@ -24,6 +24,7 @@
 #include "support/DataModuleFixture.h"
 #include "support/KillChild.h"
 #include "support/ProjectFixture.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
@@ -58,6 +59,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <optional>
 #include <sys/types.h>
 
 using namespace kl;
@@ -70,18 +72,16 @@ protected:
     void SetUp() override
     {
         WebStandIn::install();
-        // Report files of parallel test programs never meet: each has its own temporary folder.
-        oldTmp = qgetenv("TMPDIR");
+        // Report files of parallel test programs never meet: each has its own
+        // temporary folder. The user's documents folder (where files opened
+        // elsewhere are kept) is the test's own.
         QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
-        qputenv("TMPDIR", (dir.path() + QStringLiteral("/tmp")).toLocal8Bit());
+        ScopedEnv::Values values = ScopedEnv::home(dir.path() + QStringLiteral("/home"));
+        values.emplace_back("TMPDIR", QFile::encodeName(dir.path() + QStringLiteral("/tmp")));
+        env.emplace(std::move(values));
         setProgramDir(dir.path() + QStringLiteral("/prog/"));
         QDir().mkpath(dir.path() + QStringLiteral("/prog"));
         Registry::setFileName(dir.path() + QStringLiteral("/registry.ini"));
-        // The user's documents folder (where files opened elsewhere are kept) is the test's own.
-        oldHome = qgetenv("HOME");
-        oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", (dir.path() + QStringLiteral("/home")).toLocal8Bit());
-        qunsetenv("XDG_CONFIG_HOME");
         dm = std::make_unique<DataModuleFixture>(makeProject(dir.path(), QStringLiteral("en")), makeMaster(dir.path()));
         setDateClock(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)));
         dmMain->ADOConnection.exec(QStringLiteral("INSERT INTO PERS (SEX, DISPLAY_NAME, IS_LIFE) VALUES ('M', 'Ivan', 1)"));
@@ -99,13 +99,7 @@ protected:
         dm.reset();
         Registry::setFileName({});
         setProgramDir({});
-        if (oldTmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTmp);
-        qputenv("HOME", oldHome);
-        if (!oldConfig.isEmpty())
-            qputenv("XDG_CONFIG_HOME", oldConfig);
+        env.reset();
     }
     // A preview of the code, built as ShowPreview builds it, shown offscreen.
     std::unique_ptr<TfmPreview> preview(const QString& code, int id, const QString& sex = QString(),
@@ -133,9 +127,7 @@ protected:
     }
 
     TempDir dir;
-    QByteArray oldTmp;
-    QByteArray oldHome;
-    QByteArray oldConfig;
+    std::optional<ScopedEnv> env;
     std::unique_ptr<DataModuleFixture> dm;
     int persId = 0;
     QList<QUrl> opened;
@@ -781,7 +773,9 @@ TEST_F(PreviewTest, ALongReportShowsInPagesWithLinksAcrossThemAndPrintsWhole)
     ASSERT_TRUE(QTest::qWaitFor([&] { return evalScript(w->WebBrowser, shownFrom).toBool(); }, kl::test::kWaitMs))
         << "the page shown has no link to " << anchor.toStdString();
     evalScript(w->WebBrowser, link + QStringLiteral(".click(); 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, kl::test::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->currentPage() == to && w->WebBrowser->isLoaded(); }, kl::test::kWaitMs))
+        << "page " << w->currentPage() << " of " << to << " from " << from << ", loaded " << w->WebBrowser->isLoaded()
+        << ", shown " << w->WebBrowser->url().toString().toStdString();
     EXPECT_EQ(w->WebBrowser->url().fragment(), anchor);
     EXPECT_EQ(evalScript(w->WebBrowser, QStringLiteral("location.hash")).toString(), QLatin1Char('#') + anchor);
     EXPECT_TRUE(opened.isEmpty()) << "a page of the report went to the desktop";

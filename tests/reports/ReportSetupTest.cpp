@@ -13,6 +13,7 @@
 #include "reports/setup/TfmReportSetup.h"
 #include "support/DataModuleFixture.h"
 #include "support/ProjectFixture.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace kl;
 using namespace kl::test;
@@ -45,9 +47,8 @@ protected:
     void SetUp() override
     {
         WebStandIn::install();
-        oldTmp = qgetenv("TMPDIR");
         QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
-        qputenv("TMPDIR", (dir.path() + QStringLiteral("/tmp")).toLocal8Bit());
+        tmp.emplace(ScopedEnv::Values{{"TMPDIR", QFile::encodeName(dir.path() + QStringLiteral("/tmp"))}});
         Registry::setFileName(dir.path() + QStringLiteral("/registry.ini"));
         dm = std::make_unique<DataModuleFixture>(makeProject(dir.path(), QStringLiteral("en")), makeMaster(dir.path()));
         setDateClock(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 9)));
@@ -58,10 +59,7 @@ protected:
         Localizer::instance().setNoLanguage();
         dm.reset();
         Registry::setFileName({});
-        if (oldTmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTmp);
+        tmp.reset();
     }
     db::Connection& project() { return dmMain->ADOConnection; }
     db::Connection& master() { return dmMain->ADOConnectionM; }
@@ -156,7 +154,7 @@ protected:
     }
 
     TempDir dir;
-    QByteArray oldTmp;
+    std::optional<ScopedEnv> tmp;
     std::unique_ptr<DataModuleFixture> dm;
     QStringList errors;
 };

@@ -19,6 +19,7 @@
 #include "site/ui/SitePublishBox.h"
 #include "site/ui/SiteTabWidget.h"
 #include "support/ProjectFixture.h"
+#include "support/ScopedEnv.h"
 #include "support/SyncTestClient.h"
 #include "support/TempDir.h"
 #include "support/Wait.h"
@@ -497,10 +498,10 @@ TEST(SiteTab, WordsEachOpeningAndTheBrowsersIcon)
     put(desk.file(QStringLiteral("bin/xdg-settings")), "#!/bin/sh\necho testweb.desktop\n");
     put(desk.file(QStringLiteral("share/applications/testweb.desktop")),
         "[Desktop Entry]\nType=Application\nName=Test Web\nIcon[ru]=other\nIcon=applications-internet\n");
-    const QByteArray path = qgetenv("PATH"), dataDirs = qgetenv("XDG_DATA_DIRS"), dataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("PATH", QFile::encodeName(desk.file(QStringLiteral("bin"))) + ':' + path);
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(desk.file(QStringLiteral("share"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(desk.file(QStringLiteral("share"))));
+    const QByteArray share = QFile::encodeName(desk.file(QStringLiteral("share")));
+    const test::ScopedEnv desktop({{"PATH", QFile::encodeName(desk.file(QStringLiteral("bin"))) + ':' + qgetenv("PATH")},
+                                   {"XDG_DATA_DIRS", share},
+                                   {"XDG_DATA_HOME", share}});
     EXPECT_EQ(shell::defaultBrowserIcon(), QStringLiteral("applications-internet"));
 
     const struct {
@@ -562,9 +563,6 @@ TEST(SiteTab, WordsEachOpeningAndTheBrowsersIcon)
         EXPECT_EQ(readSiteTemplates(test::binDir() + QLatin1Char('/'), QLatin1String(n.lang)).names,
                   QStringList{QString::fromUtf8(n.name)})
             << n.lang;
-    qputenv("PATH", path);
-    qputenv("XDG_DATA_DIRS", dataDirs);
-    qputenv("XDG_DATA_HOME", dataHome);
 }
 
 namespace kl::test {

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -40,7 +42,10 @@ inline void dieAt(const QString& point)
 // In the parent: runs the current test in a child told to die at `point`,
 // with `folder` and the parent's data folder, and checks that it died there
 // (a child that ended otherwise failed before the point: its output is shown).
-inline void runKilledChild(const QString& point, const QString& folder)
+// `told` are more variables for the child alone: the parent's own stay as
+// they are (see ScopedEnv).
+inline void runKilledChild(const QString& point, const QString& folder,
+                           const QList<QPair<QString, QString>>& told = {})
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filter = QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(info->name());
@@ -49,6 +54,8 @@ inline void runKilledChild(const QString& point, const QString& folder)
     env.insert(QStringLiteral("KL_TEST_KILL_AT"), point);
     env.insert(QStringLiteral("KL_TEST_KILL_FOLDER"), folder);
     env.insert(QStringLiteral("KL_TEST_SHARED_DATA_DIR"), qEnvironmentVariable("KINLOOM_DATA_DIR"));
+    for (const auto& [name, value] : told)
+        env.insert(name, value);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});

@@ -3,6 +3,7 @@
 // the user's files.
 #include "platform/settings/Registry.h"
 #include "platform/ui/Application.h"
+#include "support/ScopedEnv.h"
 
 #include <QTemporaryDir>
 
@@ -14,6 +15,8 @@ extern "C" void klTestBeforeApplication() __attribute__((weak));
 
 int main(int argc, char** argv)
 {
+    // While this is the one thread: later, tests only replace values.
+    kl::test::defineChangeableVariables();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dataDir;
