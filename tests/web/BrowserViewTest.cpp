@@ -162,3 +162,51 @@ TEST(BrowserView, aLocalBlankPageIsNoLoadOfItsOwn)
     EXPECT_TRUE(test::evalScript(&view, QStringLiteral("document.getElementById('z') !== null")).toBool());
     EXPECT_EQ(loaded.count(), 1);
 }
+
+// A kept page goes to the pages it may follow by the engine's own load, which
+// the view counts as a new load: a call made as it leaves runs in the page it
+// goes to. Any other local file is still refused, and the page stays.
+TEST(BrowserView, aKeptPageFollowsItsOwnPagesAsANewLoad)
+{
+    test::WebStandIn::install();
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return QUrl::fromLocalFile(dir.filePath(name));
+    };
+    const QUrl first = write(QStringLiteral("first.html"),
+                             "<html><body><a id=\"next\" href=\"next.html#far\">next</a>"
+                             "<a id=\"other\" href=\"other.html\">other</a></body></html>");
+    const QUrl next = write(QStringLiteral("next.html"), "<html><body><p id=\"far\">next</p></body></html>");
+    const QUrl other = write(QStringLiteral("other.html"), "<html><body><p>other</p></body></html>");
+    web::BrowserView view;
+    view.resize(400, 300);
+    view.show();
+    view.browserPage()->setKeepPage(true);
+    view.browserPage()->setFollowedPages({first.toLocalFile(), next.toLocalFile()});
+    QSignalSpy refused(&view, &web::BrowserView::navigationRefused);
+    QSignalSpy followed(&view, &web::BrowserView::pageFollowed);
+    QSignalSpy loaded(&view, &web::BrowserView::pageLoaded);
+    view.loadUrl(first);
+    ASSERT_TRUE(test::waitLoaded(&view));
+
+    test::evalScript(&view, QStringLiteral("document.getElementById('other').click(); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.count() == 1; }, kl::test::kWaitMs));
+    EXPECT_EQ(refused.at(0).at(0).toUrl(), other);
+    EXPECT_TRUE(view.isLoaded());
+    EXPECT_EQ(followed.count(), 0);
+
+    QObject::connect(&view, &web::BrowserView::pageFollowed, &view,
+                     [&view] { view.runScript(QStringLiteral("window.ranIn = location.pathname")); });
+    test::evalScript(&view, QStringLiteral("document.getElementById('next').click(); 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() == 2; }, kl::test::kWaitMs));
+    ASSERT_EQ(followed.count(), 1);
+    QUrl withFragment = next;
+    withFragment.setFragment(QStringLiteral("far"));
+    EXPECT_EQ(followed.at(0).at(0).toUrl(), withFragment);
+    EXPECT_EQ(view.url(), withFragment);
+    EXPECT_EQ(test::evalScript(&view, QStringLiteral("window.ranIn")).toString(), next.path());
+    EXPECT_EQ(refused.count(), 1);
+}

@@ -83,6 +83,13 @@ bool fresh(const QElapsedTimer& t)
 
 } // namespace
 
+void BrowserPage::setFollowedPages(const QStringList& files)
+{
+    followedPages_.clear();
+    for (const QString& file : files)
+        followedPages_.push_back(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+}
+
 void BrowserPage::noteUserInput()
 {
     userInput_.start();
@@ -162,6 +169,11 @@ bool BrowserPage::decideNavigation(const QUrl& url, NavigationType type, bool is
     // Frames the page itself loads (the PDF viewer's own) are left alone.
     const bool asked = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted
         || (isMainFrame && type != NavigationTypeTyped && type != NavigationTypeReload);
+    if (keepPage_ && asked && isMainFrame && url.isLocalFile()
+        && followedPages_.contains(QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()))) {
+        Q_EMIT pageFollowed(url);
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
     if (keepPage_ && asked) {
         refuseLeaving(url);
         return false;
@@ -242,6 +254,10 @@ BrowserView::BrowserView(QWidget* parent)
     connect(page_, &BrowserPage::familyLinkClicked, this, &BrowserView::familyLinkClicked);
     connect(page_, &BrowserPage::navigationRefused, this, &BrowserView::navigationRefused);
     connect(page_, &BrowserPage::requestBlocked, this, &BrowserView::requestBlocked);
+    connect(page_, &BrowserPage::pageFollowed, this, [this](const QUrl& url) {
+        loaded_ = false;
+        Q_EMIT pageFollowed(url);
+    });
     // The end of a load as loadingChanged reports it, which names the address
     // (it follows loadFinished at once).
     connect(page_, &QWebEnginePage::loadingChanged, this, &BrowserView::onLoadingChanged);

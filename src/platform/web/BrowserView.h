@@ -39,6 +39,12 @@ public:
     // refused and reported by navigationRefused instead.
     void setKeepPage(bool keep) { keepPage_ = keep; }
     bool keepPage() const { return keepPage_; }
+    // Local files the kept page may go to itself (the other pages of what the
+    // program shows): such a navigation is the engine's own load of the page,
+    // let through and reported by pageFollowed. Refusing it and loading the
+    // file anew would overlap two loads of one address, and the engine
+    // reports the end of one load only (the refused one's abort).
+    void setFollowedPages(const QStringList& files);
 
     // A click of the user on the view (BrowserView reports them).
     void noteUserInput();
@@ -72,6 +78,8 @@ Q_SIGNALS:
     void navigationRefused(const QUrl& url, bool byUser);
     // A request of the page that was not let through.
     void requestBlocked(const QUrl& url);
+    // The kept page goes to one of the followed pages (see setFollowedPages).
+    void pageFollowed(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -86,6 +94,7 @@ private:
     QStringList allowedHosts_;
     QString pageFolder_;
     bool keepPage_ = false;
+    QStringList followedPages_; // clean absolute paths
     QElapsedTimer userInput_; // since the last click on the view
     // What tells the user's link clicks from the page's own console messages.
     QString linkToken_;
@@ -150,6 +159,9 @@ Q_SIGNALS:
     void navigationRefused(const QUrl& url, bool byUser);
     // A request of the page that was not let through (see BrowserPage).
     void requestBlocked(const QUrl& url);
+    // The kept page goes to one of its followed pages (see
+    // BrowserPage::setFollowedPages): the view counts it as a new load.
+    void pageFollowed(const QUrl& url);
     // The page's process ended before its first page loaded: the browser
     // never came up. `message` says how it ended.
     void startFailed(const QString& message);

@@ -329,6 +329,7 @@ void TfmPreview::buildUi()
     WebBrowser = takeBrowser(gbPreview);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
     WebBrowser->browserPage()->setKeepPage(true);
+    WebBrowser->browserPage()->setFollowedPages({});
     QWebEngineSettings* s = WebBrowser->page()->settings();
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, true);
@@ -355,6 +356,17 @@ void TfmPreview::buildUi()
     connect(bnExportEI, &QAction::triggered, this, [this] { ExportBrowser(true); });
     connect(giTempl, &ui::IconGallery::itemClicked, this, &TfmPreview::giTemplGroup2Item2Click);
     connect(WebBrowser, &web::BrowserView::navigationRefused, this, &TfmPreview::followLink);
+    // A link to another page of the report is the engine's own load of it.
+    connect(WebBrowser, &web::BrowserView::pageFollowed, this, [this](const QUrl& url) {
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        for (int i = 0; i < ReportPages.size(); ++i) {
+            if (QDir::cleanPath(ReportPages[i]) == path) {
+                page_ = i;
+                updatePageCommands();
+                return;
+            }
+        }
+    });
     connect(bnPagePrev, &QAction::triggered, this, [this] { showPage(page_ - 1); });
     connect(bnPageNext, &QAction::triggered, this, [this] { showPage(page_ + 1); });
     connect(cbPage, &QComboBox::activated, this, [this](int index) { showPage(index); });
@@ -794,6 +806,7 @@ void TfmPreview::buildFinished()
         gone.removeIf([&result](const QString& page) { return result->pages.contains(page); });
         removeReportPages(gone);
         ReportPages = result->pages;
+        WebBrowser->browserPage()->setFollowedPages(ReportPages);
         const ReportKind* kind = findReportKind(code);
         ReportTitle = kind ? reportHeaderTitle(*kind) : QString();
         dxMemDataSec->emptyTable();
@@ -868,15 +881,6 @@ void TfmPreview::loadPage(const QUrl& url)
 
 void TfmPreview::followLink(const QUrl& url, bool byUser)
 {
-    if (url.isLocalFile() && !ReportPages.isEmpty()) {
-        const QString path = QDir::cleanPath(url.toLocalFile());
-        for (int i = 0; i < ReportPages.size(); ++i) {
-            if (QDir::cleanPath(ReportPages[i]) == path) {
-                showPage(i, url.fragment());
-                return;
-            }
-        }
-    }
     // Only what the user clicked leaves for the desktop, never an address a
     // page's script went to by itself.
     if (byUser)

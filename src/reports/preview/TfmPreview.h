@@ -140,8 +140,8 @@ private:
     // Shows an address in the browser, after the blank page it may still be
     // loading.
     void loadPage(const QUrl& url);
-    // A refused navigation: a link to another page of the report shows that
-    // page; any other address the user clicked goes to the desktop.
+    // A refused navigation: an address the user clicked goes to the desktop
+    // (links to the report's other pages are followed by the page itself).
     void followLink(const QUrl& url, bool byUser);
     void updatePageCommands();
     // Hands `then` a view holding the whole report: the window's own while the
