@@ -134,18 +134,26 @@ TEST(BrowserView, aBlankPageIsNoLoadOfItsOwn)
     EXPECT_EQ(loaded.count(), 2);
 }
 
+namespace {
+
+// A page of the test's own, as a local address.
+QUrl writePage(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return QUrl::fromLocalFile(dir.filePath(name));
+}
+
+} // namespace
+
 // An empty local page given as the blank is no load either; the local page
 // after it loads as usual.
 TEST(BrowserView, aLocalBlankPageIsNoLoadOfItsOwn)
 {
     test::WebStandIn::install();
     QTemporaryDir dir;
-    auto write = [&](const QString& name, const QByteArray& text) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        return QUrl::fromLocalFile(dir.filePath(name));
-    };
+    auto write = [&dir](const QString& name, const QByteArray& text) { return writePage(dir, name, text); };
     const QUrl blank = write(QStringLiteral("blank.html"), "<html><body></body></html>");
     const QUrl page = write(QStringLiteral("page.html"), "<html><body><p id=\"z\">page</p></body></html>");
     web::BrowserView view;
@@ -170,12 +178,7 @@ TEST(BrowserView, aKeptPageFollowsItsOwnPagesAsANewLoad)
 {
     test::WebStandIn::install();
     QTemporaryDir dir;
-    auto write = [&](const QString& name, const QByteArray& text) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        return QUrl::fromLocalFile(dir.filePath(name));
-    };
+    auto write = [&dir](const QString& name, const QByteArray& text) { return writePage(dir, name, text); };
     const QUrl first = write(QStringLiteral("first.html"),
                              "<html><body><a id=\"next\" href=\"next.html#far\">next</a>"
                              "<a id=\"other\" href=\"other.html\">other</a></body></html>");
