@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kl::test {
 namespace {
@@ -154,6 +155,90 @@ TEST_F(LivingRuleTest, RelativesRuleMarksOnlyFromTheFirstImportedPerson)
     markNotLiving(c, 2026, imported);
     EXPECT_TRUE(isLiving(before));
     EXPECT_FALSE(isLiving(imported));
+}
+
+// A dense tree, as old royal houses have: few couples per generation, each
+// with many children, so that every person reaches the first generation by
+// many paths; a few parent-child pairs whose dates cannot be (a child born
+// before a parent, or a few years after). A person's own birth decides for
+// them whatever their relatives' dates say; an undated person between dates
+// that contradict each other stays living.
+TEST_F(LivingRuleTest, OwnDatesDecideInADenseTreeWithImpossiblePairs)
+{
+    const int year = 2026; // born in 1916 or later: may be living
+    struct Person {
+        qint64 id;
+        int born; // 0: no date of their own
+        bool buried;
+    };
+    std::vector<std::vector<Person>> generations;
+    std::vector<qint64> couples; // the families of the last generation
+    for (int g = 0; g < 12; ++g) {
+        std::vector<Person> gen;
+        const int count = g == 0 ? 4 : 12;
+        for (int k = 0; k < count; ++k) {
+            // 1600, 1635, ... 1985, a year or two apart within a generation.
+            const int born = 1600 + 35 * g + k % 3;
+            // Every fifth person of the middle generations has no date.
+            const bool undated = g > 1 && g < 9 && k % 5 == 2;
+            const bool buried = born < 1880 && k % 2 == 0 && !undated;
+            const qint64 id = living(undated ? QVariant() : QVariant(date(born)));
+            if (buried)
+                event(id, 58);
+            gen.push_back({id, undated ? 0 : born, buried});
+        }
+        // Each child's parents are one of the two or three couples of the
+        // generation before.
+        if (g > 0)
+            for (int k = 0; k < count; ++k)
+                child(couples[size_t(k) % couples.size()], gen[size_t(k)].id);
+        couples.clear();
+        for (size_t k = 0; k + 1 < std::min<size_t>(gen.size(), 6); k += 2)
+            couples.push_back(family(gen[k].id, gen[k + 1].id));
+        generations.push_back(gen);
+    }
+    // Impossible pairs: a person born 1985 with a child born in 1850, one
+    // born 1950 with a child born in 1955, one born 1948 whose parent was
+    // born in 1960.
+    const auto& last = generations[11];
+    const auto& before = generations[10];
+    const qint64 oldChild = living(date(1850));
+    child(family(last[7].id, QVariant()), oldChild);
+    const qint64 youngChild = living(date(1955));
+    child(family(QVariant(), before[9].id), youngChild);
+    const qint64 lateParent = living(date(1960));
+    child(family(lateParent, QVariant()), before[10].id);
+    // An undated person whose parent was born in 1700 and whose child in
+    // 1990: no year fits, so nothing can be said.
+    const qint64 between = living();
+    child(family(living(date(1700)), QVariant()), between);
+    const qint64 grandchild = living(date(1990));
+    child(family(between, QVariant()), grandchild);
+    // An undated person whose only relatives lie far back stays judged by them.
+    const qint64 undatedOld = generations[3][2].id;
+
+    markNotLiving(c, year);
+    int livingDated = 0;
+    for (const auto& gen : generations)
+        for (const Person& p : gen) {
+            if (p.born == 0)
+                continue;
+            const bool expected = p.born >= year - kLongestLife && !p.buried;
+            livingDated += expected ? 1 : 0;
+            EXPECT_EQ(isLiving(p.id), expected) << "born " << p.born;
+        }
+    EXPECT_EQ(livingDated, 32); // born 1916-1917, 1950-1952, 1985-1987
+    EXPECT_FALSE(isLiving(oldChild));
+    EXPECT_TRUE(isLiving(youngChild));
+    EXPECT_TRUE(isLiving(lateParent));
+    EXPECT_TRUE(isLiving(between));
+    EXPECT_TRUE(isLiving(grandchild));
+    EXPECT_FALSE(isLiving(undatedOld));
+    // The whole rule and the one for a single person agree on every dated person.
+    EXPECT_EQ(markNotLiving(c, year), 0);
+    for (const auto& gen : generations)
+        for (const Person& p : gen)
+            EXPECT_FALSE(markPersonNotLiving(c, p.id, year));
 }
 
 } // namespace

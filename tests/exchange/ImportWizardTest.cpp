@@ -170,11 +170,16 @@ TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
     w.waitForRun();
     ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
     EXPECT_GT(w.TargetProjectID, 0);
-    EXPECT_EQ(w.lbFinishText->text(), GetUIString(sImportDoneWithErrors));
     EXPECT_TRUE(w.edErrors->toPlainText().contains(QStringLiteral("_XYZ")));
     shot(&w, "import-wizard-finish.png");
     target.open(projects + QStringLiteral("/Family.kldb"));
     EXPECT_EQ(count(QStringLiteral("PERS")), 6);
+    // The finish page counts the persons and those of them living.
+    const int living = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IS_LIFE <> 0")).toInt();
+    EXPECT_GT(living, 0);
+    EXPECT_LT(living, 6);
+    EXPECT_EQ(w.lbFinishText->text(), GetUIString(sImportDoneWithErrors) + QLatin1Char('\n')
+                                          + text::Format(GetUIString(sImportPersonsLiving), {6, living}));
 }
 
 // An ANSI file of a US program: the finish page says the code page it was

@@ -2,6 +2,7 @@
 
 #include "common/dates/DateParse.h"
 #include "common/dates/TDateStruct.h"
+#include "database/persons/BirthBounds.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
@@ -20,8 +21,10 @@ namespace kl {
 
 namespace {
 
-// Death (69), burial (58) and cremation (70) events, and the first year of
-// any dated event or of the birth; a date with only its second part (before
+// Death (69), burial (58) and cremation (70) events; else the birth's year
+// alone, where it has one (a birth within kLongestLife years keeps a person
+// living whatever else their records say); else the first year of any dated
+// event of theirs or of a marriage. A date with only its second part (before
 // a year) counts by that part, a date kept as its text only ("abt 1850"
 // typed before such texts were read, "Abt. 1850" from another program) by
 // the year that text reads as a qualified date or a range. Asked person by
@@ -30,14 +33,23 @@ namespace {
 // every event took half a second.
 const QString& notLivingPersons()
 {
-    static const QString sql = QStringLiteral(
-        "FROM PERS AS P LEFT JOIN DATES AS B ON B.DATE_ID = P.BIRTH_DATE_ID "
-        "WHERE P.PERS_ID >= :from AND P.PERS_ID <= :to AND (P.IS_LIFE IS NULL OR P.IS_LIFE <> 0) AND ("
-        "EXISTS (SELECT 1 FROM PERS_EVEN AS E WHERE E.PERS_ID = P.PERS_ID AND E.EVEN_TYPE_ID IN (69, 58, 70)) "
-        "OR EXISTS (SELECT 1 FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
-        "WHERE E.PERS_ID = P.PERS_ID AND (CASE WHEN D.Y1 > 0 THEN D.Y1 WHEN D.Y2 > 0 THEN D.Y2 "
-        "ELSE KL_DATE_TEXT_YEAR(D.DATE_STR) END) BETWEEN 1 AND :limit) "
-        "OR (CASE WHEN B.Y1 > 0 THEN B.Y1 WHEN B.Y2 > 0 THEN B.Y2 ELSE KL_DATE_TEXT_YEAR(B.DATE_STR) END) BETWEEN 1 AND :limit)");
+    static const QString sql = [] {
+        const QString dated = QStringLiteral("(CASE WHEN D.Y1 > 0 THEN D.Y1 WHEN D.Y2 > 0 THEN D.Y2 "
+                                             "ELSE KL_DATE_TEXT_YEAR(D.DATE_STR) END) BETWEEN 1 AND :limit");
+        const QString birth = QStringLiteral(
+            "(CASE WHEN B.Y1 > 0 THEN B.Y1 WHEN B.Y2 > 0 THEN B.Y2 ELSE KL_DATE_TEXT_YEAR(B.DATE_STR) END)");
+        return QStringLiteral(
+                   "FROM PERS AS P LEFT JOIN DATES AS B ON B.DATE_ID = P.BIRTH_DATE_ID "
+                   "WHERE P.PERS_ID >= :from AND P.PERS_ID <= :to AND (P.IS_LIFE IS NULL OR P.IS_LIFE <> 0) AND ("
+                   "EXISTS (SELECT 1 FROM PERS_EVEN AS E WHERE E.PERS_ID = P.PERS_ID AND E.EVEN_TYPE_ID IN (69, 58, 70)) "
+                   "OR COALESCE(%1, -1) BETWEEN 1 AND :limit "
+                   "OR (COALESCE(%1, -1) < 1 AND ("
+                   "EXISTS (SELECT 1 FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID WHERE E.PERS_ID = P.PERS_ID AND %2) "
+                   "OR EXISTS (SELECT 1 FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID WHERE E.PERS_ID2 = P.PERS_ID AND %2) "
+                   "OR EXISTS (SELECT 1 FROM FAM AS F INNER JOIN DATES AS D ON D.DATE_ID = F.DATE_START_ID WHERE F.PERS1_ID = P.PERS_ID AND %2) "
+                   "OR EXISTS (SELECT 1 FROM FAM AS F INNER JOIN DATES AS D ON D.DATE_ID = F.DATE_START_ID WHERE F.PERS2_ID = P.PERS_ID AND %2))))")
+            .arg(birth, dated);
+    }();
     return sql;
 }
 
@@ -83,139 +95,74 @@ QString yearOf(const char* d)
         .arg(QLatin1String(d));
 }
 
-// What relatives' dates say of a person without dates of their own, as the
-// usual genealogical estimate reads them: a birth child is born at least
-// kMinParentAge years after each parent and at most kMaxParentAge years
-// after, and no later than the year after a parent died; partners are born
-// within kMaxPartnerGap years of each other. Each person gets the latest
-// year they can have been born in; the bounds flow through undated
-// generations until nothing changes.
-class BirthBounds {
-public:
-    static constexpr int kNone = std::numeric_limits<int>::max();
-    static constexpr int kMinParentAge = 12;
-    static constexpr int kMaxParentAge = 80;
-    static constexpr int kMaxPartnerGap = 50;
-
-    explicit BirthBounds(db::Connection& project) { read(project); }
-
-    // The persons still marked living whose latest birth year lies more than
-    // kLongestLife years before `currentYear`.
-    void notLiving(int currentYear, qint64 from, qint64 to, std::unordered_set<qint64>& out) const
-    {
-        for (size_t i = 0; i < ids_.size(); ++i)
-            if (living_[i] && ids_[i] >= from && ids_[i] <= to && latest_[i] != kNone
-                && latest_[i] < currentYear - kLongestLife)
-                out.insert(ids_[i]);
-    }
-
-private:
-    int index(const QVariant& id) const
-    {
+// The persons still marked living, from `from` to `to`, whose latest birth
+// year by the family's dates lies more than kLongestLife years before
+// `currentYear`.
+void notLivingByBounds(db::Connection& project, int currentYear, qint64 from, qint64 to, std::unordered_set<qint64>& out)
+{
+    BirthBounds bounds;
+    std::vector<qint64> ids;
+    std::vector<bool> living;
+    std::unordered_map<qint64, int> at;
+    const auto index = [&](const QVariant& id) {
         if (id.isNull())
             return -1;
-        const auto it = at_.find(id.toLongLong());
-        return it == at_.end() ? -1 : it->second;
-    }
-    static void lower(int& bound, qint64 value, bool& changed)
+        const auto it = at.find(id.toLongLong());
+        return it == at.end() ? -1 : it->second;
+    };
     {
-        if (value < bound) {
-            bound = static_cast<int>(value);
-            changed = true;
+        db::Statement st(project, QStringLiteral("SELECT P.PERS_ID, P.IS_LIFE IS NULL OR P.IS_LIFE <> 0, ") + yearOf("B")
+                                      + QStringLiteral(" FROM PERS AS P LEFT JOIN DATES AS B ON B.DATE_ID = P.BIRTH_DATE_ID"));
+        while (st.step()) {
+            const qint64 year = st.isNull(2) ? -1 : st.int64(2);
+            at.emplace(st.int64(0), bounds.addPerson(year > 0 && year < 100000 ? int(year) : 0));
+            ids.push_back(st.int64(0));
+            living.push_back(st.int64(1) != 0);
         }
     }
-
-    void read(db::Connection& project)
-    {
-        {
-            db::Statement st(project, QStringLiteral("SELECT P.PERS_ID, P.IS_LIFE IS NULL OR P.IS_LIFE <> 0, ") + yearOf("B")
-                                          + QStringLiteral(" FROM PERS AS P LEFT JOIN DATES AS B ON B.DATE_ID = P.BIRTH_DATE_ID"));
-            while (st.step()) {
-                at_.emplace(st.int64(0), static_cast<int>(ids_.size()));
-                ids_.push_back(st.int64(0));
-                living_.push_back(st.int64(1) != 0);
-                const qint64 year = st.isNull(2) ? -1 : st.int64(2);
-                latest_.push_back(year > 0 ? static_cast<int>(year) : kNone);
-            }
-        }
-        died_.assign(ids_.size(), kNone);
-        bool unused = false;
-        // Whoever took part in a dated event of their own, or married on a
-        // date, was born by then; a death, burial or cremation is the year
-        // their children were born by, the year after at the latest.
-        db::Statement events(project, QStringLiteral("SELECT E.PERS_ID, E.PERS_ID2, E.EVEN_TYPE_ID IN (69, 58, 70), ") + yearOf("D")
-                                          + QStringLiteral(" FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
-                                                           "UNION ALL SELECT F.PERS1_ID, F.PERS2_ID, 0, ")
-                                          + yearOf("D")
-                                          + QStringLiteral(" FROM FAM AS F INNER JOIN DATES AS D ON D.DATE_ID = F.DATE_START_ID"));
-        while (events.step()) {
-            const qint64 year = events.isNull(3) ? -1 : events.int64(3);
-            if (year < 1)
-                continue;
-            for (int column : {0, 1}) {
-                const int i = index(events.value(column));
-                if (i < 0)
-                    continue;
-                lower(latest_[i], year, unused);
-                if (events.int64(2) != 0)
-                    lower(died_[i], year, unused);
-            }
-        }
-        std::unordered_map<qint64, std::pair<int, int>> families;
-        db::Statement fam(project, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID FROM FAM"));
-        while (fam.step()) {
-            const int a = index(fam.value(1)), b = index(fam.value(2));
-            families.emplace(fam.int64(0), std::pair{a, b});
-            if (a >= 0 && b >= 0)
-                partners_.emplace_back(a, b);
-        }
-        // Only a birth tie says how old the parents were: an adopted, foster
-        // or step child may be born at any age of theirs.
-        db::Statement child(project, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD WHERE TYPE_ID = 1 OR TYPE_ID IS NULL"));
-        while (child.step()) {
-            const auto f = families.find(child.int64(0));
-            const int c = index(child.value(1));
-            if (f == families.end() || c < 0)
-                continue;
-            for (int parent : {f->second.first, f->second.second})
-                if (parent >= 0 && parent != c)
-                    births_.emplace_back(parent, c);
-        }
-        settle();
+    // Whoever took part in a dated event of their own, or married on a date,
+    // was born by then; a death, burial or cremation is the year their
+    // children were born by, the year after at the latest.
+    db::Statement events(project, QStringLiteral("SELECT E.PERS_ID, E.PERS_ID2, E.EVEN_TYPE_ID IN (69, 58, 70), ") + yearOf("D")
+                                      + QStringLiteral(" FROM PERS_EVEN AS E INNER JOIN DATES AS D ON D.DATE_ID = E.DATE_ID "
+                                                       "UNION ALL SELECT F.PERS1_ID, F.PERS2_ID, 0, ")
+                                      + yearOf("D")
+                                      + QStringLiteral(" FROM FAM AS F INNER JOIN DATES AS D ON D.DATE_ID = F.DATE_START_ID"));
+    while (events.step()) {
+        const qint64 year = events.isNull(3) ? -1 : events.int64(3);
+        if (year < 1 || year >= 100000)
+            continue;
+        for (int column : {0, 1})
+            if (const int i = index(events.value(column)); i >= 0)
+                bounds.addEvent(i, int(year), events.int64(2) != 0);
     }
-
-    void settle()
-    {
-        // A person who is their own ancestor in a damaged file would lower
-        // the bounds forever: the passes stop after as many generations as a
-        // real tree has.
-        for (int pass = 0; pass < 200; ++pass) {
-            bool changed = false;
-            for (const auto& [parent, c] : births_) {
-                if (latest_[parent] != kNone)
-                    lower(latest_[c], qint64(latest_[parent]) + kMaxParentAge, changed);
-                if (died_[parent] != kNone)
-                    lower(latest_[c], qint64(died_[parent]) + 1, changed);
-                if (latest_[c] != kNone)
-                    lower(latest_[parent], qint64(latest_[c]) - kMinParentAge, changed);
-            }
-            for (const auto& [a, b] : partners_) {
-                if (latest_[a] != kNone)
-                    lower(latest_[b], qint64(latest_[a]) + kMaxPartnerGap, changed);
-                if (latest_[b] != kNone)
-                    lower(latest_[a], qint64(latest_[b]) + kMaxPartnerGap, changed);
-            }
-            if (!changed)
-                break;
-        }
+    std::unordered_map<qint64, std::pair<int, int>> families;
+    db::Statement fam(project, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID FROM FAM"));
+    while (fam.step()) {
+        const int a = index(fam.value(1)), b = index(fam.value(2));
+        families.emplace(fam.int64(0), std::pair{a, b});
+        if (a >= 0 && b >= 0)
+            bounds.addPartners(a, b);
     }
-
-    std::vector<qint64> ids_;
-    std::vector<bool> living_;
-    std::vector<int> latest_, died_;
-    std::unordered_map<qint64, int> at_;
-    std::vector<std::pair<int, int>> births_, partners_;
-};
+    // Only a birth tie says how old the parents were: an adopted, foster or
+    // step child may be born at any age of theirs.
+    db::Statement child(project, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD WHERE TYPE_ID = 1 OR TYPE_ID IS NULL"));
+    while (child.step()) {
+        const auto f = families.find(child.int64(0));
+        const int c = index(child.value(1));
+        if (f == families.end() || c < 0)
+            continue;
+        for (int parent : {f->second.first, f->second.second})
+            if (parent >= 0)
+                bounds.addBirthTie(parent, c);
+    }
+    bounds.settle();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int latest = bounds.latest(int(i));
+        if (living[i] && ids[i] >= from && ids[i] <= to && latest != BirthBounds::kNone && latest < currentYear - kLongestLife)
+            out.insert(ids[i]);
+    }
+}
 
 // The persons from `from` to `to` marked living who cannot be: by their own
 // records, then by their relatives'.
@@ -227,7 +174,7 @@ std::unordered_set<qint64> notLivingIds(db::Connection& project, int currentYear
     own.bindAll(params(currentYear, from, to));
     while (own.step())
         ids.insert(own.int64(0));
-    BirthBounds(project).notLiving(currentYear, from, to, ids);
+    notLivingByBounds(project, currentYear, from, to, ids);
     return ids;
 }
 

@@ -12,11 +12,14 @@ class Connection;
 inline constexpr int kLongestLife = 110;
 
 // The persons from `fromPersId` on who are marked living though they cannot
-// be: a death, burial or cremation event, or a birth or first dated event of
-// theirs more than kLongestLife years before `currentYear`; or, without
-// dates of their own, a latest birth year that their relatives' dates put
-// that far back (a parent born or dead long ago, a child born long ago, a
-// partner's), through as many undated generations as lie between.
+// be. A person's own records decide first: a death, burial or cremation
+// event; a birth more than kLongestLife years before `currentYear` (a later
+// birth keeps them living); without a birth year, a first dated event of
+// theirs that far back. Only persons without any date of their own are
+// judged by a latest birth year that their relatives' dates put that far
+// back (a parent born or dead long ago, a child born long ago, a partner's),
+// through as many undated generations as lie between; relatives' dates that
+// contradict each other decide nothing (BirthBounds).
 qint64 countNotLiving(db::Connection& project, int currentYear, qint64 fromPersId = 0);
 // Marks those persons as not living; returns how many changed. Runs inside
 // the caller's transaction.

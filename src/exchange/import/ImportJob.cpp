@@ -588,6 +588,7 @@ ImportResult runImport(const ImportOptions& o)
             o.atStage(ImportProgress::Writing);
         checkCancel();
         result.persons = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+        result.living = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IS_LIFE IS NULL OR IS_LIFE <> 0")).toInt();
         result.names = namesAsRead(target, firstPerson, o.newProject || o.clearTarget);
         target.commitTrans();
         if (record) {

@@ -65,6 +65,7 @@ struct ImportResult {
     QString error;          // the error line of a failed run
     QStringList lines;      // what was not imported, by line
     int persons = 0;        // persons in the target afterwards
+    int living = 0;         // of them marked living
     CharsetChoice charset;  // the code page the file was read in and why
     QStringList names;      // a few names as read, those with letters beyond ASCII first
 };

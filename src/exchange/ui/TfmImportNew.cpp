@@ -798,7 +798,8 @@ void TfmImportNew::runFinished(const gedcom::ImportResult& result)
     reloading_ = false;
     if (result.ok) {
         TargetProjectID = result.projectId;
-        lbFinishText->setText(GetUIString(result.lines.isEmpty() ? sImportText19 : sImportDoneWithErrors));
+        lbFinishText->setText(GetUIString(result.lines.isEmpty() ? sImportText19 : sImportDoneWithErrors) + QLatin1Char('\n')
+                              + text::Format(GetUIString(sImportPersonsLiving), {result.persons, result.living}));
         gbOpenProject->show();
         edErrors->setPlainText(result.lines.join(QLatin1Char('\n')));
         edErrors->setVisible(!result.lines.isEmpty());
