@@ -274,6 +274,11 @@ TEST_F(ForeignGedcom, FamilyRowFollowsItsMarriageAndDivorce)
         {"1 MARR\n2 DATE 1751\n1 DIV\n2 DATE 1770\n", "1|1751||1|1770"},
         {"1 EVEN\n2 TYPE Marriage\n2 DATE 1755\n", "1|1755||0|"},
         {"1 ENGA\n2 DATE 1750\n", "1|||0|"},
+        {"1 DIV\n", "1|||1|"},
+        {"1 DIV Y\n", "1|||1|"},
+        {"1 DIV N\n", "1|||0|"},
+        {"1 DIV NO\n", "1|||0|"},
+        {"1 MARR\n2 DATE 1751\n1 DIV n\n", "1|1751||0|"},
     };
     for (const Case& c : cases) {
         const QByteArray body = QByteArray("0 @I1@ INDI\n1 NAME A /B/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME C /D/\n1 SEX F\n"
@@ -286,6 +291,29 @@ TEST_F(ForeignGedcom, FamilyRowFollowsItsMarriageAndDivorce)
                                                     "LEFT JOIN DATES DR ON DR.DATE_ID = F.DATE_RAZ_ID"));
         EXPECT_EQ(got, QStringList{QString::fromLatin1(c.expected)}) << c.events;
     }
+}
+
+// PAF writes "1 DIV N" for a couple not divorced: no divorce, and the
+// export says nothing the file did not.
+TEST_F(ForeignGedcom, NotDivorcedIsNoDivorce)
+{
+    QFile f(fixturesDir() + QStringLiteral("/gedcom/paf-not-divorced.ged"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(import(f.readAll()).ok);
+    // Only the third couple, "1 DIV Y", is divorced.
+    EXPECT_EQ(rows(QStringLiteral("SELECT P.GIVN, F.IS_RAZVOD FROM FAM F JOIN PERS P ON P.PERS_ID = F.PERS1_ID ORDER BY F.FAM_ID")),
+              (QStringList{QStringLiteral("Frederick|0"), QStringLiteral("Christian|0"), QStringLiteral("Harald|1")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE EVEN_TYPE_ID = 85")).toInt(), 1);
+    const QString exported = readText(exportTarget(QStringLiteral("not-divorced.ged")));
+    QStringList divorces;
+    for (const QString& line : exported.split(QStringLiteral("\r\n")))
+        if (line.startsWith(QLatin1String("1 DIV")))
+            divorces << line;
+    // The divorce read and, where the file's own lines are kept, "1 DIV N"
+    // as it came; never a divorce for a couple the file says is together.
+    divorces.removeAll(QStringLiteral("1 DIV N"));
+    divorces.removeAll(QStringLiteral("1 DIV no"));
+    EXPECT_EQ(divorces.size(), 1) << divorces.join(u'/').toStdString();
 }
 
 } // namespace kl::test

@@ -1058,9 +1058,17 @@ private:
                 rec.Media.push_back(media(k));
             else if (t == QLatin1String("SOUR"))
                 rec.Citations.push_back(citation(k));
+            else if (t == QLatin1String("DIV") && saysNo(r.value))
+                return; // "not divorced" (PAF): no divorce, the line left as the file wrote it
             else if (isFamEventTag(t) || ownEvent(k))
                 rec.Events.push_back(event(k, false));
         });
+    }
+
+    static bool saysNo(QStringView value)
+    {
+        const QStringView v = value.trimmed();
+        return v.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0 || v.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0;
     }
 
     // A child the file names but never defines: a person of its own, named
