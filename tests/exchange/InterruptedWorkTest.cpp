@@ -112,6 +112,7 @@ void killedImport(gedcom::ImportOptions o)
         if (s == gedcom::ImportProgress::Done)
             dieAt(QStringLiteral("committed"));
     };
+    o.afterCommit = [] { dieAt(QStringLiteral("saved")); };
     const gedcom::ImportResult r = gedcom::runGedcomImport(o);
     ADD_FAILURE() << "the import ended: " << r.error.toStdString();
 }
@@ -156,7 +157,9 @@ TEST(InterruptedImport, ExistingProjectKeepsItsStateAndItsCount)
         const char* point;
         bool saved;
     };
-    const Case cases[] = {{"writing", false}, {"committed", true}};
+    // Inside the transaction; right after the commit, before the note says
+    // so; once the note says so.
+    const Case cases[] = {{"writing", false}, {"saved", true}, {"committed", true}};
     if (!killPoint().isEmpty()) {
         gedcom::ImportOptions o = i5Options(killFolder());
         o.newProject = false;
@@ -194,10 +197,15 @@ TEST(InterruptedImport, ExistingProjectKeepsItsStateAndItsCount)
         db::Connection master;
         master.open(masterPath);
         const QString told = c.saved ? QStringLiteral("The import of i5.ged into the project Kept was interrupted after it "
-                                                      "was saved; the project holds all of it.")
+                                                      "was saved; the project holds all of it. Persons in the project Kept "
+                                                      "now: 302.")
                                      : QStringLiteral("The import of i5.ged into the project Kept was interrupted; the "
-                                                      "project is as it was before.");
+                                                      "project is as it was before. Persons in the project Kept now: 2.");
         EXPECT_EQ(restart(master), QStringList{told});
+        // The run's scratch folder among the project's documents went at the
+        // start, before the project is opened.
+        EXPECT_EQ(QDir(first.details.folder).entryList({QStringLiteral(".import-*")}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
         const Listed kept = listed(master, QStringLiteral("Kept"));
         EXPECT_EQ(kept.rows, 1);
         EXPECT_TRUE(kept.opens);
@@ -317,9 +325,17 @@ TEST(InterruptedCopyAndMerge, KilledRunsLeaveWholeProjectsWithTheirCounts)
         {"copy", "committed", "The copy of the project A was interrupted; nothing of it was kept.", 2},
         {"merge-new", "persons", "The merge of B, A into a new project was interrupted; nothing of it was kept.", 2},
         {"merge-new", "committed", "The merge of B, A into a new project was interrupted; nothing of it was kept.", 2},
-        {"merge-into-A", "persons", "The merge of B into the project A was interrupted; the project is as it was before.", 2},
+        {"merge-into-A", "persons",
+         "The merge of B into the project A was interrupted; the project is as it was before. Persons in the project A now: 2.",
+         2},
+        {"merge-into-A", "saved",
+         "The merge of B into the project A was interrupted after it was saved; the project holds all of it. Persons in the "
+         "project A now: 3.",
+         3},
         {"merge-into-A", "committed",
-         "The merge of B into the project A was interrupted after it was saved; the project holds all of it.", 3},
+         "The merge of B into the project A was interrupted after it was saved; the project holds all of it. Persons in the "
+         "project A now: 3.",
+         3},
     };
     if (!killPoint().isEmpty())
         return killedCopyOrMerge(runOf(qEnvironmentVariable("KL_TEST_RUN")), killFolder());
@@ -362,6 +378,31 @@ TEST(InterruptedCopyAndMerge, KilledRunsLeaveWholeProjectsWithTheirCounts)
         after.removeIf([](const QString& e) { return e.endsWith(QLatin1String("-wal")) || e.endsWith(QLatin1String("-shm")); });
         EXPECT_EQ(after, before);
     }
+}
+
+// A note rewritten as the work goes on: killed when the new note is written
+// beside the old one, the old one is still there, whole, and told.
+TEST(InterruptedWorkNote, AKillWhileTheNoteIsRewrittenKeepsTheOldNote)
+{
+    if (!killPoint().isEmpty()) {
+        WorkNote n;
+        n.kind = QStringLiteral("pdf");
+        n.subject = QStringLiteral("first.pdf");
+        WorkRecord record(n);
+        WorkRecord::setBeforeRename([] { dieAt(QStringLiteral("renaming")); });
+        n.subject = QStringLiteral("second.pdf");
+        record.update(n);
+        ADD_FAILURE() << "not killed";
+        return;
+    }
+    TempDir dir;
+    runKilledChild(QStringLiteral("renaming"), dir.path());
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QList<WorkNote> notes = takeInterruptedWork();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.front().subject, QStringLiteral("first.pdf"));
+    EXPECT_TRUE(entriesUnder(workNotesFolder()).isEmpty());
 }
 
 } // namespace kl::test

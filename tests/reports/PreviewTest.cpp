@@ -1062,9 +1062,10 @@ TEST_F(PreviewTest, FilesShownElsewhereOutliveTheRun)
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
 }
 
-// The program killed while LibreOffice writes a report's PDF: no file at the
-// chosen name, and the next start says once that it was not saved.
-TEST_F(PreviewTest, KilledPdfSaveIsToldOnceAtTheNextStart)
+// The program killed while LibreOffice writes a report's PDF, Word or Excel
+// file: no file at the chosen name, and the next start says once that it
+// was not saved.
+TEST_F(PreviewTest, KilledReportFileSaveIsToldOnceAtTheNextStart)
 {
     if (officeProgram().isEmpty())
         FAIL() << "LibreOffice is not installed (soffice)";
@@ -1072,20 +1073,35 @@ TEST_F(PreviewTest, KilledPdfSaveIsToldOnceAtTheNextStart)
     if (!killPoint().isEmpty()) {
         auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
         ASSERT_TRUE(waitLoaded(w->WebBrowser));
-        w->ExportPdf(false, killFolder() + QStringLiteral("/report.pdf"));
-        dieAt(QStringLiteral("converting"));
+        const QString name = killFolder() + QStringLiteral("/report.") + killPoint().section(QLatin1Char('-'), 1);
+        if (name.endsWith(QLatin1String(".pdf")))
+            w->ExportPdf(false, name);
+        else if (name.endsWith(QLatin1String(".doc")))
+            w->ExportWord(false, name);
+        else
+            w->ExportExcel(false, name);
+        dieAt(killPoint());
         ADD_FAILURE() << "not killed";
         return;
     }
-    TempDir target;
-    runKilledChild(QStringLiteral("converting"), target.path());
-    if (HasFatalFailure())
-        return;
-    EXPECT_TRUE(entriesUnder(target.path()).isEmpty());
-    const QString file = QDir::toNativeSeparators(target.file(QStringLiteral("report.pdf")));
-    EXPECT_EQ(recoverInterruptedWork(dmMain->ADOConnectionM),
-              QStringList{QStringLiteral("The PDF file %1 was not saved: its writing was interrupted.").arg(file)});
-    EXPECT_TRUE(recoverInterruptedWork(dmMain->ADOConnectionM).isEmpty()) << "told twice";
+    struct Case {
+        const char* ext;
+        const char* told;
+    };
+    const Case cases[] = {{"pdf", "The PDF file %1 was not saved: its writing was interrupted."},
+                          {"doc", "The file %1 was not saved: its writing was interrupted."},
+                          {"xls", "The file %1 was not saved: its writing was interrupted."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        TempDir target;
+        runKilledChild(QStringLiteral("converting-") + QString::fromLatin1(c.ext), target.path());
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(entriesUnder(target.path()).isEmpty());
+        const QString file = QDir::toNativeSeparators(target.file(QStringLiteral("report.") + QString::fromLatin1(c.ext)));
+        EXPECT_EQ(recoverInterruptedWork(dmMain->ADOConnectionM), QStringList{QString::fromLatin1(c.told).arg(file)});
+        EXPECT_TRUE(recoverInterruptedWork(dmMain->ADOConnectionM).isEmpty()) << "told twice";
+    }
 }
 
 // A report of about thirty pages through LibreOffice, in each interface

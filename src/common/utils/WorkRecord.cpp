@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QLockFile>
 
+#include <cstdio>
+
 namespace kl {
 
 namespace {
@@ -32,6 +34,7 @@ QByteArray toJson(const WorkNote& n)
     o.insert(QStringLiteral("scratchDir"), n.scratchDir);
     o.insert(QStringLiteral("projectId"), n.projectId);
     o.insert(QStringLiteral("committed"), n.committed);
+    o.insert(QStringLiteral("keysBefore"), double(n.keysBefore));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -49,10 +52,13 @@ WorkNote fromJson(const QByteArray& bytes)
     n.scratchDir = o.value(QStringLiteral("scratchDir")).toString();
     n.projectId = o.value(QStringLiteral("projectId")).toInt();
     n.committed = o.value(QStringLiteral("committed")).toBool();
+    n.keysBefore = static_cast<qint64>(o.value(QStringLiteral("keysBefore")).toDouble(-1));
     return n;
 }
 
 } // namespace
+
+std::function<void()> WorkRecord::beforeRename_;
 
 QString workNotesFolder()
 {
@@ -78,12 +84,15 @@ void WorkRecord::write()
 {
     if (!folder_ || folder_->path().isEmpty())
         return;
-    // Written beside and renamed over the note: a kill leaves the old note or the new one, whole.
+    // Written beside and renamed over the note in one step: a kill leaves
+    // the old note or the new one, whole.
     const QDir dir(folder_->path());
     const QString part = dir.filePath(kNoteName + QStringLiteral(".part"));
     if (RunFolder::writePrivateFile(part, toJson(note_))) {
-        QFile::remove(dir.filePath(kNoteName));
-        QFile::rename(part, dir.filePath(kNoteName));
+        if (beforeRename_)
+            beforeRename_();
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(dir.filePath(kNoteName)).constData()) != 0)
+            QFile::remove(part);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace kl {
@@ -22,6 +23,10 @@ struct WorkNote {
     QString buildDir;   // a folder built under a temporary name (a site)
     QString scratchDir; // a scratch folder of the work (unpacked templates)
     int projectId = 0;  // an existing project it changes
+    // The sum of the project's key counters when its transaction began, -1
+    // before: keys are never given twice, so a larger sum at the next start
+    // shows that the work's rows were committed, whatever the note says.
+    qint64 keysBefore = -1;
     bool committed = false; // its changes were saved; what follows is bookkeeping
 };
 
@@ -41,10 +46,15 @@ public:
     // Writes the changed note before the step it describes is taken.
     void update(const WorkNote& note);
 
+    // Test hook: runs when a new note is written beside the old one, just
+    // before it takes the old one's place.
+    static void setBeforeRename(std::function<void()> hook) { beforeRename_ = std::move(hook); }
+
 private:
     void write();
     WorkNote note_;
     std::unique_ptr<RunFolder> folder_;
+    static std::function<void()> beforeRename_;
 };
 
 // The notes of work whose process died; their folders are removed as they

@@ -1,6 +1,7 @@
 #include "database/projects/InterruptedWork.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/documents/DocumentFiles.h"
 #include "database/newproject/NewProject.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -58,14 +59,18 @@ bool dropUnlisted(db::Connection& master, const WorkNote& n)
 }
 
 // Reads the persons an existing project holds now into its PROJ row: the
-// run may have died between its commit and the row's update.
-void recount(db::Connection& master, int projectId)
+// run may have died between its commit and the row's update. Whether the
+// work's rows were committed is read from the project itself, since the kill
+// may have come between the commit and the note that says so. Returns the
+// persons, -1 when the project cannot be read.
+int recount(db::Connection& master, WorkNote& n)
 {
+    const int projectId = n.projectId;
     const QString file =
         master.scalar(QStringLiteral("SELECT FILE_NAME FROM PROJ WHERE PROJ_ID = ? AND IS_EXAMPLE = 0"), {{{}, projectId}})
             .toString();
     if (file.isEmpty() || !QFileInfo(file).isFile())
-        return;
+        return -1;
     try {
         db::Connection project;
         // Read-write without create, as a check opens it: SQLite's own
@@ -73,11 +78,23 @@ void recount(db::Connection& master, int projectId)
         project.open(file, db::Connection::Mode::ReadWrite, db::Connection::Journal::Keep);
         project.exec(QStringLiteral("PRAGMA query_only=1"));
         const int persons = project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+        if (n.keysBefore >= 0 && workKeys(project) > n.keysBefore)
+            n.committed = true;
         project.close();
         master.exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"), {{{}, persons}, {{}, projectId}});
+        return persons;
     } catch (const Error&) {
         // A file that cannot be read keeps its count; opening it says why.
     }
+    return -1;
+}
+
+// The scratch folders of dead imports inside an existing project's documents
+// folder, without waiting for the project to be opened.
+void removeImportScratch(const WorkNote& n)
+{
+    if (n.kind == QLatin1String("import") && !n.scratchDir.isEmpty())
+        removeDeadImportScratch(QFileInfo(n.scratchDir).absolutePath());
 }
 
 QString told(const WorkNote& n, bool lost)
@@ -114,22 +131,32 @@ QString told(const WorkNote& n, bool lost)
 
 } // namespace
 
+qint64 workKeys(db::Connection& project)
+{
+    return project.scalar(QStringLiteral("SELECT COALESCE(SUM(seq), 0) FROM sqlite_sequence")).toLongLong();
+}
+
 QStringList recoverInterruptedWork(db::Connection& master, const QList<WorkNote>& notes)
 {
     QStringList lines;
-    for (const WorkNote& n : notes) {
+    for (WorkNote n : notes) {
         bool lost = false;
+        int persons = -1;
         if (n.kind == QLatin1String("site")) {
             // The site folder comes under its final name only when whole.
             lost = true;
             removeMadeFolder(n.buildDir);
             removeMadeFolder(n.scratchDir);
         } else if (n.projectId > 0) {
-            recount(master, n.projectId);
+            removeImportScratch(n);
+            persons = recount(master, n);
         } else if (!n.buildFile.isEmpty()) {
             lost = dropUnlisted(master, n);
         }
-        const QString line = told(n, lost);
+        QString line = told(n, lost);
+        // What the project holds now, so that nobody imports the file again.
+        if (!line.isEmpty() && persons >= 0)
+            line += QLatin1Char(' ') + text::Format(GetUIString(sWorkProjectHolds), {n.target, persons});
         if (!line.isEmpty())
             lines << line;
     }

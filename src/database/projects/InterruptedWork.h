@@ -18,6 +18,10 @@ namespace kl {
 // it. Each piece is told once. `master` is the program's master database.
 QStringList recoverInterruptedWork(db::Connection& master);
 
+// The sum of the project's key counters (sqlite_sequence), read inside the
+// transaction of a piece of work before it writes: WorkNote::keysBefore.
+qint64 workKeys(db::Connection& project);
+
 // The same for given notes (the start reads them with takeInterruptedWork).
 QStringList recoverInterruptedWork(db::Connection& master, const QList<WorkNote>& notes);
 

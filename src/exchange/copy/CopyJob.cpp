@@ -1,6 +1,7 @@
 #include "exchange/copy/CopyJob.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/projects/InterruptedWork.h"
 #include "database/projects/ProjectFileProblem.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "platform/core/Error.h"
@@ -82,6 +83,8 @@ JobResult runCopyJob(const JobOptions& o)
         target.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
         target.exec(QStringLiteral("PRAGMA cache_size = -262144"));
         db::Transaction tr(target);
+        if (o.began)
+            o.began(workKeys(target));
         // A new target's indexes are built once at the end; an existing
         // target keeps its own, its rows may outnumber the source's.
         std::vector<QString> indexes;
@@ -123,6 +126,8 @@ JobResult runCopyJob(const JobOptions& o)
         result.persons = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
         tr.commit();
         result.ok = true;
+        if (o.atStep)
+            o.atStep(QStringLiteral("saved"));
         if (o.committed)
             o.committed();
         if (o.atStep)

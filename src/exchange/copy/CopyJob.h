@@ -34,7 +34,9 @@ struct JobOptions {
     QSet<qint64> persons;
     const std::atomic<bool>* cancel = nullptr;
     Progress::Report progress; // on the worker's thread, throttled
-    std::function<void(const QString& step)> atStep; // test hook; "committed" right after the target's commit
+    // Test hook; "saved" right after the target's commit, "committed" once that is noted.
+    std::function<void(const QString& step)> atStep;
+    std::function<void(qint64 keys)> began; // on the worker's thread, the target's workKeys once its transaction began
     std::function<void()> committed; // on the worker's thread, right after the target's commit
 };
 

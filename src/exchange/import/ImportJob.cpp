@@ -1,6 +1,7 @@
 #include "exchange/import/ImportJob.h"
 
 #include "common/utils/WorkRecord.h"
+#include "database/projects/InterruptedWork.h"
 #include "common/dates/DateWords.h"
 #include "common/strings/UIStrings.h"
 #include "database/documents/DocumentFiles.h"
@@ -384,6 +385,14 @@ ImportResult runImport(const ImportOptions& o)
                 target.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
             target.exec(QStringLiteral("PRAGMA cache_size = -32768"));
             target.beginTrans();
+            if (!o.newProject) {
+                // The next start tells from the project itself whether this
+                // run was committed, and clears the scratch folder.
+                WorkNote begun = record->note();
+                begun.keysBefore = workKeys(target);
+                begun.scratchDir = scratch->path();
+                record->update(begun);
+            }
             // A new target is empty: its indexes are built once at the end
             // instead of being kept up row by row (an existing one keeps
             // them, its rows may outnumber the file's).
@@ -591,6 +600,8 @@ ImportResult runImport(const ImportOptions& o)
         result.living = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IS_LIFE IS NULL OR IS_LIFE <> 0")).toInt();
         result.names = namesAsRead(target, firstPerson, o.newProject || o.clearTarget);
         target.commitTrans();
+        if (o.afterCommit)
+            o.afterCommit();
         if (record) {
             WorkNote saved = record->note();
             saved.committed = true;

@@ -53,6 +53,7 @@ struct ImportOptions {
     // Test hooks, run on the job's thread.
     std::function<void(const QString& tag, const QString& xref)> afterRecordRow;
     std::function<void(ImportProgress::Stage)> atStage;
+    std::function<void()> afterCommit; // right after the target's commit, before anything else
     // Test hook: the whole file is parsed before anything is written, as
     // when persons may not go first.
     bool parseWholeFirst = false;

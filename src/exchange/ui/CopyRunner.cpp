@@ -286,10 +286,18 @@ void CopyDialog::startRun(copy::JobOptions o, const QString& caption, const Work
     o.atStep = testAtStep;
     if (!record_)
         record_ = std::make_shared<WorkRecord>(note);
-    // The note says from the commit on that the project holds the run whole.
-    WorkNote saved = record_->note();
-    saved.committed = true;
-    o.committed = [record = record_, saved] { record->update(saved); };
+    // The note says from the commit on that the project holds the run whole;
+    // before, with the project's keys, how the next start can tell.
+    o.began = [record = record_](qint64 keys) {
+        WorkNote begun = record->note();
+        begun.keysBefore = keys;
+        record->update(begun);
+    };
+    o.committed = [record = record_] {
+        WorkNote saved = record->note();
+        saved.committed = true;
+        record->update(saved);
+    };
     setInputsEnabled(false);
     progressCaption_->setText(caption);
     progressCaption_->show();
