@@ -7,6 +7,7 @@
 #include "database/schema/MasterUpgrade.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "platform/core/CloseSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/db/FileCheck.h"
@@ -116,7 +117,15 @@ int runProgram(int argc, char** argv)
     }
     QObject::connect(window, &TfmMain::startupFinished, window, [] { HideSplashScreen(); });
     window->showMaximized();
+    CloseSignals closeSignals([&window] {
+        if (window)
+            window->closeOnRequest();
+    });
     const int status = QApplication::exec();
+    // Closed from outside: settings saved and the project closed as a close
+    // of the window does.
+    if (window && !window->isClosed())
+        window->FormClose();
     delete window.data();
     dataModule.ADOConnection.close();
     dataModule.ADOConnectionM.close();

@@ -138,6 +138,11 @@ public:
     void FormActivate();
     // Saves everything and releases the project; never refuses.
     void FormClose();
+    // A request to close from outside (a logout, `kill`): running work is
+    // cancelled as its Cancel does, every event loop ends, and the program's
+    // close follows without a question (runProgram).
+    void closeOnRequest();
+    bool isClosed() const { return closed_; }
 
     // --- projects ------------------------------------------------------
     void OpenProject(int projectId, bool showInfoTab);
@@ -311,6 +316,7 @@ private:
     bool groupChangeDetached_ = false;
     bool closing_ = false;
     bool closed_ = false;
+    bool closingOnRequest_ = false;
     bool startupDone_ = false;
     bool activatedOnce_ = false;
     int localizeRuns_ = 0;

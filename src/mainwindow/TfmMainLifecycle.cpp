@@ -28,6 +28,7 @@
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTimer>
@@ -390,6 +392,25 @@ void TfmMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TfmMain::closeOnRequest()
+{
+    if (closingOnRequest_)
+        return;
+    closingOnRequest_ = true;
+    // Long work shows a progress window whose Cancel stops it cleanly.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<QProgressDialog*> progress = top->findChildren<QProgressDialog*>();
+        if (auto* own = qobject_cast<QProgressDialog*>(top))
+            progress << own;
+        for (QProgressDialog* p : progress)
+            if (p->isVisible())
+                p->cancel();
+    }
+    // Dialogs and their loops end; what runs below them is cancelled as they
+    // go, and the program closes once the main loop has returned.
+    QCoreApplication::exit(0);
+}
+
 void TfmMain::FormClose()
 {
     if (closed_)
@@ -417,7 +438,9 @@ void TfmMain::FormClose()
             backstage->StopSiteBuild();
         }
     });
-    step([this] { offerArchiveAtClose(*this); });
+    // Nobody is there to answer when the system asks the program to close.
+    if (!closingOnRequest_)
+        step([this] { offerArchiveAtClose(*this); });
     ui::WaitCursor::start();
     step([this] { UpdateProjectPersonCount(fProjectID); });
     // The chart window changes these while it is open (its header's hide

@@ -4,7 +4,9 @@
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/Program.h"
 #include "platform/db/Connection.h"
+#include "platform/core/Paths.h"
 #include "platform/ui/SideBar.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,11 +17,18 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <vector>
+
+#include <sys/types.h>
 
 using namespace kl;
 using kl::test::MainWindowEnv;
@@ -124,6 +133,72 @@ TEST(ProgramStart, CopiesThePristineMasterAndShowsTheStartPage)
     EXPECT_EQ(page, TfmMain::pgStart);
     EXPECT_EQ(title, QStringLiteral("Kinloom"));
     EXPECT_TRUE(QFile::exists(env.masterPath()));
+}
+
+// A logout or `kill` sends SIGTERM or SIGHUP: the program closes as its
+// window's close does (settings written, the project closed) and exits with
+// status 0; a second signal while it closes ends it at once. Run in a child
+// process of the test, which tells when its window is up.
+TEST(ProgramStart, ASignalClosesTheProgramAsItsWindowDoes)
+{
+    const QString childReady = qEnvironmentVariable("KL_TEST_SIGNAL_READY");
+    if (!childReady.isEmpty()) {
+        MainWindowEnv env;
+        const int id = env.addProject(QStringLiteral("Signals"));
+        QTimer poll;
+        bool told = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!fmMain || !fmMain->startupDone() || told)
+                return;
+            fmMain->openFromRecent(id);
+            told = true;
+            QFile ready(childReady);
+            ready.open(QIODevice::WriteOnly);
+        });
+        poll.start(20);
+        char arg0[] = "kinloom";
+        char* argv[] = {arg0, nullptr};
+        EXPECT_EQ(runProgram(1, argv), 0);
+        // The close's settings were written, and the project closed: its
+        // last connection folded the log into the file.
+        QSettings s(env.registryFile(), QSettings::IniFormat);
+        EXPECT_EQ(s.value(QStringLiteral("SOFTWARE/KL/fmMain/klFilePath")).toString(), programDir());
+        EXPECT_FALSE(QFile::exists(env.projectFile(id) + QStringLiteral("-wal")));
+        return;
+    }
+    struct Case {
+        const char* what;
+        std::vector<int> sent;
+        bool closes; // closed as the window does, status 0; else ended at once
+    };
+    const Case cases[] = {{"SIGTERM", {SIGTERM}, true}, {"SIGHUP", {SIGHUP}, true}, {"SIGTERM then SIGHUP", {SIGTERM, SIGHUP}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString ready = folder.filePath(QStringLiteral("ready"));
+        QProcess child;
+        QProcessEnvironment childEnv = QProcessEnvironment::systemEnvironment();
+        childEnv.insert(QStringLiteral("KL_TEST_SIGNAL_READY"), ready);
+        child.setProcessEnvironment(childEnv);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ProgramStart.ASignalClosesTheProgramAsItsWindowDoes")});
+        ASSERT_TRUE(child.waitForStarted(kl::test::kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready) || child.state() == QProcess::NotRunning; },
+                                    kl::test::kWaitMs * 2));
+        ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
+        for (int signal : c.sent)
+            ::kill(static_cast<pid_t>(child.processId()), signal);
+        ASSERT_TRUE(child.waitForFinished(kl::test::kWaitMs * 2));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        if (c.closes) {
+            EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+            EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.toStdString();
+        } else {
+            EXPECT_TRUE(child.exitCode() == 128 + SIGHUP || child.exitCode() == 128 + SIGTERM) << child.exitCode();
+        }
+    }
 }
 
 TEST(ProgramStart, MasterDatabaseIsAByteCopyOfThePristineOne)
