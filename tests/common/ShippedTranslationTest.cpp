@@ -1,3 +1,4 @@
+#include "common/strings/CountedText.h"
 #include "common/strings/FormatText.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/TranslationFile.h"
@@ -177,6 +178,43 @@ TEST(ShippedTranslationTest, PersonsWrittenTakeTheirPluralForm)
                              {QString::number(c.count)}),
                   QString::fromUtf8(c.expected))
             << c.count << ' ' << c.lang;
+    }
+    loc.clear();
+}
+
+// Counts in the import's list take the form each language asks for: "2 раза",
+// never "2 раз".
+TEST(ShippedTranslationTest, ImportCountsTakeTheirPluralForm)
+{
+    auto& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(shippedFile()));
+    struct Case {
+        int localeId; // 0: no translation (English)
+        qint64 count;
+        const char* tag;  // sImportUnknownTag
+        const char* date; // the count's words in sImportDateKeptAsTextMany
+    } cases[] = {
+        {0, 2, "Tag _X (line 7, 2 times) was not imported", "(2 times)"},
+        {0, 21, "Tag _X (line 7, 21 times) was not imported", "(21 times)"},
+        {1049, 2, "Тег _X (строка 7, 2 раза) не загружен", "(2 раза)"},
+        {1049, 5, "Тег _X (строка 7, 5 раз) не загружен", "(5 раз)"},
+        {1049, 12, "Тег _X (строка 7, 12 раз) не загружен", "(12 раз)"},
+        {1049, 21, "Тег _X (строка 7, 21 раз) не загружен", "(21 раз)"},
+        {1049, 24, "Тег _X (строка 7, 24 раза) не загружен", "(24 раза)"},
+        {1058, 3, "Тег _X (рядок 7, 3 рази) не завантажено", "(3 рази)"},
+        {1058, 11, "Тег _X (рядок 7, 11 разів) не завантажено", "(11 разів)"},
+        {1058, 101, "Тег _X (рядок 7, 101 раз) не завантажено", "(101 раз)"},
+    };
+    for (const Case& c : cases) {
+        if (c.localeId)
+            loc.setLanguageByLocale(c.localeId);
+        else
+            loc.setNoLanguage();
+        EXPECT_EQ(text::Format(countedText(sImportUnknownTag, c.count), {QStringLiteral("_X"), 7, c.count}),
+                  QString::fromUtf8(c.tag));
+        const QString date = text::Format(countedText(sImportDateKeptAsTextMany, c.count), {7, QStringLiteral("1890s"), c.count});
+        EXPECT_TRUE(date.contains(QString::fromUtf8(c.date))) << date.toStdString();
+        EXPECT_FALSE(date.contains(QLatin1Char('|'))) << date.toStdString();
     }
     loc.clear();
 }

@@ -1,6 +1,7 @@
 #include "exchange/import/ImportJob.h"
 
 #include "common/utils/WorkRecord.h"
+#include "common/strings/CountedText.h"
 #include "database/projects/InterruptedWork.h"
 #include "common/dates/DateWords.h"
 #include "common/strings/UIStrings.h"
@@ -170,7 +171,7 @@ QStringList listedNotes(std::initializer_list<const std::vector<ImportNote>*> li
             const auto t = tags.find(n.tag);
             if (t == tags.end())
                 continue; // listed already
-            out << text::Format(GetUIString(t->count == 1 ? sImportUnknownTagOnce : sImportUnknownTag),
+            out << text::Format(t->count == 1 ? GetUIString(sImportUnknownTagOnce) : countedText(sImportUnknownTag, t->count),
                                 {n.tag, t->line, t->count});
             tags.erase(t);
         }

@@ -1,5 +1,6 @@
 #include "exchange/import/ImportWriter.h"
 
+#include "common/strings/CountedText.h"
 #include "common/strings/UIStrings.h"
 #include "exchange/import/GedcomDate.h"
 #include "exchange/import/GedcomParser.h"
@@ -878,7 +879,7 @@ void ImportWriter::listDatesKeptAsText()
     for (const QString& text : std::as_const(keptDateOrder_)) {
         const KeptDate& k = keptDates_[text];
         notes_.push_back({k.line, k.count == 1 ? text::Format(GetUIString(sImportDateKeptAsText), {k.line, text})
-                                               : text::Format(GetUIString(sImportDateKeptAsTextMany), {k.line, text, k.count})});
+                                               : text::Format(countedText(sImportDateKeptAsTextMany, k.count), {k.line, text, k.count})});
     }
     keptDates_.clear();
     keptDateOrder_.clear();
