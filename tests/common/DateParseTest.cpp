@@ -452,3 +452,35 @@ TEST(ParseDateText, ADateWithSlashesIsNoDualYear)
 }
 
 } // namespace
+
+// Decades and years as Russian, Ukrainian and English users type them: a
+// decade is the range of its ten years, a preposition before a year says
+// nothing; the text stays as typed.
+TEST(ParseDateText, DecadesAndYearsWithTheirWords)
+{
+    struct Case {
+        const char* typed;
+        int type, y1, y2; // type 0: kept as text
+    };
+    const Case cases[] = {
+        {"1890-е", 2, 1890, 1899},          {"1890-е гг.", 2, 1890, 1899},   {"в 1890-е годы", 2, 1890, 1899},
+        {"в 1890-х годах", 2, 1890, 1899},  {"1890-ых", 2, 1890, 1899},      {"1890-ті", 2, 1890, 1899},
+        {"у 1890-х роках", 2, 1890, 1899},  {"1890-ті рр.", 2, 1890, 1899},  {"1890s", 2, 1890, 1899},
+        {"the 1890s", 2, 1890, 1899},       {"1800-е", 2, 1800, 1809},       {"в 1890 году", 1, 1890, -1},
+        {"в 1890 г.", 1, 1890, -1},         {"у 1890 році", 1, 1890, -1},    {"у 1890 р.", 1, 1890, -1},
+        {"in 1890", 1, 1890, -1},           {"1895-е", 0, -1, -1},           {"в", 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        SCOPED_TRACE(c.typed);
+        TDateStruct r;
+        r.TYPE_ID = 7;
+        r.TypedText = typed;
+        ParseDateText(r, 0);
+        EXPECT_EQ(r.DATE_STR, typed);
+        EXPECT_EQ(r.TYPE_ID, c.type == 0 ? 7 : c.type);
+        EXPECT_EQ(r.Y1, c.y1);
+        EXPECT_EQ(r.Y2, c.y2);
+        EXPECT_EQ(r.D1, -1);
+    }
+}

@@ -7,6 +7,7 @@
 #include "common/dates/TcxDateEditM.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVarLengthArray>
 
@@ -113,10 +114,10 @@ bool endsWithAsciiDigit(QStringView s)
 
 // The Russian and Ukrainian year abbreviations written after a year
 // ("1900г.", "1900 года", "1840 р.").
-const QString kYearSuffixes[] = {QString::fromUtf8("года"), QString::fromUtf8("гг."), QString::fromUtf8("гг"),
-                                 QString::fromUtf8("г."),   QString::fromUtf8("г"),   QString::fromUtf8("року"),
-                                 QString::fromUtf8("рр."),  QString::fromUtf8("рр"),  QString::fromUtf8("р."),
-                                 QString::fromUtf8("р")};
+const QString kYearSuffixes[] = {QString::fromUtf8("года"), QString::fromUtf8("году"), QString::fromUtf8("гг."),
+                                 QString::fromUtf8("гг"),   QString::fromUtf8("г."),   QString::fromUtf8("г"),
+                                 QString::fromUtf8("року"), QString::fromUtf8("році"), QString::fromUtf8("рр."),
+                                 QString::fromUtf8("рр"),   QString::fromUtf8("р."),   QString::fromUtf8("р")};
 
 // The words of a text, split at blanks and commas, with the year
 // abbreviations after a number dropped, joined to it or not.
@@ -217,6 +218,36 @@ bool joinsPeriod(QStringView w)
 {
     static const QStringList kWords = wordList({"to", "end", "по", "до", "окончание", "закінчення"});
     return kWords.contains(wordKey(w));
+}
+
+// "в 1890 году", "у 1890 році", "in 1890": the preposition before a date
+// says nothing of it.
+bool isDatePreposition(QStringView w)
+{
+    static const QStringList kWords = wordList({"в", "во", "у", "in"});
+    return kWords.contains(w.toString().toLower());
+}
+
+// A decade as Russian, Ukrainian and English users write it ("1890-е",
+// "в 1890-х годах", "1890-ті рр.", "the 1890s"): the range of its ten years.
+bool readDecade(TDateStruct& rec, const QString& s)
+{
+    static const QRegularExpression decade(
+        QString::fromUtf8("^(?:(?:в|во|у|in|in the|the)\\s+)?([0-9]{3,4})(?:-?(?:е|ые|ых|х|x|ті|тих)|'?s)"
+                          "(?:\\s+(?:гг\\.?|годы|годах|годов|рр\\.?|роки|роках|років))?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = decade.match(s);
+    if (!m.hasMatch())
+        return false;
+    const int year = m.capturedView(1).toInt();
+    if (year % 10 != 0)
+        return false;
+    rec.TYPE_ID = 2;
+    rec.TYPE_D1 = 1;
+    rec.TYPE_D2 = 1;
+    rec.Y1 = year;
+    rec.Y2 = year + 9;
+    return true;
 }
 
 struct OneDate {
@@ -564,7 +595,7 @@ bool ParseDateText(TDateStruct& rec, int dateFormat)
         separator = QLatin1Char('-');
     else if (dateFormat == 2 || dateFormat == 5 || dateFormat == 8)
         separator = QLatin1Char('/');
-    if (readYearPeriod(rec, s, separator) || readDualYearPeriod(rec, s, separator))
+    if (readYearPeriod(rec, s, separator) || readDualYearPeriod(rec, s, separator) || readDecade(rec, s))
         return false;
     // A year before the era written with its sign ("-900", the year 900 BC):
     // four characters read as one number, whatever the format's separator.
@@ -577,7 +608,9 @@ bool ParseDateText(TDateStruct& rec, int dateFormat)
         }
     }
 
-    const QStringList words = textWords(s);
+    QStringList words = textWords(s);
+    if (words.size() > 1 && isDatePreposition(words.front()) && endsWithAsciiDigit(words.back()))
+        words.removeFirst();
     if (words.isEmpty() || words.size() > 12 || readTwoDates(rec, words, dateFormat))
         return false;
     if (const auto one = readQualifiedDate(words, dateFormat, rec.STYLE_ID, false)) {
