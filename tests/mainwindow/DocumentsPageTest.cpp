@@ -5,6 +5,7 @@
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
 #include "common/ui/FramedPictureView.h"
+#include "database/MainView.h"
 #include "database/TdmMain.h"
 #include "database/documents/DocumentFiles.h"
 #include "database/panels/DocPanel.h"
@@ -1284,8 +1285,9 @@ TEST_F(DocumentsPageTest, APhotoLoadedFromDiskAlsoBecomesThePersonsDocument)
     EXPECT_EQ(count(QStringLiteral("SELECT ALBUM_ID FROM DOC")), 1);
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT DOC_NAME FROM DOC")).toString(), QStringLiteral("grandfather"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE PERS_ID = ? AND SEL_DOC = 0"), {{{}, p1}}), 1);
-    // The person's documents panel lists it at once.
+    // The person's documents panel lists it at once, and the navigator counts it.
     EXPECT_EQ(dmMain->qryPersDoc->recordCount(), 1);
+    EXPECT_EQ(w->dxNavBar->groupCaption(TfmMain::grpDoc), navGroupCaption(GetUIString(LocRes::sFotoDocs), 1));
 }
 
 // A metafile's preview is drawn away from the window: the type's icon at

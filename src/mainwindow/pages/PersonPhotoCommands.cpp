@@ -201,6 +201,8 @@ void addLoadedPhotoToDocuments(TfmMain& main, int persId, const QString& file)
     if (RecordDocsPanel* panel = persDocPanel(main)) {
         panel->refreshPanel(ids.first());
         panel->afterDocumentsChanged();
+    } else {
+        dmMain->UpdateNavCounts(dmMain->qryDoc, QStringLiteral("DOC_ID"));
     }
 }
 

@@ -356,12 +356,14 @@ void RecordDocsPanel::refreshPanel(int docId)
 
 void RecordDocsPanel::afterDocumentsChanged()
 {
-    // The documents page follows, keeping its current document.
-    if (main_.docPage && dmMain->qryDoc->active()) {
+    // The navigator's count follows, and the documents page when it was
+    // shown, keeping its current document.
+    const bool shown = main_.docPage && dmMain->qryDoc->active();
+    if (shown)
         dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
-        dmMain->UpdateNavCounts(dmMain->qryDoc, QStringLiteral("DOC_ID"));
+    dmMain->UpdateNavCounts(dmMain->qryDoc, QStringLiteral("DOC_ID"));
+    if (shown)
         main_.docPage->fillGallery();
-    }
 }
 
 void RecordDocsPanel::linkDocument(int ownerId, int docId)
