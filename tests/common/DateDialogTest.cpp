@@ -630,3 +630,45 @@ TEST_F(DateFieldTest, TheDialogsResultIsShownNotTyped)
 }
 
 } // namespace
+
+// A date the program cannot read is kept as its text: the field says so while
+// it is typed and when such a date is shown again.
+TEST_F(DateFieldTest, ADateKeptAsTextIsMarked)
+{
+    mainState().fDateFormat = 0;
+    mainState().AutoSepar = false;
+    struct Case {
+        const char* keys;
+        bool kept;
+    };
+    const Case cases[] = {{"1890", false}, {"abt 1890", false}, {"1890s", false}, {"spring", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        TcxDateEditM edit;
+        DateField field(&edit);
+        typeKeys(edit, c.keys);
+        EXPECT_EQ(field.keptAsText(), c.kept);
+        EXPECT_EQ(edit.font().italic(), c.kept);
+        EXPECT_EQ(edit.toolTip().isEmpty(), !c.kept);
+        // Emptied: nothing to mark.
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        EXPECT_FALSE(field.keptAsText());
+        EXPECT_FALSE(edit.font().italic());
+    }
+    // Loaded from its row: a text with no part read is marked, a date is not.
+    TcxDateEditM edit;
+    DateField field(&edit);
+    TDateStruct row;
+    row.DATE_ID = 3;
+    row.TYPE_ID = 1;
+    row.DATE_STR = QStringLiteral("весной");
+    field.load(row);
+    EXPECT_TRUE(field.keptAsText());
+    row.Y1 = 1890;
+    row.DATE_STR = QStringLiteral("1890");
+    field.load(row);
+    EXPECT_FALSE(field.keptAsText());
+    field.load(std::nullopt);
+    EXPECT_FALSE(field.keptAsText());
+}

@@ -41,6 +41,11 @@ public:
     // The button: runs the date dialog and shows its result.
     void openDialog();
 
+    // Whether the field's date is only its text (no day, month or year read
+    // from it): such a date neither sorts nor gives ages, and the field
+    // shows it in italics with a hint that says so.
+    bool keptAsText() const { return keptAsText_; }
+
 Q_SIGNALS:
     // The user changed the date (typing or the dialog).
     void modified();
@@ -48,9 +53,11 @@ Q_SIGNALS:
 private:
     void onTyped(const QString& text);
     QString shownText() const;
+    void markKeptAsText(const TDateStruct& date);
 
     TcxDateEditM* edit_;
     Options options_;
+    bool keptAsText_ = false;
 };
 
 } // namespace kl
