@@ -5,7 +5,7 @@
 #include "editors/wizard/TfmChild.h"
 #include "editors/wizard/TfmFamilyWizard.h"
 #include "platform/camera/Camera.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "support/ProjectFixture.h"
 
 #include <QAction>
@@ -128,7 +128,7 @@ TEST_F(CameraPortraitTest, PersonEditorAddsTheTakenPictureAtItsOwnSize)
     EXPECT_EQ(e.fPortraitIndex, 0);
     EXPECT_TRUE(e.fModified);
     ASSERT_TRUE(ok());
-    const QImage stored = ui::decodeDataImage(value(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p}}).toByteArray());
+    const QImage stored = image::decodeDataImage(value(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p}}).toByteArray());
     EXPECT_EQ(stored.size(), QSize(640, 480));
     // The face in the middle, the wall at the corner.
     EXPECT_GT(stored.pixelColor(320, 200).red(), 200);
