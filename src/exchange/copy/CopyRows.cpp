@@ -92,7 +92,7 @@ void CopyRows::note(const QString& table, qint64 key, LocRes reason)
 }
 
 std::unique_ptr<TableCopy> CopyRows::prepare(const QString& table, const QString& key, std::vector<Rule> rules,
-                                   const QString& order)
+                                             const QString& order)
 {
     if (!hasTable(table))
         return nullptr;
@@ -123,23 +123,7 @@ std::unique_ptr<TableCopy> CopyRows::prepare(const QString& table, const QString
         if (i >= 0)
             tc->rules.emplace_back(i, r);
     }
-    QStringList sel{db::quoteIdent(key)};
-    QStringList ins;
-    QStringList marks;
-    for (int i = 0; i < tc->sourceColumns.size(); ++i) {
-        sel << db::quoteIdent(tc->sourceColumns[i]);
-        ins << db::quoteIdent(tc->targetColumns[i]);
-        marks << QStringLiteral("?");
-    }
-    tc->select = src_.prepare(QStringLiteral("SELECT ") + sel.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                              + db::quoteIdent(table) + QStringLiteral(" ORDER BY ")
-                              + (order.isEmpty() ? db::quoteIdent(key) : order));
-    if (ins.isEmpty())
-        tc->insert = tgt_.prepare(QStringLiteral("INSERT INTO ") + db::quoteIdent(table) + QStringLiteral(" DEFAULT VALUES"));
-    else
-        tc->insert = tgt_.prepare(QStringLiteral("INSERT INTO ") + db::quoteIdent(table) + QStringLiteral(" (")
-                                  + ins.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                                  + marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+    rebuild(*tc, order);
     return tc;
 }
 
@@ -160,7 +144,7 @@ void CopyRows::addFactColumns(TableCopy& tc)
     }
 }
 
-void CopyRows::rebuild(TableCopy& tc)
+void CopyRows::rebuild(TableCopy& tc, const QString& order)
 {
     QStringList sel{db::quoteIdent(tc.key)};
     QStringList ins;
@@ -171,10 +155,14 @@ void CopyRows::rebuild(TableCopy& tc)
         marks << QStringLiteral("?");
     }
     tc.select = src_.prepare(QStringLiteral("SELECT ") + sel.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                             + db::quoteIdent(tc.table) + QStringLiteral(" ORDER BY ") + db::quoteIdent(tc.key));
-    tc.insert = tgt_.prepare(QStringLiteral("INSERT INTO ") + db::quoteIdent(tc.table) + QStringLiteral(" (")
-                             + ins.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                             + marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+                             + db::quoteIdent(tc.table) + QStringLiteral(" ORDER BY ")
+                             + (order.isEmpty() ? db::quoteIdent(tc.key) : order));
+    if (ins.isEmpty())
+        tc.insert = tgt_.prepare(QStringLiteral("INSERT INTO ") + db::quoteIdent(tc.table) + QStringLiteral(" DEFAULT VALUES"));
+    else
+        tc.insert = tgt_.prepare(QStringLiteral("INSERT INTO ") + db::quoteIdent(tc.table) + QStringLiteral(" (")
+                                 + ins.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                                 + marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
 }
 
 std::unique_ptr<TableCopy> CopyRows::prepareTree(const QString& table, const QString& key, std::vector<Rule> rules)
@@ -231,15 +219,21 @@ qint64 CopyRows::insert(TableCopy& tc, const std::vector<QVariant>& row)
     return tgt_.lastInsertId();
 }
 
-QVariant CopyRows::ref(int map, const QVariant& value, const QString& table, qint64 key, bool noteMissing)
+std::optional<qint64> CopyRows::referencedKey(const QVariant& value, const QString& table, qint64 key)
 {
     bool wrong = false;
     const std::optional<qint64> k = asKey(value, &wrong);
-    if (wrong) {
+    if (wrong)
         note(table, key, sCopyBadValue);
-        return {};
-    }
-    if (!k || *k <= 0)
+    if (wrong || !k || *k <= 0)
+        return std::nullopt;
+    return k;
+}
+
+QVariant CopyRows::ref(int map, const QVariant& value, const QString& table, qint64 key, bool noteMissing)
+{
+    const std::optional<qint64> k = referencedKey(value, table, key);
+    if (!k)
         return {};
     const KeyMap& m = maps_[map];
     const auto it = m.keys.constFind(*k);
@@ -252,13 +246,8 @@ QVariant CopyRows::ref(int map, const QVariant& value, const QString& table, qin
 
 QVariant CopyRows::copyDate(const QVariant& value, const QString& table, qint64 key)
 {
-    bool wrong = false;
-    const std::optional<qint64> k = asKey(value, &wrong);
-    if (wrong) {
-        note(table, key, sCopyBadValue);
-        return {};
-    }
-    if (!k || *k <= 0)
+    const std::optional<qint64> k = referencedKey(value, table, key);
+    if (!k)
         return {};
     const auto it = dates_.constFind(*k);
     if (it == dates_.constEnd()) {
@@ -312,7 +301,7 @@ QHash<QString, qint64> CopyRows::targetIndex(const QString& sql)
 }
 
 void CopyRows::children(const QString& table, const QString& key, std::vector<Rule> rules, const char* ownerColumn,
-              int resultMap, const std::function<bool(std::vector<QVariant>&, qint64)>& filter)
+                        int resultMap, const std::function<bool(std::vector<QVariant>&, qint64)>& filter)
 {
     auto tc = prepare(table, key, rules);
     if (!tc)

@@ -99,8 +99,9 @@ public:
                                        const QString& order = QString());
     // A fact type's person column COL_<old> goes to COL_<new> where the target has it.
     void addFactColumns(TableCopy& tc);
-    // Prepares the select and insert again after the column lists changed.
-    void rebuild(TableCopy& tc);
+    // Prepares the select (in key order unless `order` is given) and the
+    // insert for the column lists, also again after they changed.
+    void rebuild(TableCopy& tc, const QString& order = QString());
     // A tree table whose PARENT_ID is written by the tree placement.
     std::unique_ptr<TableCopy> prepareTree(const QString& table, const QString& key, std::vector<Rule> rules);
     // Reads the current row of tc.select (column 0 is the key).
@@ -108,6 +109,9 @@ public:
     // Applies the rules (references through the maps, dates copied).
     void applyRules(const TableCopy& tc, std::vector<QVariant>& row, qint64 key);
     qint64 insert(TableCopy& tc, const std::vector<QVariant>& row);
+    // The key a reference value holds: none for null, blank or not above 0,
+    // and (noted) for a value that is no key.
+    std::optional<qint64> referencedKey(const QVariant& value, const QString& table, qint64 key);
     // A reference through a map: null when absent, when the row was left out,
     // and (noted) when it names no row or is no key.
     QVariant ref(int map, const QVariant& value, const QString& table, qint64 key, bool noteMissing);

@@ -174,7 +174,7 @@ void PeopleCopy::tasks()
 }
 
 void PeopleCopy::copyOwnedByPersons(const QString& table, const QString& keyColumn, std::vector<Rule> rules, int map,
-                        const char* person1, const char* person2)
+                                    const char* person1, const char* person2)
 {
     auto tc = r_.prepare(table, keyColumn, std::move(rules));
     if (!tc)
