@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -27,6 +28,25 @@ inline QString projectToMeasure(int argc, char** argv, const QTemporaryDir& dir,
     std::fflush(stdout);
     gen::generateProject(QDir(programFolder()).filePath(QStringLiteral("KL_RU.kldb")), project, options);
     return project;
+}
+
+// The command line "[--persons N] [PROJECT.kldb]": the generator's options
+// (100,000 persons unless told) and the project named, if any.
+struct ProjectArguments {
+    gen::ProjectGenOptions options;
+    QString project;
+};
+inline ProjectArguments projectArguments()
+{
+    ProjectArguments parsed;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--persons") && i + 1 < args.size())
+            parsed.options.persons = args[++i].toInt();
+        else
+            parsed.project = args[i];
+    }
+    return parsed;
 }
 
 } // namespace kl::bench

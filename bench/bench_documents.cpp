@@ -7,6 +7,7 @@
 #include "BenchStart.h"
 #include "BenchReport.h"
 #include "BenchMainWindow.h"
+#include "BenchProject.h"
 
 #include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
@@ -90,15 +91,9 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
-    gen::ProjectGenOptions options;
-    QString project;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--persons") && i + 1 < args.size())
-            options.persons = args[++i].toInt();
-        else
-            project = args[i];
-    }
+    const bench::ProjectArguments arguments = bench::projectArguments();
+    gen::ProjectGenOptions options = arguments.options;
+    QString project = arguments.project;
     if (options.persons < 1) {
         std::fprintf(stderr, "Usage: bench_documents [--persons N] [PROJECT.kldb]\n");
         return 2;

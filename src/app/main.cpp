@@ -41,7 +41,7 @@
 #include "editors/TfmPersName.h"
 #include "platform/image/ImageFile.h"
 #include "platform/web/EngineStart.h"
-#include "common/utils/ShowHelp.h"
+#include "common/ui/ShowHelp.h"
 #include "reports/preview/TfmPreview.h"
 
 #include <QLineEdit>

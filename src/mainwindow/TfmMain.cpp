@@ -8,6 +8,7 @@
 #include "mainwindow/backstage/ShellCommands.h"
 #include "mainwindow/commands/ViewCommands.h"
 
+#include "common/SiteSettings.h"
 #include "common/strings/LanguageCaption.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
@@ -151,6 +152,12 @@ TfmMain::~TfmMain()
         setMainView(nullptr);
     if (fmMain == this)
         fmMain = nullptr;
+    // A window made later may stand at this one's address: it must fill the
+    // site settings from its own settings, not take this one's as its own.
+    if (siteSettings().loadedBy == this) {
+        siteSettings().loadedBy = nullptr;
+        siteSettings().store = {};
+    }
 }
 
 void TfmMain::buildFrame()

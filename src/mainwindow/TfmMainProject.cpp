@@ -37,7 +37,7 @@
 #include "platform/text/Format.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -225,7 +225,7 @@ void TfmMain::setRewardImage(const QByteArray& picture)
 {
     QPixmap pixmap;
     if (!picture.isEmpty())
-        pixmap = QPixmap::fromImage(ui::decodeDataImage(picture));
+        pixmap = QPixmap::fromImage(image::decodeDataImage(picture));
     imgReward->setPixmap(pixmap);
     imgReward->setVisible(!pixmap.isNull());
 }

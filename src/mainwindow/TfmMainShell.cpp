@@ -4,7 +4,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
-#include "common/utils/ShowHelp.h"
+#include "common/ui/ShowHelp.h"
 #include "common/utils/SystemInfo.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"

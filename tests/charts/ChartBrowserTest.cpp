@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QImage>
-#include <QPainter>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -24,25 +23,6 @@ using namespace kl;
 using namespace kl::charts;
 
 namespace kl::test {
-
-namespace {
-
-QByteArray portrait(QColor coat)
-{
-    QImage img(240, 320, QImage::Format_RGB32);
-    img.fill(QColor(0xe8, 0xe0, 0xd0));
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xf0, 0xc8, 0xa0));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPoint(120, 120), 55, 70);
-    p.setBrush(coat);
-    p.drawRoundedRect(40, 210, 160, 140, 40, 40);
-    p.end();
-    return encodedPicture(img, "JPG", 90);
-}
-
-} // namespace
 
 class ChartBrowserTest : public FamilyChartTest {
 public:
@@ -92,8 +72,8 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
     const int r = ids.value(QStringLiteral("R")), s = ids.value(QStringLiteral("S"));
     const int rw = ids.value(QStringLiteral("RW"));
     const auto requestsBefore = WebStandIn::localRequests().size();
-    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
-    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, cardPortrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, cardPortrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
     exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = '<script>alert(1)</script>' WHERE PERS_ID = ?"), {{{}, s}});
     exec(QStringLiteral("INSERT INTO DRAG_SESSION (PERS_ID, TREE_TYPE_ID) VALUES (?, 3)"), {{{}, r}});
     tab.SessionID = static_cast<int>(conn().lastInsertId());
@@ -197,9 +177,9 @@ TEST_F(ChartBrowserTest, FullTreeLoadsAndEdits)
 TEST_F(ChartBrowserTest, PedigreeWithPhotosAndFrames)
 {
     const int r = ids.value(QStringLiteral("R"));
-    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, cardPortrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
     exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
-         {{{}, portrait(QColor(0x50, 0x70, 0x30))}, {{}, ids.value(QStringLiteral("F"))}});
+         {{{}, cardPortrait(QColor(0x50, 0x70, 0x30))}, {{}, ids.value(QStringLiteral("F"))}});
     ctx.templ = TemplateRow::load(master, 78);
     TField name;
     name.TagId = 1;
@@ -343,10 +323,10 @@ TEST_F(ChartBrowserTest, CardTextsAndIrregularButterflyInTheBrowser)
 TEST_F(ChartBrowserTest, ButterflyInTheBrowser)
 {
     const int r = ids.value(QStringLiteral("R")), rw = ids.value(QStringLiteral("RW"));
-    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
-    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, cardPortrait(QColor(0x30, 0x50, 0x80))}, {{}, r}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, cardPortrait(QColor(0x80, 0x30, 0x50))}, {{}, rw}});
     exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
-         {{{}, portrait(QColor(0x50, 0x70, 0x30))}, {{}, ids.value(QStringLiteral("S"))}});
+         {{{}, cardPortrait(QColor(0x50, 0x70, 0x30))}, {{}, ids.value(QStringLiteral("S"))}});
     const int second = person(QStringLiteral("R2W"), "F", 1949);
     const int halfSon = person(QStringLiteral("HS"), "M", 1970);
     addChild(family(r, second), halfSon);

@@ -38,7 +38,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegion>
@@ -52,21 +51,6 @@ using namespace kl::charts;
 namespace kl::test {
 
 namespace {
-
-QByteArray portrait(QColor coat)
-{
-    QImage img(240, 320, QImage::Format_RGB32);
-    img.fill(QColor(0xe8, 0xe0, 0xd0));
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xf0, 0xc8, 0xa0));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPoint(120, 120), 55, 70);
-    p.setBrush(coat);
-    p.drawRoundedRect(40, 210, 160, 140, 40, 40);
-    p.end();
-    return encodedPicture(img, "JPG", 90);
-}
 
 void setScaleImage(int value)
 {
@@ -94,7 +78,7 @@ public:
         int i = 0;
         for (const char* who : {"R", "RW", "F", "M", "S", "D"})
             exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"),
-                 {{{}, portrait(coats[i++ % 3])}, {{}, ids.value(QString::fromLatin1(who))}});
+                 {{{}, cardPortrait(coats[i++ % 3])}, {{}, ids.value(QString::fromLatin1(who))}});
         const std::pair<const char*, const char*> names[] = {
             {"R", "Ivan Petrov"},      {"RW", "Maria Petrova"},   {"F", "Pyotr Petrov"},     {"M", "Anna Petrova"},
             {"S", "Sergei Petrov"},    {"D", "Olga Petrova"},     {"GF", "Nikolai Petrov"},  {"GM", "Elena Petrova"},

@@ -1,6 +1,7 @@
 // The chart window on a recording page: tabs, settings, links, zoom, kind
 // switch, the store chain's order, and the drag session's tables.
 #include "ChartFixture.h"
+#include "support/InterfaceLanguages.h"
 #include "support/web/MissingEngine.h"
 
 #include "charts/templates/TemplateDialogs.h"
@@ -371,9 +372,10 @@ TEST_F(ChartWindowTest, NodeDockGroupsCardsByLevelAndPlacesTypedCards)
 
 TEST_F(ChartWindowTest, GalleryAndExportCaptionsReadWholeInEachLanguage)
 {
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     for (int locale : {1033, 1049, 1058}) {
-        Localizer::instance().setLanguageByLocale(locale);
+        shipped.use(locale);
         TfmTree& w = open("R", 3);
         QListView* view = w.giTempl->view();
         const QFontMetrics fm(view->font());
@@ -398,11 +400,12 @@ TEST_F(ChartWindowTest, GalleryAndExportCaptionsReadWholeInEachLanguage)
 
 TEST_F(ChartWindowTest, RibbonCaptionsReadWholeInEachLanguageAndConstructorMode)
 {
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     const std::pair<int, const char*> languages[] = {{1033, ""}, {1049, "-ru"}, {1058, "-uk"}};
     for (const auto& [locale, suffix] : languages) {
         SCOPED_TRACE(locale);
-        Localizer::instance().setLanguageByLocale(locale);
+        shipped.use(locale);
         TfmTree& w = open("R", 3);
         w.resize(1600, 1000);
         for (bool constructor : {false, true}) {
@@ -1429,7 +1432,8 @@ TEST_F(ChartWindowTest, ButterflyBuildShowsProgress)
 // back, the chosen template still chosen.
 TEST_F(ChartWindowTest, NarrowWindowGivesUpAGalleryColumnBeforeAnyCaption)
 {
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     const auto settle = [] {
         for (int i = 0; i < 8; ++i) {
             QCoreApplication::processEvents();
@@ -1452,7 +1456,7 @@ TEST_F(ChartWindowTest, NarrowWindowGivesUpAGalleryColumnBeforeAnyCaption)
     };
     for (const auto& language : languages) {
         SCOPED_TRACE(language.locale);
-        Localizer::instance().setLanguageByLocale(language.locale);
+        shipped.use(language.locale);
         TfmTree& w = open("R", 3);
         ui::RibbonGroup* exports = w.ribbon->group(QStringLiteral("grExport"));
         ASSERT_NE(exports, nullptr);

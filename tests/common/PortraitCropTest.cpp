@@ -4,53 +4,16 @@
 #include "common/ui/TScaleImage.h"
 #include "common/ui/TfmSelectImage.h"
 #include "support/ProjectFixture.h"
+#include "support/Screenshot.h"
+#include "support/TestPictures.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QRadialGradient>
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
 using namespace kl;
-
-namespace {
-
-// A drawn stand-in for a photo: a figure against a studio background.
-QImage studioPhoto(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient bg(0, 0, 0, size.height());
-    bg.setColorAt(0, QColor(0x8a, 0x9b, 0xae));
-    bg.setColorAt(1, QColor(0x3c, 0x46, 0x52));
-    p.fillRect(image.rect(), bg);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = size.width(), h = size.height();
-    p.setBrush(QColor(0x2b, 0x2f, 0x36));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(w * 0.18, h * 0.58, w * 0.64, h * 0.6));
-    QRadialGradient face(w * 0.5, h * 0.38, w * 0.22);
-    face.setColorAt(0, QColor(0xf1, 0xd1, 0xb5));
-    face.setColorAt(1, QColor(0xc8, 0x9c, 0x7c));
-    p.setBrush(face);
-    p.drawEllipse(QRectF(w * 0.32, h * 0.2, w * 0.36, h * 0.36));
-    p.setBrush(QColor(0x4a, 0x36, 0x28));
-    p.drawChord(QRectF(w * 0.31, h * 0.17, w * 0.38, h * 0.24), 0, 180 * 16);
-    return image;
-}
-
-QString screenshotFolder()
-{
-    const QString folder = test::binDir() + QStringLiteral("../screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-} // namespace
 
 TEST(PortraitCrop, InitialFrame)
 {
@@ -120,7 +83,7 @@ TEST(PortraitCrop, ScaleImageClampsAndKeepsTheAspect)
 TEST(PortraitCrop, Screenshot)
 {
     TfmSelectImage dialog;
-    const QImage photo = studioPhoto(QSize(1200, 1600));
+    const QImage photo = test::studioPhoto(QSize(1200, 1600));
     const CropFrame f = initialCropFrame(1200, 1600);
     dialog.setPicture(photo, f.left + 250, f.top + 150, f.right + 250, f.bottom + 150);
     dialog.resize(960, 640);
@@ -129,7 +92,7 @@ TEST(PortraitCrop, Screenshot)
     QApplication::processEvents();
     dialog.FitImage();
     QApplication::processEvents();
-    EXPECT_TRUE(dialog.grab().save(screenshotFolder() + QStringLiteral("/portrait-crop.png")));
+    EXPECT_TRUE(dialog.grab().save(test::screenshotFolder() + QStringLiteral("/portrait-crop.png")));
     dialog.reject();
 }
 

@@ -5,6 +5,7 @@
 #include "common/strings/UIStrings.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Format.h"
+#include "support/InterfaceLanguages.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -155,14 +156,7 @@ INSTANTIATE_TEST_SUITE_P(RussianAndUkrainian, ShippedLanguageSectionTest, testin
 // Every tie of a child has its own words in each shipped language.
 TEST_F(ShippedLanguagesTest, EveryChildTieHasItsWords)
 {
-    auto& loc = Localizer::instance();
-    ASSERT_TRUE(loc.loadFile(shippedFile()));
-    for (int locale : {0, 1049, 1058}) {
-        SCOPED_TRACE(locale);
-        if (locale == 0)
-            loc.setNoLanguage();
-        else
-            loc.setLanguageByLocale(locale);
+    kl::test::inEachLanguage([](const kl::test::InterfaceLanguage& language) {
         QStringList names;
         for (int tie = kTieNatural; tie <= kTieRelated; ++tie) {
             ASSERT_TRUE(childTieName(tie).has_value());
@@ -181,15 +175,14 @@ TEST_F(ShippedLanguagesTest, EveryChildTieHasItsWords)
             for (const QString& w : list) {
                 EXPECT_FALSE(w.isEmpty());
                 EXPECT_EQ(list.count(w), 1) << w.toStdString() << " stands for two ties";
-                if (locale != 0) {
+                if (language.locale != 0) {
                     EXPECT_FALSE(w.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << w.toStdString();
                 }
             }
         EXPECT_FALSE(childTieName(0).has_value());
         EXPECT_FALSE(childTieName(kTieRelated + 1).has_value());
         EXPECT_FALSE(childTieWord(kTieNatural, QStringLiteral("M")).has_value());
-    }
-    loc.setNoLanguage();
+    });
 }
 
 TEST_F(ShippedLanguagesTest, RussianReadsTheFixedCaptions)

@@ -1,5 +1,4 @@
 #include "common/report/TfmTrace.h"
-#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/newproject/NewProject.h"
 #include "database/newproject/TfmNewProj.h"
@@ -11,6 +10,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
+#include "support/InterfaceLanguages.h"
 #include "support/KillChild.h"
 #include "support/ProjectFixture.h"
 #include "support/Screenshot.h"
@@ -367,8 +367,8 @@ namespace {
 // translation file; a picture of each for the README.
 TEST_F(NewProject, FieldsAreLabelledInEveryLanguage)
 {
-    Localizer& loc = Localizer::instance();
-    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    test::ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     // The project languages as the list names them: each in its own words
     // and, where the interface speaks another, in the interface's.
     struct Lang {
@@ -383,10 +383,7 @@ TEST_F(NewProject, FieldsAreLabelledInEveryLanguage)
                           {1058, "new-project-uk.png", "Назва проєкту", "Русский (Російська)", "English (Англійська)"}};
     for (const Lang& l : langs) {
         SCOPED_TRACE(l.locale);
-        if (l.locale)
-            loc.setLanguageByLocale(l.locale);
-        else
-            loc.setNoLanguage();
+        shipped.use(l.locale);
         auto dlg = typed(QStringLiteral("Smith family"));
         dlg->resize(560, 360);
         const char* const fields[] = {"edProjName", "edDBName", "edDocPath", "edNotes", "cbLang"};
@@ -412,7 +409,6 @@ TEST_F(NewProject, FieldsAreLabelledInEveryLanguage)
         EXPECT_TRUE(test::saveScreenshot(dlg.get(), QString::fromLatin1(l.shot)));
         dlg->hide();
     }
-    loc.setNoLanguage();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "RelationTestBase.h"
+#include "ReferenceEditorFixture.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -23,13 +23,13 @@
 
 namespace kl::test {
 
-class BattleEditorTest : public RelationTest {
+class BattleEditorTest : public ReferenceEditorTest<TfmBattle> {
 public:
+    BattleEditorTest() : ReferenceEditorTest("SOFTWARE\\KL\\fmBattle", "BATTLE", "BATTLE_ID") {}
     void SetUp() override
     {
-        RelationTest::SetUp();
+        ReferenceEditorTest::SetUp();
         LoadDictionaries();
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmBattle"));
         docs = tempDir->path() + QStringLiteral("/docs");
         QDir().mkpath(docs);
         mainState().fProjectDocPath = docs;
@@ -38,7 +38,7 @@ public:
     {
         ed.reset();
         mainState().fProjectDocPath.clear();
-        RelationTest::TearDown();
+        ReferenceEditorTest::TearDown();
     }
     int battle(const QString& name, int parent)
     {
@@ -47,29 +47,17 @@ public:
     }
     TfmBattle& open(int id = -1, int parent = 0)
     {
-        ed = std::make_unique<TfmBattle>();
-        if (id > 0)
-            ed->Load(id);
-        else
-            ed->PrepareNew(parent);
-        ed->show();
-        return *ed;
-    }
-    bool ok()
-    {
-        ed->setResult(-1);
-        ed->accept();
-        return ed->result() == QDialog::Accepted;
-    }
-    QVariant column(const char* name, int id)
-    {
-        return scalar(QStringLiteral("SELECT %1 FROM BATTLE WHERE BATTLE_ID = ?").arg(QLatin1String(name)), {{{}, id}});
+        return show([id, parent](TfmBattle& e) {
+            if (id > 0)
+                e.Load(id);
+            else
+                e.PrepareNew(parent);
+        });
     }
     std::vector<int> offeredParents()
     {
         return ed->edParentBattle->ids();
     }
-    std::unique_ptr<TfmBattle> ed;
     QString docs;
 };
 

@@ -1,11 +1,11 @@
 #include "PersonEditorFixture.h"
 
-#include "common/strings/Localizer.h"
 #include "common/ui/PortraitImage.h"
 #include "editors/wizard/TfmChild.h"
 #include "editors/wizard/TfmFamilyWizard.h"
 #include "platform/camera/Camera.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
 
 #include <QAction>
@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,6 @@ public:
     void TearDown() override
     {
         camera::clearStandIn();
-        Localizer::instance().setNoLanguage();
         PersonEditorTest::TearDown();
     }
     // What a web camera sees: a head and shoulders before a wall, wider than tall.
@@ -67,25 +68,15 @@ TEST_F(CameraPortraitTest, WithoutACameraEveryItemSaysSoInTheLanguageAndChangesN
     TfmChild child;
     child.setSexIndex(0);
     TfmFamilyWizard wizard;
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
-    struct Language {
-        int locale; // -1: the program's own English
-        QString text;
-    };
-    const Language languages[] = {{-1, QStringLiteral("No camera found")},
-                                  {1049, QStringLiteral("Камера не найдена")},
-                                  {1058, QStringLiteral("Камеру не знайдено")}};
+    const std::map<int, QString> noCamera = {{kEnglish.locale, QStringLiteral("No camera found")},
+                                             {kRussian.locale, QStringLiteral("Камера не найдена")},
+                                             {kUkrainian.locale, QStringLiteral("Камеру не знайдено")}};
     const std::pair<const char*, std::function<void()>> items[] = {
         {"person editor", [&] { e.bnImgCamera->trigger(); }},
         {"child dialog", [&] { child.bnCameraFoto->click(); }},
         {"wizard", [&] { wizard.findChild<QPushButton*>(QStringLiteral("bnFatherCamera"))->click(); }},
     };
-    for (const Language& l : languages) {
-        SCOPED_TRACE(l.locale);
-        if (l.locale < 0)
-            Localizer::instance().setNoLanguage();
-        else
-            Localizer::instance().setLanguageByLocale(l.locale);
+    inEachLanguage([&](const InterfaceLanguage& l) {
         for (const auto& [name, run] : items) {
             SCOPED_TRACE(name);
             messages.clearAsked();
@@ -93,9 +84,9 @@ TEST_F(CameraPortraitTest, WithoutACameraEveryItemSaysSoInTheLanguageAndChangesN
             run();
             ASSERT_EQ(messages.asked().size(), 1u);
             EXPECT_EQ(messages.asked()[0].kind, QStringLiteral("message"));
-            EXPECT_EQ(messages.asked()[0].text, l.text);
+            EXPECT_EQ(messages.asked()[0].text, noCamera.at(l.locale));
         }
-    }
+    });
     EXPECT_EQ(modals.shown(), 0);
     EXPECT_TRUE(e.fPortraitItems.empty());
     EXPECT_FALSE(e.fModified);
@@ -128,7 +119,7 @@ TEST_F(CameraPortraitTest, PersonEditorAddsTheTakenPictureAtItsOwnSize)
     EXPECT_EQ(e.fPortraitIndex, 0);
     EXPECT_TRUE(e.fModified);
     ASSERT_TRUE(ok());
-    const QImage stored = ui::decodeDataImage(value(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p}}).toByteArray());
+    const QImage stored = image::decodeDataImage(value(QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"), {{{}, p}}).toByteArray());
     EXPECT_EQ(stored.size(), QSize(640, 480));
     // The face in the middle, the wall at the corner.
     EXPECT_GT(stored.pixelColor(320, 200).red(), 200);
@@ -181,8 +172,9 @@ TEST_F(CameraPortraitTest, CaptureDialogScreenshot)
     camera::setStandIn(cameraFrame());
     const int p = addNamedPerson(QStringLiteral("Орлов"), QStringLiteral("Иван"), QString());
     TfmPers& e = open(1, {}, -1, -1, p);
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
-    Localizer::instance().setLanguageByLocale(1049);
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
+    shipped.use(kRussian.locale);
     modals.push([](QDialog& d) {
         auto& capture = dynamic_cast<camera::CaptureDialog&>(d);
         capture.show();

@@ -2,17 +2,17 @@
 // and show each restriction level with its own picture.
 #include "PersonEditorFixture.h"
 
-#include "common/strings/Localizer.h"
 #include "database/PersonEvents.h"
 #include "database/TdmMain.h"
 #include "editors/ResnButton.h"
 #include "editors/family/TfmFam.h"
 #include "mainwindow/pages/RecordGridDelegates.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
+#include "support/Screenshot.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -20,13 +20,6 @@
 namespace kl::test {
 
 namespace {
-
-QString screenshotFolder()
-{
-    const QString folder = binDir() + QStringLiteral("../screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // The visible input fields of a window, each with its place in the window.
 QList<QPair<QWidget*, QRect>> visibleFields(QWidget* window)
@@ -55,22 +48,17 @@ QList<QPair<QWidget*, QRect>> visibleFields(QWidget* window)
 TEST_F(PersonEditorTest, OpensAtFirstWithEveryFieldReadableInEachLanguage)
 {
     const int p = addNamedPerson(QStringLiteral("Kedzior"), QStringLiteral("Mathias"), QString());
-    Localizer& loc = Localizer::instance();
-    ASSERT_TRUE(loc.loadFile(binDir() + QStringLiteral("KLLang.ini")));
-    const int before = loc.languageIndex();
-    struct Lang {
-        int locale;
-        const char* name;
-    };
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     // A laptop's screen puts the facts on a tab of their own and shortens the
     // window; a placement kept from a smaller screen is smaller than the fields need.
     for (const char* projectLang : {"EN", "RU"})
     for (const int monitor : {1366, 1920, 0})
-    for (const Lang lang : {Lang{1033, "en"}, Lang{1049, "ru"}, Lang{1058, "uk"}}) {
+    for (const InterfaceLanguage lang : {kEnglish, kRussian, kUkrainian}) {
         SCOPED_TRACE(std::string(lang.name) + " " + std::to_string(monitor) + " project " + projectLang);
         TfmPers::setProjectLangForTests(QString::fromLatin1(projectLang));
         TfmPers::setMonitorWidthForTests(monitor ? monitor : 1920);
-        loc.setLanguageByLocale(lang.locale);
+        shipped.use(lang.locale);
         Registry().deleteKey(QString::fromLatin1(TfmPers::kRegistryKey));
         if (monitor == 0) {
             Registry reg;
@@ -98,7 +86,6 @@ TEST_F(PersonEditorTest, OpensAtFirstWithEveryFieldReadableInEachLanguage)
         e.grab().save(screenshotFolder() + QStringLiteral("/person-editor-first-open-%1.png").arg(QLatin1String(lang.name) + QLatin1Char('-') + QString::fromLatin1(projectLang).toLower() + (monitor == 0 ? QStringLiteral("-kept-small") : monitor < 1440 ? QStringLiteral("-laptop") : QString())));
         editor.reset();
     }
-    loc.setLanguageIndex(before);
 }
 
 TEST_F(PersonEditorTest, EachRestrictionLevelHasItsOwnPictureAndHint)

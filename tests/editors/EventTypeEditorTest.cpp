@@ -1,4 +1,4 @@
-#include "RelationTestBase.h"
+#include "ReferenceEditorFixture.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/relations/RelationSql.h"
@@ -21,40 +21,18 @@
 
 namespace kl::test {
 
-class EventTypeEditorTest : public RelationTest {
+class EventTypeEditorTest : public ReferenceEditorTest<TfmEventType> {
 public:
-    void SetUp() override
-    {
-        RelationTest::SetUp();
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmEventTypeV2"));
-    }
-    void TearDown() override
-    {
-        ed.reset();
-        RelationTest::TearDown();
-    }
+    EventTypeEditorTest() : ReferenceEditorTest("SOFTWARE\\KL\\fmEventTypeV2", "EVEN_TYPE", "EVEN_TYPE_ID") {}
     TfmEventType& openNew(int category = 1)
     {
-        ed = std::make_unique<TfmEventType>();
-        ed->PrepareNew(category);
-        ed->show();
-        return *ed;
+        return show([category](TfmEventType& e) { e.PrepareNew(category); });
     }
     TfmEventType& openStored(int id)
     {
-        ed = std::make_unique<TfmEventType>();
-        ed->Load(id);
-        ed->show();
-        return *ed;
-    }
-    bool ok()
-    {
-        ed->setResult(-1);
-        ed->accept();
-        return ed->result() == QDialog::Accepted;
+        return show([id](TfmEventType& e) { e.Load(id); });
     }
     int firstCategory() { return scalar(QStringLiteral("SELECT MIN(EVEN_CAT_ID) FROM EVEN_CAT")).toInt(); }
-    std::unique_ptr<TfmEventType> ed;
 };
 
 TEST_F(EventTypeEditorTest, NewTypeWithItsDefaultRoleAndMenuRow)

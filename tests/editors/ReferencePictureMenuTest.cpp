@@ -7,7 +7,7 @@
 #include "editors/reference/TfmDynasty.h"
 #include "editors/search/TfmSearch.h"
 #include "platform/image/Metafile.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "support/TestPictures.h"
 
 #include <QApplication>
@@ -168,7 +168,7 @@ TEST_F(PictureMenuTest, CopyLeavesThePictureAndSaveAsWritesItsBytesOrConverts)
     item(menu, "saveAs")->trigger();
     QFile b(bmp);
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
-    EXPECT_STREQ(ui::dataImageFormat(b.readAll()), "BMP");
+    EXPECT_STREQ(image::dataImageFormat(b.readAll()), "BMP");
     EXPECT_EQ(QImage(bmp).size(), QSize(40, 50));
 }
 

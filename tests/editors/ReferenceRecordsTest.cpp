@@ -1,4 +1,4 @@
-#include "RelationTestBase.h"
+#include "ReferenceEditorFixture.h"
 
 #include "common/MainState.h"
 #include "common/strings/UIStrings.h"
@@ -177,40 +177,23 @@ TEST_F(ReferenceDeleteTest, TaskDeleteFailureIsReportedAsErrorDelete)
 
 // ---- the reward editor ----
 
-class RewardEditorTest : public RelationTest {
+class RewardEditorTest : public ReferenceEditorTest<TfmReward> {
 public:
+    RewardEditorTest() : ReferenceEditorTest("SOFTWARE\\KL\\fmReward", "REWARD", "REWARD_ID") {}
     void SetUp() override
     {
-        RelationTest::SetUp();
+        ReferenceEditorTest::SetUp();
         LoadDictionaries();
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmReward"));
-    }
-    void TearDown() override
-    {
-        ed.reset();
-        RelationTest::TearDown();
     }
     TfmReward& open(int id = -1)
     {
-        ed = std::make_unique<TfmReward>();
-        if (id > 0)
-            ed->Load(id);
-        else
-            ed->PrepareNew();
-        ed->show();
-        return *ed;
+        return show([id](TfmReward& e) {
+            if (id > 0)
+                e.Load(id);
+            else
+                e.PrepareNew();
+        });
     }
-    bool ok()
-    {
-        ed->setResult(-1);
-        ed->accept();
-        return ed->result() == QDialog::Accepted;
-    }
-    QVariant column(const char* name, int id)
-    {
-        return scalar(QStringLiteral("SELECT %1 FROM REWARD WHERE REWARD_ID = ?").arg(QLatin1String(name)), {{{}, id}});
-    }
-    std::unique_ptr<TfmReward> ed;
 };
 
 TEST_F(RewardEditorTest, CaptionsFollowTheMode)
@@ -402,13 +385,13 @@ TEST_F(RewardEditorTest, Screenshot)
 
 // ---- the cemetery editor ----
 
-class CemeteryEditorTest : public RelationTest {
+class CemeteryEditorTest : public ReferenceEditorTest<TfmCemetery> {
 public:
+    CemeteryEditorTest() : ReferenceEditorTest("SOFTWARE\\KL\\fmCemetery", "CEMETERY", "CEMETERY_ID") {}
     void SetUp() override
     {
-        RelationTest::SetUp();
+        ReferenceEditorTest::SetUp();
         LoadDictionaries();
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmCemetery"));
         PlaceFieldController::setOnlineForTests(0);
     }
     void TearDown() override
@@ -416,29 +399,17 @@ public:
         ed.reset();
         QLocale::setDefault(QLocale::c());
         PlaceFieldController::setOnlineForTests(-1);
-        RelationTest::TearDown();
+        ReferenceEditorTest::TearDown();
     }
     TfmCemetery& open(int id = -1)
     {
-        ed = std::make_unique<TfmCemetery>();
-        if (id > 0)
-            ed->LoadCemetery(id);
-        else
-            ed->PrepareNewCemetery();
-        ed->show();
-        return *ed;
+        return show([id](TfmCemetery& e) {
+            if (id > 0)
+                e.LoadCemetery(id);
+            else
+                e.PrepareNewCemetery();
+        });
     }
-    bool ok()
-    {
-        ed->setResult(-1);
-        ed->accept();
-        return ed->result() == QDialog::Accepted;
-    }
-    QVariant column(const char* name, int id)
-    {
-        return scalar(QStringLiteral("SELECT %1 FROM CEMETERY WHERE CEMETERY_ID = ?").arg(QLatin1String(name)), {{{}, id}});
-    }
-    std::unique_ptr<TfmCemetery> ed;
 };
 
 TEST_F(CemeteryEditorTest, OnlyANameStoresNullsAndTheColumbariumAsOneOrZero)
@@ -555,13 +526,13 @@ TEST_F(CemeteryEditorTest, Screenshot)
 
 // ---- the church editor ----
 
-class ChurchEditorTest : public RelationTest {
+class ChurchEditorTest : public ReferenceEditorTest<TfmChurch> {
 public:
+    ChurchEditorTest() : ReferenceEditorTest("SOFTWARE\\KL\\fmChurch", "CHURCH", "CHURCH_ID") {}
     void SetUp() override
     {
-        RelationTest::SetUp();
+        ReferenceEditorTest::SetUp();
         LoadDictionaries();
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmChurch"));
         PlaceFieldController::setOnlineForTests(0);
         // Years typed as they stand, without separators inserted.
         autoSepar_ = mainState().AutoSepar;
@@ -572,34 +543,22 @@ public:
         ed.reset();
         mainState().AutoSepar = autoSepar_;
         PlaceFieldController::setOnlineForTests(-1);
-        RelationTest::TearDown();
+        ReferenceEditorTest::TearDown();
     }
     TfmChurch& open(int id = -1)
     {
-        ed = std::make_unique<TfmChurch>();
-        if (id > 0)
-            ed->LoadChurch(id);
-        else
-            ed->PrepareNewChurch();
-        ed->show();
-        return *ed;
-    }
-    bool ok()
-    {
-        ed->setResult(-1);
-        ed->accept();
-        return ed->result() == QDialog::Accepted;
+        return show([id](TfmChurch& e) {
+            if (id > 0)
+                e.LoadChurch(id);
+            else
+                e.PrepareNewChurch();
+        });
     }
     static void type(QWidget* field, const QString& text)
     {
         field->setFocus();
         QTest::keyClicks(field, text);
     }
-    QVariant column(const char* name, int id)
-    {
-        return scalar(QStringLiteral("SELECT %1 FROM CHURCH WHERE CHURCH_ID = ?").arg(QLatin1String(name)), {{{}, id}});
-    }
-    std::unique_ptr<TfmChurch> ed;
     bool autoSepar_ = true;
 };
 
@@ -710,29 +669,28 @@ TEST_F(ChurchEditorTest, Screenshot)
 
 // ---- the family line editor ----
 
-class DynastyEditorTest : public RelationTest {
+class DynastyEditorTest : public ReferenceEditorTest<TfmDynasty> {
 public:
+    DynastyEditorTest() : ReferenceEditorTest("SOFTWARE\\KL\\fmDynastyV2", "DYNASTY", "DYNASTY_ID") {}
     void SetUp() override
     {
-        RelationTest::SetUp();
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmDynastyV2"));
+        ReferenceEditorTest::SetUp();
         firstChar_ = mainState().FirstChar;
     }
     void TearDown() override
     {
         ed.reset();
         mainState().FirstChar = firstChar_;
-        RelationTest::TearDown();
+        ReferenceEditorTest::TearDown();
     }
     TfmDynasty& open(int id = -1)
     {
-        ed = std::make_unique<TfmDynasty>();
-        if (id > 0)
-            ed->Load(id);
-        else
-            ed->PrepareNew();
-        ed->show();
-        return *ed;
+        return show([id](TfmDynasty& e) {
+            if (id > 0)
+                e.Load(id);
+            else
+                e.PrepareNew();
+        });
     }
     int ok()
     {
@@ -751,7 +709,6 @@ public:
         return bytes;
     }
     int dynasties() { return count(QStringLiteral("DYNASTY")); }
-    std::unique_ptr<TfmDynasty> ed;
     bool firstChar_ = true;
 };
 
@@ -857,42 +814,30 @@ TEST_F(DynastyEditorTest, Screenshot)
 
 // ---- the research task editor ----
 
-class TaskEditorTest : public RelationTest {
+class TaskEditorTest : public ReferenceEditorTest<TfmTask> {
 public:
+    TaskEditorTest() : ReferenceEditorTest("SOFTWARE\\KL\\fmTask", "TASK", "TASK_ID") {}
     void SetUp() override
     {
-        RelationTest::SetUp();
+        ReferenceEditorTest::SetUp();
         LoadDictionaries();
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTask"));
         setDateClock(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 5)));
     }
     void TearDown() override
     {
         ed.reset();
         setDateClock(std::nullopt);
-        RelationTest::TearDown();
+        ReferenceEditorTest::TearDown();
     }
     TfmTask& open(int id = -1, int pers = -1)
     {
-        ed = std::make_unique<TfmTask>();
-        if (id > 0)
-            ed->Load(id);
-        else
-            ed->PrepareNew(pers);
-        ed->show();
-        return *ed;
+        return show([id, pers](TfmTask& e) {
+            if (id > 0)
+                e.Load(id);
+            else
+                e.PrepareNew(pers);
+        });
     }
-    bool ok()
-    {
-        ed->setResult(-1);
-        ed->accept();
-        return ed->result() == QDialog::Accepted;
-    }
-    QVariant column(const char* name, int id)
-    {
-        return scalar(QStringLiteral("SELECT %1 FROM TASK WHERE TASK_ID = ?").arg(QLatin1String(name)), {{{}, id}});
-    }
-    std::unique_ptr<TfmTask> ed;
 };
 
 TEST_F(TaskEditorTest, StatusSetsThePercentageOnlyFromAHundred)

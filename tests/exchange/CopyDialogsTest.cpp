@@ -10,11 +10,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/TaskDialog.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ScreenRun.h"
 #include "support/CopyFixture.h"
 #include "support/Wait.h"
 #include "support/Screenshot.h"
-#include "common/strings/Localizer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,14 +202,7 @@ TEST_F(CopyDialogs, CopyNameAndFileInEachLanguage)
 {
     const CopySource tree = makeCopySource(projects, QStringLiteral("family"));
     registerProject(QStringLiteral("family"), tree.database, tree.documents);
-    Localizer& loc = Localizer::instance();
-    ASSERT_TRUE(loc.loadFile(binDir() + QStringLiteral("KLLang.ini")));
-    for (const auto& [locale, name] : {std::pair{0, "en"}, {1049, "ru"}, {1058, "uk"}}) {
-        SCOPED_TRACE(name);
-        if (locale)
-            loc.setLanguageByLocale(locale);
-        else
-            loc.setNoLanguage();
+    inEachLanguage([&](const InterfaceLanguage& language) {
         TfmCopyProject d(copyEnv);
         d.start();
         choose(d.cbProject, QStringLiteral("family"));
@@ -220,9 +213,8 @@ TEST_F(CopyDialogs, CopyNameAndFileInEachLanguage)
         d.resize(760, 614);
         d.show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(saveScreenshot(&d, QStringLiteral("copy-project-") + QLatin1String(name)));
-    }
-    loc.setNoLanguage();
+        EXPECT_TRUE(saveScreenshot(&d, QStringLiteral("copy-project-") + QLatin1String(language.name)));
+    });
 }
 
 // Stretched far past its fields' height, in every mode and in both dialogs,

@@ -19,9 +19,9 @@
 #include "platform/zip/ZipArchive.h"
 #include "support/DataModuleFixture.h"
 #include "support/GedcomCheck.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
 #include "support/Screenshot.h"
-#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "platform/text/Format.h"
 
@@ -197,17 +197,11 @@ TEST_F(ExportDialogTest, ManyLeftOutDocumentsFitOnTheScreen)
             c.exec(QStringLiteral("INSERT INTO PERS_DOC (PERS_ID, DOC_ID) VALUES (17, ?)"), {{{}, c.lastInsertId()}});
         }
     }
-    Localizer& loc = Localizer::instance();
-    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
-    for (const auto& [locale, name] : {std::pair{0, "en"}, {1049, "ru"}, {1058, "uk"}}) {
-        SCOPED_TRACE(name);
-        if (locale)
-            loc.setLanguageByLocale(locale);
-        else
-            loc.setNoLanguage();
+    test::inEachLanguage([&](const test::InterfaceLanguage& language) {
+        const QLatin1String name(language.name);
         TfmExport d;
         d.LocalizeCaptions();
-        d.edFileName->setText(dir.file(QStringLiteral("out/many-%1.ged").arg(QLatin1String(name))));
+        d.edFileName->setText(dir.file(QStringLiteral("out/many-%1.ged").arg(name)));
         const size_t asked = tasks.askedTasks().size();
         tasks.answer(ui::Button::No);
         exportNow(d);
@@ -227,9 +221,8 @@ TEST_F(ExportDialogTest, ManyLeftOutDocumentsFitOnTheScreen)
         ASSERT_NE(ok, nullptr);
         EXPECT_TRUE(box.rect().contains(QRect(ok->mapTo(&box, QPoint(0, 0)), ok->size())));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(test::saveScreenshot(&box, QStringLiteral("export-left-out-") + QLatin1String(name)));
-    }
-    loc.setNoLanguage();
+        EXPECT_TRUE(test::saveScreenshot(&box, QStringLiteral("export-left-out-") + name));
+    });
 }
 
 TEST_F(ExportDialogTest, WriterFailureReenablesAndReports)

@@ -17,7 +17,7 @@
 #include "platform/text/Ansel.h"
 #include "platform/text/Format.h"
 #include "platform/text/ScriptCall.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/HyperLinkItem.h"
 #include "platform/web/BrowserView.h"
@@ -483,8 +483,8 @@ const std::vector<HostileCase>& cases()
          [](Hostile&) {
              const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
                                     "<image href='file:///etc/passwd' width='10' height='10'/></svg>";
-             EXPECT_TRUE(ui::decodeDataImage(svg).isNull());
-             EXPECT_TRUE(ui::decodeDataImage("<?xml version='1.0'?>" + svg).isNull());
+             EXPECT_TRUE(image::decodeDataImage(svg).isNull());
+             EXPECT_TRUE(image::decodeDataImage("<?xml version='1.0'?>" + svg).isNull());
              // No other place decodes project bytes on its own.
              const QString src = QDir(resourcesDir()).filePath(QStringLiteral("../src"));
              // The SVG renderer decodes the pictures inside a drawing with a

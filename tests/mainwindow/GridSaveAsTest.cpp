@@ -4,7 +4,6 @@
 #include "MainWindowEnv.h"
 
 #include "common/dates/DateClock.h"
-#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
@@ -16,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/SideBar.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
 #include "support/XlsxRead.h"
 
@@ -153,8 +153,8 @@ TEST_F(GridSaveAsTest, PlacesTreeWritesItsVisibleColumnsOnly)
 // places, its buttons' tips, the type of a folder).
 TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
 {
-    Localizer& loc = Localizer::instance();
-    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
+    test::ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     const struct {
         int locale;
         const char* name;
@@ -164,17 +164,14 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
         const char* computer;
         const char* back;
     } cases[] = {
-        {1033, "en", "Save table as...", "CSV files (*.csv)", "Text file (*.txt)", "Computer", "Back"},
+        {0, "en", "Save table as...", "CSV files (*.csv)", "Text file (*.txt)", "Computer", "Back"},
         {1049, "ru", "Сохранить таблицу как...", "Файлы CSV (*.csv)", "Текстовый файл (*.txt)", "Компьютер", "Назад"},
         {1058, "uk", "Зберегти таблицю як...", "Файли CSV (*.csv)", "Текстовий файл (*.txt)", "Комп'ютер", "Назад"},
     };
     static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        if (k.locale == 1033)
-            loc.setLanguageIndex(-1);
-        else
-            loc.setLanguageByLocale(k.locale);
+        shipped.use(k.locale);
         env.dialogs.answer(QString());
         EXPECT_TRUE(askTableFile(w).path.isEmpty());
         const ui::ScriptedDialogs::Asked& asked = env.dialogs.asked().back();
@@ -186,7 +183,7 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
         EXPECT_EQ(parts[2], QString::fromUtf8(k.text));
         EXPECT_EQ(parts[1], QStringLiteral("*.csv"));
         EXPECT_EQ(parts[9], QStringLiteral("*.xlsx"));
-        if (k.locale == 1033) {
+        if (k.locale == 0) {
             EXPECT_FALSE(asked.caption.contains(cyrillic));
             EXPECT_FALSE(asked.filter.contains(cyrillic)) << asked.filter.toStdString();
         }
@@ -253,10 +250,9 @@ TEST_F(GridSaveAsTest, SaveDialogInTheInterfaceLanguage)
         EXPECT_EQ(backTip, QString::fromUtf8(k.back));
         EXPECT_TRUE(placeWhole);
         EXPECT_TRUE(dateWhole);
-        EXPECT_EQ(folderType, k.locale == 1033 ? QStringLiteral("Folder") : GetUIString(sFolder));
-        EXPECT_EQ(folderType.contains(cyrillic), k.locale != 1033) << folderType.toStdString();
+        EXPECT_EQ(folderType, k.locale == 0 ? QStringLiteral("Folder") : GetUIString(sFolder));
+        EXPECT_EQ(folderType.contains(cyrillic), k.locale != 0) << folderType.toStdString();
     }
-    loc.setLanguageIndex(-1);
 }
 
 TEST_F(GridSaveAsTest, TasksGridWritesWordsForItsIconsAndNumbersForItsFigures)

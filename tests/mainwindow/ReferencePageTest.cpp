@@ -2,7 +2,6 @@
 // recording stand-ins.
 #include "MainWindowEnv.h"
 
-#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/panels/ReferencePanels.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/SideBar.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
 #include "support/Wait.h"
 
@@ -954,18 +954,16 @@ TEST_F(ReferencePageTest, CaptionsFollowTheLanguage)
         return out;
     };
     const QStringList english = captions();
-    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
-    for (int locale : {1049, 1058}) {
-        SCOPED_TRACE(locale);
-        Localizer::instance().setLanguageByLocale(locale);
-        w->LocalizeCaptions();
-        const QStringList shown = captions();
-        for (int i = 0; i < shown.size(); ++i) {
-            EXPECT_FALSE(shown[i].isEmpty()) << i;
-            EXPECT_NE(shown[i], english[i]) << i;
-        }
-    }
-    Localizer::instance().setNoLanguage();
+    kl::test::inEachLanguage(
+        [&](const kl::test::InterfaceLanguage&) {
+            w->LocalizeCaptions();
+            const QStringList shown = captions();
+            for (int i = 0; i < shown.size(); ++i) {
+                EXPECT_FALSE(shown[i].isEmpty()) << i;
+                EXPECT_NE(shown[i], english[i]) << i;
+            }
+        },
+        {kl::test::kRussian, kl::test::kUkrainian});
     w->LocalizeCaptions();
     EXPECT_EQ(captions(), english);
 }
@@ -1008,8 +1006,9 @@ TEST(ReferencePageRussian, ScreenshotOfTheEventTypesPage)
     TfmMain* w = env.start();
     w->openFromRecent(id);
     w->resize(1600, 1000);
-    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
-    Localizer::instance().setLanguageByLocale(1049);
+    kl::test::ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
+    shipped.use(kl::test::kRussian.locale);
     w->LocalizeCaptions();
     ReferencePage* page = w->referPage;
     ASSERT_TRUE(page);
@@ -1027,7 +1026,6 @@ TEST(ReferencePageRussian, ScreenshotOfTheEventTypesPage)
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/reference-event-types-ru.png")));
     for (QTableView* g : {page->grdEvenType, page->grdEvenTypeMem, page->grdEvenTypeField})
         EXPECT_FALSE(g->horizontalScrollBar()->isVisible()) << g->objectName().toStdString();
-    Localizer::instance().setNoLanguage();
 }
 
 // The category tree comes back at the width the user left it, and the width

@@ -2,9 +2,9 @@
 // Ukrainian, over a project with realistic lists.
 #include "MainWindowEnv.h"
 
-#include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "mainwindow/setup/TfmSetup.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
 
 #include <QAbstractButton>
@@ -85,14 +85,10 @@ TEST(Screenshot, SettingsDialogPages)
     c.exec(QStringLiteral("UPDATE FACT_TYPE SET SHOW_IN_TBL = 1 WHERE FACT_TYPE_ID IN (1, 13)"));
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
-    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
-    for (const auto& [locale, suffix] : {std::pair{1033, ""}, {1049, "-ru"}, {1058, "-uk"}}) {
-        if (locale == 1033)
-            Localizer::instance().setNoLanguage();
-        else
-            Localizer::instance().setLanguageByLocale(locale);
+    kl::test::inEachLanguage([&](const kl::test::InterfaceLanguage& language) {
+        const std::string suffix = language.suffix();
         for (int page = 0; page < 9; ++page) {
-            SCOPED_TRACE(std::string(kPageNames[page]) + suffix);
+            SCOPED_TRACE(kPageNames[page]);
             TfmSetup d(w);
             d.load(page);
             d.show();
@@ -104,10 +100,9 @@ TEST(Screenshot, SettingsDialogPages)
             EXPECT_EQ(clipped(shown), QStringList());
             const QPixmap shot = d.grab();
             EXPECT_TRUE(shot.save(folder + QStringLiteral("/setup-%1%2.png").arg(QLatin1String(kPageNames[page]),
-                                                                                 QLatin1String(suffix))));
+                                                                                 QString::fromStdString(suffix))));
             d.reject();
         }
-    }
-    Localizer::instance().setNoLanguage();
+    });
     env.close();
 }

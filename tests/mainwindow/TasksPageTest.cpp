@@ -2,7 +2,6 @@
 #include "MainWindowEnv.h"
 
 #include "common/dates/DateClock.h"
-#include "common/strings/Localizer.h"
 #include "database/TdmMain.h"
 #include "database/datasets/TaskViews.h"
 #include "mainwindow/MainHooks.h"
@@ -11,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/SideBar.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
 
 #include <QAction>
@@ -128,13 +128,7 @@ TEST_F(TasksPageTest, ColumnsShowTheirCaptionsInEachLanguage)
     w->resize(1600, 1000);
     w->show();
     QHeaderView* header = page->grdTask->horizontalHeader();
-    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
-    for (int locale : {0, 1049, 1058}) {
-        SCOPED_TRACE(locale);
-        if (locale)
-            Localizer::instance().setLanguageByLocale(locale);
-        else
-            Localizer::instance().setNoLanguage();
+    kl::test::inEachLanguage([&](const kl::test::InterfaceLanguage&) {
         w->LocalizeCaptions();
         QCoreApplication::processEvents();
         // The ribbon's band holds its buttons and group captions whole, without a scroll bar.
@@ -156,8 +150,7 @@ TEST_F(TasksPageTest, ColumnsShowTheirCaptionsInEachLanguage)
             EXPECT_FALSE(page->grdTask->model()->headerData(c, Qt::Horizontal).toString().isEmpty()) << c;
             EXPECT_GE(page->grdTask->columnWidth(c), header->sectionSizeHint(c)) << c;
         }
-    }
-    Localizer::instance().setNoLanguage();
+    });
     w->LocalizeCaptions();
     const QString folder = kl::test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);

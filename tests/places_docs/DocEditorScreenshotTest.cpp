@@ -1,11 +1,11 @@
 // The document editor as a user sees it, written to build/screenshots: a
 // family photograph with one person's face marked.
 #include "common/MainState.h"
-#include "common/strings/Localizer.h"
 #include "common/ui/TScaleImage.h"
 #include "editors/PlaceFieldController.h"
 #include "places_docs/documents/TfmDoc.h"
 #include "support/DmTestProject.h"
+#include "support/InterfaceLanguages.h"
 #include "support/TestPictures.h"
 
 #include <QApplication>
@@ -98,12 +98,7 @@ TEST_F(DocEditorScreenshotTest, ScreenshotOfTheDocumentEditor)
 
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
-    ASSERT_TRUE(Localizer::instance().loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
-    for (const auto& [locale, suffix] : {std::pair{1033, ""}, {1049, "-ru"}, {1058, "-uk"}}) {
-        if (locale == 1033)
-            Localizer::instance().setNoLanguage();
-        else
-            Localizer::instance().setLanguageByLocale(locale);
+    test::inEachLanguage([&](const test::InterfaceLanguage& language) {
         TfmDoc d;
         d.LoadDocument(doc);
         d.resize(1100, 660);
@@ -113,8 +108,8 @@ TEST_F(DocEditorScreenshotTest, ScreenshotOfTheDocumentEditor)
         d.setCurrentLink(0);
         QApplication::processEvents();
         EXPECT_FALSE(d.imgSource->NoSelect());
-        EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/document-editor%1.png").arg(QString::fromLatin1(suffix))));
-        if (locale == 1033) {
+        EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/document-editor%1.png").arg(QString::fromStdString(language.suffix()))));
+        if (language.locale == 0) {
             d.lcDocumentGroup2->setCurrentIndex(0);
             QApplication::processEvents();
             EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/document-editor-basic.png")));
@@ -122,8 +117,7 @@ TEST_F(DocEditorScreenshotTest, ScreenshotOfTheDocumentEditor)
         d.fModified = false;
         d.fUserEdited = false;
         d.reject();
-    }
-    Localizer::instance().setNoLanguage();
+    });
     mainState().fProjectDocPath = saved;
     PlaceFieldController::setOnlineForTests(-1);
 }

@@ -5,7 +5,6 @@
 #include "MainWindowEnv.h"
 
 #include "common/report/TfmTrace.h"
-#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/SideBar.h"
 #include "platform/web/BrowserView.h"
 #include "support/HttpTestServer.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
 #include "support/web/WebStandIn.h"
 
@@ -599,16 +599,18 @@ TEST_F(PlacesPageTest, ScreenshotOfThePlacesPage)
     EXPECT_GE(tree->columnWidth(PlaceTreeModel::colLongName),
               tree->visualRect(shown.siblingAtColumn(PlaceTreeModel::colLongName)).left() - tree->visualRect(shown).left()
                   + tree->fontMetrics().horizontalAdvance(QStringLiteral("Новомосковск")));
-    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
-    Localizer::instance().setLanguageByLocale(1049);
-    w->LocalizeCaptions();
-    EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Места"));
-    // The Russian picture shows the card's citations.
-    page()->lcPlaceGroup3->setCurrentIndex(1);
-    // The re-captioned ribbon and card lay themselves out again first.
-    kl::test::runQueued();
-    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/places-page-ru.png")));
-    Localizer::instance().setNoLanguage();
+    {
+        kl::test::ShippedLanguages shipped;
+        ASSERT_TRUE(shipped.loaded());
+        shipped.use(kl::test::kRussian.locale);
+        w->LocalizeCaptions();
+        EXPECT_EQ(w->lblHeader2->text(), QStringLiteral("Места"));
+        // The Russian picture shows the card's citations.
+        page()->lcPlaceGroup3->setCurrentIndex(1);
+        // The re-captioned ribbon and card lay themselves out again first.
+        kl::test::runQueued();
+        EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/places-page-ru.png")));
+    }
     w->LocalizeCaptions();
     EXPECT_TRUE(test::WebStandIn::forbiddenRequests().isEmpty());
 }
@@ -645,19 +647,17 @@ TEST_F(PlacesPageTest, CaptionsFollowTheLanguage)
     // The full-address column and caption name a place, not a person.
     EXPECT_TRUE(english.contains(GetUIString(sFullPlaceName)));
     EXPECT_FALSE(english.contains(GetUIString(sFullName)));
-    ASSERT_TRUE(Localizer::instance().loadFile(kl::test::binDir() + QStringLiteral("KLLang.ini")));
-    for (int locale : {1049, 1058}) {
-        SCOPED_TRACE(locale);
-        Localizer::instance().setLanguageByLocale(locale);
-        w->LocalizeCaptions();
-        const QStringList shown = captions();
-        ASSERT_EQ(shown.size(), english.size());
-        for (int i = 0; i < shown.size(); ++i) {
-            EXPECT_FALSE(shown[i].isEmpty()) << i;
-            EXPECT_NE(shown[i], english[i]) << i << " " << english[i].toStdString();
-        }
-    }
-    Localizer::instance().setNoLanguage();
+    kl::test::inEachLanguage(
+        [&](const kl::test::InterfaceLanguage&) {
+            w->LocalizeCaptions();
+            const QStringList shown = captions();
+            ASSERT_EQ(shown.size(), english.size());
+            for (int i = 0; i < shown.size(); ++i) {
+                EXPECT_FALSE(shown[i].isEmpty()) << i;
+                EXPECT_NE(shown[i], english[i]) << i << " " << english[i].toStdString();
+            }
+        },
+        {kl::test::kRussian, kl::test::kUkrainian});
     w->LocalizeCaptions();
     EXPECT_EQ(captions(), english);
 }

@@ -4,8 +4,8 @@
 #include "editors/search/TfmSearch.h"
 #include "places_docs/sources/TfmSourCitat.h"
 #include "platform/ui/ModalRunner.h"
-#include "common/strings/Localizer.h"
 #include "support/DmTestProject.h"
+#include "support/InterfaceLanguages.h"
 #include "support/Screenshot.h"
 
 #include <QComboBox>
@@ -215,11 +215,7 @@ TEST_F(SourCitatTest, Screenshot)
 TEST_F(SourCitatTest, ScreenshotsWithoutReliabilityInEachLanguage)
 {
     const int id = source(QStringLiteral("1850 United States Federal Census"), 3);
-    Localizer& loc = Localizer::instance();
-    ASSERT_TRUE(loc.loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
-    const int before = loc.languageIndex();
-    for (const auto& [locale, name] : {std::pair{1033, "en"}, {1049, "ru"}, {1058, "uk"}}) {
-        loc.setLanguageByLocale(locale);
+    test::inEachLanguage([&](const test::InterfaceLanguage& language) {
         TfmSourCitat d;
         d.setWindowTitle(GetUIString(LocRes::sEditLinkSour));
         d.setSource(id, QStringLiteral("1850 United States Federal Census"));
@@ -229,7 +225,6 @@ TEST_F(SourCitatTest, ScreenshotsWithoutReliabilityInEachLanguage)
         d.show();
         EXPECT_EQ(d.cbQuay->currentText(), GetUIString(LocRes::sNotDefinedFemale));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(test::saveScreenshot(&d, QStringLiteral("citation-no-reliability-") + QLatin1String(name)));
-    }
-    loc.setLanguageIndex(before);
+        EXPECT_TRUE(test::saveScreenshot(&d, QStringLiteral("citation-no-reliability-") + QLatin1String(language.name)));
+    });
 }

@@ -2,7 +2,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
+#include "platform/text/InterfaceLocale.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/PlainText.h"
 #include "support/TempDir.h"
@@ -123,21 +124,21 @@ TEST(DataImage, OnlyJpegPngBmpAndGifAreDecoded)
     };
     for (const char* format : {"JPG", "PNG", "BMP"}) {
         SCOPED_TRACE(format);
-        const QImage img = ui::decodeDataImage(encoded(format));
+        const QImage img = image::decodeDataImage(encoded(format));
         EXPECT_EQ(img.size(), QSize(3, 2));
-        EXPECT_STREQ(ui::dataImageFormat(encoded(format)), format);
+        EXPECT_STREQ(image::dataImageFormat(encoded(format)), format);
     }
     // A GIF of one pixel.
     const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
-    EXPECT_EQ(ui::decodeDataImage(gif).size(), QSize(1, 1));
+    EXPECT_EQ(image::decodeDataImage(gif).size(), QSize(1, 1));
     // An SVG "photo" naming a local picture is never decoded, nor are other formats or damaged data.
     const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                            "width=\"10\" height=\"10\"><image xlink:href=\"/etc/passwd\" width=\"10\" height=\"10\"/></svg>";
     const QByteArray xpm = "/* XPM */\nstatic char * x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};";
     for (const QByteArray& bad : {svg, xpm, encoded("PPM"), QByteArray("\xFF\xD8\xFF garbage"), QByteArray()}) {
-        EXPECT_TRUE(ui::decodeDataImage(bad).isNull());
+        EXPECT_TRUE(image::decodeDataImage(bad).isNull());
     }
-    EXPECT_EQ(ui::dataImageFormat(svg), nullptr);
+    EXPECT_EQ(image::dataImageFormat(svg), nullptr);
 }
 
 // Data without blanks can still wrap: break opportunities go after punctuation
@@ -195,7 +196,7 @@ TEST(PlainText, FileDialogDatesFollowTheInterfaceLanguage)
     for (const QLocale& locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Ukrainian, QLocale::Ukraine),
                                   QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(locale.name().toStdString());
-        ui::setFileDialogLocale(locale);
+        text::setInterfaceLocale(locale);
         QFileDialog d(nullptr, QString(), dir.path());
         d.setOption(QFileDialog::DontUseNativeDialog);
         ui::prepareFileDialog(d);
@@ -214,5 +215,5 @@ TEST(PlainText, FileDialogDatesFollowTheInterfaceLanguage)
         EXPECT_TRUE(shown.contains(QStringLiteral("15:50")) || shown.contains(QStringLiteral("3:50"))) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("Dec"))) << shown.toStdString();
     }
-    ui::setFileDialogLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    text::setInterfaceLocale(QLocale(QLocale::English, QLocale::UnitedStates));
 }

@@ -23,6 +23,7 @@
 #include "reports/preview/PreviewPages.h"
 #include "reports/preview/TfmPreview.h"
 #include "support/DataModuleFixture.h"
+#include "support/InterfaceLanguages.h"
 #include "support/KillChild.h"
 #include "support/ProjectFixture.h"
 #include "support/ScopedEnv.h"
@@ -229,8 +230,9 @@ TEST_F(PreviewTest, CodeWithoutBuilderShowsAnEmptyPageWithCommandsOff)
 
 TEST_F(PreviewTest, QuestionnaireInRussian)
 {
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
-    Localizer::instance().setLanguageByLocale(1049);
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
+    shipped.use(kRussian.locale);
     const QString pdf = programDir() + QStringLiteral("KL_AnketaRU.pdf");
     ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("KL_AnketaRU.pdf"), pdf));
     auto w = preview(QStringLiteral("PERS_ANKETA"), persId);
@@ -1113,7 +1115,8 @@ TEST_F(PreviewTest, EveryPageOfTheOfficeFilesCarriesTheHeaderAndFooterInTheProgr
         FAIL() << "LibreOffice is not installed (soffice)";
     if (!popplerInstalled())
         FAIL() << "pdftotext and pdfinfo (poppler-utils) are not installed";
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     const int youngest = fillPedigree(dmMain->ADOConnection, 7);
     const struct {
         int localeId;
@@ -1128,10 +1131,7 @@ TEST_F(PreviewTest, EveryPageOfTheOfficeFilesCarriesTheHeaderAndFooterInTheProgr
         {1058, "uk", "Висхідний список", "Сторінка", "з", "Кинлум"},
     };
     for (const auto& l : languages) {
-        if (l.localeId)
-            Localizer::instance().setLanguageByLocale(l.localeId);
-        else
-            Localizer::instance().setNoLanguage();
+        shipped.use(l.localeId);
         const QString title = QString::fromUtf8(l.title), program = QString::fromUtf8(l.program);
         auto w = preview(QStringLiteral("PERS1"), youngest, QStringLiteral("M"));
         ASSERT_FALSE(w->ReportFile.isEmpty()) << l.name;
@@ -1240,7 +1240,8 @@ TEST_F(PreviewTest, ScreenshotsOfTheMessageOfAPdfWithoutLibreOffice)
     auto restore = qScopeGuard([] {
         qunsetenv("KINLOOM_SOFFICE");
     });
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     const struct {
@@ -1254,10 +1255,7 @@ TEST_F(PreviewTest, ScreenshotsOfTheMessageOfAPdfWithoutLibreOffice)
     ui::setDialogProvider(nullptr);
     auto scripted = qScopeGuard([this] { ui::setDialogProvider(&dialogs); });
     for (const auto& l : languages) {
-        if (l.localeId)
-            Localizer::instance().setLanguageByLocale(l.localeId);
-        else
-            Localizer::instance().setNoLanguage();
+        shipped.use(l.localeId);
         TfmPreview::startNewSession();
         auto w = preview(QStringLiteral("PERS"), persId);
         QString shownText;
@@ -1474,7 +1472,8 @@ TEST_F(PreviewTest, TheWorkbookIsWrittenWithoutLibreOffice)
 TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
 {
     const Family f = fillFamily(dmMain->ADOConnection);
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     const QString folder = binDir() + QStringLiteral("../screenshots");
     QDir().mkpath(folder);
     const struct {
@@ -1482,10 +1481,7 @@ TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
         const char* name;
     } languages[] = {{0, "report-preview-built-en"}, {1049, "report-preview-built-ru"}, {1058, "report-preview-built-uk"}};
     for (const auto& l : languages) {
-        if (l.localeId)
-            Localizer::instance().setLanguageByLocale(l.localeId);
-        else
-            Localizer::instance().setNoLanguage();
+        shipped.use(l.localeId);
         auto w = std::make_unique<TfmPreview>();
         w->ProgressDelay = 100;
         w->ReportCode = QStringLiteral("PERS1");
@@ -1524,7 +1520,8 @@ TEST_F(PreviewTest, ScreenshotsOfThePreviewAfterABuildInThreeLanguages)
 // language: Russian names only for a Russian interface.
 TEST_F(PreviewTest, TemplateGalleryNamesFollowTheInterfaceLanguage)
 {
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     const struct {
         int localeId;
         const char* name;
@@ -1532,10 +1529,7 @@ TEST_F(PreviewTest, TemplateGalleryNamesFollowTheInterfaceLanguage)
     } languages[] = {{0, "en", false}, {1049, "ru", true}, {1058, "uk", false}};
     for (const auto& l : languages) {
         SCOPED_TRACE(l.name);
-        if (l.localeId)
-            Localizer::instance().setLanguageByLocale(l.localeId);
-        else
-            Localizer::instance().setNoLanguage();
+        shipped.use(l.localeId);
         auto w = preview(QStringLiteral("PERS"), persId);
         QStringList captions;
         for (int g = 0; g < w->giTempl->groupCount(); ++g) {

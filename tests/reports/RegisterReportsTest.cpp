@@ -1,8 +1,8 @@
 // The register of all persons, the chronology, the birthdays and the family book.
 #include "RegistersFixture.h"
 
-#include "common/strings/Localizer.h"
 #include "platform/core/Error.h"
+#include "support/InterfaceLanguages.h"
 
 #include <QDirIterator>
 
@@ -245,14 +245,12 @@ TEST_F(RegisterReportsTest, WordsAroundDataFollowTheLanguage)
          "<em>Wife (д.н. 12.03.1980)</em>", "<b>Wife</b><br> (д.н. 12.03.1980)</td>", ", Вік: 50, Рід: Rurik</p>",
          "<i>Не закінчив(ла)</i>", "Сторінка/позиція: p.5", "<p><strong>З - по -</strong>: <em>Old Tula</em></p>"},
     };
-    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    ShippedLanguages shipped;
+    ASSERT_TRUE(shipped.loaded());
     ctx.BirthdayShowAll = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        if (c.locale)
-            Localizer::instance().setLanguageByLocale(c.locale);
-        else
-            Localizer::instance().setNoLanguage();
+        shipped.use(c.locale);
         const QString chrono = build(QStringLiteral("PERS_CHRONO"), me);
         EXPECT_TRUE(chrono.contains(QString::fromUtf8(c.ageHeader)));
         EXPECT_TRUE(chrono.contains(QString::fromUtf8(c.together))) << qPrintable(chrono);
@@ -270,7 +268,6 @@ TEST_F(RegisterReportsTest, WordsAroundDataFollowTheLanguage)
         EXPECT_TRUE(build(QStringLiteral("PLACE"), tula, QString(), QStringLiteral("NAME_2"))
                         .contains(QString::fromUtf8(c.placePeriod)));
     }
-    Localizer::instance().setNoLanguage();
 }
 
 // --- birthdays ---

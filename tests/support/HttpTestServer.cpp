@@ -1,37 +1,18 @@
 #include "support/HttpTestServer.h"
+#include "support/LoopbackListener.h"
 #include "support/ProjectFixture.h"
 
 #include <QUrl>
 
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 namespace kl::test {
 
 namespace {
-
-QString fixture(const char* name)
-{
-    return (test::fixturesDir() + QStringLiteral("/smtp/")) + QString::fromLatin1(name);
-}
-
-std::shared_ptr<SSL_CTX> tlsContext()
-{
-    std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_server_method()), &SSL_CTX_free);
-    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), fixture("server.pem").toLocal8Bit().constData()) != 1
-        || SSL_CTX_use_PrivateKey_file(ctx.get(), fixture("server.key").toLocal8Bit().constData(), SSL_FILETYPE_PEM)
-            != 1)
-        throw std::runtime_error("test HTTP server: cannot load its certificate");
-    return ctx;
-}
 
 // One connection, plain or inside TLS.
 class Connection {
@@ -145,27 +126,14 @@ QString HttpTestServer::Request::query(const QString& name) const
 HttpTestServer::HttpTestServer(bool tls) : tls_(tls)
 {
     if (tls_)
-        ctx_ = tlsContext();
-    ::signal(SIGPIPE, SIG_IGN);
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || ::listen(listenFd_, 4) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::runtime_error("test HTTP server: cannot listen on 127.0.0.1");
-    port_ = ntohs(addr.sin_port);
+        ctx_ = loopbackTlsContext("HTTP server");
+    listenFd_ = listenOnLoopback("HTTP server", &port_);
     thread_ = std::thread([this] { run(); });
 }
 
 HttpTestServer::~HttpTestServer()
 {
-    stop_ = true;
-    ::shutdown(listenFd_, SHUT_RDWR);
-    thread_.join();
-    ::close(listenFd_);
+    stopListening(listenFd_, stop_, thread_);
 }
 
 void HttpTestServer::answer(Answer a)
@@ -205,7 +173,7 @@ QList<HttpTestServer::Request> HttpTestServer::requests() const
 
 QString HttpTestServer::caFile()
 {
-    return fixture("ca.pem");
+    return fixturesDir() + QStringLiteral("/smtp/ca.pem");
 }
 
 void HttpTestServer::run()

@@ -1,27 +1,18 @@
 #include "support/SmtpTestServer.h"
 
+#include "support/LoopbackListener.h"
 #include "support/ProjectFixture.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 namespace kl::test {
 
 namespace {
-
-QString fixture(const char* name)
-{
-    return fixturesDir() + QStringLiteral("/smtp/") + QString::fromLatin1(name);
-}
 
 // One client connection, plain or inside TLS, read line by line.
 class Session {
@@ -87,48 +78,24 @@ private:
     QByteArray buffer_;
 };
 
-std::shared_ptr<SSL_CTX> serverContext()
-{
-    std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_server_method()), &SSL_CTX_free);
-    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx.get(), fixture("server.pem").toLocal8Bit().constData()) != 1
-        || SSL_CTX_use_PrivateKey_file(ctx.get(), fixture("server.key").toLocal8Bit().constData(), SSL_FILETYPE_PEM)
-            != 1)
-        throw std::runtime_error("test mail server: cannot load its certificate");
-    return ctx;
-}
-
 } // namespace
 
 SmtpTestServer::SmtpTestServer() : SmtpTestServer(Options{}) {}
 
-SmtpTestServer::SmtpTestServer(Options options) : options_(std::move(options)), ctx_(serverContext())
+SmtpTestServer::SmtpTestServer(Options options) : options_(std::move(options)), ctx_(loopbackTlsContext("mail server"))
 {
-    // A client that hangs up while TLS says goodbye must not end the test run.
-    ::signal(SIGPIPE, SIG_IGN);
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || ::listen(listenFd_, 4) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        throw std::runtime_error("test mail server: cannot listen on 127.0.0.1");
-    port_ = ntohs(addr.sin_port);
+    listenFd_ = listenOnLoopback("mail server", &port_);
     thread_ = std::thread([this] { run(); });
 }
 
 SmtpTestServer::~SmtpTestServer()
 {
-    stop_ = true;
-    ::shutdown(listenFd_, SHUT_RDWR);
-    thread_.join();
-    ::close(listenFd_);
+    stopListening(listenFd_, stop_, thread_);
 }
 
 QString SmtpTestServer::caFile()
 {
-    return fixture("ca.pem");
+    return fixturesDir() + QStringLiteral("/smtp/ca.pem");
 }
 
 SmtpTestServer::Received SmtpTestServer::received() const

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
 #include <QtEndian>
 
 // exiv2 0.27 still hands out std::auto_ptr.
@@ -24,6 +27,44 @@ QByteArray encodedPicture(const QImage& image, const char* format, int quality)
     if (!w.write(image))
         return {};
     return bytes;
+}
+
+QByteArray cardPortrait(QColor coat)
+{
+    QImage img(240, 320, QImage::Format_RGB32);
+    img.fill(QColor(0xe8, 0xe0, 0xd0));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xf0, 0xc8, 0xa0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(120, 120), 55, 70);
+    p.setBrush(coat);
+    p.drawRoundedRect(40, 210, 160, 140, 40, 40);
+    p.end();
+    return encodedPicture(img, "JPG", 90);
+}
+
+QImage studioPhoto(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient bg(0, 0, 0, size.height());
+    bg.setColorAt(0, QColor(0x8a, 0x9b, 0xae));
+    bg.setColorAt(1, QColor(0x3c, 0x46, 0x52));
+    p.fillRect(image.rect(), bg);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = size.width(), h = size.height();
+    p.setBrush(QColor(0x2b, 0x2f, 0x36));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(w * 0.18, h * 0.58, w * 0.64, h * 0.6));
+    QRadialGradient face(w * 0.5, h * 0.38, w * 0.22);
+    face.setColorAt(0, QColor(0xf1, 0xd1, 0xb5));
+    face.setColorAt(1, QColor(0xc8, 0x9c, 0x7c));
+    p.setBrush(face);
+    p.drawEllipse(QRectF(w * 0.32, h * 0.2, w * 0.36, h * 0.36));
+    p.setBrush(QColor(0x4a, 0x36, 0x28));
+    p.drawChord(QRectF(w * 0.31, h * 0.17, w * 0.38, h * 0.24), 0, 180 * 16);
+    return image;
 }
 
 QByteArray exifOrientationBlock(quint16 orientation, quint32 ifdOffset)

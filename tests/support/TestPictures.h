@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QRect>
+#include <QSize>
 
 #include <vector>
 #include <QImage>
@@ -12,6 +13,10 @@ namespace kl::test {
 
 // Bytes of a picture in a Qt-written format ("jpeg", "png", "bmp", "ico").
 QByteArray encodedPicture(const QImage& image, const char* format, int quality = 100);
+// A JPEG portrait of 240 x 320 pixels for a card: a face over a coat of the colour.
+QByteArray cardPortrait(QColor coat);
+// A drawn stand-in for a photo: a figure against a studio background.
+QImage studioPhoto(QSize size);
 // An EXIF APP1 block holding only the orientation tag, as cameras write it
 // (little-endian TIFF header, one IFD entry of type SHORT); `ifdOffset` other
 // than 8 makes a damaged block.

@@ -72,6 +72,20 @@ std::vector<Step> strangerFromOneAddress()
     return steps;
 }
 
+// A server on the loopback address whose user answers only when a test
+// gives the answer.
+struct QuestionsServer {
+    QuestionsServer()
+    {
+        ui.holdAnswers = true;
+        ui.server = &server;
+        server.start(QStringLiteral("127.0.0.1"), 0);
+    }
+    test::DataModuleFixture dm;
+    test::SyncTestUi ui;
+    SyncServer server{dm.dm(), ui};
+};
+
 } // namespace
 
 TEST(SyncQuestions, WhoIsAskedAbout)
@@ -125,12 +139,9 @@ TEST(SyncQuestions, WhoIsAskedAbout)
     };
     for (const QuestionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        test::DataModuleFixture dm;
-        test::SyncTestUi ui;
-        ui.holdAnswers = true;
-        SyncServer server(dm.dm(), ui);
-        ui.server = &server;
-        server.start(QStringLiteral("127.0.0.1"), 0);
+        QuestionsServer rig;
+        test::SyncTestUi& ui = rig.ui;
+        SyncServer& server = rig.server;
         std::vector<std::unique_ptr<SyncTestClient>> clients;
         std::map<QString, SyncTestClient*> latest; // by client number
         for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -198,12 +209,9 @@ TEST(SyncQuestions, WhoIsAskedAbout)
 // their addresses is heard again.
 TEST(SyncQuestions, NewPhoneIsListedWhileAStrangerAsksFromManyAddresses)
 {
-    test::DataModuleFixture dm;
-    test::SyncTestUi ui;
-    ui.holdAnswers = true;
-    SyncServer server(dm.dm(), ui);
-    ui.server = &server;
-    server.start(QStringLiteral("127.0.0.1"), 0);
+    QuestionsServer rig;
+    test::SyncTestUi& ui = rig.ui;
+    SyncServer& server = rig.server;
     std::vector<std::unique_ptr<SyncTestClient>> strangers;
     const auto address = [](int i) { return QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(2 + i % 200); };
     const auto stranger = [&](int i) {

@@ -4,12 +4,12 @@
 #include "MainWindowEnv.h"
 
 #include "common/MainState.h"
-#include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "platform/settings/Registry.h"
+#include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
 #include "support/Screenshot.h"
 #include "support/SyncTestClient.h"
@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <utility>
 
 using namespace kl;
@@ -158,18 +159,13 @@ TEST(SyncTab, RefusalsSendNothing)
     // The new-project row reads in the user's language, in the grid and the
     // source list alike; the client table keeps the name the exchange stores.
     s.tab->setClientTarget(1, s.recOf(1, 0));
-    ASSERT_TRUE(Localizer::instance().loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
-    for (const auto& [locale, shown] : {std::pair{0, "[Create new project]"}, {1049, "[Создать новый проект]"},
-                                    {1058, "[Створити новий проєкт]"}}) {
-        SCOPED_TRACE(locale);
-        if (locale)
-            Localizer::instance().setLanguageByLocale(locale);
-        else
-            Localizer::instance().setNoLanguage();
-        EXPECT_EQ(cell.data().toString(), QString::fromUtf8(shown));
-        EXPECT_EQ(s.tab->targetChoices(1).value(0).second, QString::fromUtf8(shown));
-    }
-    Localizer::instance().setNoLanguage();
+    const std::map<int, QString> newProject = {{0, QStringLiteral("[Create new project]")},
+                                               {1049, QStringLiteral("[Создать новый проект]")},
+                                               {1058, QStringLiteral("[Створити новий проєкт]")}};
+    test::inEachLanguage([&](const test::InterfaceLanguage& language) {
+        EXPECT_EQ(cell.data().toString(), newProject.at(language.locale));
+        EXPECT_EQ(s.tab->targetChoices(1).value(0).second, newProject.at(language.locale));
+    });
     const db::MemTable& projects = dmMain->dxClientProj;
     for (int r = 0; r < projects.storedRowCount(); ++r)
         if (projects.valueAt(r, projects.fieldIndex(QStringLiteral("PROJECT_ID"))).toInt() == 0) {
@@ -191,18 +187,14 @@ TEST(SyncTab, CaptionsFollowALanguageSwitch)
     SyncWindow s;
     ASSERT_TRUE(s.tab);
     const QString english = s.tab->bnStartSync->text();
-    ASSERT_TRUE(Localizer::instance().loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
-    for (int locale : {1049, 1058, 0}) {
-        SCOPED_TRACE(locale);
-        if (locale)
-            Localizer::instance().setLanguageByLocale(locale);
-        else
-            Localizer::instance().setNoLanguage();
-        EXPECT_EQ(s.tab->bnStartSync->text(), GetUIString(sStart));
-        EXPECT_EQ(s.tab->bnShowLog->text(), GetUIString(sShowLog));
-        EXPECT_EQ(s.tab->cbTypeSync->itemText(0), GetUIString(sSyncType1));
-        EXPECT_EQ(s.tab->bnStartSync->text() == english, locale == 0);
-    }
+    test::inEachLanguage(
+        [&](const test::InterfaceLanguage& language) {
+            EXPECT_EQ(s.tab->bnStartSync->text(), GetUIString(sStart));
+            EXPECT_EQ(s.tab->bnShowLog->text(), GetUIString(sShowLog));
+            EXPECT_EQ(s.tab->cbTypeSync->itemText(0), GetUIString(sSyncType1));
+            EXPECT_EQ(s.tab->bnStartSync->text() == english, language.locale == 0);
+        },
+        {test::kRussian, test::kUkrainian, test::kEnglish});
 }
 
 TEST(SyncTab, SendAndReceiveFromTheBackstage)
@@ -560,13 +552,8 @@ TEST(SyncTab, ReceiveErrorSpeaksTheInterfaceLanguage)
 {
     SyncWindow s;
     ASSERT_TRUE(s.tab);
-    ASSERT_TRUE(Localizer::instance().loadFile(test::binDir() + QStringLiteral("KLLang.ini")));
-    for (int locale : {0, 1049, 1058}) {
-        SCOPED_TRACE(locale);
-        if (locale)
-            Localizer::instance().setLanguageByLocale(locale);
-        else
-            Localizer::instance().setNoLanguage();
+    test::inEachLanguage([&](const test::InterfaceLanguage& language) {
+        const int locale = language.locale;
         auto c = s.client(QStringLiteral("INIT|C%1|Tel|1|5#Fam#n#RU#10#").arg(locale));
         const size_t before = s.env.dialogs.asked().size();
         s.env.dialogs.answer(ui::Button::Ok); // the error box
@@ -579,6 +566,5 @@ TEST(SyncTab, ReceiveErrorSpeaksTheInterfaceLanguage)
         if (locale == 0) {
             EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")))) << text.toStdString();
         }
-    }
-    Localizer::instance().setNoLanguage();
+    });
 }

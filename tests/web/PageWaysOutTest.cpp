@@ -17,6 +17,27 @@
 
 using namespace kl;
 
+namespace {
+
+// A shown page of 400 x 300 that no navigation replaces, each navigation it
+// is refused recorded as (address, whether the user's).
+struct WaysOutView {
+    explicit WaysOutView(const QString& page)
+    {
+        view.resize(400, 300);
+        view.show();
+        view.browserPage()->setKeepPage(true);
+        view.setPageHtml(page);
+    }
+    // What takes the user's keys and clicks.
+    QWidget* input() { return view.focusProxy() ? view.focusProxy() : &view; }
+
+    web::BrowserView view;
+    QSignalSpy refused{&view, &web::BrowserView::navigationRefused};
+};
+
+} // namespace
+
 // A page's script asks for WebRTC connections to STUN and TURN servers on
 // this machine over UDP, TCP and TLS, with what it read as the user name,
 // from every window it can reach: its own, a new frame's (as the element
@@ -118,15 +139,10 @@ function ask() {
 TEST(PageWaysOut, OnlyTheUsersClickCountsAsTheUsers)
 {
     test::WebStandIn::install();
-    const QString page = test::waysOutPage(QStringLiteral("?SECRET"));
-    web::BrowserView view;
-    view.resize(400, 300);
-    view.show();
-    view.browserPage()->setKeepPage(true);
-    QSignalSpy refused(&view, &web::BrowserView::navigationRefused);
-    view.setPageHtml(page);
-    ASSERT_TRUE(test::waitLoaded(&view));
-    test::evalScript(&view, QStringLiteral("tryAll(); 1"));
+    WaysOutView w(test::waysOutPage(QStringLiteral("?SECRET")));
+    QSignalSpy& refused = w.refused;
+    ASSERT_TRUE(test::waitLoaded(&w.view));
+    test::evalScript(&w.view, QStringLiteral("tryAll(); 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 3; }, test::kWaitMs)) << refused.size();
     QStringList paths;
     for (const QList<QVariant>& r : refused) {
@@ -138,13 +154,12 @@ TEST(PageWaysOut, OnlyTheUsersClickCountsAsTheUsers)
 
     // The user's click on the link.
     refused.clear();
-    QWidget* input = view.focusProxy() ? view.focusProxy() : &view;
-    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseClick(w.input(), Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !refused.isEmpty(); }, test::kWaitMs));
     EXPECT_EQ(refused.first().at(0).toUrl(), QUrl(QStringLiteral("https://example.org/clicked")));
     EXPECT_TRUE(refused.first().at(1).toBool());
     // The click counted once: a navigation the script starts afterwards is not the user's.
-    test::evalScript(&view, QStringLiteral("document.getElementById('hidden').click(); 1"));
+    test::evalScript(&w.view, QStringLiteral("document.getElementById('hidden').click(); 1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 2; }, test::kWaitMs));
     EXPECT_FALSE(refused.at(1).at(1).toBool());
 }
@@ -186,17 +201,13 @@ setInterval(function() { location.href = 'https://example.org/secret?' + (++n); 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        web::BrowserView view;
-        view.resize(400, 300);
-        view.show();
-        view.browserPage()->setKeepPage(true);
-        QSignalSpy refused(&view, &web::BrowserView::navigationRefused);
-        view.setPageHtml(page);
-        ASSERT_TRUE(test::waitLoaded(&view));
-        ASSERT_TRUE(test::waitPainted(&view));
+        WaysOutView w(page);
+        QSignalSpy& refused = w.refused;
+        ASSERT_TRUE(test::waitLoaded(&w.view));
+        ASSERT_TRUE(test::waitPainted(&w.view));
         // The script runs: its addresses come, none of them the user's.
         ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 2; }, test::kWaitMs));
-        QWidget* input = view.focusProxy() ? view.focusProxy() : &view;
+        QWidget* input = w.input();
         input->setFocus();
         switch (c.action) {
         case Action::Space: QTest::keyClick(input, Qt::Key_Space); break;

@@ -7,7 +7,7 @@
 #include "database/TdmMain.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Format.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFrame>
@@ -157,7 +157,7 @@ void TfmTempl::reload()
         item->setData(ColName, kMainRole, st.int64(4) != 0);
         item->setText(ColName, st.text(1)); // item texts are plain text
         item->setToolTip(ColName, st.text(1).toHtmlEscaped());
-        const QImage thumb = ui::decodeDataImage(st.blob(3));
+        const QImage thumb = image::decodeDataImage(st.blob(3));
         if (!thumb.isNull())
             item->setData(ColImage, Qt::DecorationRole,
                           QPixmap::fromImage(thumb.scaled(100, 65, Qt::KeepAspectRatio, Qt::SmoothTransformation)));

@@ -18,7 +18,7 @@
 #include "platform/core/Error.h"
 #include "platform/db/Statement.h"
 #include "platform/settings/Registry.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/OkCancel.h"
@@ -229,7 +229,7 @@ void TfmTreeSetup::load(int templId, int sourceTemplId, const TBackData& backgro
         db::Statement st(*m, russian ? QStringLiteral("SELECT FRAME_ID, FRAME_NAME, FRAME_IMAGE FROM FRAME ORDER BY FRAME_ID")
                                      : QStringLiteral("SELECT FRAME_ID, FRAME_NAME_EN, FRAME_IMAGE FROM FRAME ORDER BY FRAME_ID"));
         while (st.step()) {
-            const QImage img = ui::decodeDataImage(st.blob(2));
+            const QImage img = image::decodeDataImage(st.blob(2));
             cbFrameTypeGraph->addItem(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)), st.text(1),
                                       static_cast<int>(st.int64(0)));
         }

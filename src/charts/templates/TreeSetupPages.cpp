@@ -18,7 +18,7 @@
 #include "platform/core/Error.h"
 #include "platform/db/Statement.h"
 #include "platform/settings/Registry.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/OkCancel.h"

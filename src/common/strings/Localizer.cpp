@@ -6,7 +6,7 @@
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
 #include "platform/core/Paths.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/text/InterfaceLocale.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -89,8 +89,8 @@ void installToolkitTexts(int localeId)
             delete t;
         }
     }
-    ui::setFileDialogLocale(localeId != 0 && LocaleTable::isKnown(localeId) ? LocaleTable::locale(localeId)
-                                                                           : QLocale(QLocale::English, QLocale::UnitedStates));
+    text::setInterfaceLocale(localeId != 0 && LocaleTable::isKnown(localeId) ? LocaleTable::locale(localeId)
+                                                                             : QLocale(QLocale::English, QLocale::UnitedStates));
     if (!named)
         named = new StandardButtonTexts(app);
     else

@@ -1,6 +1,6 @@
 #include "common/utils/ClipboardPicture.h"
 
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,7 +17,7 @@ namespace {
 // one decoder its bytes are read by.
 struct DeclaredFormat {
     const char* mime;
-    const char* decoder; // as ui::dataImageFormat names it
+    const char* decoder; // as image::dataImageFormat names it
 };
 constexpr DeclaredFormat kDeclaredFormats[] = {
     {"image/png", "PNG"}, {"image/jpeg", "JPG"}, {"image/bmp", "BMP"}, {"image/gif", "GIF"}};
@@ -36,10 +36,10 @@ bool isOwnImage(const QMimeData* data)
 QImage declaredPicture(const QMimeData* data, const DeclaredFormat& format)
 {
     const QByteArray bytes = data->data(QString::fromLatin1(format.mime));
-    const char* found = ui::dataImageFormat(bytes);
+    const char* found = image::dataImageFormat(bytes);
     if (!found || std::strcmp(found, format.decoder) != 0)
         return {};
-    return ui::decodeDataImage(bytes);
+    return image::decodeDataImage(bytes);
 }
 
 } // namespace

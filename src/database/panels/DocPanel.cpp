@@ -13,7 +13,7 @@
 #include "platform/db/Statement.h"
 #include "platform/image/ImageFile.h"
 #include "platform/image/Metafile.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QFileInfo>
@@ -181,7 +181,7 @@ DocPreview ReadDocPreview(TdmMain& dm, QSize bound)
         p.image = loaded;
     } else {
         // The stored thumbnail is shown unturned, as it was stored.
-        p.image = ui::decodeDataImage(q.fieldByName(QStringLiteral("IMAGE_FOTO")).asBlob());
+        p.image = image::decodeDataImage(q.fieldByName(QStringLiteral("IMAGE_FOTO")).asBlob());
         p.fullSize = p.image.size();
     }
     const QString back = q.fieldByName(QStringLiteral("FILE_PATH_BACK")).asString();

@@ -12,7 +12,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/settings/Registry.h"
 #include "common/ui/TcxGridAutoColumnWidth.h"
@@ -323,7 +323,7 @@ void DocumentsPanel::refresh()
     if (galleryItemSize_ >= 7)
         for (const auto& d : dxDoc)
             if (!d.IMAGE_FOTO.isEmpty())
-                own = own.expandedTo(ui::decodeDataImage(d.IMAGE_FOTO).size());
+                own = own.expandedTo(image::decodeDataImage(d.IMAGE_FOTO).size());
     const int side = galleryItemSize_ <= 1 ? 32 : 40 * galleryItemSize_;
     dxGalleryControl->setIconSize(galleryItemSize_ >= 7 ? own : QSize(side, side));
     dxGalleryControl->setViewMode(galleryItemSize_ <= 1 ? QListView::ListMode : QListView::IconMode);
@@ -336,7 +336,7 @@ void DocumentsPanel::refresh()
         grdDoc->item(r, 0)->setIcon(datasets::fileTypeIcon(d.FILE_EXT.isEmpty() ? QFileInfo(d.FILE_NAME).suffix() : d.FILE_EXT));
         QPixmap thumb;
         if (!d.IMAGE_FOTO.isEmpty())
-            thumb = QPixmap::fromImage(ui::decodeDataImage(d.IMAGE_FOTO));
+            thumb = QPixmap::fromImage(image::decodeDataImage(d.IMAGE_FOTO));
         auto* item = new QListWidgetItem(thumb.isNull() ? grdDoc->item(r, 0)->icon() : QIcon(thumb),
                                          d.DOC_NAME);
         item->setData(Qt::UserRole, d.DOC_ID);

@@ -28,7 +28,7 @@
 #include "platform/image/GifFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ThemeIcon.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -241,7 +241,7 @@ void TfmPers::showPortrait(int index)
     if (index < 0 || index >= static_cast<int>(fPortraitItems.size()))
         return;
     QPixmap pm;
-    pm = QPixmap::fromImage(ui::decodeDataImage(fPortraitItems[index].jpeg));
+    pm = QPixmap::fromImage(image::decodeDataImage(fPortraitItems[index].jpeg));
     imgFoto->setPixmap(pm);
 }
 
@@ -531,12 +531,12 @@ void TfmPers::connectPortraitCommands()
     connect(bnImgLoad, &QAction::triggered, this, [this] { pickPortraitFromDisk(); });
     connect(bnImgCopy, &QAction::triggered, this, [this] {
         if (fPortraitIndex >= 0)
-            QApplication::clipboard()->setImage(ui::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg));
+            QApplication::clipboard()->setImage(image::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg));
     });
     connect(bnImgCut, &QAction::triggered, this, [this] {
         if (fPortraitIndex < 0)
             return;
-        QApplication::clipboard()->setImage(ui::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg));
+        QApplication::clipboard()->setImage(image::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg));
         RemoveShownPortrait();
     });
     connect(bnImgPaste, &QAction::triggered, this, [this] {
@@ -565,7 +565,7 @@ void TfmPers::connectPortraitCommands()
                                                         QStringLiteral("jpg"));
         if (path.isEmpty())
             return;
-        const QImage picture = ui::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg);
+        const QImage picture = image::decodeDataImage(fPortraitItems[fPortraitIndex].jpeg);
         if (!image::savePicture(picture, path))
             ui::messageBox(GetUIString(LocRes::sError), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
                            ui::Button::Ok, this);

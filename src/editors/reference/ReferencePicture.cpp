@@ -8,7 +8,7 @@
 #include "editors/search/ShowSearch.h"
 #include "platform/core/FolderFile.h"
 #include "platform/db/Statement.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/image/GifFile.h"
 #include "platform/image/ImageFile.h"
 #include "platform/image/Metafile.h"
@@ -129,7 +129,7 @@ QGroupBox* makePictureGroup(QWidget* owner, const QString& name, QLabel*& view, 
                 image = qvariant_cast<QImage>(data->imageData());
             for (const QString& format : data->formats())
                 if (image.isNull())
-                    image = ui::decodeDataImage(data->data(format));
+                    image = image::decodeDataImage(data->data(format));
             if (!image.isNull())
                 put(image, {});
         });
@@ -231,8 +231,8 @@ QGroupBox* makeFilePictureGroup(QWidget* owner, const QString& name, QLabel*& vi
 
 QImage decodePickedPicture(const QByteArray& bytes)
 {
-    if (ui::dataImageFormat(bytes))
-        return ui::decodeDataImage(bytes);
+    if (image::dataImageFormat(bytes))
+        return image::decodeDataImage(bytes);
     return image::metafileKind(bytes.left(64)) != image::MetafileKind::None ? image::decodeMetafile(bytes) : QImage();
 }
 
@@ -248,14 +248,14 @@ namespace {
 
 bool isPicture(const QByteArray& bytes)
 {
-    return ui::dataImageFormat(bytes) || image::metafileKind(bytes.left(64)) != image::MetafileKind::None;
+    return image::dataImageFormat(bytes) || image::metafileKind(bytes.left(64)) != image::MetafileKind::None;
 }
 
 // The format name of picture bytes as "Save As" writes them: "JPG", "PNG",
 // "BMP", "GIF", "EMF", "WMF"; null for others.
 const char* heldFormat(const QByteArray& bytes)
 {
-    if (const char* f = ui::dataImageFormat(bytes))
+    if (const char* f = image::dataImageFormat(bytes))
         return f;
     switch (image::metafileKind(bytes.left(64))) {
     case image::MetafileKind::Emf: return "EMF";
@@ -289,7 +289,7 @@ QByteArray projectPictureBytes(db::Connection& project, int docId, const QString
     constexpr qint64 kMaxPictureFile = 64 * 1024 * 1024;
     const QString path = st->text(0);
     const QByteArray bytes = path.isEmpty() ? QByteArray() : readInsideFolder(path, docFolder, kMaxPictureFile);
-    if (ui::dataImageFormat(bytes)
+    if (image::dataImageFormat(bytes)
         || (bytes.size() <= image::kMaxMetafileBytes && image::metafileKind(bytes.left(64)) != image::MetafileKind::None))
         return bytes;
     const QByteArray preview = st->value(1).toByteArray();

@@ -12,7 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QFile>
 #include <QFormLayout>
@@ -53,7 +53,7 @@ TfmDynasty::TfmDynasty(QWidget* parent)
                                 return;
                             QFile f(path);
                             const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                            const QImage image = ui::decodeDataImage(bytes);
+                            const QImage image = image::decodeDataImage(bytes);
                             if (image.isNull()) {
                                 ShowTrace(std::runtime_error(QStringLiteral("Cannot read the picture %1").arg(path).toStdString()));
                                 return;

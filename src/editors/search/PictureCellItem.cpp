@@ -4,7 +4,7 @@
 #include "common/strings/UIStrings.h"
 #include "editors/panels/PicturePolicy.h"
 #include "editors/reference/ReferencePicture.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/ThemeIcon.h"
 
 #include <QHBoxLayout>
@@ -93,7 +93,7 @@ QIcon PictureCellItem::displayIcon(const QVariant& value) const
     const size_t key = qHash(bytes);
     if (QIcon* cached = icons_.object(key))
         return *cached;
-    const QImage image = ui::decodeDataImage(bytes);
+    const QImage image = image::decodeDataImage(bytes);
     if (image.isNull())
         return {};
     auto* icon = new QIcon(QPixmap::fromImage(image.scaled(kThumb, kThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/copy/CopyProgress.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -24,27 +26,6 @@ struct Problem {
     QString table;
     qint64 sourceKey = 0;
     QString reason;
-};
-
-// Counts the run's progress steps and tells them on, at most every 100 ms
-// and at each caption change.
-class Progress {
-public:
-    using Report = std::function<void(int position, int maximum, const QString& caption)>;
-    explicit Progress(Report report = {}) : report_(std::move(report)) {}
-    void setMaximum(int maximum) { maximum_ = maximum; }
-    int maximum() const { return maximum_; }
-    int position() const { return position_; }
-    void advance(int steps = 1);
-    void caption(const QString& text);
-    void flush();
-
-private:
-    Report report_;
-    int maximum_ = 0;
-    int position_ = 0;
-    QString caption_;
-    qint64 lastReport_ = -1;
 };
 
 // The run was stopped by the user.

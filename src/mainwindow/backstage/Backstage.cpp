@@ -23,7 +23,7 @@
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/core/Paths.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -883,7 +883,7 @@ void Backstage::showAvatar()
 {
     QPixmap pm;
     if (!avatarBytes.isEmpty())
-        pm = QPixmap::fromImage(ui::decodeDataImage(avatarBytes));
+        pm = QPixmap::fromImage(image::decodeDataImage(avatarBytes));
     if (pm.isNull() && dmMain)
         pm = dmMain->cxImageCollectionMen.pixmap();
     imgAvatar->setPixmap(pm.isNull() ? pm : pm.scaled(imgAvatar->size() - QSize(4, 4), Qt::KeepAspectRatio,
@@ -973,7 +973,7 @@ void Backstage::bnLoadAvatarImageClick()
     if (f.size() > 32 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
-    if (ui::decodeDataImage(bytes).isNull())
+    if (image::decodeDataImage(bytes).isNull())
         return;
     avatarBytes = bytes;
     showAvatar();

@@ -10,7 +10,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/text/Format.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -218,7 +218,7 @@ void ReminderAlerts::tmGenerateMessageTimer()
             name = st.text(0);
             living = !st.isNull(1) && st.int64(1) != 0;
             if (!st.isNull(2))
-                photo = ui::decodeDataImage(st.value(2).toByteArray());
+                photo = image::decodeDataImage(st.value(2).toByteArray());
         }
     }
     if (photo.isNull() && dmMain)

@@ -18,7 +18,7 @@
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/IconGallery.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/SideBar.h"
@@ -401,7 +401,7 @@ void EventsPage::dsEvenPersDataChange(bool force)
         ui::setDataText(main_.lblHeader2, header_);
     QPixmap pic;
     if (!p.picture.isEmpty())
-        pic = QPixmap::fromImage(ui::decodeDataImage(p.picture));
+        pic = QPixmap::fromImage(image::decodeDataImage(p.picture));
     if (!pic.isNull()) {
         edImagePersEven->setPixmap(pic.scaled(kPictureSize - 4, kPictureSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {

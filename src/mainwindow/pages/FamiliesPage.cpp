@@ -21,7 +21,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/PlainText.h"
@@ -475,7 +475,7 @@ void FamiliesPage::setPortrait(QLabel* img, int persId, bool hasPhoto, bool fema
         db::Statement st(dmMain->ADOConnection, QStringLiteral("SELECT IMAGE_FOTO FROM PERS WHERE PERS_ID = ?"));
         st.bind(1, persId);
         if (st.step())
-            pm = QPixmap::fromImage(ui::decodeDataImage(st.blob(0)));
+            pm = QPixmap::fromImage(image::decodeDataImage(st.blob(0)));
     }
     if (pm.isNull()) {
         const ui::Picture& pic = SilhouetteFor(*dmMain, QString::fromLatin1(female ? "F" : "M"), isLife, age, lifeTime);

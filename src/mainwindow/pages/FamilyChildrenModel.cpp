@@ -6,7 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/PlainText.h"
 
 namespace kl {
@@ -126,7 +126,7 @@ QVariant FamilyChildrenModel::data(const QModelIndex& index, int role) const
         const int key = childId(row);
         auto it = photos_.constFind(key);
         if (it == photos_.constEnd()) {
-            const QImage img = ui::decodeDataImage(bytes.toByteArray());
+            const QImage img = image::decodeDataImage(bytes.toByteArray());
             it = photos_.insert(key, img.isNull() ? QPixmap()
                                                   : QPixmap::fromImage(img.scaledToHeight(kPhotoHeight, Qt::SmoothTransformation)));
         }

@@ -2,7 +2,7 @@
 
 #include <QMimeData>
 
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -112,7 +112,7 @@ QPixmap PagedListModel::photo(int cacheKey, int height, const std::function<QByt
     if (QPixmap* cached = photos_.object(cacheKey))
         return *cached;
     QPixmap pm;
-    const QImage img = ui::decodeDataImage(read());
+    const QImage img = image::decodeDataImage(read());
     ++photosDecoded_;
     if (!img.isNull())
         pm = QPixmap::fromImage(height > 0 ? img.scaledToHeight(height, Qt::SmoothTransformation) : img);
@@ -135,7 +135,7 @@ int PagedListModel::zoomedPhotoHeight(int cacheKey, const std::function<QByteArr
         QByteArray bytes = read();
         QBuffer buf(&bytes);
         // Only the formats pictures from data may have.
-        const char* format = ui::dataImageFormat(bytes);
+        const char* format = image::dataImageFormat(bytes);
         QImageReader reader(&buf, format ? format : "");
         reader.setDecideFormatFromContent(false);
         const QSize s = format ? reader.size() : QSize();

@@ -6,7 +6,7 @@
 #include "database/dates/DateCacheSync.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QHash>
 #include <QImage>
@@ -87,7 +87,7 @@ void PersonEventsModel::load()
             r.rewardImage = f("BLOB_FIELD_1").asString() == QStringLiteral("YES");
             const QByteArray photo = f("IMAGE_FOTO").asBlob();
             if (!photo.isEmpty()) {
-                const QImage img = ui::decodeDataImage(photo);
+                const QImage img = image::decodeDataImage(photo);
                 if (!img.isNull())
                     r.photo = QPixmap::fromImage(img.scaledToHeight(kPhotoHeight, Qt::SmoothTransformation));
             }

@@ -16,7 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/image/GifFile.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -127,7 +127,7 @@ void bnImgCutClick(PersonsPage& page)
     const int persId = page.currentId();
     if (persId < 1)
         return;
-    const QImage picture = ui::decodeDataImage(mainPhoto(persId));
+    const QImage picture = image::decodeDataImage(mainPhoto(persId));
     if (picture.isNull())
         return;
     QGuiApplication::clipboard()->setImage(picture);
@@ -141,7 +141,7 @@ void bnImgCopyClick(PersonsPage& page)
     const int persId = page.currentId();
     if (persId < 1)
         return;
-    const QImage picture = ui::decodeDataImage(mainPhoto(persId));
+    const QImage picture = image::decodeDataImage(mainPhoto(persId));
     if (!picture.isNull())
         QGuiApplication::clipboard()->setImage(picture);
 }
@@ -175,7 +175,7 @@ void bnImgSaveAsClick(TfmMain& main, PersonsPage& page)
     if (persId < 1)
         return;
     const QByteArray stored = mainPhoto(persId);
-    const QImage picture = ui::decodeDataImage(stored);
+    const QImage picture = image::decodeDataImage(stored);
     if (picture.isNull())
         return;
     const QString path = ui::dialogs().saveFileName(&main, GetUIString(LocRes::sSaveAs), {},

@@ -28,7 +28,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/PlainText.h"
@@ -495,7 +495,7 @@ void PersonsPage::showMainPhoto(int persId)
         if (st.step())
             bytes = st.blob(0);
     }
-    const QImage img = ui::decodeDataImage(bytes);
+    const QImage img = image::decodeDataImage(bytes);
     imgFoto->setPixmap(QPixmap::fromImage(img).scaled(kPhotoW - 4, kPhotoH - 4, Qt::KeepAspectRatio,
                                                       Qt::SmoothTransformation));
     imgFoto->setProperty("silhouette", QString());

@@ -16,7 +16,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/WaitCursor.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -695,7 +695,7 @@ void PlacesPage::setPlacePicture(const QByteArray& picture)
 {
     QImage image;
     if (!picture.isEmpty())
-        image = ui::decodeDataImage(picture);
+        image = image::decodeDataImage(picture);
     if (image.isNull() && dmMain)
         image = dmMain->cxImageCollectionPlace.image();
     if (image.isNull()) {

@@ -12,7 +12,7 @@
 #include "mainwindow/pages/RecordGridDelegates.h"
 #include "mainwindow/pages/ReferenceViews.h"
 #include "platform/db/Query.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 #include "platform/ui/Picture.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/Ribbon.h"
@@ -711,7 +711,7 @@ void ReferencePage::setReferencePicture(MainView::RefPicture control, const QByt
     QLabel* label = pictureLabel(control);
     if (!label)
         return;
-    QImage image = bytes.isEmpty() ? QImage() : ui::decodeDataImage(bytes);
+    QImage image = bytes.isEmpty() ? QImage() : image::decodeDataImage(bytes);
     if (image.isNull() && fallback && dmMain) {
         const ui::Picture* stock = nullptr;
         switch (control) {

@@ -7,7 +7,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/ui/RepositoryDelegate.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -198,7 +198,7 @@ void SourcesPanel::showSource(int sourId)
         p = dsSourDataChange(*dmMain, sourId);
     QImage picture;
     if (!p.picture.isEmpty())
-        picture = ui::decodeDataImage(p.picture);
+        picture = image::decodeDataImage(p.picture);
     if (picture.isNull() && dmMain)
         picture = dmMain->cxImageCollectionSour.image();
     edImageSour->setPixmap(picture.isNull() ? QPixmap()

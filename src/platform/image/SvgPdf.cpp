@@ -58,6 +58,17 @@ struct SvgPdf::State {
         cairo_push_group(page);
         return cairo_status(page) == CAIRO_STATUS_SUCCESS;
     }
+    // The page, its state saved, drawing black in points; null when no page
+    // could be started. The caller restores the state when done.
+    cairo_t* blackInPoints()
+    {
+        if (!startPage())
+            return nullptr;
+        cairo_save(page);
+        cairo_scale(page, kFine, kFine);
+        cairo_set_source_rgb(page, 0, 0, 0);
+        return page;
+    }
     ~State()
     {
         for (auto& [n, handle] : drawings)
@@ -149,12 +160,9 @@ bool SvgPdf::draw(int drawing, const QByteArray& id, const QRectF& box, QString*
 
 void SvgPdf::frame()
 {
-    if (!d_->startPage())
+    cairo_t* cr = d_->blackInPoints();
+    if (!cr)
         return;
-    cairo_t* cr = d_->page;
-    cairo_save(cr);
-    cairo_scale(cr, kFine, kFine);
-    cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 0.75);
     const double dash[] = {3, 3};
     cairo_set_dash(cr, dash, 2, 0);
@@ -165,12 +173,9 @@ void SvgPdf::frame()
 
 void SvgPdf::number(int n)
 {
-    if (!d_->startPage())
+    cairo_t* cr = d_->blackInPoints();
+    if (!cr)
         return;
-    cairo_t* cr = d_->page;
-    cairo_save(cr);
-    cairo_scale(cr, kFine, kFine);
-    cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 14);
     // 3 mm from the corner, as the print has it.

@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/core/Error.h"
+#include "platform/text/InterfaceLocale.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -22,12 +23,6 @@ namespace kl::ui {
 
 namespace {
 
-QLocale& fileDialogLocaleSlot()
-{
-    static QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
-}
-
 // The file list's dates in the interface language rather than the system's,
 // with their whole time.
 class FileDatesProxy : public QIdentityProxyModel {
@@ -37,7 +32,7 @@ public:
     {
         if (role == Qt::DisplayRole && index.column() == 3)
             if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
-                return fileDialogLocaleSlot().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+                return text::interfaceLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -70,7 +65,7 @@ void fitFileDialog(QFileDialog& d)
         }
         if (auto* list = d.findChild<QTreeView*>(QStringLiteral("treeView")); list && list->header()->count() > 3) {
             const QString sample =
-                fileDialogLocaleSlot().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+                text::interfaceLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
             const int wanted = list->fontMetrics().horizontalAdvance(sample) + 24;
             if (list->header()->sectionSize(3) < wanted)
                 list->header()->resizeSection(3, wanted);
@@ -79,11 +74,6 @@ void fitFileDialog(QFileDialog& d)
 }
 
 } // namespace
-
-void setFileDialogLocale(const QLocale& locale)
-{
-    fileDialogLocaleSlot() = locale;
-}
 
 void prepareFileDialog(QFileDialog& d)
 {

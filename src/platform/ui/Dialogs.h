@@ -9,7 +9,6 @@
 #include <vector>
 
 class QFileDialog;
-class QLocale;
 class QWidget;
 
 namespace kl::ui {
@@ -41,10 +40,8 @@ public:
 
 // The provider in use (the Qt one unless a test installed another).
 DialogProvider& dialogs();
-// The locale of the dates the toolkit's file dialogs list (the interface
-// language's; US English until set).
-void setFileDialogLocale(const QLocale& locale);
-// Makes a file dialog list its dates in that locale; the provider's dialogs do it themselves.
+// Makes a file dialog list its dates in the interface language's locale
+// (text::interfaceLocale); the provider's dialogs do it themselves.
 void prepareFileDialog(QFileDialog& dialog);
 // Installs a provider; nullptr restores the Qt one. The caller keeps ownership.
 void setDialogProvider(DialogProvider* provider);

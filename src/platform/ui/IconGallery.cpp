@@ -1,5 +1,5 @@
 #include "platform/ui/IconGallery.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QAbstractListModel>
 #include <QCache>
@@ -137,7 +137,7 @@ public:
         QImage image;
         if (!bytes.isEmpty()) {
             ++decodedCount;
-            image = decodeDataImage(bytes);
+            image = image::decodeDataImage(bytes);
         }
         if (image.isNull())
             image = item.icon.pixmap(IconGallery::kIconSize, IconGallery::kIconSize).toImage();

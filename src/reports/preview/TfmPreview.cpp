@@ -9,7 +9,7 @@
 #include "common/utils/FolderUtils.h"
 #include "common/utils/OutputFolder.h"
 #include "common/utils/LangCodes.h"
-#include "common/utils/ShowHelp.h"
+#include "common/ui/ShowHelp.h"
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"

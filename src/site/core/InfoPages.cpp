@@ -5,7 +5,7 @@
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Numbers.h"
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ void SiteBuild::GenerateIndexPage()
     if (!opt.LogoFile.isEmpty() && QFileInfo(opt.LogoFile).isFile()) {
         // The logo is an outside file: only the plain picture formats are read.
         QFile file(opt.LogoFile);
-        const QImage logo = file.open(QIODevice::ReadOnly) ? ui::decodeDataImage(file.readAll()) : QImage();
+        const QImage logo = file.open(QIODevice::ReadOnly) ? image::decodeDataImage(file.readAll()) : QImage();
         if (!logo.isNull() && !logo.save(siteFolder + QStringLiteral("/images/logo.png"), "PNG"))
             throw Error(QStringLiteral("Cannot write the file %1.").arg(siteFolder + QStringLiteral("/images/logo.png")));
     }

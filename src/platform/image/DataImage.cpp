@@ -1,9 +1,9 @@
-#include "platform/ui/DataImage.h"
+#include "platform/image/DataImage.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
-namespace kl::ui {
+namespace kl::image {
 
 const char* dataImageFormat(const QByteArray& bytes)
 {
@@ -33,4 +33,4 @@ QImage decodeDataImage(const QByteArray& bytes)
     return reader.read();
 }
 
-} // namespace kl::ui
+} // namespace kl::image

@@ -1,4 +1,4 @@
-#include "common/utils/ShowHelp.h"
+#include "common/ui/ShowHelp.h"
 
 #include "common/strings/UIStrings.h"
 #include "platform/core/Paths.h"

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 
-namespace kl::ui {
+namespace kl::image {
 
 // Decodes a picture that comes from a project or another outside file. Only
 // JPEG, PNG, BMP and GIF are read, recognised by their first bytes: other
@@ -14,4 +14,4 @@ QImage decodeDataImage(const QByteArray& bytes);
 // The format name ("JPG", "PNG", "BMP", "GIF") of the bytes, or null.
 const char* dataImageFormat(const QByteArray& bytes);
 
-} // namespace kl::ui
+} // namespace kl::image

@@ -1,0 +1,197 @@
+#include "exchange/copy/PeopleCopy.h"
+
+#include "common/strings/UIStrings.h"
+
+namespace kl::copy {
+
+void PeopleCopy::run()
+{
+    persons();
+    families();
+    children();
+    events();
+    tasks();
+}
+
+void PeopleCopy::persons()
+{
+    r_.step("persons", sCopyMsg1, sProcessMerge1, false);
+    auto tc = r_.prepare(QStringLiteral("PERS"), QStringLiteral("PERS_ID"),
+                         {{"DYNASTY_ID", Ref, DynastyMap},
+                          {"BIRTH_DATE_ID", Date},
+                          {"DEAD_DATE_ID", Date},
+                          {"BIRTH_PLACE_ID", Ref, PlaceMap},
+                          {"DEAD_PLACE_ID", Ref, PlaceMap},
+                          {"FAVORITE", Skip}});
+    if (!tc)
+        return;
+    while (tc->select->step()) {
+        r_.tick();
+        qint64 key = 0;
+        std::vector<QVariant> row = r_.readRow(*tc, &key);
+        if (r_.selecting() && !r_.takenPersons_.contains(key)) {
+            r_.maps_[PersMap].skipped.insert(key);
+            continue;
+        }
+        r_.applyRules(*tc, row, key);
+        r_.maps_[PersMap].keys.insert(key, r_.insert(*tc, row));
+    }
+    const Rule owner{"PERS_ID", Ref, PersMap};
+    r_.children(QStringLiteral("PERS_HIST"), QStringLiteral("PERS_HIST_ID"), {owner}, "PERS_ID");
+    r_.children(QStringLiteral("PERS_NAME"), QStringLiteral("PERS_NAME_ID"), {owner}, "PERS_ID", NameMap);
+    {
+        // Facts: a "PLACE" or "DATE" fact's number names a place or a date.
+        auto probe = r_.prepare(QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_ID"), {});
+        const int typeCol = probe ? probe->index("FACT_TYPE_ID") : -1;
+        const int numberCol = probe ? probe->index("VALUE_NUMBER") : -1;
+        probe.reset();
+        r_.children(QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_ID"),
+                    {owner, {"FACT_TYPE_ID", Ref, FactTypeMap}, {"DATE_ID", Date}, {"PLACE_ID", Ref, PlaceMap}}, "PERS_ID",
+                    PersFactMap, [&](std::vector<QVariant>& row, qint64 k) {
+                        if (typeCol >= 0 && numberCol >= 0) {
+                            const QString kind = r_.factKinds_.value(row[typeCol].toLongLong());
+                            if (kind == QLatin1String("PLACE") || kind == QLatin1String("DATE"))
+                                row[numberCol] = r_.mapNumber(kind, 0, row[numberCol], QStringLiteral("PERS_FACT"), k);
+                        }
+                        return true;
+                    });
+    }
+    r_.children(QStringLiteral("PERS_AVAT"), QStringLiteral("PERS_AVAT_ID"), {owner}, "PERS_ID");
+    r_.children(QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_SOUR_ID"), r_.citationRules("PERS_ID", PersMap), "PERS_ID");
+    r_.children(QStringLiteral("PERS_DOC"), QStringLiteral("PERS_DOC_ID"), {owner, {"DOC_ID", Ref, DocMap}}, "PERS_ID");
+    r_.children(QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("PERS_FACT_SOUR_ID"), r_.citationRules("PERS_FACT_ID", PersFactMap),
+                "PERS_FACT_ID");
+    r_.children(QStringLiteral("PERS_FACT_DOC"), QStringLiteral("PERS_FACT_DOC_ID"),
+                {{"PERS_FACT_ID", Ref, PersFactMap}, {"DOC_ID", Ref, DocMap}}, "PERS_FACT_ID");
+    r_.children(QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("PERS_NAME_SOUR_ID"), r_.citationRules("PERS_NAME_ID", NameMap),
+                "PERS_NAME_ID");
+}
+
+void PeopleCopy::families()
+{
+    r_.step("families", sCopyMsg2, sProcessMerge2, false);
+    copyOwnedByPersons(QStringLiteral("FAM"), QStringLiteral("FAM_ID"),
+                       {{"PERS1_ID", Ref, PersMap},
+                        {"PERS2_ID", Ref, PersMap},
+                        {"DATE_START_ID", Date},
+                        {"DATE_RAZ_ID", Date},
+                        {"PLACE_START_ID", Ref, PlaceMap},
+                        {"PLACE_RAZ_ID", Ref, PlaceMap},
+                        {"FAVORITE", Skip}},
+                       FamMap, "PERS1_ID", "PERS2_ID");
+    const Rule owner{"FAM_ID", Ref, FamMap};
+    r_.children(QStringLiteral("FAM_HIST"), QStringLiteral("FAM_HIST_ID"), {owner}, "FAM_ID");
+    r_.children(QStringLiteral("FAM_SOUR"), QStringLiteral("FAM_SOUR_ID"), r_.citationRules("FAM_ID", FamMap), "FAM_ID");
+    r_.children(QStringLiteral("FAM_DOC"), QStringLiteral("FAM_DOC_ID"), {owner, {"DOC_ID", Ref, DocMap}}, "FAM_ID");
+}
+
+void PeopleCopy::children()
+{
+    r_.step("r_.children", sCopyChildren, sProcessMerge3, false);
+    auto tc = r_.prepare(QStringLiteral("CHILD"), QStringLiteral("CHILD_ID"),
+                         {{"FAM_ID", Ref, FamMap}, {"PERS_ID", Ref, PersMap}, {"TWINS_ID", Null}});
+    if (!tc)
+        return;
+    const int fam = tc->index("FAM_ID");
+    const int pers = tc->index("PERS_ID");
+    while (tc->select->step()) {
+        r_.tick();
+        qint64 key = 0;
+        std::vector<QVariant> row = r_.readRow(*tc, &key);
+        if (r_.selecting()) {
+            bool wrong = false;
+            const std::optional<qint64> f = fam >= 0 ? asKey(row[fam], &wrong) : std::nullopt;
+            if (!f || !r_.maps_[FamMap].keys.contains(*f) || !(pers >= 0 && r_.personTaken(row[pers])))
+                continue;
+        }
+        r_.applyRules(*tc, row, key);
+        r_.insert(*tc, row);
+    }
+}
+
+void PeopleCopy::events()
+{
+    r_.step("events", sCopyMsg3, sProcessMerge4, false);
+    copyOwnedByPersons(QStringLiteral("PERS_EVEN"), QStringLiteral("PERS_EVEN_ID"),
+                       {{"EVEN_TYPE_ID", Ref, EvenTypeMap},
+                        {"PERS_ID", Ref, PersMap},
+                        {"PERS_ID2", Ref, PersMap},
+                        {"DATE_ID", Date},
+                        {"PLACE_ID", Ref, PlaceMap}},
+                       PersEvenMap, "PERS_ID", "PERS_ID2");
+    const Rule owner{"PERS_EVEN_ID", Ref, PersEvenMap};
+    r_.children(QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS_EVEN_HIST_ID"), {owner}, "PERS_EVEN_ID");
+    r_.children(QStringLiteral("PERS_EVEN_SOUR"), QStringLiteral("PERS_EVEN_SOUR_ID"), r_.citationRules("PERS_EVEN_ID", PersEvenMap),
+                "PERS_EVEN_ID");
+    r_.children(QStringLiteral("PERS_EVEN_DOC"), QStringLiteral("PERS_EVEN_DOC_ID"), {owner, {"DOC_ID", Ref, DocMap}},
+                "PERS_EVEN_ID");
+    // Participants: one whose role is gone is dropped, noted.
+    {
+        auto probe = r_.prepare(QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("PERS_EVEN_MEM_ID"), {});
+        const int roleCol = probe ? probe->index("EVEN_TYPE_MEM_ID") : -1;
+        probe.reset();
+        r_.children(QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("PERS_EVEN_MEM_ID"),
+                    {owner, {"EVEN_TYPE_MEM_ID", QuietRef, EvenTypeMemMap}, {"PERS_ID", Ref, PersMap}}, "PERS_EVEN_ID", -1,
+                    [&](std::vector<QVariant>& row, qint64 k) {
+                        bool wrong = false;
+                        const std::optional<qint64> role = roleCol >= 0 ? asKey(row[roleCol], &wrong) : std::nullopt;
+                        if (!role || !r_.maps_[EvenTypeMemMap].keys.contains(*role)) {
+                            r_.note(QStringLiteral("PERS_EVEN_MEM"), k, sCopyNoRole);
+                            return false;
+                        }
+                        return true;
+                    });
+    }
+    // Custom values: one whose field is gone is dropped; numbers naming a
+    // place, a date or a reference-book row follow that row.
+    {
+        auto probe = r_.prepare(QStringLiteral("PERS_EVEN_VALUE"), QStringLiteral("PERS_EVEN_VAL_ID"), {});
+        const int fieldCol = probe ? probe->index("EVEN_TYPE_FIELD_ID") : -1;
+        const int numberCol = probe ? probe->index("VALUE_NUMBER") : -1;
+        probe.reset();
+        r_.children(QStringLiteral("PERS_EVEN_VALUE"), QStringLiteral("PERS_EVEN_VAL_ID"),
+                    {owner, {"EVEN_TYPE_FIELD_ID", QuietRef, EvenTypeFieldMap}}, "PERS_EVEN_ID", -1,
+                    [&](std::vector<QVariant>& row, qint64 k) {
+                        bool wrong = false;
+                        const std::optional<qint64> field = fieldCol >= 0 ? asKey(row[fieldCol], &wrong) : std::nullopt;
+                        if (!field || !r_.maps_[EvenTypeFieldMap].keys.contains(*field)) {
+                            r_.note(QStringLiteral("PERS_EVEN_VALUE"), k, sCopyNoField);
+                            return false;
+                        }
+                        if (numberCol >= 0) {
+                            const auto kind = r_.fieldKinds_.value(*field);
+                            row[numberCol] = r_.mapNumber(kind.first, kind.second, row[numberCol], QStringLiteral("PERS_EVEN_VALUE"), k);
+                        }
+                        return true;
+                    });
+    }
+}
+
+void PeopleCopy::tasks()
+{
+    r_.step("tasks", kNoCaption, kNoCaption, false);
+    r_.plainTable(QStringLiteral("TASK"), QStringLiteral("TASK_ID"), {{"PERS_ID", Ref, PersMap}}, -1);
+}
+
+void PeopleCopy::copyOwnedByPersons(const QString& table, const QString& keyColumn, std::vector<Rule> rules, int map,
+                                    const char* person1, const char* person2)
+{
+    auto tc = r_.prepare(table, keyColumn, std::move(rules));
+    if (!tc)
+        return;
+    const int p1 = tc->index(person1);
+    const int p2 = tc->index(person2);
+    while (tc->select->step()) {
+        r_.tick();
+        qint64 key = 0;
+        std::vector<QVariant> row = r_.readRow(*tc, &key);
+        if (r_.selecting() && !(p1 >= 0 && r_.personTaken(row[p1])) && !(p2 >= 0 && r_.personTaken(row[p2]))) {
+            r_.maps_[map].skipped.insert(key);
+            continue;
+        }
+        r_.applyRules(*tc, row, key);
+        r_.maps_[map].keys.insert(key, r_.insert(*tc, row));
+    }
+}
+
+} // namespace kl::copy
