@@ -1,5 +1,6 @@
 #include "exchange/import/GedcomParser.h"
 
+#include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
 #include "exchange/import/GedcomReader.h"
 
@@ -1108,6 +1109,7 @@ private:
                 anyBelow = used_[static_cast<size_t>(j)];
             if (anyBelow)
                 continue;
+            hold(i, p);
             const GedcomRow& r = row(i);
             if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
                 ++seen_[lastSeen_].count;
@@ -1122,6 +1124,60 @@ private:
                 lastSeen_ = static_cast<size_t>(it - seen_.begin());
             }
         }
+    }
+
+    // Keeps an unread line with all below it for the export, when its
+    // record is one the project has a table for, or is itself a record of
+    // another kind.
+    void hold(int i, int parent)
+    {
+        THeld h;
+        if (parent < 0) {
+            // A record without a cross-reference is no record the export
+            // can write back.
+            if (i != 0 || row(0).level != 0 || row(0).xref.isEmpty())
+                return;
+        } else {
+            const GedcomRow& top = row(0);
+            const QStringView t = top.tag;
+            h.Kind = t == QLatin1String("INDI") ? 'I'
+                   : t == QLatin1String("FAM")  ? 'F'
+                   : t == QLatin1String("SOUR") ? 'S'
+                   : t == QLatin1String("REPO") ? 'R'
+                   : t == QLatin1String("OBJE") ? 'O'
+                                                 : 0;
+            if (h.Kind == 0 || top.xref.isEmpty())
+                return;
+            h.Index = h.Kind == 'I'   ? m_.IndiList.find(top.xref.toString())
+                      : h.Kind == 'F' ? m_.FamList.find(top.xref.toString())
+                      : h.Kind == 'S' ? m_.SourList.find(top.xref.toString())
+                      : h.Kind == 'R' ? m_.RepoList.find(top.xref.toString())
+                                      : m_.ObjeList.find(top.xref.toString());
+            if (h.Index < 0)
+                return;
+            h.Holder = holderPath(parent);
+            children(parent, [&](int k, const GedcomRow&) { h.Ord += k < i ? 1 : 0; });
+        }
+        for (int j = i; j < end(i); ++j) {
+            const GedcomRow& r = row(j);
+            appendHeldLine(h.Lines, r.level, j == 0 ? r.xref : QStringView(), r.tag, r.value);
+        }
+        m_.Held.push_back(std::move(h));
+    }
+    // The path of a read line inside its record: each step its tag and its
+    // count among the read lines of that tag below the same line.
+    QString holderPath(int a)
+    {
+        const int p = parent_[static_cast<size_t>(a)];
+        if (p < 0)
+            return {};
+        int count = 0;
+        children(p, [&](int k, const GedcomRow& r) {
+            count += k <= a && used_[static_cast<size_t>(k)] && r.tag == row(a).tag ? 1 : 0;
+        });
+        const QString above = holderPath(p);
+        const QString step = heldStep(row(a).tag, count);
+        return above.isEmpty() ? step : above + QLatin1Char('/') + step;
     }
 
     GedcomModel& m_;
