@@ -15,9 +15,9 @@ namespace kl::test {
 // its partners; any other by its level-0 line), the path by the tags above
 // the line, each with its count among the lines of that tag below the same
 // line, and a pointer by the record it names (a note record's pointer by
-// the note's text); continuations join their line. Only lines at or below a tag
-// of `tags` are given, sorted.
-inline QStringList placedLines(const QStringList& fileLines, const QStringList& tags)
+// the note's text); continuations join their line. Only lines at (or, with
+// `below`, below) a tag of `tags` are given, sorted.
+inline QStringList placedLines(const QStringList& fileLines, const QStringList& tags, bool below = true)
 {
     struct Line {
         int level = 0;
@@ -91,7 +91,7 @@ inline QStringList placedLines(const QStringList& fileLines, const QStringList& 
         QStringList path;
         for (int a = static_cast<int>(i); a >= 0; a = lines[static_cast<size_t>(a)].parent) {
             const Line& l = lines[static_cast<size_t>(a)];
-            wanted = wanted || tags.contains(l.tag);
+            wanted = wanted || ((below || a == static_cast<int>(i)) && tags.contains(l.tag));
             if (a == static_cast<int>(i) || l.level == 0)
                 continue;
             int count = 0;

@@ -99,6 +99,7 @@ struct TPersonalNameMore {
 struct TPersonalName {
     QString Name, Type, Surn, Givn, Middle;
     bool Alias = false; // from an "ALIA" line, not a "NAME" one
+    bool FreeType = false; // its TYPE is words of the writer's own, kept as the file's line
     const TPersonalNameMore& more() const { return more_.get(); }
     TPersonalNameMore& editMore() { return more_.edit(); }
 

@@ -80,6 +80,16 @@ bool isNaturalTie(QStringView word)
     return false;
 }
 
+// The name types of the standard and their kin, any case.
+bool isNameTypeWord(QStringView word)
+{
+    const QStringView w = word.trimmed();
+    for (const char* known : {"aka", "birth", "immigrant", "maiden", "married", "other", "religious", "user_defined"})
+        if (w.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool isFamEventTag(QStringView tag)
 {
     return familyLineTag(tag) != nullptr;
@@ -400,10 +410,8 @@ private:
                 take(k, link.Area);
             else if (t == QLatin1String("_PERSONALPHOTO") && isMyHeritage())
                 take(k, link.Prim);
-            else if (t == QLatin1String("_TEXT") && !r.value.trimmed().isEmpty()) {
-                use(k);
-                link.NoteText += (link.NoteText.isEmpty() ? QString() : QStringLiteral("\n")) + r.value.toString();
-            }
+            // A transcription ("_TEXT") stays unread: the project keeps it
+            // as the file's own line, and the export writes it back there.
         });
     }
 
@@ -456,6 +464,9 @@ private:
         // a fax, a further e-mail or web address have no place and stay
         // unread, as does an address of another event.
         const bool residence = person && e.Tag == QLatin1String("RESI");
+        int quay = -1; // the certainty line straight below the event
+        // A cause has a place only in an event of a standard kind.
+        const bool causes = !isCustomTag(row(j).tag) && row(j).tag != QLatin1String("EVEN") && row(j).tag != QLatin1String("FACT");
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             // The first TYPE names the event; a further one stays unread
@@ -471,9 +482,10 @@ private:
                 e.DateLine = r.line;
                 takeDate(k, e.Date);
                 citationsBelow(k, e.Citations);
-            } else if (t == QLatin1String("QUAY"))
+            } else if (t == QLatin1String("QUAY") && quay < 0) {
+                quay = k;
                 takeShared(k, e.editMore().Quay);
-            else if (t == QLatin1String("PLAC")) {
+            } else if (t == QLatin1String("PLAC")) {
                 takeShared(k, e.Plac);
                 citationsBelow(k, e.Citations);
                 children(k, [&](int l, const GedcomRow& rr) {
@@ -522,7 +534,7 @@ private:
                 take(k, e.editMore().Www[0]);
             else if (t == QLatin1String("AGNC"))
                 takeShared(k, e.Agnc);
-            else if (t == QLatin1String("CAUS"))
+            else if (t == QLatin1String("CAUS") && causes && e.Caus.isEmpty())
                 takeShared(k, e.Caus);
             else if (t == QLatin1String("RESN"))
                 takeShared(k, e.editMore().Resn);
@@ -542,6 +554,12 @@ private:
             else if (t == QLatin1String("OBJE"))
                 e.Media.push_back(media(k));
         });
+        // A certainty with no citation to give it to stays the file's own
+        // line.
+        if (quay >= 0 && e.Citations.empty()) {
+            used_[static_cast<size_t>(quay)] = false;
+            e.editMore().Quay.clear();
+        }
         return e;
     }
 
@@ -553,9 +571,14 @@ private:
         n.Name = row(j).value.toString();
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (t == QLatin1String("TYPE"))
-                takeShared(k, n.Type);
-            else if (t == QLatin1String("DISPLAY"))
+            if (t == QLatin1String("TYPE")) {
+                // A type in words of the writer's own ("Also known as")
+                // stays the file's own line: the name keeps no kind.
+                if (n.Type.isEmpty() && isNameTypeWord(r.value))
+                    takeShared(k, n.Type);
+                else if (n.Type.isEmpty())
+                    n.FreeType = true;
+            } else if (t == QLatin1String("DISPLAY"))
                 take(k, n.editMore().Display);
             else if (t == QLatin1String("SURN"))
                 takeShared(k, n.Surn);
@@ -565,7 +588,7 @@ private:
                 takeShared(k, n.editMore().Npfx);
             else if (t == QLatin1String("NSFX"))
                 takeShared(k, n.editMore().Nsfx);
-            else if (t == QLatin1String("NICK"))
+            else if (t == QLatin1String("NICK") && n.more().Nick.isEmpty())
                 take(k, n.editMore().Nick);
             else if (t == QLatin1String("SPFX"))
                 takeShared(k, n.editMore().Spfx);
@@ -573,7 +596,9 @@ private:
                 takeShared(k, n.Middle);
             else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
                 takeShared(k, n.editMore().Marnm);
-            else if (t == QLatin1String("ALIA") || t == QLatin1String("_RNAME")) {
+            else if ((t == QLatin1String("ALIA") || t == QLatin1String("_RNAME")) && n.more().Alia.isEmpty()) {
+                // One alias has a place beside a name; a further one stays
+                // the file's own line.
                 take(k, n.editMore().Alia);
                 citationsBelow(k, n.editMore().Citations);
             } else if (t == QLatin1String("NOTE")) {
@@ -788,8 +813,6 @@ private:
                 rec.Notes.push_back(note(k));
             else if (t == QLatin1String("BLOB"))
                 take(k, rec.Blob);
-            else if (t == QLatin1String("_TEXT"))
-                take(k, rec.Transcript);
             else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
         });
