@@ -253,7 +253,10 @@ TEST_F(GedcomContent, ExportAddsNoFalseIdsAndKeepsLinksAndTranscripts)
     expectRows({
         {"the link and the record id in the citation's note", "SELECT REPLACE(NOTES, char(10), '/') FROM PERS_EVEN_SOUR",
          {QStringLiteral("https://records.example.org/1900/4/FSID K2L9-XQ1")}},
-        {"the transcription with the document's notes", "SELECT NOTES FROM DOC", {QStringLiteral("Ed Stone, head, 34, mason")}},
+        // The project has no field for a transcription: it is kept as the
+        // file's line, and the document's notes stay the file's notes.
+        {"the transcription kept as the file wrote it", "SELECT REC_KIND || '|' || HOLDER || '|' || LINES FROM GEDCOM_LINES",
+         {QStringLiteral("OBJE||1 _TEXT Ed Stone, head, 34, mason")}},
         {"the person's id at the online tree",
          "SELECT T.FACT_TYPE_NAME || '|' || F.VALUE_TEXT FROM PERS_FACT F JOIN FACT_TYPE T ON T.FACT_TYPE_ID = F.FACT_TYPE_ID",
          {QStringLiteral("FamilySearch ID|LZ12-ABC")}},
@@ -276,6 +279,7 @@ TEST_F(GedcomContent, ExportAddsNoFalseIdsAndKeepsLinksAndTranscripts)
                                    QStringLiteral("3 _LINK https://records.example.org/1900/4")}))
         << text(lines);
     EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("1 FACT LZ12-ABC"), QStringLiteral("2 TYPE FamilySearch ID")})) << text(lines);
+    EXPECT_TRUE(lines.contains(QStringLiteral("1 _TEXT Ed Stone, head, 34, mason"))) << text(lines);
 
     // Exported twice, the ids are the same: they belong to the records.
     EXPECT_EQ(exportTarget(QStringLiteral("ids-again.ged")).filter(QRegularExpression(QStringLiteral("^\\d _UID "))), uids);

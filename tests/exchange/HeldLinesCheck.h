@@ -11,7 +11,7 @@ namespace kl::test {
 
 // Each line of a GEDCOM file at its place, comparable between a file and its
 // export: "record | path | line", where the record is named by what it holds
-// (a person's first NAME, a source's TITL, a repository's NAME; a family by
+// (a person's surname between the slashes of its first NAME, a source's TITL, a repository's NAME; a family by
 // its partners; any other by its level-0 line), the path by the tags above
 // the line, each with its count among the lines of that tag below the same
 // line, and a pointer by the record it names (a note record's pointer by
@@ -58,7 +58,13 @@ inline QStringList placedLines(const QStringList& fileLines, const QStringList& 
         stack.push_back(static_cast<int>(lines.size()));
         lines.push_back(line);
     }
-    // The records' names.
+    // The records' names: a person's by its surname, which an export writes
+    // as the file did whatever it makes of the given names.
+    auto surnameOf = [](const QString& name) {
+        const qsizetype a = name.indexOf(QLatin1Char('/'));
+        const qsizetype b = a < 0 ? -1 : name.indexOf(QLatin1Char('/'), a + 1);
+        return b > a ? name.mid(a + 1, b - a - 1) : name;
+    };
     QHash<QString, QString> byXref;
     std::vector<QString> recordName(lines.size());
     auto firstChild = [&](int rec, const char* tag) {
@@ -71,7 +77,7 @@ inline QStringList placedLines(const QStringList& fileLines, const QStringList& 
         if (lines[i].level != 0)
             continue;
         const QString& t = lines[i].tag;
-        QString name = t == QLatin1String("INDI")   ? firstChild(static_cast<int>(i), "NAME")
+        QString name = t == QLatin1String("INDI")   ? surnameOf(firstChild(static_cast<int>(i), "NAME"))
                        : t == QLatin1String("SOUR") ? firstChild(static_cast<int>(i), "TITL")
                        : t == QLatin1String("REPO") ? firstChild(static_cast<int>(i), "NAME")
                                                     : QString();
