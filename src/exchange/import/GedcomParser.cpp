@@ -1187,6 +1187,16 @@ private:
         }
         m_.Held.push_back(std::move(h));
     }
+    // The tag the export writes a read line under: a misspelt one as the
+    // reader takes it.
+    static QStringView writtenTag(QStringView tag)
+    {
+        if (tag == QLatin1String("BIRTH"))
+            return u"BIRT";
+        if (tag == QLatin1String("SOURCES") || tag == QLatin1String("SOURCE"))
+            return u"SOUR";
+        return tag;
+    }
     // The path of a read line inside its record: each step its tag and its
     // count among the read lines of that tag below the same line.
     QString holderPath(int a)
@@ -1194,12 +1204,13 @@ private:
         const int p = parent_[static_cast<size_t>(a)];
         if (p < 0)
             return {};
+        const QStringView tag = writtenTag(row(a).tag);
         int count = 0;
         children(p, [&](int k, const GedcomRow& r) {
-            count += k <= a && used_[static_cast<size_t>(k)] && r.tag == row(a).tag ? 1 : 0;
+            count += k <= a && used_[static_cast<size_t>(k)] && writtenTag(r.tag) == tag ? 1 : 0;
         });
         const QString above = holderPath(p);
-        const QString step = heldStep(row(a).tag, count);
+        const QString step = heldStep(tag, count);
         return above.isEmpty() ? step : above + QLatin1Char('/') + step;
     }
 
