@@ -17,16 +17,6 @@ struct ForeignCase {
     bool below = true; // with all below them
 };
 
-QStringList exportedLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(f.readAll());
-    text.remove(QChar(0xFEFF));
-    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 TEST_F(ImportFixture, OtherProgramsLinesComeBackAtTheirPlace)
@@ -72,7 +62,7 @@ TEST_F(ImportFixture, OtherProgramsLinesComeBackAtTheirPlace)
         ASSERT_TRUE(import(file, nullptr, name).ok);
         const QStringList original = placedLines(QString::fromUtf8(file).split(QLatin1Char('\n')), c.tags, c.below);
         ASSERT_FALSE(original.isEmpty());
-        const QStringList exported = exportedLines(exportFile(name + QStringLiteral(".ged")));
+        const QStringList exported = gedcomFileLines(exportFile(name + QStringLiteral(".ged")));
         EXPECT_EQ(placedLines(exported, c.tags, c.below), original) << exported.join(QLatin1Char('\n')).toStdString();
     }
 }
@@ -83,7 +73,7 @@ TEST_F(ImportFixture, EveryAliasOfANameComesBack)
 {
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME John /Smith/\n2 ALIA Jack\n2 ALIA Johnny\n1 SEX M\n")).ok);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ALIA FROM PERS")).toString(), QStringLiteral("Jack"));
-    const QStringList exported = exportedLines(exportFile(QStringLiteral("out.ged")));
+    const QStringList exported = gedcomFileLines(exportFile(QStringLiteral("out.ged")));
     EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("2 _RNAME Jack"), QStringLiteral("2 ALIA Johnny")}))
         << exported.join(QLatin1Char('\n')).toStdString();
 }
@@ -104,7 +94,7 @@ TEST_F(ImportFixture, FreeNameTypeDoesNotDoubleTheName)
 {
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Bob /Stone/\n2 TYPE Called\n1 SEX M\n")).ok);
     EXPECT_EQ(count(QStringLiteral("PERS_NAME")), 0);
-    const QStringList exported = exportedLines(exportFile(QStringLiteral("out.ged")));
+    const QStringList exported = gedcomFileLines(exportFile(QStringLiteral("out.ged")));
     EXPECT_EQ(exported.filter(QRegularExpression(QStringLiteral("^1 NAME "))).size(), 1);
     EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("1 NAME Bob /Stone/"), QStringLiteral("2 GIVN Bob"),
                                       QStringLiteral("2 SURN Stone"), QStringLiteral("2 TYPE Called")}))

@@ -32,17 +32,6 @@ const QStringList kOwnTags{QStringLiteral("_AKA"),    QStringLiteral("_FOO"),   
                            QStringLiteral("_WITN"),   QStringLiteral("_STAT"),   QStringLiteral("_SUBQ"),
                            QStringLiteral("_CUSTOM"), QStringLiteral("_PLAC")};
 
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(f.readAll());
-    text.remove(QChar(0xFEFF));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 // What the model has no place for is kept with its record and its place,
@@ -70,7 +59,7 @@ TEST_F(ImportFixture, LinesWithoutPlaceComeBackAtTheirPlace)
     const QStringList original = placedLines(QString::fromLatin1(kOwnLines).split(QLatin1Char('\n')), kOwnTags);
     ASSERT_EQ(original.size(), 18) << original.join(QLatin1Char('\n')).toStdString();
     const QString first = exportFile(QStringLiteral("out.ged"));
-    const QStringList exported = fileLines(first);
+    const QStringList exported = gedcomFileLines(first);
     EXPECT_EQ(placedLines(exported, kOwnTags), original) << exported.join(QLatin1Char('\n')).toStdString();
     // The "@" of a value is doubled again; the pointer names Mary's record.
     EXPECT_TRUE(exported.contains(QStringLiteral("3 _BAZ deeper @@ home")));
@@ -81,7 +70,7 @@ TEST_F(ImportFixture, LinesWithoutPlaceComeBackAtTheirPlace)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     ASSERT_TRUE(import(f.readAll(), nullptr, QStringLiteral("Again")).ok);
     EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 11);
-    EXPECT_EQ(placedLines(fileLines(exportFile(QStringLiteral("again.ged"))), kOwnTags), original);
+    EXPECT_EQ(placedLines(gedcomFileLines(exportFile(QStringLiteral("again.ged"))), kOwnTags), original);
 }
 
 // Deleting a person or a family deletes its kept lines, and only those; a

@@ -110,9 +110,7 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, OwnLinesComeBackAtTheirPlace, ())
     for (const std::string& t : kOwnTags)
         tags << QString::fromStdString(t);
     const QStringList original = placedLines(QString::fromUtf8(file).split(QLatin1Char('\n')), tags);
-    QFile f(exportFile(QStringLiteral("out.ged")));
-    RC_ASSERT(f.open(QIODevice::ReadOnly));
-    const QStringList exported = placedLines(QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")), tags);
+    const QStringList exported = placedLines(gedcomFileLines(exportFile(QStringLiteral("out.ged"))), tags);
     RC_ASSERT(exported == original);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -116,6 +117,18 @@ inline QStringList placedLines(const QStringList& fileLines, const QStringList& 
     }
     out.sort();
     return out;
+}
+
+// The lines of a GEDCOM file, without its byte-order mark and line ends.
+inline QStringList gedcomFileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(f.readAll());
+    text.remove(QChar(0xFEFF));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace kl::test
