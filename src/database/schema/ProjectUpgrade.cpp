@@ -467,8 +467,8 @@ void addLaterColumns(Connection& db)
         db::Transaction tr(db);
         db.exec(QStringLiteral("CREATE TABLE GEDCOM_LINES (GEDCOM_LINES_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                                "REC_KIND TEXT NOT NULL, REC_ID INTEGER NOT NULL, HOLDER TEXT NOT NULL DEFAULT '', "
-                               "ORD INTEGER NOT NULL DEFAULT 0, LINES TEXT NOT NULL)"));
-        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_LINES_REC ON GEDCOM_LINES (REC_KIND, REC_ID)"));
+                               "ORD INTEGER NOT NULL, LINES TEXT NOT NULL)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_LINES_REC_ID ON GEDCOM_LINES (REC_ID, REC_KIND)"));
         tr.commit();
     }
     // Which citations of a person are of its main name: projects of the
