@@ -95,7 +95,8 @@ TEST_F(ImportFixture, FreeNameTypeDoesNotDoubleTheName)
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Bob /Stone/\n2 TYPE Called\n1 SEX M\n")).ok);
     EXPECT_EQ(count(QStringLiteral("PERS_NAME")), 0);
     const QStringList exported = gedcomFileLines(exportFile(QStringLiteral("out.ged")));
-    EXPECT_EQ(exported.filter(QRegularExpression(QStringLiteral("^1 NAME "))).size(), 1);
+    const QStringList person = gedcomRecordHolding(exported, QStringLiteral("1 NAME Bob /Stone/"));
+    EXPECT_EQ(person.filter(QRegularExpression(QStringLiteral("^1 NAME "))).size(), 1) << person.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("1 NAME Bob /Stone/"), QStringLiteral("2 GIVN Bob"),
                                       QStringLiteral("2 SURN Stone"), QStringLiteral("2 TYPE Called")}))
         << exported.join(QLatin1Char('\n')).toStdString();

@@ -52,7 +52,7 @@ TEST_F(ImportFixture, LinesWithoutPlaceComeBackAtTheirPlace)
     EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 11);
     // Nothing mapped is kept twice.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE LINES LIKE '%NAME John%' OR LINES LIKE "
-                                    "'%DATE 1 JAN 1900%' OR LINES LIKE '%TITL%' OR LINES LIKE '%PLAC London\n%'"))
+                                    "'%DATE 1 JAN 1900%' OR LINES LIKE '%TITL%' OR LINES LIKE '%2 PLAC London%'"))
                   .toInt(),
               0);
 

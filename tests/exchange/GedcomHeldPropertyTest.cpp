@@ -22,12 +22,12 @@ rc::Gen<std::string> ownValue()
     // ends with "@", none starts or ends with a blank (files trim them).
     return rc::gen::map(rc::gen::container<std::string>(rc::gen::elementOf(std::string("abz Z019@ "))),
                         [](std::string v) {
+                            if (v.size() > 12)
+                                v.resize(12);
                             while (!v.empty() && v.front() == ' ')
                                 v.erase(v.begin());
                             while (!v.empty() && v.back() == ' ')
                                 v.pop_back();
-                            if (v.size() > 12)
-                                v.resize(12);
                             if (!v.empty() && v.front() == '@')
                                 v.insert(v.begin(), 'x');
                             return v;
@@ -111,6 +111,9 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, OwnLinesComeBackAtTheirPlace, ())
         tags << QString::fromStdString(t);
     const QStringList original = placedLines(QString::fromUtf8(file).split(QLatin1Char('\n')), tags);
     const QStringList exported = placedLines(gedcomFileLines(exportFile(QStringLiteral("out.ged"))), tags);
+    RC_LOG() << file.toStdString() << "\n---\n"
+             << original.join(QLatin1Char('\n')).toStdString() << "\n---\n"
+             << exported.join(QLatin1Char('\n')).toStdString() << "\n";
     RC_ASSERT(exported == original);
 }
 
