@@ -61,9 +61,10 @@ TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
          "SELECT V.VALUE_TEXT FROM PERS_EVEN_VALUE V JOIN EVEN_TYPE_FIELD F ON F.EVEN_TYPE_FIELD_ID = V.EVEN_TYPE_FIELD_ID "
          "WHERE F.GED_CODE = 'CAUS'",
          {QStringLiteral("Fever")}},
+        // The cause of an event of the writer's own kind stays its line.
         {"other causes describe their event or fact",
          "SELECT REPLACE(NOTES, char(10), '/') FROM PERS_EVEN WHERE NOTES <> '' ORDER BY PERS_EVEN_ID",
-         {QStringLiteral("Born at home/breech"), QStringLiteral("Knighted/valour")}},
+         {QStringLiteral("Born at home/breech"), QStringLiteral("Knighted")}},
         {"facts keep their causes as their notes",
          "SELECT T.FACT_TYPE_CODE || '|' || F.VALUE_TEXT || '|' || F.NOTES FROM PERS_FACT F JOIN FACT_TYPE T "
          "ON T.FACT_TYPE_ID = F.FACT_TYPE_ID ORDER BY F.PERS_FACT_ID",
@@ -84,7 +85,7 @@ TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
     // What has no place is listed: the burial's certainty without a
     // citation, the temple code, the note record's citation.
     const QString listed = r.lines.join(QLatin1Char('\n'));
-    for (const QString& what : {QStringLiteral("(QUAY)"), QStringLiteral("Tag TEMP"), QStringLiteral("Tag SOUR")})
+    for (const QString& what : {QStringLiteral("Tag QUAY"), QStringLiteral("Tag TEMP"), QStringLiteral("Tag SOUR")})
         EXPECT_TRUE(listed.contains(what)) << what.toStdString() << '\n' << listed.toStdString();
 
     const QStringList lines = exportTarget(QStringLiteral("evidence.ged"));
@@ -253,7 +254,10 @@ TEST_F(GedcomContent, ExportAddsNoFalseIdsAndKeepsLinksAndTranscripts)
     expectRows({
         {"the link and the record id in the citation's note", "SELECT REPLACE(NOTES, char(10), '/') FROM PERS_EVEN_SOUR",
          {QStringLiteral("https://records.example.org/1900/4/FSID K2L9-XQ1")}},
-        {"the transcription with the document's notes", "SELECT NOTES FROM DOC", {QStringLiteral("Ed Stone, head, 34, mason")}},
+        // The project has no field for a transcription: it is kept as the
+        // file's line, and the document's notes stay the file's notes.
+        {"the transcription kept as the file wrote it", "SELECT REC_KIND || '|' || HOLDER || '|' || LINES FROM GEDCOM_LINES",
+         {QStringLiteral("OBJE||1 _TEXT Ed Stone, head, 34, mason")}},
         {"the person's id at the online tree",
          "SELECT T.FACT_TYPE_NAME || '|' || F.VALUE_TEXT FROM PERS_FACT F JOIN FACT_TYPE T ON T.FACT_TYPE_ID = F.FACT_TYPE_ID",
          {QStringLiteral("FamilySearch ID|LZ12-ABC")}},

@@ -101,8 +101,10 @@ TEST_F(GedcomKeep, ReferenceNumbersAndContactsAreKeptOrListed)
     const int at = static_cast<int>(jan.indexOf(QStringLiteral("1 REFN 101")));
     ASSERT_GE(at, 0) << jan.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(at + 1 == jan.size() || jan.at(at + 1).startsWith(QLatin1String("1 ")));
-    // A source gets no number made up from its key.
-    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^1 REFN "))).size() == 2);
+    // A source gets no number made up from its key; the family's own number
+    // comes back as the file's line.
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 REFN "))),
+              (QStringList{QStringLiteral("1 REFN 101"), QStringLiteral("1 REFN 102"), QStringLiteral("1 REFN F1")}));
 }
 
 TEST_F(GedcomKeep, WhatHasNoPlaceIsListed)

@@ -136,11 +136,13 @@ const Counts kFtmDifferences = {
 // And for the file of a scholar's program with the causes, certainties and
 // citations other programs write where few readers look.
 const Counts kScholarDifferences = {
-    // Causes of events that have no cause field describe their event or
-    // fact: three notes where gramps made cause attributes; the death's
-    // cause written apart ("_DCAUSE") is the death's own, no event of its own.
-    {"attribute Cause", -3},
-    {"note", 3},
+    // Causes of standard events that have no cause field describe their
+    // event or fact: two notes where gramps made cause attributes (the cause
+    // of an event of the writer's own kind comes back as its line); the
+    // death's cause written apart ("_DCAUSE") is the death's own, no event of
+    // its own.
+    {"attribute Cause", -2},
+    {"note", 2},
     {"event", -1},
     // The main name's alias leaves as the person's alias ("_RNAME"), which
     // gramps makes no name of.

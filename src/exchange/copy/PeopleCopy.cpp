@@ -1,6 +1,8 @@
 #include "exchange/copy/PeopleCopy.h"
 
 #include "common/strings/UIStrings.h"
+#include "database/schema/GedcomLines.h"
+#include "exchange/GedcomHeld.h"
 
 namespace kl::copy {
 
@@ -11,6 +13,7 @@ void PeopleCopy::run()
     children();
     events();
     tasks();
+    gedcomLines();
 }
 
 void PeopleCopy::persons()
@@ -171,6 +174,42 @@ void PeopleCopy::tasks()
 {
     r_.step("tasks", kNoCaption, kNoCaption, false);
     r_.plainTable(QStringLiteral("TASK"), QStringLiteral("TASK_ID"), {{"PERS_ID", Ref, PersMap}}, -1);
+}
+
+// The lines kept from imported GEDCOM files go with their records, their
+// pointers naming the copies; a line pointing at a record left out goes.
+void PeopleCopy::gedcomLines()
+{
+    if (!r_.hasTable(QString::fromLatin1(kGedcomLinesTable)))
+        return;
+    const auto mapOf = [](const QString& kind) {
+        return kind == QLatin1String("INDI")   ? PersMap
+               : kind == QLatin1String("FAM")  ? FamMap
+               : kind == QLatin1String("SOUR") ? SourMap
+               : kind == QLatin1String("REPO") ? RepoMap
+               : kind == QLatin1String("OBJE") ? DocMap
+                                               : -1;
+    };
+    const auto newKey = [&](const QString& kind, qint64 id) -> qint64 {
+        const int map = mapOf(kind);
+        return map < 0 ? 0 : r_.maps_[map].keys.value(id, 0);
+    };
+    std::vector<gedcom::HeldLines> rows;
+    for (gedcom::HeldLines& r : gedcom::readHeldLines(r_.src_)) {
+        r_.checkCancel();
+        if (!r.kind.isEmpty()) {
+            r.recId = newKey(r.kind, r.recId);
+            if (r.recId <= 0)
+                continue;
+        }
+        r.lines = gedcom::joinHeldLines(gedcom::resolveHeldLines(r.lines, [&](const QString& kind, qint64 id) {
+            const qint64 to = newKey(kind, id);
+            return to > 0 ? gedcom::heldPointer(kind, to) : QString();
+        }));
+        if (!r.lines.isEmpty())
+            rows.push_back(std::move(r));
+    }
+    gedcom::insertHeldLines(r_.tgt_, rows);
 }
 
 void PeopleCopy::copyOwnedByPersons(const QString& table, const QString& keyColumn, std::vector<Rule> rules, int map,

@@ -1008,6 +1008,7 @@ void ImportWriter::writeAll()
     writeFamilies();
     writeSubmitter();
     writePending();
+    writeHeldLines();
     listDatesKeptAsText();
 }
 

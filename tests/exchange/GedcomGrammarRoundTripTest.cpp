@@ -1,0 +1,236 @@
+// Every tag of the GEDCOM 5.5.1 grammar, and the tags of other programs met
+// most often, each in a record of its own: through an import and an export
+// the line comes back at its place (its record, the tags above it).
+#include "HeldLinesCheck.h"
+#include "ImportFixture.h"
+
+namespace kl::test {
+
+namespace {
+
+// Where the case's lines stand: in a person, in a family of two persons of
+// its own, in a source, a repository or a media record.
+enum class In { Person, Family, Source, Repository, Media };
+
+struct TagCase {
+    const char* tag;   // the tag compared
+    In in;
+    const char* lines; // the record's lines below its level-0 line (and a person's NAME)
+};
+
+const TagCase kCases[] = {
+    // A person's own lines.
+    {"RESN", In::Person, "1 RESN locked\n"},
+    {"SEX", In::Person, "1 SEX F\n"},
+    {"SUBM", In::Person, "1 SUBM @U1@\n"},
+    {"ASSO", In::Person, "1 ASSO @I1@\n2 RELA Godfather\n"},
+    {"RELA", In::Person, "1 ASSO @I1@\n2 RELA Godfather\n"},
+    {"ALIA", In::Person, "1 ALIA @I1@\n"},
+    {"ANCI", In::Person, "1 ANCI @U1@\n"},
+    {"DESI", In::Person, "1 DESI @U1@\n"},
+    {"RFN", In::Person, "1 RFN 1234:AF\n"},
+    {"AFN", In::Person, "1 AFN 1X2-3Y4\n"},
+    {"REFN", In::Person, "1 REFN 77\n2 TYPE card\n"},
+    {"NOTE", In::Person, "1 NOTE A person's note\n2 CONT on two lines\n"},
+    {"SOUR", In::Person, "1 SOUR @S1@\n2 PAGE p. 1\n"},
+    // Events and attributes of a person.
+    {"BIRT", In::Person, "1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Bath\n"},
+    {"CHR", In::Person, "1 CHR\n2 DATE 8 JAN 1900\n"},
+    {"DEAT", In::Person, "1 DEAT\n2 DATE 1970\n"},
+    {"BURI", In::Person, "1 BURI\n2 DATE 1970\n"},
+    {"CREM", In::Person, "1 CREM\n2 DATE 1970\n"},
+    {"ADOP", In::Person, "1 ADOP\n2 DATE 1901\n"},
+    {"BAPM", In::Person, "1 BAPM\n2 DATE 1900\n"},
+    {"BARM", In::Person, "1 BARM\n2 DATE 1913\n"},
+    {"BASM", In::Person, "1 BASM\n2 DATE 1912\n"},
+    {"BLES", In::Person, "1 BLES\n2 DATE 1900\n"},
+    {"CHRA", In::Person, "1 CHRA\n2 DATE 1920\n"},
+    {"CONF", In::Person, "1 CONF\n2 DATE 1914\n"},
+    {"FCOM", In::Person, "1 FCOM\n2 DATE 1908\n"},
+    {"ORDN", In::Person, "1 ORDN\n2 DATE 1925\n"},
+    {"NATU", In::Person, "1 NATU\n2 DATE 1930\n"},
+    {"EMIG", In::Person, "1 EMIG\n2 DATE 1928\n"},
+    {"IMMI", In::Person, "1 IMMI\n2 DATE 1929\n"},
+    {"CENS", In::Person, "1 CENS\n2 DATE 1910\n"},
+    {"PROB", In::Person, "1 PROB\n2 DATE 1971\n"},
+    {"WILL", In::Person, "1 WILL\n2 DATE 1960\n"},
+    {"GRAD", In::Person, "1 GRAD\n2 DATE 1922\n"},
+    {"RETI", In::Person, "1 RETI\n2 DATE 1965\n"},
+    {"EVEN", In::Person, "1 EVEN\n2 TYPE Inquest\n2 DATE 1970\n"},
+    {"CAST", In::Person, "1 CAST Brahmin\n"},
+    {"DSCR", In::Person, "1 DSCR Tall\n"},
+    {"EDUC", In::Person, "1 EDUC College\n"},
+    {"IDNO", In::Person, "1 IDNO 12-34\n"},
+    {"NATI", In::Person, "1 NATI Welsh\n"},
+    {"NCHI", In::Person, "1 NCHI 3\n"},
+    {"NMR", In::Person, "1 NMR 2\n"},
+    {"OCCU", In::Person, "1 OCCU Miller\n"},
+    {"PROP", In::Person, "1 PROP Mill\n"},
+    {"RELI", In::Person, "1 RELI Quaker\n"},
+    {"SSN", In::Person, "1 SSN 123-45-6789\n"},
+    {"TITL", In::Person, "1 TITL Sir\n"},
+    {"FACT", In::Person, "1 FACT Blue\n2 TYPE Favourite colour\n"},
+    {"BAPL", In::Person, "1 BAPL\n2 DATE 1950\n"},
+    {"CONL", In::Person, "1 CONL\n2 DATE 1950\n"},
+    {"ENDL", In::Person, "1 ENDL\n2 DATE 1951\n"},
+    // What an event holds.
+    {"TYPE", In::Person, "1 EVEN\n2 TYPE Inquest\n"},
+    {"DATE", In::Person, "1 BIRT\n2 DATE ABT 1900\n"},
+    {"TIME", In::Person, "1 BIRT\n2 DATE 1 JAN 1900\n3 TIME 10:30\n"},
+    {"PLAC", In::Person, "1 BIRT\n2 PLAC Bath, Somerset\n"},
+    {"FORM", In::Person, "1 BIRT\n2 PLAC Bath, Somerset\n3 FORM City, County\n"},
+    {"FONE", In::Person, "1 BIRT\n2 PLAC Tokyo\n3 FONE Tokyo\n4 TYPE hangul\n"},
+    {"ROMN", In::Person, "1 BIRT\n2 PLAC Tokyo\n3 ROMN Tokyo\n4 TYPE romaji\n"},
+    {"MAP", In::Person, "1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI N51.38\n4 LONG W2.36\n"},
+    {"LATI", In::Person, "1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI N51.38\n4 LONG W2.36\n"},
+    {"ADDR", In::Person, "1 RESI\n2 ADDR 1 High Street\n3 CITY Bath\n"},
+    {"CITY", In::Person, "1 RESI\n2 ADDR 1 High Street\n3 CITY Bath\n"},
+    {"PHON", In::Person, "1 RESI\n2 PHON 555-1234\n"},
+    {"EMAIL", In::Person, "1 RESI\n2 EMAIL a@@example.org\n"},
+    {"WWW", In::Person, "1 RESI\n2 WWW https://example.org\n"},
+    {"AGNC", In::Person, "1 OCCU Clerk\n2 AGNC Bank of England\n"},
+    {"CAUS", In::Person, "1 DEAT\n2 DATE 1970\n2 CAUS Fever\n"},
+    {"AGE", In::Person, "1 DEAT\n2 DATE 1970\n2 AGE 70y\n"},
+    {"QUAY", In::Person, "1 BIRT\n2 DATE 1900\n2 SOUR @S1@\n3 QUAY 2\n"},
+    {"PAGE", In::Person, "1 BIRT\n2 DATE 1900\n2 SOUR @S1@\n3 PAGE folio 2\n"},
+    {"DATA", In::Person, "1 BIRT\n2 DATE 1900\n2 SOUR @S1@\n3 DATA\n4 TEXT Born at home\n"},
+    {"ROLE", In::Person, "1 BIRT\n2 DATE 1900\n2 SOUR @S1@\n3 EVEN BIRT\n4 ROLE CHIL\n"},
+    // A name's parts.
+    {"NPFX", In::Person, "2 NPFX Dr.\n"},
+    {"GIVN", In::Person, "2 GIVN Case\n"},
+    {"NICK", In::Person, "2 NICK Kit\n"},
+    {"SPFX", In::Person, "2 SPFX van\n"},
+    {"SURN", In::Person, "2 SURN Tag%N\n"},
+    {"NSFX", In::Person, "2 NSFX Jr.\n"},
+    {"_MARNM", In::Person, "2 _MARNM Wed\n"},
+    // Other programs' lines of a person.
+    {"_UID", In::Person, "1 _UID 0123456789ABCDEF0123456789ABCDEF\n"},
+    {"_FSFTID", In::Person, "1 _FSFTID KWZ1-ABC\n"},
+    {"_MILT", In::Person, "1 _MILT\n2 DATE 1916\n2 PLAC Verdun\n"},
+    {"_HEIG", In::Person, "1 _HEIG 180 cm\n"},
+    {"_WEIG", In::Person, "1 _WEIG 80 kg\n"},
+    {"_DCAUSE", In::Person, "1 DEAT\n2 DATE 1970\n1 _DCAUSE Fever\n"},
+    {"_ATTR", In::Person, "1 _ATTR Left-handed\n"},
+    {"_DATE", In::Person, "1 BIRT\n2 DATE 1900\n2 _DATE 1 JAN 1900\n"},
+    {"_LINK", In::Person, "1 BIRT\n2 DATE 1900\n2 SOUR @S1@\n3 _LINK https://example.org/rec/1\n"},
+    // A family's lines.
+    {"MARR", In::Family, "1 MARR\n2 DATE 1925\n"},
+    {"ANUL", In::Family, "1 ANUL\n2 DATE 1926\n"},
+    {"DIV", In::Family, "1 DIV\n2 DATE 1930\n"},
+    {"DIVF", In::Family, "1 DIVF\n2 DATE 1929\n"},
+    {"ENGA", In::Family, "1 ENGA\n2 DATE 1924\n"},
+    {"MARB", In::Family, "1 MARB\n2 DATE 1924\n"},
+    {"MARC", In::Family, "1 MARC\n2 DATE 1924\n"},
+    {"MARL", In::Family, "1 MARL\n2 DATE 1924\n"},
+    {"MARS", In::Family, "1 MARS\n2 DATE 1924\n"},
+    {"SLGS", In::Family, "1 SLGS\n2 DATE 1955\n"},
+    {"NCHI", In::Family, "1 NCHI 4\n"},
+    {"HUSB", In::Family, "1 MARR\n2 HUSB\n3 AGE 25y\n"},
+    {"_SEPR", In::Family, "1 _SEPR\n2 DATE 1928\n"},
+    {"_STAT", In::Family, "1 _STAT Married\n"},
+    // A source's lines.
+    {"AUTH", In::Source, "1 AUTH Parish clerk\n"},
+    {"ABBR", In::Source, "1 ABBR PR\n"},
+    {"PUBL", In::Source, "1 PUBL Bath, 1900\n"},
+    {"TEXT", In::Source, "1 TEXT In the year\n"},
+    {"REPO", In::Source, "1 REPO @R1@\n2 CALN 12/A\n"},
+    {"CALN", In::Source, "1 REPO @R1@\n2 CALN 12/A\n"},
+    {"EVEN", In::Source, "1 DATA\n2 EVEN BIRT, MARR\n3 DATE FROM 1800 TO 1850\n3 PLAC Bath\n"},
+    // A repository's lines.
+    {"ADDR", In::Repository, "1 ADDR 5 Archive Road\n2 CITY Bath\n"},
+    {"PHON", In::Repository, "1 PHON 555-9876\n"},
+    {"EMAIL", In::Repository, "1 EMAIL archive@@example.org\n"},
+    {"WWW", In::Repository, "1 WWW https://archive.example.org\n"},
+    // A media record's lines.
+    {"_TEXT", In::Media, "1 _TEXT What the page says\n"},
+    {"_PRIM", In::Media, "1 _PRIM Y\n"},
+};
+
+} // namespace
+
+TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
+{
+    QByteArray file = "0 HEAD\n1 SOUR GRAMMAR\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+                      "0 @I1@ INDI\n1 NAME Godfather /Tag/\n0 @U1@ SUBM\n1 NAME Submitter\n"
+                      "0 @S1@ SOUR\n1 TITL Parish book\n0 @R1@ REPO\n1 NAME Archive\n";
+    QStringList tags;
+    int n = 0;
+    for (const TagCase& c : kCases) {
+        const QByteArray num = QByteArray::number(++n);
+        tags << QString::fromLatin1(c.tag);
+        switch (c.in) {
+        case In::Person: {
+            // A name's parts stand below the name (its lines first).
+            file += "0 @P" + num + "@ INDI\n1 NAME Case /Tag" + num + "/\n" + QByteArray(c.lines).replace("%N", num);
+            break;
+        }
+        case In::Family:
+            file += "0 @H" + num + "@ INDI\n1 NAME Husband /TagH" + num + "/\n1 SEX M\n1 FAMS @F" + num + "@\n0 @W" + num
+                    + "@ INDI\n1 NAME Wife /TagW" + num + "/\n1 SEX F\n1 FAMS @F" + num + "@\n0 @F" + num + "@ FAM\n1 HUSB @H"
+                    + num + "@\n1 WIFE @W" + num + "@\n" + c.lines;
+            break;
+        case In::Source:
+            file += "0 @S" + num + "X@ SOUR\n1 TITL Source " + num + "\n" + c.lines;
+            break;
+        case In::Repository:
+            file += "0 @R" + num + "X@ REPO\n1 NAME Repository " + num + "\n" + c.lines;
+            break;
+        case In::Media:
+            file += "0 @M" + num + "@ OBJE\n1 FILE scan" + num + ".jpg\n2 FORM jpg\n2 TITL Scan " + num + "\n" + c.lines;
+            break;
+        }
+    }
+    file += "0 TRLR\n";
+    tags.removeDuplicates();
+    const QString gedFile = write(QStringLiteral("grammar.ged"), file);
+    // The media records' files lie beside the file.
+    for (int i = 1; i <= n; ++i)
+        write(QStringLiteral("scan%1.jpg").arg(i), QByteArray("\xFF\xD8\xFF\xE0 not a real picture", 24));
+    gedcom::ImportOptions o = options(gedFile);
+    ASSERT_TRUE(runGedcomImport(o).ok);
+    target.open(o.details.file);
+    const QStringList exported = gedcomFileLines(exportFile(QStringLiteral("out.ged")));
+    const QStringList original = placedLines(QString::fromUtf8(file).split(QLatin1Char('\n')), tags, false);
+    const QStringList back = placedLines(exported, tags, false);
+    // Each line of the file is in the export at its place; compared line by
+    // line so that a failure names each one.
+    QStringList missing = original;
+    for (const QString& l : back)
+        missing.removeOne(l);
+    missing.removeIf([](const QString& l) { return l.startsWith(QLatin1String("HEAD ")); }); // the header is the writer's own
+    // What still does not come back, each for its reason; this list only
+    // shrinks.
+    QStringList known{
+        // The family's child count is the children the export writes.
+        QStringLiteral("FAM -> INDI TagH100+-> INDI TagW100 |  | 1 NCHI 4"),
+        // A separation leaves as an event typed by name.
+        QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 |  | 1 _SEPR"),
+        QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 | _SEPR:1 | 2 DATE 1928"),
+        // Pointers to the submitter: the export writes its own.
+        QStringLiteral("INDI Tag3 |  | 1 SUBM -> SUBM "), QStringLiteral("INDI Tag7 |  | 1 ANCI -> SUBM "),
+        QStringLiteral("INDI Tag8 |  | 1 DESI -> SUBM "),
+        // A place's form and coordinates belong to the place, made by an
+        // earlier line of the file without them.
+        QStringLiteral("INDI Tag57 | BIRT:1/PLAC:1 | 3 FORM City, County"),
+        QStringLiteral("INDI Tag60 | BIRT:1/PLAC:1 | 3 MAP"), QStringLiteral("INDI Tag60 | BIRT:1/PLAC:1/MAP:1 | 4 LATI N51.38"),
+        QStringLiteral("INDI Tag61 | BIRT:1/PLAC:1 | 3 MAP"), QStringLiteral("INDI Tag61 | BIRT:1/PLAC:1/MAP:1 | 4 LATI N51.38"),
+        // A residence's address becomes its place, its e-mail and web
+        // address facts of their own.
+        QStringLiteral("INDI Tag62 | RESI:1 | 2 ADDR 1 High Street"), QStringLiteral("INDI Tag62 | RESI:1/ADDR:1 | 3 CITY Bath"),
+        QStringLiteral("INDI Tag63 | RESI:1 | 2 ADDR 1 High Street"), QStringLiteral("INDI Tag63 | RESI:1/ADDR:1 | 3 CITY Bath"),
+        QStringLiteral("INDI Tag65 | RESI:1 | 2 EMAIL a@@example.org"), QStringLiteral("INDI Tag66 | RESI:1 | 2 WWW https://example.org"),
+        // The record ids are the project's own; the cause is the death's.
+        QStringLiteral("INDI Tag81 |  | 1 _UID 0123456789ABCDEF0123456789ABCDEF"),
+        QStringLiteral("INDI Tag86 |  | 1 _DCAUSE Fever"),
+        // Read into fields the export does not write.
+        QStringLiteral("OBJE  |  | 1 _PRIM Y"), QStringLiteral("SOUR Source 107 |  | 1 TEXT In the year"),
+        QStringLiteral("SOUR Source 110 |  | 1 DATA"), QStringLiteral("SOUR Source 110 | DATA:1 | 2 EVEN BIRT, MARR"),
+        QStringLiteral("SOUR Source 110 | DATA:1/EVEN:1 | 3 DATE FROM 1800 TO 1850"),
+        QStringLiteral("SOUR Source 110 | DATA:1/EVEN:1 | 3 PLAC Bath"),
+    };
+    known.sort();
+    missing.sort();
+    EXPECT_EQ(missing, known) << exported.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace kl::test
