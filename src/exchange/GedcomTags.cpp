@@ -89,7 +89,9 @@ constexpr GedcomTag kTags[] = {
     {"_MDCL", kFact, "_MDCL", kP, false, false, "Medical condition", u"Состояние здоровья"},
     // A person's id at a large online tree.
     {"FSID", kFact, "FSID", kP, false, false, "FamilySearch ID", u"Идентификатор FamilySearch"},
-    {"_FSFTID", kFact, "FSID", kP, false, false},
+    // Another program's tag for it, a fact of its own kind so that it
+    // leaves under the tag it came with.
+    {"_FSFTID", kFact, "_FSFTID", kP, false, false, "FamilySearch tree ID", u"Идентификатор дерева FamilySearch"},
 };
 
 bool same(QStringView a, std::string_view b)

@@ -36,7 +36,6 @@ Written writtenAs(const gedcom::GedcomTag& row, bool family)
         {"WWW", {"FACT", true, "Web site"}},
         {"EMAIL", {"FACT", true, "E-mail"}},
         {"FSID", {"FACT", true, "FamilySearch ID"}},
-        {"_FSFTID", {"FACT", true, "FamilySearch ID"}},
     };
     for (const Other& o : kOthers)
         if (tag == QLatin1String(o.tag))

@@ -3,6 +3,7 @@
 #include "common/report/ShowTrace.h"
 #include "database/TdmMain.h"
 #include "database/projects/KeptFiles.h"
+#include "database/schema/GedcomLines.h"
 #include "common/MainState.h"
 #include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
@@ -62,6 +63,7 @@ void deleteDocument(db::Connection& project, int docId, const QString& docFolder
                               "DOC_TXT", "DOC_SOUR", "DOC_HIST", "DOC"})
         project.exec(QStringLiteral("DELETE FROM %1 WHERE DOC_ID = ?").arg(QString::fromLatin1(table)),
                      {{{}, docId}});
+    deleteGedcomLines(project, "OBJE", docId);
     // A file another document still names stays (an import copies a file
     // that several records name only once).
     files.erase(std::remove_if(files.begin(), files.end(),

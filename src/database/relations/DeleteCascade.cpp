@@ -4,6 +4,7 @@
 #include "database/persons/MainEvents.h"
 #include "database/persons/PersonNameIndex.h"
 #include "database/relations/RelationSql.h"
+#include "database/schema/GedcomLines.h"
 #include "platform/db/Connection.h"
 
 namespace kl {
@@ -57,6 +58,7 @@ void deleteFamilyCascade(db::Connection& c, int famId)
             deleteEventCascade(c, e[0].toInt());
     for (const char* table : {"FAM_HIST", "FAM_SOUR", "FAM_DOC", "FAV_FAM", "CHILD", "FAM"})
         c.exec(QStringLiteral("DELETE FROM %1 WHERE FAM_ID = ?").arg(QString::fromLatin1(table)), id);
+    deleteGedcomLines(c, "FAM", famId);
     if (!fam.empty())
         deleteUnusedDates(c, {fam[2].toInt(), fam[3].toInt()});
 }
@@ -86,6 +88,7 @@ void deletePersonCascade(db::Connection& c, int persId)
     c.exec(QStringLiteral("DELETE FROM PERS_NAME WHERE PERS_ID = ?"), id);
     c.exec(QStringLiteral("DELETE FROM TREE_BACK_INFO WHERE PERS_ID = ?"), id);
     c.exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_ID = ?"), id);
+    deleteGedcomLines(c, "INDI", persId);
 
     // Couple events go with either partner, whichever column holds the person.
     for (const auto& r : rows(c, QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE (PERS_ID = ? OR PERS_ID2 = ?) AND ") +

@@ -461,6 +461,16 @@ int AddSystemEventType(Connection& db, int kind, const QString& code, int catego
 
 void addLaterColumns(Connection& db)
 {
+    // The GEDCOM lines the import keeps for the export: projects of the
+    // current version made before this table was added lack it.
+    if (!db.tableExists(QStringLiteral("GEDCOM_LINES"))) {
+        db::Transaction tr(db);
+        db.exec(QStringLiteral("CREATE TABLE GEDCOM_LINES (GEDCOM_LINES_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "REC_KIND TEXT NOT NULL, REC_ID INTEGER NOT NULL, HOLDER TEXT NOT NULL DEFAULT '', "
+                               "ORD INTEGER NOT NULL DEFAULT 0, LINES TEXT NOT NULL)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_LINES_REC ON GEDCOM_LINES (REC_KIND, REC_ID)"));
+        tr.commit();
+    }
     // Which citations of a person are of its main name: projects of the
     // current version made before this column was added lack it.
     if (!db.tableExists(QStringLiteral("PERS_SOUR")) || db.columnExists(QStringLiteral("PERS_SOUR"), QStringLiteral("NAME_CITED")))

@@ -3,6 +3,8 @@
 #include "common/strings/UIStrings.h"
 #include "database/documents/DocumentFiles.h"
 #include "database/schema/FactColumns.h"
+#include "database/schema/GedcomLines.h"
+#include "exchange/GedcomHeld.h"
 #include "platform/core/FolderFile.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -192,6 +194,7 @@ public:
         children();
         events();
         tasks();
+        gedcomLines();
         if (o_.progress)
             o_.progress->flush();
         return problems_;
@@ -1326,6 +1329,42 @@ private:
     {
         step("tasks", kNoCaption, kNoCaption, false);
         plainTable(QStringLiteral("TASK"), QStringLiteral("TASK_ID"), {{"PERS_ID", Ref, PersMap}}, -1);
+    }
+
+    // The lines kept from imported GEDCOM files go with their records, their
+    // pointers naming the copies; a line pointing at a record left out goes.
+    void gedcomLines()
+    {
+        if (!hasTable(QString::fromLatin1(kGedcomLinesTable)))
+            return;
+        const auto mapOf = [](const QString& kind) {
+            return kind == QLatin1String("INDI")   ? PersMap
+                   : kind == QLatin1String("FAM")  ? FamMap
+                   : kind == QLatin1String("SOUR") ? SourMap
+                   : kind == QLatin1String("REPO") ? RepoMap
+                   : kind == QLatin1String("OBJE") ? DocMap
+                                                   : -1;
+        };
+        const auto newKey = [&](const QString& kind, qint64 id) -> qint64 {
+            const int map = mapOf(kind);
+            return map < 0 ? 0 : maps_[map].keys.value(id, 0);
+        };
+        std::vector<gedcom::HeldLines> rows;
+        for (gedcom::HeldLines& r : gedcom::readHeldLines(src_)) {
+            checkCancel();
+            if (!r.kind.isEmpty()) {
+                r.recId = newKey(r.kind, r.recId);
+                if (r.recId <= 0)
+                    continue;
+            }
+            r.lines = gedcom::joinHeldLines(gedcom::resolveHeldLines(r.lines, [&](const QString& kind, qint64 id) {
+                const qint64 to = newKey(kind, id);
+                return to > 0 ? gedcom::heldPointer(kind, to) : QString();
+            }));
+            if (!r.lines.isEmpty())
+                rows.push_back(std::move(r));
+        }
+        gedcom::insertHeldLines(tgt_, rows);
     }
 
     const EngineOptions& o_;

@@ -147,8 +147,11 @@ void GedcomRun::writeMediaObjects()
     // Documents linked to nothing are records of their own too.
     for (qint64 id : docOrder_)
         objects_.add(id);
-    for (const auto& [id, xref] : objects_.order()) {
+    // By position: a kept line's pointer may add a record while they are written.
+    for (size_t at = 0; at < objects_.order().size(); ++at) {
+        const auto [id, xref] = objects_.order()[at];
         const Doc& d = docs_[id];
+        held_->nextRecord("OBJE", id);
         w_.raw(0, xref, "OBJE");
         const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
         const QString path = media_->document(name, d.filePath);
@@ -171,6 +174,27 @@ void GedcomRun::writeMediaObjects()
             flush();
     }
 }
+void GedcomRun::startHeldLines()
+{
+    // A pointer names the record as this export numbers it; one to a record
+    // the export leaves out goes with its line.
+    held_ = std::make_unique<GedcomHeldPlacer>(gedcom::readHeldLines(c_), [this](const QString& kind, qint64 id) {
+        if (kind == QLatin1String("INDI"))
+            return inScope(id) ? persons_.add(id) : QString();
+        if (kind == QLatin1String("FAM"))
+            return families_.find(id);
+        if (kind == QLatin1String("SOUR"))
+            return sources_.add(id);
+        if (kind == QLatin1String("REPO"))
+            return repos_.add(id);
+        if (kind == QLatin1String("OBJE") && o_.includeMedia && docs_.contains(id))
+            return objects_.add(id);
+        return QString();
+    });
+    if (!held_->empty())
+        w_.setPlacer(held_.get());
+}
+
 void GedcomRun::writeHeader()
 {
     w_.line(0, "HEAD");
@@ -311,7 +335,10 @@ void GedcomRun::writeSources()
                              str(s, 10), str(s, 11), str(s, 12), idOr(s, 8)});
         }
     }
-    for (const auto& [id, xref] : sources_.order()) {
+    // By position: a kept line's pointer may add a record while they are written.
+    for (size_t at = 0; at < sources_.order().size(); ++at) {
+        const auto [id, xref] = sources_.order()[at];
+        held_->nextRecord("SOUR", id);
         w_.raw(0, xref, "SOUR");
         auto it = rows.constFind(id);
         if (it == rows.constEnd())
@@ -357,7 +384,10 @@ void GedcomRun::writeRepositories()
         return;
     Statement s(c_, QStringLiteral("SELECT REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, NOTES, "
                                    "CREATE_DATE, MODIFY_DATE FROM REPO WHERE REPO_ID = ?"));
-    for (const auto& [id, xref] : repos_.order()) {
+    // By position: a kept line's pointer may add a record while they are written.
+    for (size_t at = 0; at < repos_.order().size(); ++at) {
+        const auto [id, xref] = repos_.order()[at];
+        held_->nextRecord("REPO", id);
         w_.raw(0, xref, "REPO");
         s.reset();
         s.bind(1, id);
@@ -411,6 +441,7 @@ bool GedcomRun::run()
 
     db::Transaction read(c_);
     loadLookups();
+    startHeldLines();
     writeHeader();
     writeSubmitter();
     numberFamilies();
@@ -419,6 +450,7 @@ bool GedcomRun::run()
     writeMediaObjects();
     writeSources();
     writeRepositories();
+    held_->writeWholeRecords(w_);
     w_.line(0, "TRLR");
     read.commit();
     flush();

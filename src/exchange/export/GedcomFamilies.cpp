@@ -52,11 +52,13 @@ void GedcomRun::writeFamilies()
     }
     Stepper children(c_, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD ORDER BY FAM_ID, CHILD_ID"));
     for (const FamilyRow& f : familyRows_) {
+        const bool hidden = o_.hideLiving && (living_.contains(f.p1) || living_.contains(f.p2));
+        if (!hidden)
+            held_->nextRecord("FAM", f.id);
         w_.raw(0, families_.find(f.id), "FAM");
         w_.bytes(1, "_UID", gedcomUid(uidSeed_, 'F', f.id));
         if (!GedcomResn(f.resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(f.resn));
-        const bool hidden = o_.hideLiving && (living_.contains(f.p1) || living_.contains(f.p2));
         const QString husb = f.p1 > 0 ? persons_.find(f.p1) : QString();
         const QString wife = f.p2 > 0 && f.p2 != f.p1 ? persons_.find(f.p2) : QString();
         if (!husb.isEmpty())

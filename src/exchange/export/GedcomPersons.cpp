@@ -312,6 +312,8 @@ void GedcomRun::writePersons()
             continue;
         const bool hidden = o_.hideLiving && intOr(pers, 11) != 0;
         const QString xref = persons_.add(id);
+        if (!hidden)
+            held_->nextRecord("INDI", id);
         w_.raw(0, xref, "INDI");
         w_.bytes(1, "_UID", gedcomUid(uidSeed_, 'I', id));
         const int resn = intOr(pers, 12);

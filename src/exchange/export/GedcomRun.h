@@ -7,6 +7,7 @@
 
 #include "exchange/export/ExportOptions.h"
 #include "exchange/export/GedcomExportRows.h"
+#include "exchange/export/GedcomHeldPlacer.h"
 #include "exchange/export/GedcomMediaFolder.h"
 #include "exchange/export/GedcomValues.h"
 
@@ -58,6 +59,8 @@ private:
     void writeSources();
     void writeRepositories();
     void writeMediaObjects();
+    // The lines kept from imported files, put back by the writer.
+    void startHeldLines();
 
     // "1 NAME" with the given words and the surname, single blanks only.
     void nameLines(const QString& givn, const QString& midn, const QString& surn, const QString& nsfx = {});
@@ -85,6 +88,7 @@ private:
     GedcomLineWriter w_;
     std::unique_ptr<QSaveFile> file_;
     std::unique_ptr<MediaFolder> media_;
+    std::unique_ptr<GedcomHeldPlacer> held_;
 
     // The DATE text of each DATES row, all in one buffer: (offset << 16 | length) by DATE_ID.
     QByteArray dateTexts_;

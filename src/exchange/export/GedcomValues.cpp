@@ -1,5 +1,7 @@
 #include "exchange/export/GedcomValues.h"
 
+#include "exchange/export/GedcomHeldPlacer.h"
+
 #include "common/dates/DualYear.h"
 #include "exchange/GedcomTags.h"
 
@@ -346,8 +348,21 @@ QString GedcomLineWriter::clean(const QString& value)
     return out;
 }
 
+void GedcomLineWriter::tell(int level, const char* tag)
+{
+    if (placer_)
+        placer_->before(level, QByteArrayView(tag), *this);
+}
+
+void GedcomLineWriter::heldLine(int level, const QString& xref, const QString& tag, const QString& value, bool pointer)
+{
+    const QByteArray t = tag.toLatin1();
+    put(level, xref, t.constData(), pointer ? value : clean(value));
+}
+
 void GedcomLineWriter::line(int level, const char* tag, const QString& value)
 {
+    tell(level, tag);
     put(level, {}, tag, clean(value));
 }
 
@@ -355,6 +370,7 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
 {
     if (value.isEmpty())
         return;
+    tell(level, tag);
     QString v = value;
     v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -366,11 +382,13 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
 
 void GedcomLineWriter::raw(int level, const QString& xref, const char* tag, const QString& value)
 {
+    tell(level, tag);
     put(level, xref, tag, value);
 }
 
 void GedcomLineWriter::bytes(int level, const char* tag, QByteArrayView value)
 {
+    tell(level, tag);
     if (level >= 10) {
         put(level, {}, tag, QString::fromUtf8(value.data(), value.size()));
         return;

@@ -6,6 +6,8 @@
 
 namespace kl::exchange {
 
+class GedcomHeldPlacer;
+
 // One DATES row.
 struct GedcomDateRow {
     int style = 0;  // 0 Gregorian, 1 Julian
@@ -81,9 +83,17 @@ public:
     QByteArray& buffer() { return out_; }
     static QString clean(const QString& value);
 
+    // Told of every line written (see GedcomHeldPlacer); none by default.
+    void setPlacer(GedcomHeldPlacer* placer) { placer_ = placer; }
+    // A line kept from an imported file, written where the placer puts it:
+    // a pointer as given, any other value cleaned as line() does.
+    void heldLine(int level, const QString& xref, const QString& tag, const QString& value, bool pointer);
+
 private:
     void put(int level, const QString& xref, const char* tag, const QString& value);
+    void tell(int level, const char* tag);
     QByteArray out_;
+    GedcomHeldPlacer* placer_ = nullptr;
 };
 
 } // namespace kl::exchange

@@ -99,6 +99,7 @@ struct TPersonalNameMore {
 struct TPersonalName {
     QString Name, Type, Surn, Givn, Middle;
     bool Alias = false; // from an "ALIA" line, not a "NAME" one
+    bool FreeType = false; // its TYPE is words of the writer's own, kept as the file's line
     const TPersonalNameMore& more() const { return more_.get(); }
     TPersonalNameMore& editMore() { return more_.edit(); }
 
@@ -282,6 +283,17 @@ struct RecordList {
     int size() const { return static_cast<int>(items.size()); }
 };
 
+// A line of a record that nothing of the model reads, with every line below
+// it, kept as the file wrote it to be stored in GEDCOM_LINES (see
+// database/schema/GedcomLines.h); its pointers are still the file's own.
+struct THeld {
+    char Kind = 0;  // 'I', 'F', 'S', 'R', 'O': the record list; 0: a whole record of another kind
+    int Index = -1; // the record's position in its list
+    QString Holder; // the path of the line it stands below
+    int Ord = 0;
+    QString Lines;
+};
+
 // One message about what was not imported, in file order.
 struct ImportNote {
     ImportNote() = default;
@@ -309,6 +321,8 @@ struct GedcomModel {
     RecordList<TSour> SourList;
     RecordList<TIndi> IndiList;
     RecordList<TFAM> FamList;
+    // What no reader maps, in file order.
+    std::vector<THeld> Held;
     // Lines read (after joining), and the number of the last line.
     int rowCount = 0;
     int lastLine = 0;

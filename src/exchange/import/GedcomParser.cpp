@@ -1,5 +1,6 @@
 #include "exchange/import/GedcomParser.h"
 
+#include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
 #include "exchange/import/GedcomReader.h"
 
@@ -75,6 +76,16 @@ bool isNaturalTie(QStringView word)
     const QStringView w = word.trimmed();
     for (const char* natural : {"", "birth", "natural", "biological"})
         if (w.compare(QLatin1String(natural), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The name types of the standard and their kin, any case.
+bool isNameTypeWord(QStringView word)
+{
+    const QStringView w = word.trimmed();
+    for (const char* known : {"aka", "birth", "immigrant", "maiden", "married", "other", "religious", "user_defined"})
+        if (w.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -399,10 +410,8 @@ private:
                 take(k, link.Area);
             else if (t == QLatin1String("_PERSONALPHOTO") && isMyHeritage())
                 take(k, link.Prim);
-            else if (t == QLatin1String("_TEXT") && !r.value.trimmed().isEmpty()) {
-                use(k);
-                link.NoteText += (link.NoteText.isEmpty() ? QString() : QStringLiteral("\n")) + r.value.toString();
-            }
+            // A transcription ("_TEXT") stays unread: the project keeps it
+            // as the file's own line, and the export writes it back there.
         });
     }
 
@@ -455,6 +464,9 @@ private:
         // a fax, a further e-mail or web address have no place and stay
         // unread, as does an address of another event.
         const bool residence = person && e.Tag == QLatin1String("RESI");
+        int quay = -1; // the certainty line straight below the event
+        // A cause has a place only in an event of a standard kind.
+        const bool causes = !isCustomTag(row(j).tag) && row(j).tag != QLatin1String("EVEN") && row(j).tag != QLatin1String("FACT");
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
             // The first TYPE names the event; a further one stays unread
@@ -470,9 +482,10 @@ private:
                 e.DateLine = r.line;
                 takeDate(k, e.Date);
                 citationsBelow(k, e.Citations);
-            } else if (t == QLatin1String("QUAY"))
+            } else if (t == QLatin1String("QUAY") && quay < 0) {
+                quay = k;
                 takeShared(k, e.editMore().Quay);
-            else if (t == QLatin1String("PLAC")) {
+            } else if (t == QLatin1String("PLAC")) {
                 takeShared(k, e.Plac);
                 citationsBelow(k, e.Citations);
                 children(k, [&](int l, const GedcomRow& rr) {
@@ -521,7 +534,7 @@ private:
                 take(k, e.editMore().Www[0]);
             else if (t == QLatin1String("AGNC"))
                 takeShared(k, e.Agnc);
-            else if (t == QLatin1String("CAUS"))
+            else if (t == QLatin1String("CAUS") && causes && e.Caus.isEmpty())
                 takeShared(k, e.Caus);
             else if (t == QLatin1String("RESN"))
                 takeShared(k, e.editMore().Resn);
@@ -541,6 +554,12 @@ private:
             else if (t == QLatin1String("OBJE"))
                 e.Media.push_back(media(k));
         });
+        // A certainty with no citation to give it to stays the file's own
+        // line.
+        if (quay >= 0 && e.Citations.empty()) {
+            used_[static_cast<size_t>(quay)] = false;
+            e.editMore().Quay.clear();
+        }
         return e;
     }
 
@@ -552,9 +571,14 @@ private:
         n.Name = row(j).value.toString();
         children(j, [&](int k, const GedcomRow& r) {
             const QStringView t = r.tag;
-            if (t == QLatin1String("TYPE"))
-                takeShared(k, n.Type);
-            else if (t == QLatin1String("DISPLAY"))
+            if (t == QLatin1String("TYPE")) {
+                // A type in words of the writer's own ("Also known as")
+                // stays the file's own line: the name keeps no kind.
+                if (n.Type.isEmpty() && isNameTypeWord(r.value))
+                    takeShared(k, n.Type);
+                else if (n.Type.isEmpty())
+                    n.FreeType = true;
+            } else if (t == QLatin1String("DISPLAY"))
                 take(k, n.editMore().Display);
             else if (t == QLatin1String("SURN"))
                 takeShared(k, n.Surn);
@@ -564,7 +588,7 @@ private:
                 takeShared(k, n.editMore().Npfx);
             else if (t == QLatin1String("NSFX"))
                 takeShared(k, n.editMore().Nsfx);
-            else if (t == QLatin1String("NICK"))
+            else if (t == QLatin1String("NICK") && n.more().Nick.isEmpty())
                 take(k, n.editMore().Nick);
             else if (t == QLatin1String("SPFX"))
                 takeShared(k, n.editMore().Spfx);
@@ -572,7 +596,9 @@ private:
                 takeShared(k, n.Middle);
             else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
                 takeShared(k, n.editMore().Marnm);
-            else if (t == QLatin1String("ALIA") || t == QLatin1String("_RNAME")) {
+            else if ((t == QLatin1String("ALIA") || t == QLatin1String("_RNAME")) && n.more().Alia.isEmpty()) {
+                // One alias has a place beside a name; a further one stays
+                // the file's own line.
                 take(k, n.editMore().Alia);
                 citationsBelow(k, n.editMore().Citations);
             } else if (t == QLatin1String("NOTE")) {
@@ -787,8 +813,6 @@ private:
                 rec.Notes.push_back(note(k));
             else if (t == QLatin1String("BLOB"))
                 take(k, rec.Blob);
-            else if (t == QLatin1String("_TEXT"))
-                take(k, rec.Transcript);
             else if (t == QLatin1String("RIN"))
                 take(k, rec.Rin);
         });
@@ -1108,6 +1132,7 @@ private:
                 anyBelow = used_[static_cast<size_t>(j)];
             if (anyBelow)
                 continue;
+            hold(i, p);
             const GedcomRow& r = row(i);
             if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
                 ++seen_[lastSeen_].count;
@@ -1122,6 +1147,60 @@ private:
                 lastSeen_ = static_cast<size_t>(it - seen_.begin());
             }
         }
+    }
+
+    // Keeps an unread line with all below it for the export, when its
+    // record is one the project has a table for, or is itself a record of
+    // another kind.
+    void hold(int i, int parent)
+    {
+        THeld h;
+        if (parent < 0) {
+            // A record without a cross-reference is no record the export
+            // can write back.
+            if (i != 0 || row(0).level != 0 || row(0).xref.isEmpty())
+                return;
+        } else {
+            const GedcomRow& top = row(0);
+            const QStringView t = top.tag;
+            h.Kind = t == QLatin1String("INDI") ? 'I'
+                   : t == QLatin1String("FAM")  ? 'F'
+                   : t == QLatin1String("SOUR") ? 'S'
+                   : t == QLatin1String("REPO") ? 'R'
+                   : t == QLatin1String("OBJE") ? 'O'
+                                                 : 0;
+            if (h.Kind == 0 || top.xref.isEmpty())
+                return;
+            h.Index = h.Kind == 'I'   ? m_.IndiList.find(top.xref.toString())
+                      : h.Kind == 'F' ? m_.FamList.find(top.xref.toString())
+                      : h.Kind == 'S' ? m_.SourList.find(top.xref.toString())
+                      : h.Kind == 'R' ? m_.RepoList.find(top.xref.toString())
+                                      : m_.ObjeList.find(top.xref.toString());
+            if (h.Index < 0)
+                return;
+            h.Holder = holderPath(parent);
+            children(parent, [&](int k, const GedcomRow&) { h.Ord += k < i ? 1 : 0; });
+        }
+        for (int j = i; j < end(i); ++j) {
+            const GedcomRow& r = row(j);
+            appendHeldLine(h.Lines, r.level, j == 0 ? r.xref : QStringView(), r.tag, r.value);
+        }
+        m_.Held.push_back(std::move(h));
+    }
+    // The path of a read line inside its record: each step its tag and its
+    // count among the read lines of that tag below the same line.
+    QString holderPath(int a)
+    {
+        const int p = parent_[static_cast<size_t>(a)];
+        if (p < 0)
+            return {};
+        int count = 0;
+        children(p, [&](int k, const GedcomRow& r) {
+            count += k <= a && used_[static_cast<size_t>(k)] && r.tag == row(a).tag ? 1 : 0;
+        });
+        const QString above = holderPath(p);
+        const QString step = heldStep(row(a).tag, count);
+        return above.isEmpty() ? step : above + QLatin1Char('/') + step;
     }
 
     GedcomModel& m_;

@@ -7,6 +7,7 @@
 #include "platform/text/CodePage.h"
 #include "platform/text/Format.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -46,6 +47,32 @@ bool holdsMarkup(const QString& s)
         if (s.contains(QLatin1String(mark), Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+// A note's links keep their addresses when its markup goes: "<a
+// href="https://x">the list</a>" reads "the list (https://x)"; a link whose
+// words are its address is its words.
+QString keepLinkAddresses(const QString& html)
+{
+    static const QRegularExpression link(
+        QStringLiteral("<a\\s[^>]*?href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))[^>]*>(.*?)</a\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (!html.contains(QLatin1String("href"), Qt::CaseInsensitive))
+        return html;
+    QString out;
+    qsizetype from = 0;
+    for (auto it = link.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString address = m.captured(1) + m.captured(2) + m.captured(3);
+        address = address.trimmed().replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const QString words = m.captured(4);
+        out += html.mid(from, m.capturedStart() - from);
+        out += words;
+        if (!address.isEmpty() && !words.contains(address))
+            out += QStringLiteral(" (") + address.toHtmlEscaped() + QLatin1Char(')');
+        from = m.capturedEnd();
+    }
+    return out + html.mid(from);
 }
 
 // One split line; false for a line without level and tag. The parts are
@@ -636,7 +663,7 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         if (at)
             v.replace(QLatin1String("@@"), QLatin1String("@"));
         if (markup)
-            v = HtmlToText(v);
+            v = HtmlToText(keepLinkAddresses(v));
         QString& mine = ownValue(row);
         mine = std::move(v);
         row.value = mine;

@@ -146,7 +146,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
         const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_);
         const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
                                                     "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                     {persId, p.kind, n.Alias ? QVariant() : QVariant(p.display), p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
+                                     {persId, n.FreeType ? QVariant() : QVariant(p.kind), n.Alias ? QVariant() : QVariant(p.display), p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
                                       p.surnamePrefix, more.Alia, resolveNote(more.NoteText, more.NoteIndex)});
         if (i > 0)
             for (const TSourceCitation& cit : more.Citations)

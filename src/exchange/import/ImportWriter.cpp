@@ -1007,6 +1007,7 @@ void ImportWriter::writeAll()
     writeFamilies();
     writeSubmitter();
     writePending();
+    writeHeldLines();
     listDatesKeptAsText();
 }
 

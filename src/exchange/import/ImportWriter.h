@@ -331,6 +331,9 @@ private:
     void writeFamilies();
     void writeFamily(TFAM& fam, int famIndex);
     void writeSubmitter();
+    // The lines no reader maps, once every record has its key: their
+    // pointers name the records made.
+    void writeHeldLines();
     void listFailure(int line, const QString& tag, const QString& xref, const QString& why);
 
     db::Connection& conn_;

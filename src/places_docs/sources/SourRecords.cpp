@@ -3,6 +3,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/schema/GedcomLines.h"
 #include "editors/EditorServices.h"
 #include "places_docs/sources/TfmSour.h"
 #include "platform/db/Connection.h"
@@ -40,6 +41,7 @@ bool DeleteSour(int sourId)
         db::Transaction t(c);
         c.exec(QStringLiteral("DELETE FROM SOUR_HIST WHERE SOUR_ID = ?"), {{QString(), sourId}});
         c.exec(QStringLiteral("DELETE FROM SOUR WHERE SOUR_ID = ?"), {{QString(), sourId}});
+        deleteGedcomLines(c, "SOUR", sourId);
         t.commit();
     } catch (const std::exception& e) {
         ShowTrace(e);
@@ -60,6 +62,7 @@ bool DeleteRepo(int repoId)
     try {
         db::Transaction t(c);
         c.exec(QStringLiteral("DELETE FROM REPO WHERE REPO_ID = ?"), {{QString(), repoId}});
+        deleteGedcomLines(c, "REPO", repoId);
         t.commit();
     } catch (const std::exception& e) {
         ShowTrace(e);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace kl::db {
+class Connection;
+}
+
+namespace kl {
+
+// GEDCOM_LINES keeps what an imported GEDCOM file said that the project has
+// no place for, so that the GEDCOM export writes it back where it stood. One
+// row is one line the import did not map, with every line below it:
+//   REC_KIND  the record it belongs to: "INDI" (REC_ID a PERS_ID), "FAM"
+//             (FAM_ID), "SOUR" (SOUR_ID), "REPO" (REPO_ID), "OBJE" (DOC_ID);
+//             "" (REC_ID 0) for a whole record of a kind the project has no
+//             table for, written back before the trailer.
+//   HOLDER    the structure inside the record the lines stand below: "" for
+//             the record itself, else the tags from level 1 down, each with
+//             its 1-based count among the read lines of that tag below the
+//             same line ("BIRT:1/PLAC:1", "NAME:2", joined by "/").
+//   ORD       the line's position among the holder's lines in the file: a
+//             holder's kept lines go back in this order, after its own.
+//   LINES     the lines as the file wrote them, "LEVEL TAG VALUE" joined by
+//             "\n" (a value's own line breaks as CONT lines one level
+//             below; the level-0 line of a whole record keeps its
+//             cross-reference). A pointer to a record the import made reads
+//             "@INDI:<id>@" ("FAM", "SOUR", "REPO", "OBJE" alike); a NOTE
+//             record's pointer is replaced by the note's text.
+// Mapped data never goes there; deleting a record deletes its rows.
+inline constexpr const char kGedcomLinesTable[] = "GEDCOM_LINES";
+
+// Deletes the kept lines of one record (`kind` as in REC_KIND).
+void deleteGedcomLines(db::Connection& c, const char* kind, qint64 id);
+
+} // namespace kl

@@ -1,0 +1,64 @@
+#pragma once
+
+// The GEDCOM lines a project keeps because it has no place for them (the
+// GEDCOM_LINES table: see database/schema/GedcomLines.h for its columns):
+// how the import writes them and how the export reads them back.
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <vector>
+
+namespace kl::db {
+class Connection;
+}
+
+namespace kl::gedcom {
+
+// One row of GEDCOM_LINES.
+struct HeldLines {
+    QString kind; // "INDI", "FAM", "SOUR", "REPO", "OBJE"; "": a whole record
+    qint64 recId = 0;
+    QString holder;
+    int ord = 0;
+    QString lines;
+};
+
+// One of the kept lines.
+struct HeldLine {
+    int level = 0;
+    QString xref; // of a level-0 line only
+    QString tag;
+    QString value;
+    bool pointer = false; // the value is a record's cross-reference (resolveHeldLines)
+};
+
+// "TAG:n", one step of a holder path.
+QString heldStep(QStringView tag, int count);
+// Appends a line (a value's line breaks as CONT lines below it) to `out`.
+void appendHeldLine(QString& out, int level, QStringView xref, QStringView tag, QStringView value);
+// The lines of one row; a line that does not read as one is left out.
+std::vector<HeldLine> splitHeldLines(const QString& lines);
+
+// The stored form of a pointer to a record the import made ("@INDI:12@"),
+// and its reading: false for any other value.
+QString heldPointer(const QString& kind, qint64 id);
+bool readHeldPointer(QStringView value, QString& kind, qint64& id);
+// A value that is a cross-reference ("@P1@"): written as it stands.
+bool isHeldXref(QStringView value);
+// The lines of one row with each stored pointer replaced by what `resolve`
+// gives for it; a line whose pointer it gives nothing for is left out with
+// every line below it. A cross-reference of a record kept whole stays.
+std::vector<HeldLine> resolveHeldLines(const QString& lines,
+                                       const std::function<QString(const QString& kind, qint64 id)>& resolve);
+// The lines joined again as LINES holds them.
+QString joinHeldLines(const std::vector<HeldLine>& lines);
+
+// Adds the rows (inside the caller's transaction).
+void insertHeldLines(db::Connection& c, const std::vector<HeldLines>& rows);
+// Every row, by record kind and record, in their order; none when the
+// project has no such table.
+std::vector<HeldLines> readHeldLines(db::Connection& c);
+
+} // namespace kl::gedcom

@@ -1,0 +1,87 @@
+#include "exchange/export/GedcomHeldPlacer.h"
+
+#include "exchange/export/GedcomValues.h"
+
+namespace kl::exchange {
+
+namespace {
+
+QString recordKey(const QString& kind, qint64 id)
+{
+    return kind + QLatin1Char(':') + QString::number(id);
+}
+
+} // namespace
+
+GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve) : resolve_(std::move(resolve))
+{
+    for (gedcom::HeldLines& r : rows) {
+        if (r.kind.isEmpty())
+            whole_.push_back(std::move(r));
+        else
+            byRecord_[recordKey(r.kind, r.recId)].push_back(std::move(r));
+    }
+}
+
+void GedcomHeldPlacer::nextRecord(const char* kind, qint64 id)
+{
+    const auto it = byRecord_.constFind(recordKey(QString::fromLatin1(kind), id));
+    next_ = it == byRecord_.constEnd() ? nullptr : &*it;
+}
+
+void GedcomHeldPlacer::track(int level, QByteArrayView tag, GedcomLineWriter& w)
+{
+    while (!frames_.empty() && frames_.back().level >= level) {
+        const Frame f = std::move(frames_.back());
+        frames_.pop_back();
+        close(f, w);
+    }
+    if (level == 0) {
+        current_ = next_;
+        next_ = nullptr;
+        if (current_)
+            frames_.push_back({0, {}, {}});
+        return;
+    }
+    Frame& parent = frames_.back();
+    const int count = ++parent.counts[tag.toByteArray()];
+    const QString step = gedcom::heldStep(QString::fromLatin1(tag.data(), tag.size()), count);
+    frames_.push_back({level, parent.path.isEmpty() ? step : parent.path + QLatin1Char('/') + step, {}});
+}
+
+void GedcomHeldPlacer::close(const Frame& f, GedcomLineWriter& w)
+{
+    if (!current_)
+        return;
+    for (const gedcom::HeldLines& r : *current_)
+        if (r.holder == f.path)
+            write(r, f.level + 1, w);
+    if (f.level == 0)
+        current_ = nullptr;
+}
+
+void GedcomHeldPlacer::write(const gedcom::HeldLines& row, int level, GedcomLineWriter& w)
+{
+    const std::vector<gedcom::HeldLine> lines = gedcom::resolveHeldLines(row.lines, resolve_);
+    if (lines.empty())
+        return;
+    const int shift = level - lines.front().level;
+    for (const gedcom::HeldLine& l : lines)
+        if (l.level + shift >= 0)
+            w.heldLine(l.level + shift, l.xref, l.tag, l.value, l.pointer);
+}
+
+void GedcomHeldPlacer::writeWholeRecords(GedcomLineWriter& w)
+{
+    // The last record's lines first.
+    while (!frames_.empty()) {
+        const Frame f = std::move(frames_.back());
+        frames_.pop_back();
+        close(f, w);
+    }
+    current_ = nullptr;
+    for (const gedcom::HeldLines& r : whole_)
+        write(r, 0, w);
+}
+
+} // namespace kl::exchange

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "exchange/GedcomHeld.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace kl::exchange {
+
+class GedcomLineWriter;
+
+// Puts the lines a project keeps from an imported file (GEDCOM_LINES) back
+// into the export at their place: the writer tells it every line it writes,
+// and when the structure a row stands below is complete, the row's lines
+// follow it, levels counted from there. A row whose structure the export no
+// longer writes (its event was deleted) goes with it.
+class GedcomHeldPlacer {
+public:
+    // The export's cross-reference of a record the project keys `id`
+    // ("INDI", "FAM", "SOUR", "REPO", "OBJE"); empty: the record is not
+    // written, and the line pointing at it (with all below it) is left out.
+    using Resolve = std::function<QString(const QString& kind, qint64 id)>;
+
+    GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve);
+
+    bool empty() const { return byRecord_.isEmpty() && whole_.empty(); }
+    // The record whose level-0 line the writer writes next.
+    void nextRecord(const char* kind, qint64 id);
+    // Called by the writer before each line it writes.
+    void before(int level, QByteArrayView tag, GedcomLineWriter& w)
+    {
+        if (level == 0 || !frames_.empty())
+            track(level, tag, w);
+    }
+    // The whole records of other kinds, after the last record of the file.
+    void writeWholeRecords(GedcomLineWriter& w);
+
+private:
+    struct Frame {
+        int level = 0;
+        QString path;
+        QHash<QByteArray, int> counts; // the tags below it so far
+    };
+    void track(int level, QByteArrayView tag, GedcomLineWriter& w);
+    void close(const Frame& f, GedcomLineWriter& w);
+    void write(const gedcom::HeldLines& row, int level, GedcomLineWriter& w);
+
+    Resolve resolve_;
+    QHash<QString, std::vector<gedcom::HeldLines>> byRecord_; // "KIND:id"
+    std::vector<gedcom::HeldLines> whole_;
+    const std::vector<gedcom::HeldLines>* next_ = nullptr;
+    const std::vector<gedcom::HeldLines>* current_ = nullptr;
+    std::vector<Frame> frames_;
+};
+
+} // namespace kl::exchange

@@ -1,0 +1,99 @@
+// The lines of the file that no reader maps, stored for the export.
+
+#include "exchange/GedcomHeld.h"
+#include "exchange/import/ImportWriter.h"
+
+#include <QSet>
+
+namespace kl::gedcom {
+
+namespace {
+
+// The key of the record `xref` points at in `list`, 0 when none was made.
+template <class T>
+qint64 keyOf(RecordList<T>& list, const QString& xref)
+{
+    const int at = list.find(xref);
+    return at >= 0 ? list.items[static_cast<size_t>(at)].DbId : 0;
+}
+
+} // namespace
+
+void ImportWriter::writeHeldLines()
+{
+    std::vector<HeldLines> rows;
+    rows.reserve(m_.Held.size());
+    // The records kept whole keep their cross-references: a pointer to one
+    // stays as it is.
+    QSet<QString> whole;
+    for (const THeld& h : m_.Held)
+        if (h.Kind == 0)
+            whole.insert(h.Lines.section(QLatin1Char(' '), 1, 1).toUpper());
+    for (const THeld& h : m_.Held) {
+        HeldLines row;
+        switch (h.Kind) {
+        case 'I': row.kind = QStringLiteral("INDI"); break;
+        case 'F': row.kind = QStringLiteral("FAM"); break;
+        case 'S': row.kind = QStringLiteral("SOUR"); break;
+        case 'R': row.kind = QStringLiteral("REPO"); break;
+        case 'O': row.kind = QStringLiteral("OBJE"); break;
+        default: break;
+        }
+        if (h.Kind != 0) {
+            auto key = [&](auto& list) {
+                return h.Index >= 0 && h.Index < list.size() ? list.items[static_cast<size_t>(h.Index)].DbId : 0;
+            };
+            row.recId = h.Kind == 'I'   ? key(m_.IndiList)
+                        : h.Kind == 'F' ? key(m_.FamList)
+                        : h.Kind == 'S' ? key(m_.SourList)
+                        : h.Kind == 'R' ? key(m_.RepoList)
+                                        : key(m_.ObjeList);
+            if (row.recId <= 0)
+                continue; // the record was not written: nor are its lines
+        }
+        row.holder = h.Holder;
+        row.ord = h.Ord;
+        // Pointers name the records as this project keys them; a note
+        // record's pointer becomes its text, as every other note does. A
+        // pointer to a record the file does not have leaves with all below
+        // it.
+        int skipBelow = -1;
+        for (const HeldLine& l : splitHeldLines(h.Lines)) {
+            if (skipBelow >= 0 && l.level > skipBelow)
+                continue;
+            skipBelow = -1;
+            QString value = l.value;
+            const QString xref = value.trimmed().toUpper();
+            if (l.tag != QLatin1String("CONT") && isHeldXref(xref) && !whole.contains(xref)) {
+                value.clear();
+                struct Kind {
+                    const char* name;
+                    qint64 key;
+                };
+                const Kind kinds[] = {{"INDI", keyOf(m_.IndiList, xref)}, {"FAM", keyOf(m_.FamList, xref)},
+                                      {"SOUR", keyOf(m_.SourList, xref)}, {"REPO", keyOf(m_.RepoList, xref)},
+                                      {"OBJE", keyOf(m_.ObjeList, xref)}};
+                for (const Kind& k : kinds)
+                    if (k.key > 0) {
+                        value = heldPointer(QString::fromLatin1(k.name), k.key);
+                        break;
+                    }
+                const int note = m_.NoteList.find(xref);
+                const bool noted = note >= 0 && m_.NoteList.items[static_cast<size_t>(note)].defined;
+                if (noted)
+                    value = m_.NoteList.items[static_cast<size_t>(note)].Text;
+                if (value.isEmpty() && !noted) {
+                    skipBelow = l.level;
+                    continue;
+                }
+            }
+            appendHeldLine(row.lines, l.level, l.xref, l.tag, value);
+        }
+        if (row.lines.isEmpty())
+            continue;
+        rows.push_back(std::move(row));
+    }
+    insertHeldLines(db(), rows);
+}
+
+} // namespace kl::gedcom

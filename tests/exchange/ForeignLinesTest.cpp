@@ -1,0 +1,114 @@
+// Lines other programs write that the model had no place for, one file in
+// the style of each program: each comes back at its place after an import
+// and an export, once.
+#include "HeldLinesCheck.h"
+#include "ImportFixture.h"
+
+#include <QRegularExpression>
+
+namespace kl::test {
+
+namespace {
+
+struct ForeignCase {
+    const char* program;
+    const char* body; // the records, between a header of that program and the trailer
+    QStringList tags; // the lines compared
+    bool below = true; // with all below them
+};
+
+QStringList exportedLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(f.readAll());
+    text.remove(QChar(0xFEFF));
+    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_F(ImportFixture, OtherProgramsLinesComeBackAtTheirPlace)
+{
+    const ForeignCase cases[] = {
+        // Certainties of events that cite nothing.
+        {"BROSKEEP",
+         "0 @I1@ INDI\n1 NAME Ole /Hansen/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n2 PLAC Bergen\n2 QUAY 2\n"
+         "1 DEAT\n2 DATE 1920\n2 QUAY 3\n",
+         {QStringLiteral("QUAY")}},
+        // Health and history lines with their notes.
+        {"EASYTREE",
+         "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 SEX F\n1 HEAL Weak heart\n2 NOTE @N1@\n1 HIST Moved twice\n2 NOTE Told by "
+         "her son\n3 CONT in 1960\n0 @N1@ NOTE Seen by Dr. Lund\n1 CONT in 1901\n",
+         {QStringLiteral("HEAL"), QStringLiteral("HIST")}},
+        // A name typed in the writer's own words, and two nicknames.
+        {"FTM",
+         "0 @I1@ INDI\n1 NAME William /Smith/\n2 NICK Bill\n2 NICK Billy\n1 NAME Will /Smythe/\n2 TYPE Also Known As\n"
+         "1 SEX M\n",
+         {QStringLiteral("TYPE"), QStringLiteral("NICK")}},
+        // A cause below an event of the writer's own kind.
+        {"Legacy",
+         "0 @I1@ INDI\n1 NAME Paul /Roy/\n1 SEX M\n1 _MILT\n2 DATE 1916\n2 PLAC Verdun\n2 CAUS Conscription\n"
+         "1 EVEN\n2 TYPE Illness\n2 DATE 1930\n2 CAUS Influenza\n",
+         {QStringLiteral("CAUS")}},
+        // A person's id at a large online tree under the writer's own tag.
+        {"RootsMagic",
+         "0 @I1@ INDI\n1 NAME Mary /Reed/\n1 SEX F\n1 _FSFTID KWZ1-ABC\n",
+         {QStringLiteral("_FSFTID")},
+         false},
+        // A family note and a family's own line.
+        {"ANCESTRIS",
+         "0 @I1@ INDI\n1 NAME Jean /Dupont/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Marie /Roux/\n1 SEX F\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1890\n2 _WITN Pierre\n1 _STAT Married\n",
+         {QStringLiteral("_WITN"), QStringLiteral("_STAT")}},
+    };
+    int n = 0;
+    for (const ForeignCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        const QByteArray file = QByteArray("0 HEAD\n1 SOUR ") + c.program
+                                + "\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n" + c.body + "0 TRLR\n";
+        const QString name = QStringLiteral("Case%1").arg(++n);
+        ASSERT_TRUE(import(file, nullptr, name).ok);
+        const QStringList original = placedLines(QString::fromUtf8(file).split(QLatin1Char('\n')), c.tags, c.below);
+        ASSERT_FALSE(original.isEmpty());
+        const QStringList exported = exportedLines(exportFile(name + QStringLiteral(".ged")));
+        EXPECT_EQ(placedLines(exported, c.tags, c.below), original) << exported.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A name's first alias is the person's; a further one comes back as the
+// file wrote it.
+TEST_F(ImportFixture, EveryAliasOfANameComesBack)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME John /Smith/\n2 ALIA Jack\n2 ALIA Johnny\n1 SEX M\n")).ok);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ALIA FROM PERS")).toString(), QStringLiteral("Jack"));
+    const QStringList exported = exportedLines(exportFile(QStringLiteral("out.ged")));
+    EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("2 _RNAME Jack"), QStringLiteral("2 ALIA Johnny")}))
+        << exported.join(QLatin1Char('\n')).toStdString();
+}
+
+// A link in a note written as HTML keeps its address with its words.
+TEST_F(ImportFixture, HtmlLinksInNotesKeepTheirAddress)
+{
+    ASSERT_TRUE(import(ged("0 @S1@ SOUR\n1 TITL Works\n1 NOTE <p>See the <a href=\"https://example.org/works?a=1&amp;b=2\">"
+                           "following list of works</a> and <a href='https://example.org/b'>https://example.org/b</a>.</p>\n"))
+                    .ok);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NOTES FROM SOUR")).toString().trimmed(),
+              QStringLiteral("See the following list of works (https://example.org/works?a=1&b=2) and https://example.org/b."));
+}
+
+// A name typed in the writer's own words stays one name: the main name is
+// not made a second time for its type.
+TEST_F(ImportFixture, FreeNameTypeDoesNotDoubleTheName)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Bob /Stone/\n2 TYPE Called\n1 SEX M\n")).ok);
+    EXPECT_EQ(count(QStringLiteral("PERS_NAME")), 0);
+    const QStringList exported = exportedLines(exportFile(QStringLiteral("out.ged")));
+    EXPECT_EQ(exported.filter(QRegularExpression(QStringLiteral("^1 NAME "))).size(), 1);
+    EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("1 NAME Bob /Stone/"), QStringLiteral("2 GIVN Bob"),
+                                      QStringLiteral("2 SURN Stone"), QStringLiteral("2 TYPE Called")}))
+        << exported.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace kl::test

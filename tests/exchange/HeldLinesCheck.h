@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+namespace kl::test {
+
+// Each line of a GEDCOM file at its place, comparable between a file and its
+// export: "record | path | line", where the record is named by what it holds
+// (a person's first NAME, a source's TITL, a repository's NAME; a family by
+// its partners; any other by its level-0 line), the path by the tags above
+// the line, each with its count among the lines of that tag below the same
+// line, and a pointer by the record it names (a note record's pointer by
+// the note's text); continuations join their line. Only lines at (or, with
+// `below`, below) a tag of `tags` are given, sorted.
+inline QStringList placedLines(const QStringList& fileLines, const QStringList& tags, bool below = true)
+{
+    struct Line {
+        int level = 0;
+        QString xref, tag, value;
+        int parent = -1;
+        int record = -1;
+    };
+    std::vector<Line> lines;
+    std::vector<int> stack;
+    for (const QString& raw : fileLines) {
+        QString l = raw;
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        if (l.startsWith(QChar(0xFEFF)))
+            l.remove(0, 1);
+        const QStringList w = l.split(QLatin1Char(' '));
+        if (w.size() < 2)
+            continue;
+        Line line;
+        line.level = w[0].toInt();
+        int at = 1;
+        if (line.level == 0 && w[1].startsWith(QLatin1Char('@')) && w.size() > 2)
+            line.xref = w[at++];
+        line.tag = w[at++];
+        line.value = w.mid(at).join(QLatin1Char(' '));
+        // Continuations join their line's value.
+        if ((line.tag == QLatin1String("CONT") || line.tag == QLatin1String("CONC")) && !stack.empty()) {
+            while (stack.size() > 1 && lines[static_cast<size_t>(stack.back())].level >= line.level)
+                stack.pop_back();
+            Line& holder = lines[static_cast<size_t>(stack.back())];
+            holder.value += (line.tag == QLatin1String("CONT") ? QStringLiteral("\n") : QString()) + line.value;
+            continue;
+        }
+        while (!stack.empty() && lines[static_cast<size_t>(stack.back())].level >= line.level)
+            stack.pop_back();
+        line.parent = stack.empty() ? -1 : stack.back();
+        line.record = line.level == 0 ? static_cast<int>(lines.size()) : (stack.empty() ? -1 : lines[static_cast<size_t>(stack.front())].record);
+        stack.push_back(static_cast<int>(lines.size()));
+        lines.push_back(line);
+    }
+    // The records' names.
+    QHash<QString, QString> byXref;
+    std::vector<QString> recordName(lines.size());
+    auto firstChild = [&](int rec, const char* tag) {
+        for (size_t j = static_cast<size_t>(rec) + 1; j < lines.size() && lines[j].level > 0; ++j)
+            if (lines[j].level == 1 && lines[j].tag == QLatin1String(tag))
+                return lines[j].value;
+        return QString();
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].level != 0)
+            continue;
+        const QString& t = lines[i].tag;
+        QString name = t == QLatin1String("INDI")   ? firstChild(static_cast<int>(i), "NAME")
+                       : t == QLatin1String("SOUR") ? firstChild(static_cast<int>(i), "TITL")
+                       : t == QLatin1String("REPO") ? firstChild(static_cast<int>(i), "NAME")
+                                                    : QString();
+        recordName[i] = t + QLatin1Char(' ') + (name.isEmpty() ? lines[i].value : name);
+        // A note record is named by its text: a line points at it, or holds
+        // the text itself.
+        if (!lines[i].xref.isEmpty())
+            byXref.insert(lines[i].xref, t == QLatin1String("NOTE") ? lines[i].value : QStringLiteral("-> ") + recordName[i]);
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].level == 0 && lines[i].tag == QLatin1String("FAM"))
+            recordName[i] = QStringLiteral("FAM ") + byXref.value(firstChild(static_cast<int>(i), "HUSB")) + QLatin1Char('+')
+                            + byXref.value(firstChild(static_cast<int>(i), "WIFE"));
+    QStringList out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        bool wanted = false;
+        QStringList path;
+        for (int a = static_cast<int>(i); a >= 0; a = lines[static_cast<size_t>(a)].parent) {
+            const Line& l = lines[static_cast<size_t>(a)];
+            wanted = wanted || ((below || a == static_cast<int>(i)) && tags.contains(l.tag));
+            if (a == static_cast<int>(i) || l.level == 0)
+                continue;
+            int count = 0;
+            for (size_t s = 0; s <= static_cast<size_t>(a); ++s)
+                count += lines[s].parent == l.parent && lines[s].tag == l.tag ? 1 : 0;
+            path.prepend(l.tag + QLatin1Char(':') + QString::number(count));
+        }
+        if (!wanted || lines[i].record < 0)
+            continue;
+        QString value = lines[i].value;
+        if (value.size() > 2 && value.startsWith(QLatin1Char('@')) && value.endsWith(QLatin1Char('@')))
+            value = byXref.value(value, value);
+        out << recordName[static_cast<size_t>(lines[i].record)] + QStringLiteral(" | ") + path.join(QLatin1Char('/'))
+                   + QStringLiteral(" | ") + QString::number(lines[i].level) + QLatin1Char(' ') + lines[i].tag
+                   + (value.isEmpty() ? QString() : QLatin1Char(' ') + value);
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace kl::test
