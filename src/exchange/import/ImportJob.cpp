@@ -131,7 +131,7 @@ QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std
 // (or go into them), so the persons wait for the whole file then.
 bool personsMayGoFirst(const QHash<QStringView, QSet<QStringView>>& defined)
 {
-    return !defined.contains(u"NOTE") && !defined.contains(u"OBJE");
+    return !defined.contains(u"NOTE") && !defined.contains(u"SNOTE") && !defined.contains(u"OBJE");
 }
 
 // The lines of the lists in their order; a tag that was not imported is

@@ -1,0 +1,71 @@
+// GEDCOM 7.0 files, as current programs write them, read by the 7.0 grammar:
+// shared notes reach every record that points at them, a pointer to "@VOID@"
+// links no one, and the finish list says which version was read.
+#include "ImportFixture.h"
+
+#include "common/strings/UIStrings.h"
+#include "exchange/import/Gedcom7Rows.h"
+#include "platform/text/Format.h"
+#include "support/ProjectFixture.h"
+
+namespace kl::test {
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    QFile f(fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class Gedcom7Import : public ImportFixture {};
+
+TEST_F(Gedcom7Import, SharedNotesReachEveryHolderAndVoidLinksNoOne)
+{
+    const QByteArray file = fixture("shared-notes-void.ged");
+    ASSERT_FALSE(file.isEmpty());
+    const gedcom::ImportResult r = import(file);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString note = QStringLiteral("The Smith family Bible\r\nrecords this.");
+    EXPECT_EQ(rows(QStringLiteral("SELECT GIVN, SURN, COALESCE(NOTES, '<none>') FROM PERS ORDER BY PERS_ID")),
+              (QStringList{QStringLiteral("John|Smith|") + note, QStringLiteral("Mary|Jones|") + note,
+                           QStringLiteral("Ann|Smith|<none>")}));
+    // The remarried wife keeps both families; the second has no husband.
+    EXPECT_EQ(rows(QStringLiteral("SELECT H.GIVN, W.GIVN, COALESCE(F.NOTES, '<none>') FROM FAM F "
+                                  "LEFT JOIN PERS H ON H.PERS_ID = F.PERS1_ID LEFT JOIN PERS W ON W.PERS_ID = F.PERS2_ID "
+                                  "ORDER BY F.FAM_ID")),
+              (QStringList{QStringLiteral("John|Mary|") + note, QStringLiteral("|Mary|<none>")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT P.GIVN FROM CHILD C JOIN PERS P ON P.PERS_ID = C.PERS_ID")),
+              QStringList{QStringLiteral("Ann")});
+    const QString version = text::Format(GetUIString(sImportGedcomVersion), {QStringLiteral("7.0")});
+    EXPECT_TRUE(r.lines.contains(version)) << r.lines.join(QLatin1Char('\n')).toStdString();
+    // Nothing is listed as a pointer to a record the file does not define.
+    EXPECT_EQ(r.lines.filter(QStringLiteral("VOID")), QStringList()) << r.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A 5.5.1 file is read as before: its "2 VERS" says nothing of 7.0.
+TEST(Gedcom7Version, ReadFromTheGedcStructureOnly)
+{
+    using gedcom::GedcomRow;
+    const auto header = [](const char* sourVers, const char* gedcVers) {
+        static QString texts[2];
+        texts[0] = QString::fromLatin1(sourVers);
+        texts[1] = QString::fromLatin1(gedcVers);
+        return std::vector<GedcomRow>{{1, 0, u"HEAD", {}, {}}, {2, 1, u"SOUR", {}, u"X"}, {3, 2, u"VERS", {}, texts[0]},
+                                      {4, 1, u"GEDC", {}, {}}, {5, 2, u"VERS", {}, texts[1]}};
+    };
+    struct Case {
+        const char* sour;
+        const char* gedc;
+        bool seven;
+    };
+    for (const Case& c : {Case{"7.0", "5.5.1", false}, Case{"1", "7.0", true}, Case{"1", "7.0.14", true},
+                          Case{"1", "7.01", false}, Case{"1", "5.5", false}}) {
+        SCOPED_TRACE(c.gedc);
+        EXPECT_EQ(gedcom::isGedcom7(gedcom::declaredGedcomVersion(header(c.sour, c.gedc))), c.seven);
+    }
+}
+
+} // namespace kl::test
