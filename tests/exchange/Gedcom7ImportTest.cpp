@@ -8,6 +8,8 @@
 #include "platform/text/Format.h"
 #include "support/ProjectFixture.h"
 
+#include <QRegularExpression>
+
 namespace kl::test {
 
 namespace {
@@ -32,17 +34,30 @@ TEST_F(Gedcom7Import, SharedNotesReachEveryHolderAndVoidLinksNoOne)
     EXPECT_EQ(rows(QStringLiteral("SELECT GIVN, SURN, COALESCE(NOTES, '<none>') FROM PERS ORDER BY PERS_ID")),
               (QStringList{QStringLiteral("John|Smith|") + note, QStringLiteral("Mary|Jones|") + note,
                            QStringLiteral("Ann|Smith|<none>")}));
-    // The remarried wife keeps both families; the second has no husband.
+    // Mary's second family has no husband; her remarriage to John is a
+    // family of its own.
     EXPECT_EQ(rows(QStringLiteral("SELECT H.GIVN, W.GIVN, COALESCE(F.NOTES, '<none>') FROM FAM F "
                                   "LEFT JOIN PERS H ON H.PERS_ID = F.PERS1_ID LEFT JOIN PERS W ON W.PERS_ID = F.PERS2_ID "
                                   "ORDER BY F.FAM_ID")),
-              (QStringList{QStringLiteral("John|Mary|") + note, QStringLiteral("|Mary|<none>")}));
+              (QStringList{QStringLiteral("John|Mary|") + note, QStringLiteral("|Mary|<none>"),
+                           QStringLiteral("John|Mary|<none>")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT P.GIVN FROM CHILD C JOIN PERS P ON P.PERS_ID = C.PERS_ID")),
               QStringList{QStringLiteral("Ann")});
     const QString version = text::Format(GetUIString(sImportGedcomVersion), {QStringLiteral("7.0")});
     EXPECT_TRUE(r.lines.contains(version)) << r.lines.join(QLatin1Char('\n')).toStdString();
     // Nothing is listed as a pointer to a record the file does not define.
     EXPECT_EQ(r.lines.filter(QStringLiteral("VOID")), QStringList()) << r.lines.join(QLatin1Char('\n')).toStdString();
+
+    // Out as 5.5.1: the shared note with each of its holders; three
+    // families; no one named VOID.
+    const QStringList out = exportTarget(QStringLiteral("out.ged"));
+    for (const QString& holder : {QStringLiteral("1 NAME John /Smith/"), QStringLiteral("1 NAME Mary /Jones/")})
+        EXPECT_TRUE(holdsBlock(gedcomRecordHolding(out, holder),
+                               {QStringLiteral("1 NOTE The Smith family Bible"), QStringLiteral("2 CONT records this.")}))
+            << out.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out.filter(QStringLiteral("1 NOTE The Smith family Bible")).size(), 3) << out.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(out.filter(QRegularExpression(QStringLiteral("^0 @\\w+@ FAM$"))).size(), 3);
+    EXPECT_EQ(out.filter(QStringLiteral("VOID")), QStringList());
 }
 
 // A 5.5.1 file is read as before: its "2 VERS" says nothing of 7.0.

@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 
+#include <iconv.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +19,16 @@ namespace {
 const char* const kCodePages[] = {"", "UTF-8", "ANSEL", "CP1252", "CP1251", "CP437", "CP866", "MACINTOSH", "KOI8-R"};
 
 } // namespace
+
+// The reader opens a converter per file; glibc loads a code page's module
+// with the first and unloads it with the last. One of each held open here
+// keeps them loaded, so that a run decodes rather than loads libraries.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    for (const char* page : {"CP1252", "CP1251", "CP1250", "CP437", "CP850", "CP866", "MACINTOSH", "KOI8-R", "ISO-8859-1"})
+        iconv_open("UTF-16LE", page);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
