@@ -1,6 +1,7 @@
 // The archive reader on any bytes: listed, one entry read and the whole
 // unpacked under small bounds into a scratch folder, as a received project
-// archive or a GEDCOM's media archive is.
+// archive or a GEDCOM's media archive is, and as a GEDZIP package.
+#include "exchange/import/GedzipPackage.h"
 #include "platform/core/Error.h"
 #include "platform/zip/ZipArchive.h"
 
@@ -34,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxEntries = 200;
     try {
         kl::zip::extractAll(archive, folder, {}, limits);
+    } catch (const kl::Error&) {
+    }
+    QDir(folder).removeRecursively();
+    try {
+        kl::gedcom::unpackGedzip(archive, folder, limits);
     } catch (const kl::Error&) {
     }
     QDir(folder).removeRecursively();
