@@ -18,19 +18,6 @@ namespace kl::test {
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray jpeg(Qt::GlobalColor colour)
-{
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(colour);
-    return encodedPicture(img, "jpeg");
-}
-
 // Every file and folder below `folder` (hidden ones too), relative, sorted.
 QStringList entriesBelow(const QString& folder)
 {
@@ -66,12 +53,12 @@ class Gedzip : public ImportFixture {};
 // file beside the package is no part of it and is not taken.
 TEST_F(Gedzip, PackageBringsItsMediaAndNothingBesideIt)
 {
-    const QByteArray anna = jpeg(Qt::red);
+    const QByteArray anna = jpegOf(Qt::red);
     const QString package = dir->file(QStringLiteral("Family.gdz"));
     writeRaw(package, {{QStringLiteral("gedcom.ged"), AE_IFREG, kFamily},
                        {QStringLiteral("media/anna.jpg"), AE_IFREG, anna},
                        {QStringLiteral("letter.pdf"), AE_IFREG, kPdf}});
-    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("beside.jpg")), jpeg(Qt::blue)));
+    ASSERT_TRUE(writeBytes(dir->file(QStringLiteral("beside.jpg")), jpegOf(Qt::blue)));
     EXPECT_EQ(gedcom::outsideMediaFiles(package, QString(), QString()), QStringList());
     QStringList expected = entriesBelow(dir->path());
 
@@ -115,10 +102,10 @@ TEST_F(Gedzip, HostilePackagesAreRefusedWhole)
         {"no GEDCOM inside", {{QStringLiteral("gedcom.ged"), AE_IFREG, QByteArray("PK not a family tree")}},
          GetUIString(sImportNotGedcom)},
         {"a name with ..",
-         {{QStringLiteral("gedcom.ged"), AE_IFREG, gedcom}, {QStringLiteral("../outside/evil.jpg"), AE_IFREG, jpeg(Qt::red)}},
+         {{QStringLiteral("gedcom.ged"), AE_IFREG, gedcom}, {QStringLiteral("../outside/evil.jpg"), AE_IFREG, jpegOf(Qt::red)}},
          QStringLiteral("evil.jpg")},
         {"an absolute name",
-         {{QStringLiteral("gedcom.ged"), AE_IFREG, gedcom}, {outside + QStringLiteral("/evil.jpg"), AE_IFREG, jpeg(Qt::red)}},
+         {{QStringLiteral("gedcom.ged"), AE_IFREG, gedcom}, {outside + QStringLiteral("/evil.jpg"), AE_IFREG, jpegOf(Qt::red)}},
          QStringLiteral("evil.jpg")},
         {"a symbolic link",
          {{QStringLiteral("gedcom.ged"), AE_IFREG, gedcom}, {QStringLiteral("media/passwd"), AE_IFLNK, QByteArray("/etc/passwd")}},
@@ -154,7 +141,7 @@ TEST_F(Gedzip, HostilePackagesAreRefusedWhole)
 // back; nothing is left beside the package, and a second export replaces it.
 TEST_F(Gedzip, ProjectGoesOutAsAPackageWithItsDocuments)
 {
-    const QByteArray anna = jpeg(Qt::red);
+    const QByteArray anna = jpegOf(Qt::red);
     const QString src = dir->file(QStringLiteral("src"));
     ASSERT_TRUE(writeBytes(src + QStringLiteral("/media/anna.jpg"), anna));
     ASSERT_TRUE(writeBytes(src + QStringLiteral("/letter.pdf"), kPdf));
