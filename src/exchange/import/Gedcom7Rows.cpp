@@ -19,6 +19,11 @@ QStringView declaredGedcomVersion(const std::vector<GedcomRow>& header)
     return {};
 }
 
+QString gedcomVersionLine(const QString& version)
+{
+    return QStringLiteral("Read as GEDCOM %1").arg(version);
+}
+
 bool isGedcom7(QStringView version)
 {
     return version == QLatin1String("7.0") || version.startsWith(QLatin1String("7.0."));

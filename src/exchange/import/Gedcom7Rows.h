@@ -16,6 +16,10 @@ QStringView declaredGedcomVersion(const std::vector<GedcomRow>& header);
 // True for 7.0 and any 7.0.x.
 bool isGedcom7(QStringView version);
 
+// The finish list's line naming the version a file was read as. English only
+// for now: it awaits its place among the named UI texts.
+QString gedcomVersionLine(const QString& version);
+
 // A GEDCOM 7.0 file read through the parser of 5.5.1: the rows of each record
 // put into the forms that parser reads. A shared note ("SNOTE" record and
 // pointer) is a NOTE record and pointer; a pointer to "@VOID@" (a person or

@@ -1282,7 +1282,7 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
     const QString version = more ? declaredGedcomVersion(record).toString() : QString();
     const bool seven = isGedcom7(version);
     if (seven)
-        parsed.push_back({0, text::Format(GetUIString(sImportGedcomVersion), {version})});
+        parsed.push_back({0, gedcomVersionLine(version)});
     {
         std::unique_lock<std::mutex> hold;
         if (share)

@@ -9,6 +9,10 @@ namespace kl::gedcom {
 // The GEDCOM file of a GEDZIP package: at the archive's root, by this name.
 inline constexpr char kGedzipGedcomName[] = "gedcom.ged";
 
+// The refusal of a ZIP without "gedcom.ged" at its root. English only for
+// now: it awaits its place among the named UI texts.
+QString gedzipWithoutGedcomText();
+
 // True when the file is a ZIP archive by its first bytes (whatever its name):
 // the import reads it as a GEDZIP package.
 bool isZipFile(const QString& file);
