@@ -97,7 +97,7 @@ TEST_F(Gedzip, HostilePackagesAreRefusedWhole)
         std::vector<RawEntry> entries;
         QString says; // in the error line
     };
-    const QString notPackage = gedcom::gedzipWithoutGedcomText();
+    const QString notPackage = GetUIString(sImportNotGedcom);
     const std::vector<Case> cases = {
         {"no gedcom.ged", {{QStringLiteral("other.ged"), AE_IFREG, gedcom}}, notPackage},
         {"gedcom.ged below the root", {{QStringLiteral("x/gedcom.ged"), AE_IFREG, gedcom}}, notPackage},

@@ -1,5 +1,6 @@
 #include "exchange/import/GedzipPackage.h"
 
+#include "common/strings/UIStrings.h"
 #include "exchange/import/GedcomReader.h"
 #include "platform/db/SideFiles.h"
 
@@ -7,11 +8,6 @@
 #include <QFile>
 
 namespace kl::gedcom {
-
-QString gedzipWithoutGedcomText()
-{
-    return QStringLiteral("The package holds no \"gedcom.ged\" at its root: it is not a GEDZIP package");
-}
 
 bool isZipFile(const QString& file)
 {
@@ -30,7 +26,7 @@ QString unpackGedzip(const QString& package, const QString& folder, zip::Extract
     for (const zip::EntryInfo& e : zip::listEntries(package))
         hasGedcom = hasGedcom || (!e.isDir && e.name == gedcomName);
     if (!hasGedcom)
-        throw NotGedcom(gedzipWithoutGedcomText());
+        throw NotGedcom(GetUIString(sImportNotGedcom));
     // Nothing is unpacked under a database's or a side file's name: SQLite
     // would take such a file for the journal of a database beside it.
     auto allowed = limits.allowEntry;
@@ -41,7 +37,7 @@ QString unpackGedzip(const QString& package, const QString& folder, zip::Extract
     const QString gedcom = QDir(folder).filePath(gedcomName);
     // The archive changed between the listing and the unpacking.
     if (!QFileInfo(gedcom).isFile())
-        throw NotGedcom(gedzipWithoutGedcomText());
+        throw NotGedcom(GetUIString(sImportNotGedcom));
     return gedcom;
 }
 
