@@ -137,7 +137,7 @@ TEST_F(ExportDialogTest, ChecksBeforeAnyRun)
     EXPECT_TRUE(d.edFileName->text().isEmpty());
     EXPECT_FALSE(d.gbPersons->isVisible());
     d.rbType1->click();
-    EXPECT_EQ(d.saveFilter(), QStringLiteral("GEDCOM files (*.ged)|*.ged"));
+    EXPECT_EQ(d.saveFilter(), QStringLiteral("GEDCOM files (*.ged)|*.ged|GEDZIP packages (*.gdz)|*.gdz"));
     EXPECT_TRUE(d.cbIncludeMedia->isEnabled());
 }
 

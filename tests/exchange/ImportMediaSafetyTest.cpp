@@ -21,19 +21,6 @@ namespace kl::test {
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray jpeg(Qt::GlobalColor colour)
-{
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(colour);
-    return encodedPicture(img, "jpeg");
-}
-
 // The start of an OpenDocument text: its "mimetype" entry, stored.
 QByteArray openDocument()
 {
@@ -73,7 +60,7 @@ TEST(MediaContent, ToldByTheBytesNotTheName)
         gedcom::MediaContent kind;
     };
     const Case cases[] = {
-        {"a.jpg", jpeg(Qt::red), gedcom::MediaContent::Picture},
+        {"a.jpg", jpegOf(Qt::red), gedcom::MediaContent::Picture},
         {"a.png", encodedPicture(QImage(4, 4, QImage::Format_RGB32), "png"), gedcom::MediaContent::Picture},
         {"a.bmp", encodedPicture(QImage(4, 4, QImage::Format_RGB32), "bmp"), gedcom::MediaContent::Picture},
         {"a.wmf", placeableWmf(100, 100, {}), gedcom::MediaContent::Picture},
@@ -106,7 +93,7 @@ TEST_F(ImportMediaSafety, StrangersGedcomTakesOnlyMediaAndAsksForFilesFromOutsid
 {
     // A "family.ged" saved into the home folder, among the user's own files.
     const QString home = dir->file(QStringLiteral("home"));
-    const QByteArray photo = jpeg(Qt::red), secret = jpeg(Qt::black), hidden = jpeg(Qt::blue);
+    const QByteArray photo = jpegOf(Qt::red), secret = jpegOf(Qt::black), hidden = jpegOf(Qt::blue);
     const QByteArray pdf("%PDF-1.4\npassport\n%%EOF\n");
     ASSERT_TRUE(writeBytes(home + QStringLiteral("/photo.jpg"), photo));
     ASSERT_TRUE(writeBytes(home + QStringLiteral("/.face.jpg"), hidden));
@@ -231,7 +218,7 @@ TEST_F(ImportMediaSafety, NoCopyTakesTheNameOfAProjectOrItsSideFile)
     QByteArray body;
     int n = 0;
     for (const char* name : names) {
-        ASSERT_TRUE(writeBytes(in + QLatin1Char('/') + QString::fromLatin1(name), jpeg(Qt::green)));
+        ASSERT_TRUE(writeBytes(in + QLatin1Char('/') + QString::fromLatin1(name), jpegOf(Qt::green)));
         body += "0 @O" + QByteArray::number(++n) + "@ OBJE\n1 FILE " + name + "\n";
     }
     {
@@ -275,7 +262,7 @@ TEST_F(ImportMediaSafety, ArchiveWithDocumentsNamedAsDatabaseFilesIsRefused)
     const QString src = dir->file(QStringLiteral("src"));
     QDir().mkpath(src);
     const QString file = makeProject(src, QStringLiteral("en"), QStringLiteral("Fam.kldb"));
-    ASSERT_TRUE(writeBytes(src + QStringLiteral("/a.jpg"), jpeg(Qt::red)));
+    ASSERT_TRUE(writeBytes(src + QStringLiteral("/a.jpg"), jpegOf(Qt::red)));
     for (const char* name : {"Mine.kldb-wal", "Mine.KLDB-SHM", "Other.kldb", "x.db.", "a.jpg"}) {
         SCOPED_TRACE(name);
         const QString zip = dir->file(QStringLiteral("Fam.zip"));

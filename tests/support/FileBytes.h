@@ -23,6 +23,13 @@ inline QByteArray bytesBelow(const QString& folder)
     return all;
 }
 
+// A file's bytes; empty when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A text file's text (UTF-8); for a file that cannot be read, a line naming
 // it, which no check of a page's words mistakes for the page.
 inline QString textOf(const QString& path)

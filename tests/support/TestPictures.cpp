@@ -172,6 +172,13 @@ QByteArray emfLines(int lines)
     return d;
 }
 
+QByteArray jpegOf(Qt::GlobalColor colour)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colour);
+    return encodedPicture(img, "jpeg");
+}
+
 QByteArray placeableWmf(int width, int height, const std::vector<MetafileRect>& rects)
 {
     QByteArray head;

@@ -33,6 +33,8 @@ QByteArray placeableWmf(int width, int height, const std::vector<MetafileRect>& 
 // An EMF of `lines` line records zigzagging over a 1000 x 1000 frame: many
 // records make a drawing the metafile decoder refuses within its limits.
 QByteArray emfLines(int lines);
+// A small JPEG of one colour.
+QByteArray jpegOf(Qt::GlobalColor colour);
 // Writes bytes to a file (creating its folder); false on failure.
 bool writeBytes(const QString& path, const QByteArray& bytes);
 

@@ -1,5 +1,6 @@
 #include "exchange/export/ExportGedcom.h"
 
+#include "exchange/export/ExportGedzip.h"
 #include "exchange/export/GedcomRun.h"
 #include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
@@ -470,6 +471,10 @@ bool ExportGedcom(db::Connection& connection, const ExportOptions& options)
 {
     if (options.target.trimmed().isEmpty())
         throw Error(QStringLiteral("No file name was given"));
+    if (isGedzipTarget(options.target)) {
+        ExportGedzip(connection, options);
+        return true;
+    }
     gedcomout::GedcomRun run(connection, options);
     return run.run();
 }

@@ -326,6 +326,9 @@ struct GedcomModel {
     // Lines read (after joining), and the number of the last line.
     int rowCount = 0;
     int lastLine = 0;
+    // Read by the 7.0 grammar: every FAM record is a family of its own (a
+    // couple married twice has two).
+    bool gedcom7 = false;
 };
 
 } // namespace kl::gedcom

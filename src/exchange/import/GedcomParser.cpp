@@ -2,6 +2,7 @@
 
 #include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
+#include "exchange/import/Gedcom7Rows.h"
 #include "exchange/import/GedcomReader.h"
 
 #include "common/strings/UIStrings.h"
@@ -1294,21 +1295,35 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
 {
     std::vector<ImportNote> parsed;
     std::optional<Parser> made;
+    std::vector<GedcomRow> record;
+    bool more = reader.next(record);
+    // A 7.0 file is read in the forms of 5.5.1 (see adaptGedcom7Rows).
+    const QString version = more ? declaredGedcomVersion(record).toString() : QString();
+    const bool seven = isGedcom7(version);
+    if (seven)
+        parsed.push_back({0, gedcomVersionLine(version)});
     {
         std::unique_lock<std::mutex> hold;
         if (share)
             hold = std::unique_lock<std::mutex>(share->lock);
-        if (defined)
+        model.gedcom7 = seven;
+        if (seven) {
+            QHash<QStringView, QSet<QStringView>> known = defined ? *defined : reader.definedRecords();
+            adaptGedcom7Defined(known);
+            made.emplace(model, parsed, known, share);
+        } else if (defined) {
             made.emplace(model, parsed, *defined, share);
-        else
+        } else {
             made.emplace(model, parsed, reader.definedRecords(), share);
+        }
     }
     Parser& p = *made;
     int kept = 0; // persons given back and cut down to what families ask
-    std::vector<GedcomRow> record;
-    while (reader.next(record)) {
+    for (; more; more = reader.next(record)) {
         if (checkCancel)
             checkCancel();
+        if (seven)
+            adaptGedcom7Rows(record);
         if (share) {
             bool grew = false;
             {

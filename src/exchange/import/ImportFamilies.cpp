@@ -46,7 +46,10 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     const QVariant wifeV = wife > 0 ? QVariant(wife) : QVariant();
     qint64 famId = 0;
     const QString couple = QStringLiteral("%1/%2").arg(husb).arg(wife);
-    if (husb > 0 && wife > 0)
+    // Two family records of one couple are one family, unless the file is
+    // 7.0, where a second record is a second marriage.
+    const bool oneFamilyPerCouple = husb > 0 && wife > 0 && !m_.gedcom7;
+    if (oneFamilyPerCouple)
         famId = familyOfCouple_.value(couple, 0);
     if (famId == 0) {
         famId = newKey(Key::Fam);
@@ -56,7 +59,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
                            "?, ?, ?)"),
             {famId, husbV, wifeV, 1, 0, RestrictionToResn(fam.Resn), notes, changeDate(fam), {}, {}, {}, {}});
         pendingFamilies_.insert(famId, row);
-        if (husb > 0 && wife > 0) {
+        if (oneFamilyPerCouple) {
             familyOfCouple_.insert(couple, famId);
             undo_.push_back([this, couple] { familyOfCouple_.remove(couple); });
         }

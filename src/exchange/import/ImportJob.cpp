@@ -9,6 +9,7 @@
 #include "database/persons/LivingPersons.h"
 #include "exchange/import/GedcomParser.h"
 #include "exchange/import/GedcomReader.h"
+#include "exchange/import/GedzipPackage.h"
 #include "exchange/import/ImportWriter.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/RunFolder.h"
@@ -132,7 +133,7 @@ QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std
 // (or go into them), so the persons wait for the whole file then.
 bool personsMayGoFirst(const QHash<QStringView, QSet<QStringView>>& defined)
 {
-    return !defined.contains(u"NOTE") && !defined.contains(u"OBJE");
+    return !defined.contains(u"NOTE") && !defined.contains(u"SNOTE") && !defined.contains(u"OBJE");
 }
 
 // The lines of the lists in their order; a tag that was not imported is
@@ -294,7 +295,17 @@ ImportResult runImport(const ImportOptions& o)
 
     try {
         report(ImportProgress::Reading, 0, 0, true);
-        QFile file(o.fileName);
+        // A GEDZIP package is read from its copy unpacked into the run's
+        // folder, its media beside it as the package's own.
+        QString gedcomFile = o.fileName;
+        QString packageFolder;
+        if (isZipFile(o.fileName)) {
+            if (!runDir.isValid())
+                throw Error(runDir.errorString());
+            packageFolder = runDir.filePath(QStringLiteral("package"));
+            gedcomFile = unpackGedzip(o.fileName, packageFolder);
+        }
+        QFile file(gedcomFile);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(file.errorString() + QStringLiteral(": ") + QDir::toNativeSeparators(o.fileName));
         // Read, decoded and parsed record by record: neither the file's text
@@ -312,8 +323,9 @@ ImportResult runImport(const ImportOptions& o)
         report(ImportProgress::Parsing, 0, reader->size(), true);
         const qint64 fileSize = reader->size();
         const QHash<QStringView, QSet<QStringView>> defined = reader->definedRecords();
-        const QString mediaFolder =
-            unpackMediaArchive(o.fileName, runDir.isValid() ? runDir.filePath(QStringLiteral("media")) : QString(), archiveNotes);
+        const QString mediaFolder = !packageFolder.isEmpty()
+            ? packageFolder
+            : unpackMediaArchive(o.fileName, runDir.isValid() ? runDir.filePath(QStringLiteral("media")) : QString(), archiveNotes);
 
         // The target; `w` and the open transaction come with it.
         WriterOptions w;
@@ -361,7 +373,7 @@ ImportResult runImport(const ImportOptions& o)
             w.julianMode = configInt(target, "JULIAN_DATE");
             w.langCode = langCode.toUpper();
             w.docPath = docPath;
-            w.gedcomPath = QFileInfo(o.fileName).absoluteFilePath();
+            w.gedcomPath = QFileInfo(gedcomFile).absoluteFilePath();
             w.mediaFolder = mediaFolder;
             w.downloadFolder = runDir.isValid() ? runDir.filePath(QStringLiteral("download")) : QString();
             w.scratchFolder = scratch->path();

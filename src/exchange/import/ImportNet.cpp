@@ -1,6 +1,7 @@
 #include "exchange/import/ImportNet.h"
 
 #include "common/places/GeocodeAnswer.h"
+#include "exchange/import/GedzipPackage.h"
 #include "platform/net/HttpClient.h"
 
 #include <QFile>
@@ -76,12 +77,22 @@ QString downloadMediaFile(const QString& url, const QString& file)
 QStringList mediaHosts(const QString& gedcomFile)
 {
     QStringList hosts;
-    QFile f(gedcomFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return hosts;
+    QByteArray bytes;
+    if (isZipFile(gedcomFile)) {
+        // A GEDZIP package: the links of its GEDCOM file.
+        try {
+            bytes = zip::readEntry(gedcomFile, QString::fromLatin1(kGedzipGedcomName));
+        } catch (const std::exception&) {
+            return hosts;
+        }
+    } else {
+        QFile f(gedcomFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return hosts;
+        bytes = f.readAll();
+    }
     // Any encoding GEDCOM allows writes these ASCII words the same way but
     // UTF-16, which is read through its text.
-    QByteArray bytes = f.readAll();
     QString text;
     if (bytes.size() >= 2 && (bytes[0] == 0 || bytes[1] == 0 || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))) {
         const bool le = bytes.startsWith("\xFF\xFE") || bytes[1] == 0;

@@ -1,6 +1,7 @@
 #include "exchange/import/MediaFiles.h"
 
 #include "exchange/import/GedcomReader.h"
+#include "exchange/import/GedzipPackage.h"
 #include "platform/core/FolderFile.h"
 #include "platform/zip/ZipArchive.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 namespace kl::gedcom {
 
@@ -276,10 +278,23 @@ QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideF
 {
     QStringList out;
     QSet<QString> seen;
-    QFile file(gedcomFile);
+    // A GEDZIP package is asked about as the import reads it: unpacked, what
+    // it holds its own.
+    QTemporaryDir unpacked;
+    QString gedcom = gedcomFile;
+    QString packageFolder;
+    if (isZipFile(gedcomFile)) {
+        try {
+            packageFolder = unpacked.filePath(QStringLiteral("package"));
+            gedcom = unpackGedzip(gedcomFile, packageFolder);
+        } catch (const std::exception&) {
+            return out; // refused by the import too
+        }
+    }
+    QFile file(gedcom);
     if (!file.open(QIODevice::ReadOnly))
         return out;
-    const MediaFolders folders{QFileInfo(gedcomFile).absoluteFilePath(), QString(), outsideFolder};
+    const MediaFolders folders{QFileInfo(gedcom).absoluteFilePath(), packageFolder, outsideFolder};
     try {
         GedcomRowReader reader(file, chosenCodePage);
         std::vector<GedcomRow> rows;

@@ -7,6 +7,7 @@
 #include "database/TdmMain.h"
 #include "exchange/export/ExportArchive.h"
 #include "exchange/export/ExportGedcom.h"
+#include "exchange/export/ExportGedzip.h"
 #include "exchange/export/ExportXml.h"
 #include "exchange/ui/TfmExportSelectINDI.h"
 #include "exchange/ui/TfmSubmitter.h"
@@ -391,7 +392,8 @@ void TfmExport::bnExportClick()
 bool TfmExport::ExportGedcom()
 {
     exchange::ExportOptions o = collectOptions();
-    if (o.includeMedia) {
+    // A GEDZIP package carries its media inside: no folder beside it.
+    if (o.includeMedia && !exchange::isGedzipTarget(o.target)) {
         const QString folder = exchange::gedcomMediaFolder(o.target);
         if (QFileInfo::exists(folder)) {
             const ui::Button answer = ui::messageBox(text::Format(GetUIString(LocRes::sWarnExport1), {folder}),

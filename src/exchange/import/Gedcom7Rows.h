@@ -1,0 +1,32 @@
+#pragma once
+
+#include "exchange/import/GedcomModel.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringView>
+
+#include <vector>
+
+namespace kl::gedcom {
+
+// The version a header record declares under "1 GEDC" ("7.0", "7.0.14",
+// "5.5.1"), or empty.
+QStringView declaredGedcomVersion(const std::vector<GedcomRow>& header);
+// True for 7.0 and any 7.0.x.
+bool isGedcom7(QStringView version);
+
+// The finish list's line naming the version a file was read as. English only
+// for now: it awaits its place among the named UI texts.
+QString gedcomVersionLine(const QString& version);
+
+// A GEDCOM 7.0 file read through the parser of 5.5.1: the rows of each record
+// put into the forms that parser reads. A shared note ("SNOTE" record and
+// pointer) is a NOTE record and pointer; a pointer to "@VOID@" (a person or
+// record the file says is not there) links nothing, with the lines below it.
+void adaptGedcom7Rows(std::vector<GedcomRow>& rows);
+// The records a 7.0 file defines as the parser asks for them: its shared
+// notes among the NOTE records.
+void adaptGedcom7Defined(QHash<QStringView, QSet<QStringView>>& defined);
+
+} // namespace kl::gedcom
