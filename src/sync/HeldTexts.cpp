@@ -193,7 +193,9 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
          {kClientShortNameChars, kClientTextChars, kClientTextChars});
     db::Transaction tr(project);
     addLaterTables(project);
-    const QSet<int> all{int(HeldKind::Person), int(HeldKind::Family), int(HeldKind::Place)};
+    // The phone then holds every record under the desktop's key.
+    const QSet<int> all{int(HeldKind::Person),      int(HeldKind::Family),      int(HeldKind::Place),
+                        int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily), int(HeldKind::PhoneChild)};
     for (const QString& no : clientNos)
         replaceRows(project, no, records, false, all);
     tr.commit();
@@ -202,7 +204,9 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
 void rememberReceived(db::Connection& project, const QString& clientNo, const std::vector<HeldRecord>& records)
 {
     addLaterTables(project);
-    replaceRows(project, clientNo, records, true, {int(HeldKind::Person), int(HeldKind::Family)});
+    replaceRows(project, clientNo, records, true,
+                {int(HeldKind::Person), int(HeldKind::Family), int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily),
+                 int(HeldKind::PhoneChild)});
 }
 
 } // namespace kl::sync

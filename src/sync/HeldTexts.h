@@ -26,7 +26,10 @@ namespace kl::sync {
 // reads it) unless it is the desktop's own, digests for the rest.
 // Places keep what was sent: a phone may hold a place several times, one
 // record per person naming it.
-enum class HeldKind { Person = 1, Family = 2, Place = 3 };
+// Kinds 4, 5 and 6 name the persons, families and child links a phone made,
+// by the phone's own id, with the key the desktop gave them (as the digest
+// of their one field).
+enum class HeldKind { Person = 1, Family = 2, Place = 3, PhonePerson = 4, PhoneFamily = 5, PhoneChild = 6 };
 
 // A person's five texts, then its birth and death (date and place, as
 // lifeEventKey gives them).

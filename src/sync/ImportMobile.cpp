@@ -452,17 +452,81 @@ private:
         db::MemTable& pm = t_.dxPersMob;
         const int sCol = pm.fieldIndex(QStringLiteral("PERSON_ID_S"));
         for (int r = 0; r < pm.storedRowCount(); ++r) {
-            const QVariant ext = val(pm, r, "EXTERNAL_ID");
-            int newId = 0;
-            if (roundTrip_ && !ext.isNull() && persons_.contains(ext.toInt()) && !claimedPersons_.contains(ext.toInt())) {
-                newId = ext.toInt();
-                claimedPersons_.insert(newId);
+            int newId = keyFor(pm, r, "PERSON_ID", HeldKind::PhonePerson, persons_, claimedPersons_);
+            if (newId) {
                 writeKeptPerson(r, newId);
             } else {
                 newId = insertPerson(r);
+                if (roundTrip_)
+                    rememberNewPerson(r, newId);
             }
+            rememberMade(pm, r, "PERSON_ID", HeldKind::PhonePerson, newId);
             pm.setValueAt(r, sCol, newId);
         }
+    }
+
+    // The desktop's key of a received record: the one the desktop sent it
+    // under, or the one the desktop gave it when this phone made it; 0 when
+    // the record is new here (or not a round trip). The key is claimed.
+    int keyFor(const db::MemTable& t, int r, const char* ownId, HeldKind made, const QSet<int>& existing,
+               QSet<int>& claimed)
+    {
+        if (!roundTrip_)
+            return 0;
+        const QVariant ext = val(t, r, "EXTERNAL_ID");
+        int key = 0;
+        if (!ext.isNull() && existing.contains(ext.toInt()) && !claimed.contains(ext.toInt()))
+            key = ext.toInt();
+        else if (const HeldText* h = held_.find(made, val(t, r, ownId).toInt(), 0))
+            key = h->digest.toInt();
+        if (!key || !existing.contains(key) || claimed.contains(key))
+            return 0;
+        claimed.insert(key);
+        return key;
+    }
+
+    // A record the phone made (not under a key the desktop sent) keeps the key
+    // the desktop gave it at the next exchanges: the phone's own id names it.
+    void rememberMade(const db::MemTable& t, int r, const char* ownId, HeldKind made, int key)
+    {
+        const QVariant ext = val(t, r, "EXTERNAL_ID");
+        if (!roundTrip_ || o_.clientNo.isEmpty() || (!ext.isNull() && ext.toInt() == key))
+            return;
+        HeldText h;
+        h.digest = QByteArray::number(key);
+        h.derived = true;
+        received_.push_back({made, val(t, r, ownId).toInt(), {h}});
+    }
+
+    // What the phone holds of a person it made: what it sent.
+    void rememberNewPerson(int r, int id)
+    {
+        const db::MemTable& pm = t_.dxPersMob;
+        HeldRecord back{HeldKind::Person, id, {}};
+        for (const char* f : {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"})
+            back.texts.push_back(sentBack(val(pm, r, f).toString()));
+        for (const char* f : {"BIRTH", "DEATH"}) {
+            const QString name = QLatin1String(f);
+            std::vector<QVariant> values;
+            if (const std::optional<db::Params> d = receivedDate(val(pm, r, (name + QStringLiteral("_DATE_ID")).toLatin1().constData())))
+                for (const auto& v : *d)
+                    values.push_back(v.second);
+            const QVariant where = place(val(pm, r, (name + QStringLiteral("_PLACE_ID")).toLatin1().constData()));
+            HeldText h = heldText(lifeEventKey(values, where), true);
+            h.digest = heldDigest(h.text);
+            h.derived = true;
+            back.texts.push_back(std::move(h));
+        }
+        received_.push_back(std::move(back));
+    }
+
+    // A text a phone sent that the desktop wrote as it came.
+    static HeldText sentBack(const QString& text)
+    {
+        HeldText h = heldText(text, true);
+        h.digest = heldDigest(QStringView(text).trimmed());
+        h.derived = outText(text) == text;
+        return h;
     }
 
     int insertPerson(int r)
@@ -575,10 +639,7 @@ private:
         db::MemTable& fm = t_.dxFamMob;
         const int sCol = fm.fieldIndex(QStringLiteral("FAMILY_ID_S"));
         for (int r = 0; r < fm.storedRowCount(); ++r) {
-            const QVariant ext = val(fm, r, "EXTERNAL_ID");
-            int keep = 0;
-            if (roundTrip_ && !ext.isNull() && families_.contains(ext.toInt()) && !claimedFamilies_.contains(ext.toInt()))
-                keep = ext.toInt();
+            const int keep = keyFor(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, families_, claimedFamilies_);
             QString notes = val(fm, r, "DESCRIPTION").toString();
             if (keep) {
                 MergedText m = keptOrReceived(fm, r, "DESCRIPTION", storedText("FAM", "NOTES", "FAM_ID", keep),
@@ -604,7 +665,10 @@ private:
                                        "(?, ?, ?, ?, ?, now())"),
                         {{{}, husband}, {{}, wife}, {{}, type}, {{}, divorced ? 1 : 0}, {{}, notes}});
                 newId = int(c_.lastInsertIdFor(QStringLiteral("FAM")));
+                if (roundTrip_)
+                    received_.push_back({HeldKind::Family, newId, {sentBack(notes)}});
             }
+            rememberMade(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, newId);
             fm.setValueAt(r, sCol, newId);
         }
     }
@@ -613,25 +677,25 @@ private:
     {
         const db::MemTable& cm = t_.dxChildMob;
         for (int r = 0; r < cm.storedRowCount(); ++r) {
-            const QVariant ext = val(cm, r, "EXTERNAL_ID");
-            const bool keep =
-                roundTrip_ && !ext.isNull() && children_.contains(ext.toInt()) && !claimedChildren_.contains(ext.toInt());
+            const int keep = keyFor(cm, r, "CHILD_ID", HeldKind::PhoneChild, children_, claimedChildren_);
             // Child links go out without their notes: an empty one coming back
             // leaves the desktop's own.
             QString notes = val(cm, r, "DESCRIPTION").toString();
             if (keep && notes.trimmed().isEmpty())
-                notes = storedText("CHILD", "NOTES", "CHILD_ID", ext.toInt());
+                notes = storedText("CHILD", "NOTES", "CHILD_ID", keep);
             const QVariant fam = MapMobileFamilyId(val(cm, r, "FAMILY_ID"));
             const QVariant pers = MapMobilePersonId(val(cm, r, "PERSON_ID"));
             const QVariant type = val(cm, r, "TYPE1_ID");
+            int key = keep;
             if (keep) {
-                claimedChildren_.insert(ext.toInt());
-                updateChanged("CHILD", "CHILD_ID", ext.toInt(),
+                updateChanged("CHILD", "CHILD_ID", keep,
                               {{"FAM_ID", fam}, {"PERS_ID", pers}, {"TYPE_ID", type}, {"NOTES", notes}}, nullptr);
             } else {
                 write(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
                       {{{}, fam}, {{}, pers}, {{}, type}, {{}, notes}});
+                key = int(c_.lastInsertIdFor(QStringLiteral("CHILD")));
             }
+            rememberMade(cm, r, "CHILD_ID", HeldKind::PhoneChild, key);
         }
     }
 

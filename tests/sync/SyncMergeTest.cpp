@@ -293,6 +293,49 @@ TEST(SyncMerge, TwoPhonesEditingOneNoteKeepBothEdits)
     }
 }
 
+// A person, a birth and a child link made on the phone keep the keys the
+// desktop gave them at every later exchange: the same project again changes
+// nothing, and an edit of the person changes that person.
+TEST(SyncMerge, APhonesNewPersonKeepsItsKey)
+{
+    Tree t;
+    PhoneExchanges x(t.dm, t.target, t.dir.path(), {0});
+    x.send();
+    PhoneExchanges::Phone& phone = x.phones[0];
+    const QString family = QString::number(t.id("family"));
+    PhoneExchanges::addRecord(phone.held[1], QStringLiteral("9001##M#\"Ivan\"#\"\"#\"Newman\"#\"\"#0#0#\"made on the phone\"#9201###"));
+    PhoneExchanges::addRecord(phone.held[3], QStringLiteral("9101##%1#9001###").arg(family));
+    PhoneExchanges::addRecord(phone.held[4], QStringLiteral("9201##0#0#0#1#1#1900#0#0#0#0#\"01.01.1900\""));
+    x.receive(0);
+    const auto newKey = [&] {
+        return t.project.scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Newman'")).toInt();
+    };
+    const int key = newKey();
+    ASSERT_GT(key, 0);
+    const auto childLinks = [&] {
+        return t.project.scalar(QStringLiteral("SELECT COUNT(*) FROM CHILD WHERE PERS_ID = ? AND FAM_ID = ?"),
+                                {{{}, key}, {{}, t.id("family")}})
+            .toInt();
+    };
+    EXPECT_EQ(childLinks(), 1);
+    const QMap<QString, test::Rows> once = test::everyRow(t.project);
+    x.receive(0);
+    x.receive(0);
+    EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+    EXPECT_EQ(newKey(), key);
+
+    PhoneExchanges::editRecords(phone.held[1], [](QStringList& v) {
+        if (v.value(0) == QLatin1String("9001"))
+            v[3] = QStringLiteral("\"Ioann\"");
+    });
+    x.receive(0);
+    EXPECT_EQ(newKey(), key);
+    EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT GIVN FROM PERS WHERE PERS_ID = ?"), {{{}, key}}).toString(),
+              QStringLiteral("Ioann"));
+    EXPECT_EQ(childLinks(), 1);
+    EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE SURN = 'Newman'")).toInt(), 1);
+}
+
 // What phones hold lives in the project's schema: an earlier project gets
 // the table once at its upgrade, a received file keeps its rows through the
 // rebuild, and a person's or family's delete takes its rows. Names are kept
