@@ -18,14 +18,14 @@
 
 namespace kl::bench {
 
-// Generates the project as `project` in `folder` and exports it as
-// "large.ged" there (no media); returns the file.
-inline QString exportLargeGedcom(const QString& folder, const QString& project)
+// Generates the project of `persons` persons as `project` in `folder` and
+// exports it as "large.ged" there (no media); returns the file.
+inline QString exportLargeGedcom(const QString& folder, const QString& project, int persons = 100000)
 {
     QElapsedTimer timer;
     timer.start();
     gen::ProjectGenOptions g;
-    g.persons = 100000;
+    g.persons = persons;
     g.seed = 1;
     gen::generateProject(QDir(programFolder()).filePath(QStringLiteral("KL_RU.kldb")), project, g);
     const QString ged = QDir(folder).filePath(QStringLiteral("large.ged"));
@@ -52,18 +52,19 @@ inline QString gedcomToImport(const QStringList& args, const QString& folder)
     return ged;
 }
 
-// The import routine alone into a new project "Plain" in `folder` (removed
+// The import routine alone into a new project `name` in `folder` (removed
 // after), registered in `master`: its time in milliseconds, or -1 (said on
 // stderr) when it failed.
-inline qint64 timePlainImport(const QString& ged, const QString& master, const QString& bin, const QString& folder)
+inline qint64 timePlainImport(const QString& ged, const QString& master, const QString& bin, const QString& folder,
+                              const QString& name = QStringLiteral("Plain"))
 {
     gedcom::ImportOptions io;
     io.fileName = ged;
     io.masterPath = master;
     io.templateDir = bin;
-    io.details.name = QStringLiteral("Plain");
-    io.details.file = QDir(folder).filePath(QStringLiteral("plain.kldb"));
-    io.details.folder = QDir(folder).filePath(QStringLiteral("plain_files"));
+    io.details.name = name;
+    io.details.file = QDir(folder).filePath(name.toLower() + QStringLiteral(".kldb"));
+    io.details.folder = QDir(folder).filePath(name.toLower() + QStringLiteral("_files"));
     io.details.langId = 1;
     QElapsedTimer t;
     t.start();

@@ -1,6 +1,7 @@
 #pragma once
 // The figures a benchmark prints, each as "name=<n> (bar <b>)". A figure over
-// its bar makes the benchmark exit with status 1.
+// its bar (under it, for one that must reach it) makes the benchmark exit
+// with status 1.
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,15 @@ public:
                     over ? " OVER THE BAR" : "");
         std::fflush(stdout);
         over_ = over_ || over;
+    }
+    // A figure that must reach its bar (a speed, a ratio to a yardstick).
+    void addAtLeast(const std::string& name, double value, double bar)
+    {
+        const bool under = value < bar;
+        std::printf("%s=%s (bar %s)%s\n", name.c_str(), number(value).c_str(), number(bar).c_str(),
+                    under ? " UNDER THE BAR" : "");
+        std::fflush(stdout);
+        over_ = over_ || under;
     }
     // A figure that has no bar of its own.
     void note(const std::string& name, double value)

@@ -1,8 +1,10 @@
 // GEDCOM export of a large project: all persons, private rows included, media
 // off, written by the export's writer and then checked by the strict GEDCOM
 // check of the tests. Prints
-//   gedcom_export_ms=<n> (bar 5000) individuals=<count> file_mb=<m> check=ok
-// and exits non-zero when the time is over the bar or the check fails.
+//   gedcom_export_ms=<n> (bar 2500) gedcom_export_cpu_ms=<n> individuals=<count> file_mb=<m> check=ok
+// and exits non-zero when the time is over the bar or the check fails. The
+// export runs on one thread: its processor time says what it costs when the
+// machine is busy and the wall time does not.
 // Usage: bench_gedcom [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first, seed 1).
 #include "BenchReport.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace kl;
 
@@ -46,22 +49,27 @@ int main(int argc, char** argv)
     o.now = QDateTime::currentDateTime();
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     if (!exchange::ExportGedcom(c, o)) {
         std::printf("the export wrote nothing\n");
         return 2;
     }
     const qint64 ms = timer.elapsed();
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
     QFile f(target);
     f.open(QIODevice::ReadOnly);
     const QByteArray bytes = f.readAll();
     const QStringList faults = test::gedcomCheck(bytes);
     const int individuals = static_cast<int>(bytes.count(" INDI\r\n"));
-    constexpr qint64 kBar = 5000;
+    // 1.6-1.9 s at low load once; 3.8 s when each record's id was hashed
+    // afresh and each citation's note split by a pattern made for it.
+    constexpr qint64 kBar = 2500;
     std::printf("individuals=%d file_mb=%.1f check=%s\n", individuals, bytes.size() / 1048576.0,
                 faults.isEmpty() ? "ok" : "failed");
     bench::Figures figures;
     figures.add("gedcom_export_ms", static_cast<double>(ms), kBar);
+    figures.note("gedcom_export_cpu_ms", cpuMs);
     for (int i = 0; i < faults.size() && i < 10; ++i)
         std::printf("  %s\n", faults.at(i).toUtf8().constData());
     return ms > kBar || !faults.isEmpty() ? 1 : 0;

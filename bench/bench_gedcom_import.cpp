@@ -4,7 +4,14 @@
 // memory of the import) and exits non-zero over a bar.
 // KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs,
 // KL_BENCH_KEEP_PROJECT=<path> the imported project.
+//
+//   bench_gedcom_import --gramps [FILE.ged]
+// measures instead the file (else the generated 20,000-person project's
+// export) imported by the program, three times, and by Debian's gramps once,
+// in the same run: the program's median against Gramps' time, with a bar of
+// 30 times Gramps' speed.
 #include "BenchGedcom.h"
+#include "BenchGramps.h"
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
 #include "BenchStart.h"
@@ -19,7 +26,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace kl;
 
@@ -34,6 +43,35 @@ int tableCount(const QString& file, const char* table)
     db::Connection c;
     c.open(file, db::Connection::Mode::ReadOnly);
     return c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)).toInt();
+}
+
+// The program's import of `ged` against Gramps' import of it.
+int compareWithGramps(const QString& ged, const QString& master, const QString& bin, const QString& folder)
+{
+    if (!bench::grampsInstalled()) {
+        std::printf("gramps is not installed: no comparison\n");
+        return 0;
+    }
+    bench::printLoad();
+    std::vector<qint64> ours;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 ms = bench::timePlainImport(ged, master, bin, folder, QStringLiteral("Plain%1").arg(i + 1));
+        if (ms < 0)
+            return 1;
+        ours.push_back(ms);
+        std::printf("import %d: %lld ms\n", i + 1, static_cast<long long>(ms));
+    }
+    std::sort(ours.begin(), ours.end());
+    bench::printLoad();
+    const double gramps = bench::grampsImportSeconds(QDir(folder).filePath(QStringLiteral("gramps_home")), ged);
+    bench::printLoad();
+    if (gramps < 0)
+        return 1;
+    bench::Figures figures;
+    figures.note("gedcom_import_median_ms", static_cast<double>(ours[1]));
+    figures.note("gramps_import_ms", gramps * 1000);
+    figures.addAtLeast("import_speed_of_gramps", gramps * 1000 / static_cast<double>(std::max<qint64>(1, ours[1])), 30);
+    return figures.exitCode();
 }
 
 } // namespace
@@ -57,7 +95,13 @@ int main(int argc, char** argv)
 
     QString ged;
     QString source;
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (args.size() > 1 && args[1] == QLatin1String("--gramps")) {
+        args.removeAt(1);
+        ged = args.size() > 1 ? args[1]
+                              : bench::exportLargeGedcom(tmp.path(), tmp.filePath(QStringLiteral("tree.kldb")), 20000);
+        return compareWithGramps(ged, master, bin, tmp.path());
+    }
     if (args.size() > 1) {
         ged = args[1];
     } else {

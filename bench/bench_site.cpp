@@ -1,18 +1,24 @@
 // The web site of a large project as the site tab builds it with its
-// defaults (every page and the full tree, no per-person charts), and the
-// site of a tree of 5,000 persons with every chart of every person: its size
-// on disk is mostly the chart pages.
+// defaults (every page and the full tree, no per-person charts), the site of
+// a tree of 5,000 persons with the same defaults beside Gramps' narrated web
+// site of the same tree, and its site with every chart of every person: its
+// size on disk is mostly the chart pages.
 //
-//   bench_site [project.kldb]
+//   bench_site [--gramps] [project.kldb]
 //
 // Without a project, the generator's 50,000-person project (a photo on every
 // tenth person) is made in a temporary folder; the 5,000-person tree is always
-// generated. With KL_BENCH_KEEP set the folder (and the sites in it) is kept
-// and named, to compare two builds.
+// generated. --gramps measures only the 5,000-person site against Gramps.
+// Gramps (Debian's `gramps`, when installed) gets the tree as the program's
+// GEDCOM export writes it; only its report is timed, not its import. Each
+// build prints how long its stages took. With KL_BENCH_KEEP set the folder
+// (and the sites in it) is kept and named, to compare two builds.
+#include "BenchGramps.h"
 #include "BenchMainWindow.h"
 #include "BenchProject.h"
 #include "BenchReport.h"
 
+#include "exchange/export/ExportGedcom.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "site/core/GenerateSite.h"
@@ -58,6 +64,64 @@ bool buildSite(const QString& projectFile, const QString& buildFolder, const QSt
         std::fprintf(stderr, "site build failed: %s\n", e.what());
         return false;
     }
+    std::printf("stages (ms):");
+    for (const auto& [stage, ms] : result.stageMs)
+        std::printf(" %s %lld,", qPrintable(stage), static_cast<long long>(ms));
+    std::printf("\n");
+    std::fflush(stdout);
+    return true;
+}
+
+// Gramps' narrated web site of the tree in `gedcom`, built in `folder`: its
+// seconds (the report only), or a negative number when it could not be built.
+double grampsSiteSeconds(const QString& gedcom, const QString& folder)
+{
+    const QString home = QDir(folder).filePath(QStringLiteral("gramps_home"));
+    if (kl::bench::grampsImportSeconds(home, gedcom) < 0)
+        return -1;
+    const QString target = QDir(folder).filePath(QStringLiteral("gramps_site"));
+    return kl::bench::runGramps(home, {QStringLiteral("--open=Bench"), QStringLiteral("--action=report"),
+                                       QStringLiteral("--options=name=navwebpage,target=") + target});
+}
+
+// The 5,000-person tree's site with the defaults, and Gramps' narrated web
+// site of the same tree when gramps is installed: their ratio has a bar of
+// 1.5 times Gramps' speed.
+bool compareWithGramps(const QString& treeFile, const QString& folder, kl::bench::Figures& figures)
+{
+    kl::bench::printLoad();
+    QElapsedTimer timer;
+    timer.start();
+    kl::site::SiteResult result;
+    if (!buildSite(treeFile, QDir(folder).filePath(QStringLiteral("site_defaults")), QStringLiteral("0000"), result))
+        return false;
+    const double ours = timer.elapsed() / 1000.0;
+    figures.note("tree_site_persons", result.persons);
+    figures.add("tree_site_build_s", ours, 60);
+    if (!kl::bench::grampsInstalled()) {
+        std::printf("gramps is not installed: no comparison\n");
+        return true;
+    }
+    const QString gedcom = QDir(folder).filePath(QStringLiteral("tree.ged"));
+    {
+        kl::db::Connection c;
+        c.open(treeFile, kl::db::Connection::Mode::ReadOnly);
+        kl::exchange::ExportOptions o;
+        o.target = gedcom;
+        o.includePrivate = true;
+        o.includeMedia = false;
+        o.version = QStringLiteral("1.16.0.0");
+        o.now = QDateTime::currentDateTime();
+        kl::exchange::ExportGedcom(c, o);
+    }
+    kl::bench::printLoad();
+    const double gramps = grampsSiteSeconds(gedcom, folder);
+    if (gramps <= 0)
+        return false;
+    kl::bench::printLoad();
+    figures.note("gramps_site_s", gramps);
+    // How many times Gramps' speed: at least 1.5.
+    figures.addAtLeast("site_speed_of_gramps", gramps / ours, 1.5);
     return true;
 }
 
@@ -81,11 +145,27 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("KL_BENCH_KEEP"));
+    const bool grampsOnly = argc > 1 && QLatin1String(argv[1]) == QLatin1String("--gramps");
+    if (grampsOnly) {
+        --argc;
+        ++argv;
+    }
+    kl::bench::Figures figures;
     kl::gen::ProjectGenOptions generated;
+    if (grampsOnly) {
+        generated.persons = 5000;
+        const QString treeFile = dir.filePath(QStringLiteral("tree.kldb"));
+        std::printf("generating %d persons...\n", generated.persons);
+        std::fflush(stdout);
+        kl::gen::generateProject(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL_RU.kldb")), treeFile,
+                                 generated);
+        if (!compareWithGramps(treeFile, dir.path(), figures))
+            return 1;
+        return figures.exitCode();
+    }
     generated.persons = 50000;
     const QString projectFile = kl::bench::projectToMeasure(argc, argv, dir, generated);
 
-    kl::bench::Figures figures;
     QElapsedTimer timer;
     timer.start();
     kl::site::SiteResult result;
@@ -106,6 +186,8 @@ int main(int argc, char** argv)
     std::printf("generating %d persons...\n", generated.persons);
     std::fflush(stdout);
     kl::gen::generateProject(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL_RU.kldb")), treeFile, generated);
+    if (!compareWithGramps(treeFile, chartsDir.path(), figures))
+        return 1;
     timer.restart();
     if (!buildSite(treeFile, chartsDir.filePath(QStringLiteral("site")), QStringLiteral("1111"), result))
         return 1;

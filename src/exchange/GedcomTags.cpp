@@ -1,6 +1,7 @@
 #include "exchange/GedcomTags.h"
 
 #include <iterator>
+#include <unordered_map>
 
 namespace kl::gedcom {
 
@@ -94,17 +95,60 @@ constexpr GedcomTag kTags[] = {
     {"_FSFTID", kFact, "_FSFTID", kP, false, false, "FamilySearch tree ID", u"Идентификатор дерева FamilySearch"},
 };
 
-bool same(QStringView a, std::string_view b)
+// The table by tag and by code, built once: the import asks for every line
+// it reads and the export for every fact it writes, so a walk through the
+// table each time shows in a large file.
+using TagMap = std::unordered_map<std::string_view, const GedcomTag*>;
+struct TagIndex {
+    TagMap belowPerson, belowFamily, attribute, standardPerson, writtenForCode, familyCode;
+};
+
+// Keeps the first row of a key, as a walk through the table in its order
+// would find it.
+void keep(TagMap& map, std::string_view key, const GedcomTag& row)
 {
-    return a == QLatin1String(b.data(), static_cast<qsizetype>(b.size()));
+    map.emplace(key, &row);
 }
 
-const GedcomTag* lineTag(QStringView tag, unsigned char place)
+const TagIndex& tagIndex()
 {
-    for (const GedcomTag& t : kTags)
-        if ((t.places & place) && same(tag, t.tag))
-            return &t;
-    return nullptr;
+    static const TagIndex index = [] {
+        TagIndex i;
+        for (const GedcomTag& t : kTags) {
+            if (t.places & kBelowPerson)
+                keep(i.belowPerson, t.tag, t);
+            if (t.places & kBelowFamily)
+                keep(i.belowFamily, t.tag, t);
+            if (t.keep == TagKeep::Fact)
+                keep(i.attribute, t.tag, t);
+            if (t.standard && t.keep != TagKeep::FamilyEvent)
+                keep(i.standardPerson, t.tag, t);
+            if (t.writtenForCode)
+                keep(i.writtenForCode, t.code, t);
+            if (t.keep == TagKeep::FamilyEvent)
+                keep(i.familyCode, t.code, t);
+        }
+        return i;
+    }();
+    return index;
+}
+
+// The row of `key` (compared exactly) in `map`, or null. Every tag and code
+// of the table is short ASCII: anything else is no key of it.
+const GedcomTag* lookUp(const TagMap& map, QStringView key)
+{
+    constexpr qsizetype kLongest = 15;
+    if (key.size() > kLongest)
+        return nullptr;
+    char bytes[kLongest];
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t c = key[i].unicode();
+        if (c == 0 || c > 0x7F)
+            return nullptr;
+        bytes[i] = static_cast<char>(c);
+    }
+    const auto it = map.find(std::string_view(bytes, static_cast<size_t>(key.size())));
+    return it == map.end() ? nullptr : it->second;
 }
 
 struct PhoneKind {
@@ -131,20 +175,18 @@ std::span<const GedcomTag> gedcomTags()
 
 const GedcomTag* personLineTag(QStringView tag)
 {
-    return lineTag(tag, kBelowPerson);
+    return lookUp(tagIndex().belowPerson, tag);
 }
 
 const GedcomTag* familyLineTag(QStringView tag)
 {
-    return lineTag(tag, kBelowFamily);
+    return lookUp(tagIndex().belowFamily, tag);
 }
 
 QString attributeFactCode(QStringView tag)
 {
-    for (const GedcomTag& t : kTags)
-        if (t.keep == TagKeep::Fact && same(tag, t.tag))
-            return QString::fromLatin1(t.code.data(), static_cast<qsizetype>(t.code.size()));
-    return {};
+    const GedcomTag* t = lookUp(tagIndex().attribute, tag);
+    return t ? QString::fromLatin1(t->code.data(), static_cast<qsizetype>(t->code.size())) : QString();
 }
 
 const GedcomTag* typeToMake(QStringView code, bool fact)
@@ -163,18 +205,12 @@ QString madeTypeName(const GedcomTag& row, const QString& langCode)
 
 bool isStandardPersonTag(QStringView tag)
 {
-    for (const GedcomTag& t : kTags)
-        if (t.standard && t.keep != TagKeep::FamilyEvent && same(tag, t.tag))
-            return true;
-    return false;
+    return lookUp(tagIndex().standardPerson, tag) != nullptr;
 }
 
 bool isFamilyEventCode(QStringView code)
 {
-    for (const GedcomTag& t : kTags)
-        if (t.keep == TagKeep::FamilyEvent && same(code, t.code))
-            return true;
-    return false;
+    return lookUp(tagIndex().familyCode, code) != nullptr;
 }
 
 QString familyEventCodesSql()
@@ -188,10 +224,8 @@ QString familyEventCodesSql()
 
 const char* factTagFor(QStringView code)
 {
-    for (const GedcomTag& t : kTags)
-        if (t.writtenForCode && same(code, t.code))
-            return t.tag.data();
-    return "";
+    const GedcomTag* t = lookUp(tagIndex().writtenForCode, code);
+    return t ? t->tag.data() : "";
 }
 
 const FactColumn& factColumn(QStringView columnType)

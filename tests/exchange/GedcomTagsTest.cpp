@@ -169,4 +169,48 @@ TEST_F(GedcomTags, FactValuesOfEveryColumnTypeComeBack)
     }
 }
 
+// The look-ups by tag and code find a row only by its exact text: another
+// case, a longer or shorter text, a text with a character beyond ASCII or a
+// NUL in it is no tag of the table.
+TEST(GedcomTagLookups, OnlyTheExactTextFindsARow)
+{
+    const struct {
+        QString tag;
+        bool person, family, standard;
+        const char* attribute;
+    } cases[] = {
+        {QStringLiteral("BIRT"), true, false, true, ""},
+        {QStringLiteral("MARR"), false, true, false, ""},
+        {QStringLiteral("CENS"), true, true, true, ""},
+        {QStringLiteral("_HEIG"), true, false, false, "HEIGHT"},
+        {QStringLiteral("_FSFTID"), true, false, false, "FSID"},
+        {QStringLiteral("OCCU"), true, false, true, "OCCU"},
+        {QStringLiteral("birt"), false, false, false, ""},
+        {QStringLiteral("BIR"), false, false, false, ""},
+        {QStringLiteral("BIRTT"), false, false, false, ""},
+        {QStringLiteral(""), false, false, false, ""},
+        {QStringLiteral("BİRT"), false, false, false, ""},
+        {QString::fromUtf16(u"BIRT\0", 5), false, false, false, ""},
+        {QStringLiteral("_FSFTID_AND_A_GOOD_DEAL_MORE"), false, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.tag.toStdString();
+        const gedcom::GedcomTag* person = gedcom::personLineTag(c.tag);
+        EXPECT_EQ(person != nullptr, c.person) << shown;
+        if (person) {
+            EXPECT_EQ(QLatin1String(person->tag.data(), static_cast<qsizetype>(person->tag.size())), c.tag) << shown;
+        }
+        EXPECT_EQ(gedcom::familyLineTag(c.tag) != nullptr, c.family) << shown;
+        EXPECT_EQ(gedcom::isStandardPersonTag(c.tag), c.standard) << shown;
+        EXPECT_EQ(gedcom::attributeFactCode(c.tag), QLatin1String(c.attribute)) << shown;
+    }
+    // By code: the tag a fact of the code leaves under, the family codes.
+    EXPECT_STREQ(gedcom::factTagFor(u"HEIGHT"), "_HEIG");
+    EXPECT_STREQ(gedcom::factTagFor(u"height"), "");
+    EXPECT_STREQ(gedcom::factTagFor(u"OCCU"), "");
+    EXPECT_TRUE(gedcom::isFamilyEventCode(u"DIV"));
+    EXPECT_FALSE(gedcom::isFamilyEventCode(u"BIRT"));
+    EXPECT_FALSE(gedcom::isFamilyEventCode(u"div"));
+}
+
 } // namespace kl::test

@@ -4,6 +4,7 @@
 #include "exchange/export/GedcomValues.h"
 #include "support/GedcomCheck.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 
 using namespace kl;
@@ -161,4 +162,23 @@ TEST(GedcomValues, DoubledAtIsNeverSplitAndBreaksBecomeSpaces)
     for (const QString& l : wide)
         EXPECT_FALSE(l.contains(QChar(QChar::ReplacementCharacter)));
     EXPECT_EQ(joined(wide, 0), emoji);
+}
+
+// A record's _UID is the MD5 of the project's seed, the record's kind and its
+// key in decimal, in upper-case hexadecimal: files written before read the
+// same ids, whatever the key's size or sign.
+TEST(GedcomValues, RecordIdsKeepTheirForm)
+{
+    const QByteArray seed = "2024-01-01 00:00:00/2024-01-01 00:00:00";
+    const struct {
+        char kind;
+        qint64 id;
+    } cases[] = {{'I', 1}, {'F', 42257}, {'E', 342192}, {'A', 0}, {'I', -7}, {'E', 9223372036854775807LL}};
+    for (const auto& c : cases) {
+        const QByteArray expected =
+            QCryptographicHash::hash(QByteArray(seed + c.kind + QByteArray::number(c.id)), QCryptographicHash::Md5).toHex().toUpper();
+        EXPECT_EQ(exchange::gedcomUid(seed, c.kind, c.id), expected) << c.kind << c.id;
+        EXPECT_EQ(exchange::gedcomUid(QByteArray(), c.kind, c.id),
+                  QCryptographicHash::hash(QByteArray(c.kind + QByteArray::number(c.id)), QCryptographicHash::Md5).toHex().toUpper());
+    }
 }

@@ -90,7 +90,13 @@ void GedcomRun::change(const QString& created, const QString& modified)
         return;
     w_.line(1, "CHAN");
     w_.line(2, "DATE", gedcomDay(t.date()));
-    w_.line(3, "TIME", t.time().toString(QStringLiteral("HH:mm:ss")));
+    // "HH:mm:ss", written by hand: QTime::toString reads its format anew
+    // for every record.
+    const QTime time = t.time();
+    const char clock[] = {char('0' + time.hour() / 10), char('0' + time.hour() % 10), ':',
+                          char('0' + time.minute() / 10), char('0' + time.minute() % 10), ':',
+                          char('0' + time.second() / 10), char('0' + time.second() % 10)};
+    w_.bytes(3, "TIME", QByteArrayView(clock, sizeof clock));
 }
 
 void GedcomRun::citations(int level, const std::vector<Citation>* list)
@@ -117,14 +123,20 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
             w_.text(level + 2, "TEXT", cit.text);
         }
         // A line of the note that is a web address alone is the cited
-        // page's link.
-        QStringList note;
-        QStringList links;
-        for (const QString& l : cit.notes.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
-            (kWebLink.match(l.trimmed()).hasMatch() ? links : note) << l;
-        w_.text(level + 1, "NOTE", note.join(QLatin1Char('\n')));
-        for (const QString& l : links)
-            w_.line(level + 1, "_LINK", l.trimmed());
+        // page's link. A note without one is written as it stands (the NOTE
+        // lines break it where it breaks), without taking it apart.
+        if (!cit.notes.contains(QLatin1String("http"), Qt::CaseInsensitive)) {
+            w_.text(level + 1, "NOTE", cit.notes);
+        } else {
+            static const QRegularExpression kBreak(QStringLiteral("\r\n|\r|\n"));
+            QStringList note;
+            QStringList links;
+            for (const QString& l : cit.notes.split(kBreak))
+                (kWebLink.match(l.trimmed()).hasMatch() ? links : note) << l;
+            w_.text(level + 1, "NOTE", note.join(QLatin1Char('\n')));
+            for (const QString& l : links)
+                w_.line(level + 1, "_LINK", l.trimmed());
+        }
         if (cit.quay >= 0 && cit.quay <= 3)
             w_.line(level + 1, "QUAY", QString::number(cit.quay));
     }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -302,11 +303,26 @@ bool isGedcomUserTag(const QString& tag)
 
 QByteArray gedcomUid(const QByteArray& seed, char kind, qint64 id)
 {
-    QCryptographicHash h(QCryptographicHash::Md5);
+    // A large export asks for half a million of them: one hash object per
+    // thread, the kind and the key's digits written into a buffer, the
+    // digest written out as hexadecimal by hand.
+    thread_local QCryptographicHash h(QCryptographicHash::Md5);
+    h.reset();
     h.addData(seed);
-    h.addData(QByteArrayView(&kind, 1));
-    h.addData(QByteArray::number(id));
-    return h.result().toHex().toUpper();
+    char key[24];
+    key[0] = kind;
+    const auto end = std::to_chars(key + 1, key + sizeof key, id).ptr;
+    h.addData(QByteArrayView(key, end - key));
+    const QByteArrayView digest = h.resultView();
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray out(digest.size() * 2, Qt::Uninitialized);
+    char* to = out.data();
+    for (const char byte : digest) {
+        const auto b = static_cast<unsigned char>(byte);
+        *to++ = kHex[b >> 4];
+        *to++ = kHex[b & 0xF];
+    }
+    return out;
 }
 
 bool isGedcomIndividualTag(const QString& tag)

@@ -1,5 +1,6 @@
 // The list of events, one page per event, and the pages of the reference
 // records (rewards, battles, cemeteries, churches) that events point to.
+#include "site/core/PageWorkers.h"
 #include "site/core/SiteBuild.h"
 
 #include "database/PersonEvents.h"
@@ -70,37 +71,58 @@ QString generalNumber(double v)
 }
 } // namespace
 
-void SiteBuild::GenerateEventPages()
+// The event pages' statements, prepared once for each thread's writer.
+class EventPageWriter : public ChunkWriter {
+public:
+    explicit EventPageWriter(PageThread& t)
+        : t_(t), b_(t.build),
+          fields_(t.project, QStringLiteral("SELECT F.EVEN_TYPE_FIELD_ID, F.FIELD_TYPE, F.FIELD_NAME, F.DICT_ID, "
+                                            "V.VALUE_NUMBER, V.VALUE_TEXT, V.VALUE_MEMO FROM EVEN_TYPE_FIELD AS F LEFT JOIN "
+                                            "PERS_EVEN_VALUE AS V ON V.EVEN_TYPE_FIELD_ID = F.EVEN_TYPE_FIELD_ID AND "
+                                            "V.PERS_EVEN_ID = ? WHERE F.EVEN_TYPE_ID = ? ORDER BY F.SORT_NO, "
+                                            "F.EVEN_TYPE_FIELD_ID")),
+          mem_(t.project, QStringLiteral("SELECT P.PERS_ID, P.SEX, P.DISPLAY_NAME, T.MEM_NAME_MEN, T.MEM_NAME_MISS FROM "
+                                         "PERS_EVEN_MEM AS M INNER JOIN PERS AS P ON M.PERS_ID = P.PERS_ID LEFT JOIN "
+                                         "EVEN_TYPE_MEM AS T ON M.EVEN_TYPE_MEM_ID = T.EVEN_TYPE_MEM_ID WHERE "
+                                         "M.PERS_EVEN_ID = ? ORDER BY M.PERS_EVEN_MEM_ID")),
+          docs_(t.project, SiteBuild::documentsSql("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID")),
+          q_(t.project, QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.EVEN_TYPE_ID, ET.EVEN_TYPE_NAME, PE.PERS_ID, "
+                                       "P.DISPLAY_NAME, PE.PERS_ID2, P2.DISPLAY_NAME AS DISPLAY_NAME2, D.DATE_STR, %1 AS "
+                                       "PLACE_NAME, PE.RESN, PE.NOTES, PE.IMAGE_FOTO FROM PERS_EVEN AS PE INNER JOIN "
+                                       "EVEN_TYPE AS ET ON PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID LEFT JOIN PERS AS P ON "
+                                       "PE.PERS_ID = P.PERS_ID LEFT JOIN PERS AS P2 ON PE.PERS_ID2 = P2.PERS_ID LEFT JOIN "
+                                       "DATES AS D ON PE.DATE_ID = D.DATE_ID LEFT JOIN PLACE AS PL ON PE.PLACE_ID = "
+                                       "PL.PLACE_ID WHERE PE.PERS_EVEN_ID BETWEEN ? AND ? ORDER BY PE.PERS_EVEN_ID")
+                                .arg(datasets::placeNameExpr(QStringLiteral("PL"))))
+    {
+    }
+    QString write(int first, int last) override;
+
+private:
+    PageThread& t_;
+    SiteBuild& b_;
+    Rows fields_, mem_, docs_, q_;
+};
+
+QString EventPageWriter::write(int first, int last)
 {
-    const bool members = character(opt.EvenSections, 2);
-    const bool documents = character(opt.EvenSections, 3);
-    Rows fields(project, QStringLiteral("SELECT F.EVEN_TYPE_FIELD_ID, F.FIELD_TYPE, F.FIELD_NAME, F.DICT_ID, "
-                                        "V.VALUE_NUMBER, V.VALUE_TEXT, V.VALUE_MEMO FROM EVEN_TYPE_FIELD AS F LEFT JOIN "
-                                        "PERS_EVEN_VALUE AS V ON V.EVEN_TYPE_FIELD_ID = F.EVEN_TYPE_FIELD_ID AND "
-                                        "V.PERS_EVEN_ID = ? WHERE F.EVEN_TYPE_ID = ? ORDER BY F.SORT_NO, "
-                                        "F.EVEN_TYPE_FIELD_ID"));
-    Rows mem(project, QStringLiteral("SELECT P.PERS_ID, P.SEX, P.DISPLAY_NAME, T.MEM_NAME_MEN, T.MEM_NAME_MISS FROM "
-                                     "PERS_EVEN_MEM AS M INNER JOIN PERS AS P ON M.PERS_ID = P.PERS_ID LEFT JOIN "
-                                     "EVEN_TYPE_MEM AS T ON M.EVEN_TYPE_MEM_ID = T.EVEN_TYPE_MEM_ID WHERE "
-                                     "M.PERS_EVEN_ID = ? ORDER BY M.PERS_EVEN_MEM_ID"));
-    Rows docs(project, documentsSql("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID"));
-    Rows q(project, QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.EVEN_TYPE_ID, ET.EVEN_TYPE_NAME, PE.PERS_ID, "
-                                   "P.DISPLAY_NAME, PE.PERS_ID2, P2.DISPLAY_NAME AS DISPLAY_NAME2, D.DATE_STR, %1 AS "
-                                   "PLACE_NAME, PE.RESN, PE.NOTES, PE.IMAGE_FOTO FROM PERS_EVEN AS PE INNER JOIN "
-                                   "EVEN_TYPE AS ET ON PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID LEFT JOIN PERS AS P ON "
-                                   "PE.PERS_ID = P.PERS_ID LEFT JOIN PERS AS P2 ON PE.PERS_ID2 = P2.PERS_ID LEFT JOIN "
-                                   "DATES AS D ON PE.DATE_ID = D.DATE_ID LEFT JOIN PLACE AS PL ON PE.PLACE_ID = "
-                                   "PL.PLACE_ID ORDER BY PE.PERS_EVEN_ID")
-                        .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
+    const SiteTexts& tx = b_.tx;
+    const QString& siteFolder = b_.siteFolder;
+    const bool members = b_.character(b_.opt.EvenSections, 2);
+    const bool documents = b_.character(b_.opt.EvenSections, 3);
+    Rows& q = q_;
+    Rows& fields = fields_;
+    Rows& mem = mem_;
     QString list;
+    q.reset().bind(1, first).bind(2, last);
     while (q.next()) {
         const int id = q.num("PERS_EVEN_ID");
-        if (eventHidden(id))
+        if (b_.eventHidden(id))
             continue;
         const QString typeName = q.str("EVEN_TYPE_NAME");
         const QString name1 = q.str("DISPLAY_NAME");
-        const QString name2 = personHidden(q.num("PERS_ID2")) ? QString() : q.str("DISPLAY_NAME2");
-        status(tx.sCardEvent + QStringLiteral(" - %1 %2").arg(typeName, name1));
+        const QString name2 = b_.personHidden(q.num("PERS_ID2")) ? QString() : q.str("DISPLAY_NAME2");
+        t_.status(tx.sCardEvent + QStringLiteral(" - %1 %2").arg(typeName, name1));
         const QString members2 =
             !name1.isEmpty() && !name2.isEmpty() ? name1 + QStringLiteral(" - ") + name2 : name1;
         list += QStringLiteral("<tr> ") + kCrlf + QStringLiteral("  <td>%1</td> ").arg(id) + kCrlf
@@ -108,15 +130,15 @@ void SiteBuild::GenerateEventPages()
             + html(typeName) + QStringLiteral("</a></td> ") + kCrlf + QStringLiteral("  <td>") + html(members2)
             + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>") + html(q.str("DATE_STR"))
             + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>") + html(q.str("PLACE_NAME"))
-            + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>") + html(dict(13, q.num("RESN")))
+            + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>") + html(b_.dict(13, q.num("RESN")))
             + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>") + htmlNotes(q.str("NOTES"))
             + QStringLiteral("</td> ") + kCrlf + QStringLiteral("</tr> ") + kCrlf;
 
-        const QString file = copyModel(QStringLiteral("/event/event_0.html"), QStringLiteral("/event/event_%1.html").arg(id));
-        Placeholders p = common();
+        const QString file = b_.copyModel(QStringLiteral("/event/event_0.html"), QStringLiteral("/event/event_%1.html").arg(id));
+        Placeholders p = b_.common();
         QString foto = QStringLiteral("images/event.png");
         if (!q.isNull("IMAGE_FOTO")) {
-            writeBytes(siteFolder + QStringLiteral("/event/images/event_%1.jpg").arg(id), q.blob("IMAGE_FOTO"));
+            b_.writeBytes(siteFolder + QStringLiteral("/event/images/event_%1.jpg").arg(id), q.blob("IMAGE_FOTO"));
             foto = QStringLiteral("images/event_%1.jpg").arg(id);
         }
         p.markup(QStringLiteral("EVENT_FOTO"), foto)
@@ -161,19 +183,19 @@ void SiteBuild::GenerateEventPages()
             } else if (type == QLatin1String("NUMBER")) {
                 blocks += inputBlock(fid, fname, noNumber ? QString() : generalNumber(number));
             } else if (type == QLatin1String("PLACE")) {
-                blocks += inputBlock(fid, fname, number > 0 ? place(rounded) : QString());
+                blocks += inputBlock(fid, fname, number > 0 ? b_.place(rounded) : QString());
             } else if (type == QLatin1String("DATE")) {
-                blocks += inputBlock(fid, fname, number > 0 ? date(rounded) : QString());
+                blocks += inputBlock(fid, fname, number > 0 ? b_.date(rounded) : QString());
             } else if (type == QLatin1String("DICT")) {
                 const DictLink* d = dictLink(fields.num("DICT_ID"));
                 QString recName;
                 const bool found = d
-                    && dictName(d->dictId,
+                    && t_.dictName(d->dictId,
                                 QStringLiteral("SELECT %1 AS NAME FROM %2 WHERE %3 = ?")
                                     .arg(QLatin1String(d->name), QLatin1String(d->table), QLatin1String(d->key)),
                                 rounded, recName);
                 if (d && d->kind && found) {
-                    referRecord(QLatin1String(d->kind), rounded);
+                    b_.referRecord(QLatin1String(d->kind), rounded);
                     blocks += QStringLiteral("<div class=\"row\"> ") + kCrlf
                         + QStringLiteral("  <div class=\"col-md-12\"> ") + kCrlf
                         + QStringLiteral("    <div class=\"form-group controls\"> ") + kCrlf
@@ -194,7 +216,7 @@ void SiteBuild::GenerateEventPages()
         if (members) {
             mem.reset().bind(1, id);
             while (mem.next()) {
-                if (personHidden(mem.num("PERS_ID")))
+                if (b_.personHidden(mem.num("PERS_ID")))
                     continue;
                 const QString role = mem.str("SEX") == QLatin1String("F") ? mem.str("MEM_NAME_MISS") : mem.str("MEM_NAME_MEN");
                 memberRows += QStringLiteral("<tr> ") + kCrlf + QStringLiteral("  <td>") + html(role)
@@ -211,31 +233,30 @@ void SiteBuild::GenerateEventPages()
 
         QString docItems;
         if (documents) {
-            docItems = documentSection(docs, id, QStringLiteral("eventGallery"), true);
+            docItems = b_.documentSection(docs_, id, QStringLiteral("eventGallery"), true);
             // The event cards name their gallery without the leading blank.
             docItems.replace(QStringLiteral("data-fancybox=\" eventGallery\""), QStringLiteral("data-fancybox=\"eventGallery\""));
         }
         p.markup(QStringLiteral("VISIBLE_SEC_DOC"), documents ? QString() : QStringLiteral("hidden"))
             .markup(QStringLiteral("DOC_LIST"), docItems);
-        fillModel(file, p);
-        ++result.events;
-        step();
+        b_.fillModel(file, p);
+        ++pages;
+        t_.pageDone();
     }
+    return list;
+}
+
+void SiteBuild::GenerateEventPages()
+{
+    int pages = 0;
+    const QString list = writeInChunks(
+        *this,
+        stageKeys(project, QStringLiteral("SELECT PERS_EVEN_ID AS REC_KEY FROM PERS_EVEN ORDER BY PERS_EVEN_ID")),
+        opt.threads, [](PageThread& t) { return std::make_unique<EventPageWriter>(t); }, pages);
+    result.events += pages;
     Placeholders p = common();
     p.markup(QStringLiteral("EVEN_LIST"), list);
     fillPage(siteFolder + QStringLiteral("/events.html"), p);
-}
-
-bool SiteBuild::dictName(int dictId, const QString& sql, int id, QString& name)
-{
-    std::shared_ptr<Rows>& q = dictNames_[dictId];
-    if (!q)
-        q = std::make_shared<Rows>(project, sql);
-    q->reset().bind(1, id);
-    if (!q->next())
-        return false;
-    name = q->str("NAME");
-    return true;
 }
 
 void SiteBuild::GenerateCatalogPages()

@@ -1,4 +1,5 @@
 // The list of families and one page per family.
+#include "site/core/PageWorkers.h"
 #include "site/core/SiteBuild.h"
 
 #include "database/datasets/DatasetTexts.h"
@@ -13,19 +14,34 @@ const QString kCrlf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
 } // namespace
 
-void SiteBuild::GenerateFamilyPages()
+// The family pages' statements, prepared once for each thread's writer.
+class FamilyPageWriter : public ChunkWriter {
+public:
+    FamilyPageWriter(PageThread& t, const QHash<int, int>& childCount);
+    QString write(int first, int last) override;
+
+private:
+    PageThread& t_;
+    SiteBuild& b_;
+    const QHash<int, int>& childCount_;
+    Rows avatars_, children_, docs_, q_;
+};
+
+namespace {
+QString childrenSql()
 {
-    Rows avatars(project, QStringLiteral("SELECT IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID"));
-    Rows children(project, QStringLiteral("SELECT C.TYPE_ID, P.PERS_ID, P.SEX, P.DISPLAY_NAME, D.DATE_STR, %1 AS "
+    return QStringLiteral("SELECT C.TYPE_ID, P.PERS_ID, P.SEX, P.DISPLAY_NAME, D.DATE_STR, %1 AS "
                                           "PLACE_NAME FROM CHILD AS C INNER JOIN PERS AS P ON C.PERS_ID = P.PERS_ID "
                                           "LEFT OUTER JOIN DATES AS D ON P.BIRTH_DATE_ID = D.DATE_ID LEFT OUTER JOIN "
                                           "PLACE AS PL ON P.BIRTH_PLACE_ID = PL.PLACE_ID WHERE C.FAM_ID = ? ORDER BY "
                                           "C.CHILD_ID")
-                               .arg(datasets::placeNameExpr(QStringLiteral("PL"))));
-    Rows docs(project, documentsSql("FAM_DOC", "FAM_ID", "FAM_DOC_ID"));
+                               .arg(datasets::placeNameExpr(QStringLiteral("PL")));
+}
+
+QString familiesSql()
+{
     auto pl = [](const char* a) { return datasets::placeNameExpr(QLatin1String(a)); };
-    Rows q(project,
-           QStringLiteral("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, F.TYPE_ID, F.NOTES, F.IS_RAZVOD, "
+    return QStringLiteral("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, F.TYPE_ID, F.NOTES, F.IS_RAZVOD, "
                           "P1.DISPLAY_NAME AS DISPLAY_NAME1, DB1.DATE_STR AS B_DATE1, %1 AS B_PLACE1, DD1.DATE_STR AS "
                           "D_DATE1, %2 AS D_PLACE1, P1.SURN AS SURN1, P1.GIVN AS GIVN1, P1.MIDN AS MIDN1, P1.IS_LIFE AS "
                           "IS_LIFE1, P1.IMAGE_FOTO AS IMG_FOTO1, P2.DISPLAY_NAME AS DISPLAY_NAME2, DB2.DATE_STR AS "
@@ -39,29 +55,39 @@ void SiteBuild::GenerateFamilyPages()
                           "P1.DEAD_DATE_ID = DD1.DATE_ID LEFT OUTER JOIN DATES AS DD2 ON P2.DEAD_DATE_ID = DD2.DATE_ID "
                           "LEFT OUTER JOIN PLACE AS PD1 ON P1.DEAD_PLACE_ID = PD1.PLACE_ID LEFT OUTER JOIN PLACE AS PD2 "
                           "ON P2.DEAD_PLACE_ID = PD2.PLACE_ID LEFT OUTER JOIN DATES AS DR ON F.DATE_START_ID = "
-                          "DR.DATE_ID LEFT OUTER JOIN PLACE AS PR ON F.PLACE_START_ID = PR.PLACE_ID ORDER BY F.FAM_ID")
-               .arg(pl("PB1"), pl("PD1"), pl("PB2"), pl("PD2"), pl("PR")));
-    // Children counted once, without the omitted ones.
-    QHash<int, int> childCount;
-    {
-        Rows c(project, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD"));
-        while (c.next())
-            if (!personHidden(c.num("PERS_ID")))
-                ++childCount[c.num("FAM_ID")];
-    }
+                          "DR.DATE_ID LEFT OUTER JOIN PLACE AS PR ON F.PLACE_START_ID = PR.PLACE_ID WHERE F.FAM_ID BETWEEN ? AND ? "
+                          "ORDER BY F.FAM_ID")
+        .arg(pl("PB1"), pl("PD1"), pl("PB2"), pl("PD2"), pl("PR"));
+}
+} // namespace
+
+FamilyPageWriter::FamilyPageWriter(PageThread& t, const QHash<int, int>& childCount)
+    : t_(t), b_(t.build), childCount_(childCount),
+      avatars_(t.project, QStringLiteral("SELECT IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID")),
+      children_(t.project, childrenSql()), docs_(t.project, SiteBuild::documentsSql("FAM_DOC", "FAM_ID", "FAM_DOC_ID")),
+      q_(t.project, familiesSql())
+{
+}
+
+QString FamilyPageWriter::write(int first, int last)
+{
+    const SiteTexts& tx = b_.tx;
     const QString title = html(tx.sOpenPersCard);
     QString list;
+    Rows& q = q_;
+    Rows& children = children_;
+    q.reset().bind(1, first).bind(2, last);
     while (q.next()) {
         const int famId = q.num("FAM_ID");
-        if (familyHidden(famId))
+        if (b_.familyHidden(famId))
             continue;
         // An omitted partner reads as a missing one.
-        const int id1 = personHidden(q.num("PERS1_ID")) ? 0 : q.num("PERS1_ID");
-        const int id2 = personHidden(q.num("PERS2_ID")) ? 0 : q.num("PERS2_ID");
+        const int id1 = b_.personHidden(q.num("PERS1_ID")) ? 0 : q.num("PERS1_ID");
+        const int id2 = b_.personHidden(q.num("PERS2_ID")) ? 0 : q.num("PERS2_ID");
         auto v = [&q](const char* col, int id) { return id > 0 ? q.str(col) : QString(); };
         const QString name1 = v("DISPLAY_NAME1", id1), name2 = v("DISPLAY_NAME2", id2);
-        status(tx.sCardFamily + QStringLiteral(" - %1 %2").arg(name1, name2));
-        const QString typeText = dict(10, q.num("TYPE_ID"));
+        t_.status(tx.sCardFamily + QStringLiteral(" - %1 %2").arg(name1, name2));
+        const QString typeText = b_.dict(10, q.num("TYPE_ID"));
         const bool divorced = q.flag("IS_RAZVOD");
         const QString link = QStringLiteral("<td><a href=\"family/family_%1.html\" title=\"%2\">").arg(famId).arg(html(tx.sCardFamily));
         list += QStringLiteral("<tr> ") + kCrlf + kTab + kTab + QStringLiteral("<td>%1</td> ").arg(famId) + kCrlf + kTab
@@ -70,11 +96,11 @@ void SiteBuild::GenerateFamilyPages()
             + QStringLiteral("</a></td> ") + kCrlf + kTab + kTab + QStringLiteral("<td>") + html(v("B_DATE2", id2))
             + QStringLiteral("</td> ") + kCrlf + kTab + kTab + QStringLiteral("<td>") + html(typeText)
             + QStringLiteral("</td> ") + kCrlf + kTab + kTab + QStringLiteral("<td>") + html(divorced ? tx.sYes : tx.sNo)
-            + QStringLiteral("</td> ") + kCrlf + kTab + kTab + QStringLiteral("<td>%1</td> ").arg(childCount.value(famId)) + kCrlf
+            + QStringLiteral("</td> ") + kCrlf + kTab + kTab + QStringLiteral("<td>%1</td> ").arg(childCount_.value(famId)) + kCrlf
             + kTab + QStringLiteral("</tr> ") + kCrlf;
 
-        const QString file = copyModel(QStringLiteral("/family/family_0.html"), QStringLiteral("/family/family_%1.html").arg(famId));
-        Placeholders p = common();
+        const QString file = b_.copyModel(QStringLiteral("/family/family_0.html"), QStringLiteral("/family/family_%1.html").arg(famId));
+        Placeholders p = b_.common();
         const bool life1 = id1 > 0 && q.flag("IS_LIFE1");
         const bool life2 = id2 > 0 && q.flag("IS_LIFE2");
         p.text(QStringLiteral("FAMILY_NAME"), name1 + QStringLiteral(" - ") + name2)
@@ -102,17 +128,17 @@ void SiteBuild::GenerateFamilyPages()
             .text(QStringLiteral("FAM_REG_DATE"), q.str("REG_DATE"))
             .text(QStringLiteral("FAM_REG_PLACE"), q.str("REG_PLACE"));
         // The husband's photos, then the wife's, whatever their sex.
-        photos(p, avatars, id1 > 0 ? q.blob("IMG_FOTO1") : QByteArray(), id1, false, QStringLiteral("../person/"),
+        b_.photos(p, avatars_, id1 > 0 ? q.blob("IMG_FOTO1") : QByteArray(), id1, false, QStringLiteral("../person/"),
                QStringLiteral("HUSB_FOTO_LIST"), QStringLiteral("HSLIDER_FLAG_1"), QStringLiteral("HSLIDER_FLAG_2"));
-        photos(p, avatars, id2 > 0 ? q.blob("IMG_FOTO2") : QByteArray(), id2, true, QStringLiteral("../person/"),
+        b_.photos(p, avatars_, id2 > 0 ? q.blob("IMG_FOTO2") : QByteArray(), id2, true, QStringLiteral("../person/"),
                QStringLiteral("WIFE_FOTO_LIST"), QStringLiteral("WSLIDER_FLAG_1"), QStringLiteral("WSLIDER_FLAG_2"));
-        if (!character(opt.FamSections, 2)) {
+        if (!b_.character(b_.opt.FamSections, 2)) {
             p.markup(QStringLiteral("VISIBLE_SEC_CHILD"), QStringLiteral("hidden")).markup(QStringLiteral("CHILD_LIST"), QString());
         } else {
             QString rows;
             children.reset().bind(1, famId);
             while (children.next()) {
-                if (personHidden(children.num("PERS_ID")))
+                if (b_.personHidden(children.num("PERS_ID")))
                     continue;
                 const QString sex = children.str("SEX");
                 const QString sexLabel = sex == QLatin1String("M") ? tx.sSon
@@ -130,16 +156,34 @@ void SiteBuild::GenerateFamilyPages()
             }
             p.markup(QStringLiteral("VISIBLE_SEC_CHILD"), QString()).markup(QStringLiteral("CHILD_LIST"), rows);
         }
-        if (!character(opt.FamSections, 3)) {
+        if (!b_.character(b_.opt.FamSections, 3)) {
             p.markup(QStringLiteral("VISIBLE_SEC_DOC"), QStringLiteral("hidden")).markup(QStringLiteral("DOC_LIST"), QString());
         } else {
-            const QString items = documentSection(docs, famId, QStringLiteral("familyGallery"), false);
+            const QString items = b_.documentSection(docs_, famId, QStringLiteral("familyGallery"), false);
             p.markup(QStringLiteral("VISIBLE_SEC_DOC"), QString()).markup(QStringLiteral("DOC_LIST"), items);
         }
-        fillModel(file, p);
-        ++result.families;
-        step();
+        b_.fillModel(file, p);
+        ++pages;
+        t_.pageDone();
     }
+    return list;
+}
+
+void SiteBuild::GenerateFamilyPages()
+{
+    // Children counted once, without the omitted ones.
+    QHash<int, int> childCount;
+    {
+        Rows c(project, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD"));
+        while (c.next())
+            if (!personHidden(c.num("PERS_ID")))
+                ++childCount[c.num("FAM_ID")];
+    }
+    int pages = 0;
+    const QString list = writeInChunks(
+        *this, stageKeys(project, QStringLiteral("SELECT FAM_ID AS REC_KEY FROM FAM ORDER BY FAM_ID")), opt.threads,
+        [&childCount](PageThread& t) { return std::make_unique<FamilyPageWriter>(t, childCount); }, pages);
+    result.families += pages;
     Placeholders p = common();
     p.markup(QStringLiteral("FAM_LIST"), list);
     fillPage(siteFolder + QStringLiteral("/families.html"), p);

@@ -9,6 +9,7 @@
 #include "site/core/SiteFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace kl::site {
@@ -79,20 +80,26 @@ SiteResult GenerateSite(db::Connection& project, db::Connection& master, const S
         if (!CopyFolder(templFolder + QStringLiteral("/*"), siteFolder))
             throw Error(QStringLiteral("Cannot copy the site template files to %1.").arg(siteFolder));
 
-        build.prepare();
-        build.GenerateIndexPage();
-        build.GeneratePersonPages();
-        build.GenerateFamilyPages();
-        build.GenerateEventPages();
-        build.GenerateCatalogPages();
-        build.GenerateDocsPage();
-        build.GenerateContactPage();
-        build.GenerateStatPage();
-        build.GenerateSitemapPage();
+        QElapsedTimer clock;
+        clock.start();
+        auto stage = [&](const char* name, void (SiteBuild::*write)()) {
+            (build.*write)();
+            build.result.stageMs.append({QString::fromLatin1(name), clock.restart()});
+        };
+        stage("prepare", &SiteBuild::prepare);
+        stage("index", &SiteBuild::GenerateIndexPage);
+        stage("persons", &SiteBuild::GeneratePersonPages);
+        stage("families", &SiteBuild::GenerateFamilyPages);
+        stage("events", &SiteBuild::GenerateEventPages);
+        stage("catalog", &SiteBuild::GenerateCatalogPages);
+        stage("documents", &SiteBuild::GenerateDocsPage);
+        stage("contact", &SiteBuild::GenerateContactPage);
+        stage("statistics", &SiteBuild::GenerateStatPage);
+        stage("sitemap", &SiteBuild::GenerateSitemapPage);
         if (options.ShowPagePers)
-            build.GenerateTreePages();
+            stage("charts", &SiteBuild::GenerateTreePages);
         if (options.ShowPageTree)
-            build.GenerateFullTreePage();
+            stage("full tree", &SiteBuild::GenerateFullTreePage);
         if (options.atWhole)
             options.atWhole();
         // Never over another folder: rename() would take an empty one's place.

@@ -15,8 +15,10 @@ namespace kl::site {
 // written. A note of the build (WorkRecord) lives while it runs. The package is unpacked
 // into "TEMPL_TMP_<stamp>" beside it, which is removed on every path. Throws
 // kl::Error (naming the file or entry at fault) or Cancelled; a failed or
-// cancelled build removes its site folder. Runs on any thread: it reads only
-// its two connections and `options`.
+// cancelled build removes its site folder. Runs on any thread: it reads its
+// two connections and `options`, and the record pages' workers (see
+// SiteOptions::threads) read the project's file through connections of their
+// own, so the project must hold no change that is not committed.
 SiteResult GenerateSite(db::Connection& project, db::Connection& master, const SiteOptions& options,
                         const SiteProgress& progress = {});
 

@@ -1,4 +1,5 @@
 // The list of persons and one page per person.
+#include "site/core/PageWorkers.h"
 #include "site/core/SiteBuild.h"
 #include "site/core/SiteFiles.h"
 
@@ -20,21 +21,35 @@ const QString kCrlf = QStringLiteral("\r\n");
 const QString kTab = QStringLiteral("\t");
 } // namespace
 
-// The person pages' statements, prepared once for the whole writer.
-class PersonPageWriter {
+namespace {
+// The persons with what their pages and the list of persons show, narrowed
+// by `where`.
+QString personsSql(const QString& where)
+{
+    return QStringLiteral("SELECT P.*, D1.DATE_STR AS BIRTH_DATE, D2.DATE_STR AS DEAD_DATE, %1 AS BIRTH_PLACE, "
+                          "%2 AS DEAD_PLACE FROM PERS AS P LEFT JOIN DATES AS D1 ON P.BIRTH_DATE_ID = "
+                          "D1.DATE_ID LEFT JOIN DATES AS D2 ON P.DEAD_DATE_ID = D2.DATE_ID LEFT JOIN PLACE AS "
+                          "P1 ON P.BIRTH_PLACE_ID = P1.PLACE_ID LEFT JOIN PLACE AS P2 ON P.DEAD_PLACE_ID = "
+                          "P2.PLACE_ID %3 ORDER BY P.PERS_ID")
+        .arg(datasets::placeNameExpr(QStringLiteral("P1")), datasets::placeNameExpr(QStringLiteral("P2")), where);
+}
+} // namespace
+
+// The person pages' statements, prepared once for each thread's writer.
+class PersonPageWriter : public ChunkWriter {
 public:
-    explicit PersonPageWriter(SiteBuild& b)
-        : b_(b),
-          avatars_(b.project, QStringLiteral("SELECT IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID")),
-          father_(b.project, parentSql(1)), mother_(b.project, parentSql(2)),
-          partners_(b.project, QStringLiteral("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, P1.DISPLAY_NAME AS NAME1, "
+    explicit PersonPageWriter(PageThread& t)
+        : t_(t), b_(t.build), q_(t.project, personsSql(QStringLiteral("WHERE P.PERS_ID BETWEEN ? AND ?"))),
+          avatars_(t.project, QStringLiteral("SELECT IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID")),
+          father_(t.project, parentSql(1)), mother_(t.project, parentSql(2)),
+          partners_(t.project, QStringLiteral("SELECT F.FAM_ID, F.PERS1_ID, F.PERS2_ID, P1.DISPLAY_NAME AS NAME1, "
                                               "P2.DISPLAY_NAME AS NAME2 FROM FAM AS F LEFT JOIN PERS AS P1 ON "
                                               "F.PERS1_ID = P1.PERS_ID LEFT JOIN PERS AS P2 ON F.PERS2_ID = "
                                               "P2.PERS_ID WHERE F.PERS1_ID = ? OR F.PERS2_ID = ? ORDER BY F.FAM_ID")),
-          children_(b.project, QStringLiteral("SELECT C.CHILD_ID, P.PERS_ID, P.SEX, P.DISPLAY_NAME FROM CHILD AS C "
+          children_(t.project, QStringLiteral("SELECT C.CHILD_ID, P.PERS_ID, P.SEX, P.DISPLAY_NAME FROM CHILD AS C "
                                               "INNER JOIN PERS AS P ON C.PERS_ID = P.PERS_ID WHERE C.FAM_ID = ? "
                                               "ORDER BY C.CHILD_ID")),
-          facts_(b.project,
+          facts_(t.project,
                  QStringLiteral("SELECT FT.FACT_TYPE_NAME, FT.COLUMN_TYPE, FT.CATEGORY_NAME, PF.VALUE_TEXT, "
                                 "PF.VALUE_NUMBER, PF.VALUE_MEMO, D.DATE_STR, %1 AS PLACE_NAME FROM (PERS_FACT AS PF "
                                 "INNER JOIN FACT_TYPE AS FT ON PF.FACT_TYPE_ID = FT.FACT_TYPE_ID) LEFT OUTER JOIN "
@@ -42,11 +57,13 @@ public:
                                 "P.PLACE_ID WHERE PF.PERS_ID = ? AND (PF.RESN IS NULL OR PF.RESN <> 1) ORDER BY "
                                 "PF.PERS_FACT_ID")
                      .arg(datasets::placeNameExpr(QStringLiteral("P")))),
-          evenSort_(b.project, QStringLiteral("SELECT EVEN_ID, PREV_EVEN_ID FROM EVEN_SORT WHERE PERS_ID = ? ORDER BY "
+          evenSort_(t.project, QStringLiteral("SELECT EVEN_ID, PREV_EVEN_ID FROM EVEN_SORT WHERE PERS_ID = ? ORDER BY "
                                               "EVEN_SORT_ID")),
-          docs_(b.project, SiteBuild::documentsSql("PERS_DOC", "PERS_ID", "PERS_DOC_ID")), chronoLoader_(b.project)
+          docs_(t.project, SiteBuild::documentsSql("PERS_DOC", "PERS_ID", "PERS_DOC_ID")), chronoLoader_(t.project)
     {
     }
+
+    QString write(int first, int last) override;
 
     static QString parentSql(int side)
     {
@@ -231,7 +248,7 @@ public:
                               .arg(html(label), QString::number(l.OTHER_PERS_ID), html(l.OTHER_NAME),
                                    html(b_.tx.sOpenPersCard));
             }
-            QString values = GetEventValuesText(b_.lookups(), l.PERS_EVEN_ID, b_.templFolder, b_.siteFolder,
+            QString values = GetEventValuesText(t_.lookups, l.PERS_EVEN_ID, b_.templFolder, b_.siteFolder,
                                                 [this](const QString& kind, const db::Dataset&, const QString&,
                                                        const QString&) { Q_UNUSED(kind); });
             if (!values.isEmpty())
@@ -262,41 +279,28 @@ public:
     }
 
 private:
+    PageThread& t_;
     SiteBuild& b_;
-
-public:
-    Rows avatars_, father_, mother_, partners_, children_, facts_, evenSort_, docs_;
+    Rows q_, avatars_, father_, mother_, partners_, children_, facts_, evenSort_, docs_;
     PersChronoLoader chronoLoader_;
 };
 
-void SiteBuild::GeneratePersonPages()
+QString PersonPageWriter::write(int first, int last)
 {
-    // The chart buttons of the person pages, as script strings.
-    {
-        Placeholders p;
-        for (int k = 1; k <= 4; ++k)
-            p.markup(QStringLiteral("SHOW_TREE_%1").arg(k),
-                     character(opt.TreeKinds, k) ? QString() : QStringLiteral("class=\\\"hidden\\\""));
-        fillPage(siteFolder + QStringLiteral("/js/table.init.js"), p);
-    }
-    PersonPageWriter w(*this);
+    const SiteTexts& tx = b_.tx;
     const QString title = html(tx.sOpenPersCard);
     QString list;
-    Rows q(project, QStringLiteral("SELECT P.*, D1.DATE_STR AS BIRTH_DATE, D2.DATE_STR AS DEAD_DATE, %1 AS BIRTH_PLACE, "
-                                   "%2 AS DEAD_PLACE FROM PERS AS P LEFT JOIN DATES AS D1 ON P.BIRTH_DATE_ID = "
-                                   "D1.DATE_ID LEFT JOIN DATES AS D2 ON P.DEAD_DATE_ID = D2.DATE_ID LEFT JOIN PLACE AS "
-                                   "P1 ON P.BIRTH_PLACE_ID = P1.PLACE_ID LEFT JOIN PLACE AS P2 ON P.DEAD_PLACE_ID = "
-                                   "P2.PLACE_ID ORDER BY P.PERS_ID")
-                        .arg(datasets::placeNameExpr(QStringLiteral("P1")), datasets::placeNameExpr(QStringLiteral("P2"))));
+    Rows& q = q_;
+    q.reset().bind(1, first).bind(2, last);
     while (q.next()) {
         const int id = q.num("PERS_ID");
-        if (personHidden(id))
+        if (b_.personHidden(id))
             continue;
         const QString name = q.str("DISPLAY_NAME");
-        status(tx.sReport1 + QStringLiteral(" - ") + name);
+        t_.status(tx.sReport1 + QStringLiteral(" - ") + name);
         const bool living = q.flag("IS_LIFE");
         list += QStringLiteral("<tr> ") + kCrlf + kTab + kTab + QStringLiteral("<td>%1</td> ").arg(id) + kCrlf + kTab
-            + kTab + QStringLiteral("<td>") + html(sexText(q.str("SEX"))) + QStringLiteral("</td> ") + kCrlf + kTab + kTab
+            + kTab + QStringLiteral("<td>") + html(b_.sexText(q.str("SEX"))) + QStringLiteral("</td> ") + kCrlf + kTab + kTab
             + QStringLiteral("<td><a href=\"person/person_%1.html\" title=\"%2\">").arg(id).arg(title) + html(q.str("SURN"))
             + QStringLiteral("</a></td> ") + kCrlf + kTab + kTab + QStringLiteral("<td>") + html(q.str("GIVN"))
             + QStringLiteral("</td> ") + kCrlf + kTab + kTab + QStringLiteral("<td>") + html(q.str("MIDN"))
@@ -307,8 +311,9 @@ void SiteBuild::GeneratePersonPages()
             + QStringLiteral("</td> ") + kCrlf + kTab + kTab + QStringLiteral("<td align=\"center\"></td> ") + kCrlf
             + QStringLiteral("</tr> ") + kCrlf;
 
-        const QString file = copyModel(QStringLiteral("/person/person_0.html"), QStringLiteral("/person/person_%1.html").arg(id));
-        Placeholders p = common();
+        const QString file =
+            b_.copyModel(QStringLiteral("/person/person_0.html"), QStringLiteral("/person/person_%1.html").arg(id));
+        Placeholders p = b_.common();
         p.text(QStringLiteral("DISPLAY_NAME"), name)
             .text(QStringLiteral("LAST_NAME"), q.str("SURN"))
             .text(QStringLiteral("FIRST_NAME"), q.str("GIVN"))
@@ -322,16 +327,34 @@ void SiteBuild::GeneratePersonPages()
             .text(QStringLiteral("DEATH_PLACE"), living ? QString() : q.str("DEAD_PLACE"))
             .notes(QStringLiteral("PERS_NOTES"), q.str("NOTES"))
             .markup(QStringLiteral("PERSON_ID"), QString::number(id));
-        photos(p, w.avatars_, q.blob("IMAGE_FOTO"), id, q.str("SEX") == QLatin1String("F"), QString(),
-               QStringLiteral("PERS_FOTO_LIST"), QStringLiteral("SLIDER_FLAG_1"), QStringLiteral("SLIDER_FLAG_2"));
-        w.family(p, id);
-        w.factsSection(p, id);
-        w.eventsSection(p, q, id);
-        w.docsSection(p, id);
-        fillModel(file, p);
-        ++result.persons;
-        step();
+        b_.photos(p, avatars_, q.blob("IMAGE_FOTO"), id, q.str("SEX") == QLatin1String("F"), QString(),
+                  QStringLiteral("PERS_FOTO_LIST"), QStringLiteral("SLIDER_FLAG_1"), QStringLiteral("SLIDER_FLAG_2"));
+        family(p, id);
+        factsSection(p, id);
+        eventsSection(p, q, id);
+        docsSection(p, id);
+        b_.fillModel(file, p);
+        ++pages;
+        t_.pageDone();
     }
+    return list;
+}
+
+void SiteBuild::GeneratePersonPages()
+{
+    // The chart buttons of the person pages, as script strings.
+    {
+        Placeholders p;
+        for (int k = 1; k <= 4; ++k)
+            p.markup(QStringLiteral("SHOW_TREE_%1").arg(k),
+                     character(opt.TreeKinds, k) ? QString() : QStringLiteral("class=\\\"hidden\\\""));
+        fillPage(siteFolder + QStringLiteral("/js/table.init.js"), p);
+    }
+    int pages = 0;
+    const QString list = writeInChunks(
+        *this, stageKeys(project, QStringLiteral("SELECT PERS_ID AS REC_KEY FROM PERS ORDER BY PERS_ID")), opt.threads,
+        [](PageThread& t) { return std::make_unique<PersonPageWriter>(t); }, pages);
+    result.persons += pages;
     Placeholders p = common();
     p.markup(QStringLiteral("PERSON_LIST"), list);
     fillPage(siteFolder + QStringLiteral("/persons.html"), p);

@@ -205,6 +205,18 @@ void SiteBuild::step() const
     checkCancel();
 }
 
+void SiteBuild::stepped(int pages) const
+{
+    if (progress_.step)
+        for (int i = 0; i < pages; ++i)
+            progress_.step();
+}
+
+bool SiteBuild::cancelRequested() const
+{
+    return progress_.cancelled && progress_.cancelled();
+}
+
 QString SiteBuild::place(int placeId) const
 {
     return placeId > 0 ? places_.value(placeId) : QString();
@@ -239,6 +251,7 @@ QString SiteBuild::sexText(const QString& sex) const
 QString SiteBuild::copyModel(const QString& model, const QString& target) const
 {
     const QString source = templFolder + model;
+    const std::lock_guard<std::mutex> lock(pagesMutex_);
     if (!models_.contains(source)) {
         if (!QFileInfo(source).isFile())
             throw Error(QStringLiteral("Cannot copy the page %1 to %2.").arg(source, siteFolder + target));
@@ -251,13 +264,21 @@ QString SiteBuild::copyModel(const QString& model, const QString& target) const
 
 void SiteBuild::fillModel(const QString& file, const Placeholders& values) const
 {
-    const auto pending = pendingPages_.constFind(file);
-    if (pending == pendingPages_.constEnd()) {
+    QString model;
+    bool pending = false;
+    {
+        const std::lock_guard<std::mutex> lock(pagesMutex_);
+        const auto at = pendingPages_.constFind(file);
+        if (at != pendingPages_.constEnd()) {
+            pending = true;
+            model = models_.value(*at);
+            pendingPages_.erase(at);
+        }
+    }
+    if (!pending) {
         fillPage(file, values);
         return;
     }
-    const QString model = models_.value(*pending);
-    pendingPages_.erase(pending);
     // A page written before under this name (a link among them) is replaced.
     // A failed build removes its folder, so the pages need no sync to disk.
     writeNewPage(file, substitute(model, values));
@@ -270,6 +291,9 @@ void SiteBuild::writeBytes(const QString& file, const QByteArray& bytes) const
 
 bool SiteBuild::CopySiteDocument(Rows& row, bool replace)
 {
+    // One document at a time: a document linked from pages on two threads
+    // is brought in once.
+    const std::lock_guard<std::mutex> lock(documentsMutex_);
     const int docId = row.num("DOC_ID");
     const QString ext = copyExtension(row.str("FILE_EXT2"));
     const QString target = siteFolder + QStringLiteral("/doc/doc_%1.%2").arg(docId).arg(ext);
@@ -390,14 +414,14 @@ void SiteBuild::photos(Placeholders& p, Rows& avatars, const QByteArray& mainPho
         // A photo the persons writer wrote is not written again.
         const QString dir = siteFolder + QStringLiteral("/person/images/");
         const QString first = dir + QStringLiteral("%1_1.jpg").arg(persId);
-        if (!QFileInfo::exists(first))
+        if (!QFileInfo::exists(first) && claimPhoto(first))
             writeBytes(first, mainPhoto);
         items = item(prefix + QStringLiteral("images/%1_1.jpg").arg(persId));
         avatars.reset().bind(1, persId);
         while (avatars.next()) {
             ++count;
             const QString file = dir + QStringLiteral("%1_%2.jpg").arg(persId).arg(count);
-            if (!QFileInfo::exists(file))
+            if (!QFileInfo::exists(file) && claimPhoto(file))
                 writeBytes(file, avatars.blob("IMAGE_FOTO"));
             items += item(prefix + QStringLiteral("images/%1_%2.jpg").arg(persId).arg(count));
         }
@@ -407,13 +431,19 @@ void SiteBuild::photos(Placeholders& p, Rows& avatars, const QByteArray& mainPho
     p.markup(flag2, count < 2 ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+bool SiteBuild::claimPhoto(const QString& file)
+{
+    const std::lock_guard<std::mutex> lock(photosMutex_);
+    if (photosWritten_.contains(file))
+        return false;
+    photosWritten_.insert(file);
+    return true;
+}
+
 void SiteBuild::referRecord(const QString& kind, int id)
 {
-    const QString key = kind + QLatin1Char('_') + QString::number(id);
-    if (referenceKeys_.contains(key))
-        return;
-    referenceKeys_.insert(key);
-    references_.append({kind, id});
+    const std::lock_guard<std::mutex> lock(referencesMutex_);
+    referenceKeys_.insert(kind + QLatin1Char('_') + QString::number(id));
 }
 
 } // namespace kl::site

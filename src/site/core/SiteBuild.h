@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 namespace kl::db {
 class Connection;
@@ -90,6 +91,10 @@ public:
     Placeholders switches() const; // the ten switches only
     void status(const QString& text) const;
     void step() const;
+    // `pages` steps of the progress, without looking for a cancel (a page
+    // writer's calling thread reports its workers' pages so).
+    void stepped(int pages) const;
+    bool cancelRequested() const;
     QString place(int placeId) const;
     const DateCache& dates() const { return dates_; }
     QString date(int dateId) const;
@@ -103,7 +108,9 @@ public:
     const QSet<int>& hiddenFamilies() const { return hiddenFamilies_; }
     // A record's page made from a model page; returns the target, which
     // fillModel writes. The model is read once per build and each page
-    // written once, instead of copied, read back and written again.
+    // written once, instead of copied, read back and written again. The
+    // record page writers call these, CopySiteDocument, photos and
+    // referRecord from several threads at once.
     QString copyModel(const QString& model, const QString& target) const;
     // Writes a page named by copyModel (or fills an existing page in place).
     void fillModel(const QString& file, const Placeholders& values) const;
@@ -142,18 +149,13 @@ private:
     QHash<int, bool> documentsDone_; // DOC_ID -> brought into the site
     mutable QHash<QString, QString> models_;       // model path -> its text
     mutable QHash<QString, QString> pendingPages_; // target -> model path
-    QList<QPair<QString, int>> references_;
     QSet<QString> referenceKeys_;
+    QSet<QString> photosWritten_;
     std::unique_ptr<datasets::CalcLookups> lookups_;
-    QHash<int, std::shared_ptr<Rows>> dictNames_;
-
-public:
-    // The name of a dictionary record; false when there is no such record.
-    bool dictName(int dictId, const QString& sql, int id, QString& name);
-
-private:
-
-    friend class PersonPageWriter;
+    // What the record page writers' threads share.
+    mutable std::mutex pagesMutex_, documentsMutex_, referencesMutex_, photosMutex_;
+    // True for the first caller of a photo's file, which writes it.
+    bool claimPhoto(const QString& file);
 
 public:
     datasets::CalcLookups& lookups() { return *lookups_; }

@@ -103,6 +103,10 @@ struct SiteOptions {
     QString docFolder;
     // Persons with IS_LIFE set stay off the site.
     bool hideLiving = false;
+    // The threads that write the person, family and event pages, each with
+    // its own connection to the project: 0 one per processor (at most 8),
+    // 1 the building thread alone. The site is the same either way.
+    int threads = 0;
 
     SiteTexts texts;
     QString projectLang = QStringLiteral("EN"); // "RU" gives the Russian sex texts
@@ -130,6 +134,9 @@ struct SiteResult {
     // Names of the documents left out: no readable file and no stored picture,
     // or a picture that does not decode.
     QStringList leftOut;
+    // How long each stage of the build took, in milliseconds, in the order
+    // the stages ran ("persons", "events"...): where a large site's time goes.
+    QList<QPair<QString, qint64>> stageMs;
 };
 
 // Progress of a build: the status text, and one step per record page. Return
