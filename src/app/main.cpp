@@ -13,6 +13,7 @@
 #include "editors/search/ShowSearch.h"
 #include "editors/twins/TfmTwins.h"
 #include "editors/wizard/TfmFamilyWizard.h"
+#include "common/places/MapPages.h"
 #include "common/ui/PortraitImage.h"
 #include "common/ui/TfmSelectImage.h"
 #include "exchange/ui/CopyRunner.h"
@@ -253,7 +254,7 @@ int main(int argc, char** argv)
     // The embedded browser of the map windows shares its graphics context and
     // starts as the superuser too.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    kl::web::prepareEngineStart();
+    kl::web::prepareEngineStart(kl::mapProviderHosts());
     installEditorHost();
     // Large scans decode; a header claiming a gigantic picture is still refused.
     kl::image::raiseAllocationLimit();

@@ -2,7 +2,10 @@
 // switch, the store chain's order, and the drag session's tables.
 #include "ChartFixture.h"
 #include "support/InterfaceLanguages.h"
+#include "platform/web/BrowserView.h"
 #include "support/web/MissingEngine.h"
+#include "support/web/NetworkTraps.h"
+#include "support/web/WebStandIn.h"
 
 #include "charts/templates/TemplateDialogs.h"
 #include "charts/templates/TemplateStore.h"
@@ -158,6 +161,19 @@ public:
     std::vector<RecordingPage*> pages;
     std::unique_ptr<TfmTree> window;
 };
+
+// No page in the chart window's browser reaches a server, by any window or
+// frame it makes.
+TEST_F(ChartWindowTest, NoPageReachesTheNetwork)
+{
+    WebStandIn::install();
+    TfmTree::setPageFactory({});
+    TfmTree& w = open("R", 3);
+    auto* view = w.findChild<web::BrowserView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitLoaded(view));
+    EXPECT_TRUE(nothingReachesTheNetwork(view, w.current()->data.Folder));
+}
 
 TEST_F(ChartWindowTest, TabsFoldersAndClosing)
 {

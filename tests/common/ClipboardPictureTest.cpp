@@ -1,5 +1,6 @@
 #include "common/utils/ClipboardPicture.h"
 
+#include "support/OpenWatch.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 
@@ -10,9 +11,6 @@
 #include <QMimeData>
 
 #include <gtest/gtest.h>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 using namespace kl;
 
@@ -40,33 +38,7 @@ TEST(ClipboardPicture, PicturesCountTextDoesNot)
     EXPECT_FALSE(MimeHasPicture(nullptr));
 }
 
-namespace {
-
-// Whether a file was opened since the watch began (inotify: any open counts,
-// whatever the file system's access-time rule).
-class OpenWatch {
-public:
-    explicit OpenWatch(const QString& path)
-        : fd_(inotify_init1(IN_NONBLOCK)), wd_(inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN))
-    {
-    }
-    ~OpenWatch() { ::close(fd_); }
-    bool valid() const { return fd_ >= 0 && wd_ >= 0; }
-    bool opened()
-    {
-        alignas(inotify_event) char buf[4096];
-        bool any = false;
-        while (::read(fd_, buf, sizeof buf) > 0)
-            any = true;
-        return any;
-    }
-
-private:
-    int fd_;
-    int wd_;
-};
-
-} // namespace
+using test::OpenWatch;
 
 // Bytes another program offers under a declared format are read only as that
 // format: an SVG that names a private picture, offered as PNG, as SVG or as

@@ -11,11 +11,20 @@
 #include "platform/db/SideFiles.h"
 #include "platform/zip/ZipArchive.h"
 #include "support/FileBytes.h"
+#include "support/OpenWatch.h"
 #include "support/ProjectFixture.h"
+#include "support/RawZip.h"
 #include "support/TestPictures.h"
+#include "support/Wait.h"
 
 #include <QDirIterator>
+#include <QTest>
 #include <QImage>
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
 
 namespace kl::test {
 
@@ -280,6 +289,67 @@ TEST_F(ImportMediaSafety, ArchiveWithDocumentsNamedAsDatabaseFilesIsRefused)
             EXPECT_TRUE(filesBelow(restore).isEmpty());
         }
     }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A stranger's ZIP of many empty entries, named by many FILE lines, is
+// examined once per import, its entries read only so far; a cancel ends the
+// look at the files before it reaches the last of them.
+TEST_F(ImportMediaSafety, AFileNamedManyTimesIsExaminedOnceAndACancelEndsTheLook)
+{
+    const QString home = dir->file(QStringLiteral("home"));
+    QDir().mkpath(home);
+    std::vector<RawEntry> entries;
+    entries.reserve(200000);
+    for (int i = 0; i < 200000; ++i)
+        entries.push_back({QStringLiteral("e/%1").arg(i), AE_IFREG, {}, false});
+    // The document part comes far too late to be looked for.
+    entries.push_back({QStringLiteral("[Content_Types].xml"), AE_IFREG, "<Types/>", false});
+    entries.push_back({QStringLiteral("word/document.xml"), AE_IFREG, "<w/>", false});
+    const QString zip = home + QStringLiteral("/big.docx");
+    writeRaw(zip, entries);
+    QByteArray body;
+    for (int i = 0; i < 30; ++i)
+        body += "0 @O" + QByteArray::number(i) + "@ OBJE\n1 FILE " + (i % 2 ? "./big.docx" : "big.docx") + "\n";
+    const QString gedFile = home + QStringLiteral("/family.ged");
+    ASSERT_TRUE(writeBytes(gedFile, ged(body.constData())));
+
+    OpenWatch watch(zip);
+    ASSERT_TRUE(watch.valid());
+    EXPECT_EQ(gedcom::outsideMediaFiles(gedFile, QString(), QStringLiteral("UTF-8")), QStringList());
+    // One examination: the file, and its entries read through the same descriptor.
+    EXPECT_LE(watch.opens(), 2);
+    EXPECT_GT(watch.opens(), 0);
+
+    // Many such files (links to it); a cancel once the first is opened ends the look.
+    body.clear();
+    for (int i = 0; i < 40; ++i) {
+        const QString copy = home + QStringLiteral("/big%1.docx").arg(i);
+        ASSERT_EQ(::link(QFile::encodeName(zip).constData(), QFile::encodeName(copy).constData()), 0);
+        body += "0 @O" + QByteArray::number(i) + "@ OBJE\n1 FILE big" + QByteArray::number(i) + ".docx\n";
+    }
+    ASSERT_TRUE(writeBytes(gedFile, ged(body.constData())));
+    OpenWatch linksWatch(zip);
+    std::atomic_bool cancel{false};
+    std::atomic_bool ended{false};
+    QStringList listed{QStringLiteral("not yet")};
+    std::thread look([&] {
+        listed = gedcom::outsideMediaFiles(gedFile, QString(), QStringLiteral("UTF-8"), &cancel);
+        ended = true;
+    });
+    // The sign that the look has begun: the first of them was opened.
+    const bool begun = QTest::qWaitFor([&] { return linksWatch.opens() >= 1; }, kWaitMs);
+    cancel = true;
+    const bool endedInTime = QTest::qWaitFor([&] { return ended.load(); }, kWaitMs);
+    look.join();
+    ASSERT_TRUE(begun);
+    EXPECT_TRUE(endedInTime);
+    EXPECT_EQ(listed, QStringList());
+    // Not every file was examined: the cancel ended the look.
+    EXPECT_LT(linksWatch.opens(), 2 * 40);
 }
 
 } // namespace kl::test

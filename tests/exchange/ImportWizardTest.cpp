@@ -258,6 +258,8 @@ TEST_F(ImportWizard, ExampleTreeTakesItsPicturesFromTheChosenFolder)
     scripted.answer(ui::Button::Yes);
     scripted.clearAsked();
     w.goNext();
+    // The files are examined off the window's thread: the question comes then.
+    w.waitForRun();
     ASSERT_EQ(scripted.asked().size(), 1u);
     EXPECT_EQ(scripted.asked()[0].text.count(QDir::toNativeSeparators(QFileInfo(photos).canonicalFilePath())), 7);
     w.waitForRun();
@@ -433,6 +435,8 @@ TEST_F(ImportWizard, FilesFromOutsideTheFilesFolderAreShownFirstAndTakenOnlyOnYe
     scripted.answer(ui::Button::No);
     scripted.clearAsked();
     w.goNext();
+    // The files are examined off the window's thread: the question comes then.
+    w.waitForRun();
     ASSERT_EQ(scripted.asked().size(), 1u);
     const QString home = QDir::toNativeSeparators(QFileInfo(dir->path()).canonicalFilePath());
     const QString asked = scripted.asked()[0].text;

@@ -4,6 +4,7 @@
 #include "common/MainState.h"
 #include "places_docs/places/TfmLifePath.h"
 #include "platform/web/BrowserView.h"
+#include "support/web/NetworkTraps.h"
 #include "support/web/WebStandIn.h"
 #include "support/Wait.h"
 
@@ -70,4 +71,15 @@ TEST_F(LifePathTest, closingBeforeTheLoadSendsNothing)
     const int completed = w->WVBrowser->completedCalls();
     delete w;
     EXPECT_EQ(completed, 0);
+}
+
+// No page in the life path's map reaches a server (the map providers' hosts
+// aside), by any window or frame it makes.
+TEST_F(LifePathTest, NoPageOfTheMapReachesTheNetwork)
+{
+    mainState().TypeMaps = 0;
+    TfmLifePath w(events());
+    w.show();
+    ASSERT_TRUE(test::waitLoaded(w.WVBrowser));
+    EXPECT_TRUE(test::nothingReachesTheNetwork(w.WVBrowser));
 }

@@ -27,6 +27,7 @@
 #include "support/HttpTestServer.h"
 #include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
+#include "support/web/NetworkTraps.h"
 #include "support/web/WebStandIn.h"
 
 #include <QAction>
@@ -374,6 +375,19 @@ TEST_F(PlacesPageTest, BrowserThatCannotStartIsReported)
     ASSERT_TRUE(kl::test::waitLoaded(page()->wvbPlace));
     Q_EMIT page()->wvbPlace->page()->renderProcessTerminated(QWebEnginePage::KilledTerminationStatus, 9);
     EXPECT_EQ(env.dialogs.asked().size(), 1u);
+}
+
+// No page in the places page's map reaches a server (the map providers'
+// hosts aside), by any window or frame it makes.
+TEST_F(PlacesPageTest, NoPageOfTheMapReachesTheNetwork)
+{
+    PlacesPage::setOnlineForTests(1);
+    w->settings.TypeMaps = 0;
+    showPlaces();
+    ASSERT_TRUE(page()->locate(tula));
+    ASSERT_TRUE(page()->wvbPlace);
+    ASSERT_TRUE(kl::test::waitLoaded(page()->wvbPlace));
+    EXPECT_TRUE(kl::test::nothingReachesTheNetwork(page()->wvbPlace));
 }
 
 TEST_F(PlacesPageTest, FindAndCreateLocatesTheMostSpecificPlace)

@@ -30,6 +30,7 @@
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
+#include "support/web/NetworkTraps.h"
 #include "database/TdmMain.h"
 #include "support/Wait.h"
 #include "support/Screenshot.h"
@@ -575,6 +576,19 @@ TEST_F(PreviewTest, OnlyTheUsersClickReachesTheDesktop)
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kl::test::kWaitMs));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/clicked"))});
+}
+
+// No page shown in the preview reaches a server, by any window or frame it
+// makes: the person card and a register, each with a hostile page of its folder.
+TEST_F(PreviewTest, NoPageReachesTheNetwork)
+{
+    for (const auto& [code, id] : {std::pair{"PERS", persId}, std::pair{"PERS3", -1}}) {
+        SCOPED_TRACE(code);
+        auto w = preview(QString::fromLatin1(code), id);
+        ASSERT_TRUE(waitLoaded(w->WebBrowser));
+        EXPECT_TRUE(nothingReachesTheNetwork(w->WebBrowser, QFileInfo(w->ReportFile).absolutePath()));
+    }
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(PreviewTest, LinksWithinTheFamilyBookScrollThePage)

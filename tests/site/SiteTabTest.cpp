@@ -24,6 +24,7 @@
 #include "support/TempDir.h"
 #include "support/Wait.h"
 #include "support/web/WebStandIn.h"
+#include "support/web/NetworkTraps.h"
 
 #include <QAction>
 #include <QApplication>
@@ -287,6 +288,16 @@ TEST(SiteTab, OnlyTheUsersClickInThePreviewReachesTheDesktop)
     EXPECT_TRUE(test::pumpUntil([&] { return !opened.isEmpty(); }));
     shell::setUrlOpener(nullptr);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/clicked"))});
+}
+
+// No page in the site preview reaches a server, by any window or frame it makes.
+TEST(SiteTab, NoPageOfThePreviewReachesTheNetwork)
+{
+    SiteWindow s;
+    ASSERT_TRUE(s.tab);
+    ASSERT_TRUE(s.build());
+    ASSERT_TRUE(s.tab->wvbPreview);
+    EXPECT_TRUE(test::nothingReachesTheNetwork(s.tab->wvbPreview, siteSettings().mFolderSite));
 }
 
 TEST(SiteTab, PublishesByArchiveMailAndCopy)

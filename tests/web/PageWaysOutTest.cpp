@@ -4,12 +4,17 @@
 // to the desktop. Servers on this machine stand for the stranger's.
 #include "platform/web/BrowserView.h"
 #include "support/HttpTestServer.h"
+#include "support/web/NetworkTraps.h"
 #include "support/web/WebStandIn.h"
+#include "platform/web/PageScripts.h"
+#include "platform/web/WebProfile.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTcpServer>
 #include <QUdpSocket>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +112,37 @@ other.onload = function() {
     EXPECT_FALSE(tcp.hasPendingConnections());
     EXPECT_FALSE(tls.waitForNewConnection(0));
     EXPECT_FALSE(tls.hasPendingConnections());
+}
+
+// What holds a page's connections lies below its scripts: with the script
+// that takes WebRTC's names away gone, every window and frame the page gets
+// has WebRTC, and still no server on a loopback address hears anything (nor
+// from connections made ahead of time, nor WebTransport).
+TEST(PageWaysOut, NoWindowOrFrameReachesTheNetworkEvenWithWebRtcInScripts)
+{
+    test::WebStandIn::install();
+    QWebEngineScriptCollection& scripts = *web::sharedProfile()->scripts();
+    const QList<QWebEngineScript> removal = scripts.find(QStringLiteral("kl-no-webrtc"));
+    ASSERT_FALSE(removal.isEmpty());
+    for (const QWebEngineScript& s : removal)
+        scripts.remove(s);
+    {
+        web::BrowserView view;
+        view.resize(400, 300);
+        EXPECT_TRUE(test::nothingReachesTheNetwork(&view));
+        // The page's own window had WebRTC and gathered: the attempts were real.
+        EXPECT_TRUE(view.title().contains(QStringLiteral("own window=gathered"))) << view.title().toStdString();
+        // A view held to the map providers' hosts, as the map pages are.
+        web::BrowserView map;
+        map.resize(400, 300);
+        map.browserPage()->setAllowedHosts({QStringLiteral("googleapis.com")});
+        EXPECT_TRUE(test::nothingReachesTheNetwork(&map));
+    }
+    web::addNoWebRtcScript(web::sharedProfile());
+    // With the script back, every way is tried again.
+    web::BrowserView view;
+    view.resize(400, 300);
+    EXPECT_TRUE(test::nothingReachesTheNetwork(&view));
 }
 
 // Nothing a page asks permission for is given: the request is answered, and

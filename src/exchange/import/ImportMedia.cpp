@@ -84,7 +84,7 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
             *refused = true;
         return failed(ref, GetUIString(why));
     };
-    const MediaLookup m = lookUpMedia({o_.gedcomPath, o_.mediaFolder, o_.outsideFolder}, ref);
+    const MediaLookup m = lookUpMedia({o_.gedcomPath, o_.mediaFolder, o_.outsideFolder, &mediaContent_}, ref);
     switch (m.status) {
     case MediaLookup::Empty: return {};
     case MediaLookup::Web: break;

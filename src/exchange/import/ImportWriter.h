@@ -4,6 +4,7 @@
 #include "common/dates/TDateStruct.h"
 #include "database/persons/DisplayNames.h"
 #include "exchange/import/GedcomModel.h"
+#include "exchange/import/MediaFiles.h"
 #include "platform/core/Error.h"
 #include "platform/db/BoundValue.h"
 #include "exchange/import/WriteLane.h"
@@ -396,6 +397,7 @@ private:
     QList<Copy> recordMoves_;
     QList<Copy> moves_;
     QHash<QString, Copy> copyBySource_;     // by the source's canonical path
+    MediaContentCache mediaContent_;        // what each named file holds, examined once
     QHash<QString, QString> localByFinal_;  // a copy's scratch path by its documents path
     QSet<QString> reservedNames_;           // lower-cased names this run gave
     qint64 copiedBytes_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -75,17 +76,23 @@ MediaContent videoOrDocument(const QByteArray& h)
     return MediaContent::None;
 }
 
-// An Office Open XML file: a ZIP with its content types and a document part.
-bool isOfficeZip(const QString& path)
+// An Office Open XML file: a ZIP with its content types and a document part,
+// told from its first entries (a stranger's ZIP may list millions).
+bool isOfficeZip(const QString& path, const std::atomic_bool* cancel)
 {
     try {
         bool types = false;
         bool part = false;
-        for (const zip::EntryInfo& e : zip::listEntries(path)) {
+        int seen = 0;
+        QElapsedTimer clock;
+        clock.start();
+        zip::visitEntries(path, [&](const zip::EntryInfo& e) {
             types = types || e.name == QLatin1String("[Content_Types].xml");
             part = part || e.name.startsWith(QLatin1String("word/")) || e.name.startsWith(QLatin1String("xl/"))
                    || e.name.startsWith(QLatin1String("ppt/"));
-        }
+            return !(types && part) && ++seen < kMaxOfficeEntries && !(cancel && *cancel)
+                   && !clock.hasExpired(kOfficeCheckMs);
+        });
         return types && part;
     } catch (const std::exception&) {
         return false;
@@ -143,12 +150,25 @@ private:
     }
     MediaLookup found(const QString& path, bool byName)
     {
-        if (mediaContentOf(path) == MediaContent::None)
+        if (contentOf(path) == MediaContent::None)
             return refused(MediaLookup::NotMedia);
         m_.path = path;
         m_.byName = byName;
         m_.outside = byName || !ownFile(f_, path);
         return status(MediaLookup::Found);
+    }
+    MediaContent contentOf(const QString& path)
+    {
+        if (!f_.cache)
+            return mediaContentOf(path, f_.cancel);
+        const auto known = f_.cache->constFind(path);
+        if (known != f_.cache->constEnd())
+            return *known;
+        const MediaContent kind = mediaContentOf(path, f_.cancel);
+        // A check cut short by the cancel is not kept as the file's answer.
+        if (!(f_.cancel && *f_.cancel))
+            f_.cache->insert(path, kind);
+        return kind;
     }
     // A file not where the reference says (a path of the machine the file
     // was written on) is looked for by its name in the folder the user gave
@@ -245,7 +265,7 @@ MediaLookup Resolver::run()
 
 } // namespace
 
-MediaContent mediaContentOf(QFile& file)
+MediaContent mediaContentOf(QFile& file, const std::atomic_bool* cancel)
 {
     const QByteArray head = file.read(128);
     const MediaContent kind = pictureOrSound(head);
@@ -259,14 +279,14 @@ MediaContent mediaContentOf(QFile& file)
     // The entries are read from the file already opened: a file opened inside
     // its folder has no name of its own, and its path may since name another.
     const QString opened = file.handle() >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(file.handle()) : file.fileName();
-    return isOfficeZip(opened) ? MediaContent::Office : MediaContent::None;
+    return isOfficeZip(opened, cancel) ? MediaContent::Office : MediaContent::None;
 }
 
-MediaContent mediaContentOf(const QString& path)
+MediaContent mediaContentOf(const QString& path, const std::atomic_bool* cancel)
 {
     // The last part is opened without following a link.
     const std::unique_ptr<QFile> file = openInsideFolder(path, QString());
-    return file ? mediaContentOf(*file) : MediaContent::None;
+    return file ? mediaContentOf(*file, cancel) : MediaContent::None;
 }
 
 MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference)
@@ -274,7 +294,8 @@ MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference)
     return Resolver(folders, reference.trimmed()).run();
 }
 
-QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage)
+QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage,
+                              const std::atomic_bool* cancel, MediaContentCache* cache)
 {
     QStringList out;
     QSet<QString> seen;
@@ -294,11 +315,13 @@ QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideF
     QFile file(gedcom);
     if (!file.open(QIODevice::ReadOnly))
         return out;
-    const MediaFolders folders{QFileInfo(gedcom).absoluteFilePath(), packageFolder, outsideFolder};
+    MediaContentCache own;
+    const MediaFolders folders{QFileInfo(gedcom).absoluteFilePath(), packageFolder, outsideFolder, cache ? cache : &own, cancel};
+    const auto cancelled = [cancel] { return cancel && *cancel; };
     try {
         GedcomRowReader reader(file, chosenCodePage);
         std::vector<GedcomRow> rows;
-        while (reader.next(rows)) {
+        while (!cancelled() && reader.next(rows)) {
             // The header's FILE is the name of the GEDCOM file itself.
             if (rows.empty() || rows.front().tag == QLatin1String("HEAD"))
                 continue;
@@ -315,7 +338,7 @@ QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideF
     } catch (const std::exception&) {
         // Not a GEDCOM file: the import refuses it, and copies nothing.
     }
-    return out;
+    return cancelled() ? QStringList() : out;
 }
 
 } // namespace kl::gedcom

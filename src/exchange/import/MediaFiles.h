@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 class QFile;
 
@@ -10,15 +13,26 @@ namespace kl::gedcom {
 // What a genealogy file links, told by a file's first bytes (and, for a ZIP
 // file, its entry names), never by its name.
 enum class MediaContent { None, Picture, Sound, Video, Pdf, Office };
-MediaContent mediaContentOf(QFile& file);
+// A ZIP's entries are read only so far (kMaxOfficeEntries entries, for at
+// most kOfficeCheckMs), and not once `cancel` is set: a ZIP not told by then
+// is no office document.
+MediaContent mediaContentOf(QFile& file, const std::atomic_bool* cancel = nullptr);
 // The same for a file the caller reached safely; None when it cannot be read.
-MediaContent mediaContentOf(const QString& path);
+MediaContent mediaContentOf(const QString& path, const std::atomic_bool* cancel = nullptr);
+inline constexpr int kMaxOfficeEntries = 4096;
+inline constexpr int kOfficeCheckMs = 2000;
+
+// What the files one import names were found to hold, by canonical path:
+// a file named by many references is examined once.
+using MediaContentCache = QHash<QString, MediaContent>;
 
 // The folders the media references of one GEDCOM file may lead into.
 struct MediaFolders {
     QString gedcomPath;    // the GEDCOM file
     QString mediaFolder;   // where a media archive beside it was unpacked, or empty
     QString outsideFolder; // a folder the user allowed besides the file's own, or empty
+    MediaContentCache* cache = nullptr;   // the import's, or none
+    const std::atomic_bool* cancel = nullptr; // set: the import stops
 };
 
 // Where a reference leads.
@@ -59,7 +73,9 @@ MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference);
 // The files from outside the GEDCOM file's own folder that an import of it
 // would copy: the canonical paths lookUpMedia finds `outside` for the FILE
 // lines of its records (the header's excepted), each once, in file order. The
-// file is read as the import reads it; empty when it is no GEDCOM file.
-QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage);
+// file is read as the import reads it; empty when it is no GEDCOM file or
+// `cancel` was set. Each file is examined once (in `cache` when given).
+QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage,
+                              const std::atomic_bool* cancel = nullptr, MediaContentCache* cache = nullptr);
 
 } // namespace kl::gedcom

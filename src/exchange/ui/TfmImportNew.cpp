@@ -685,7 +685,6 @@ void TfmImportNew::startGedcomRun()
                 GeocodingSettings::fromRegistry(russian ? QStringLiteral("RU") : QStringLiteral("EN")));
         }
     }
-    askOutsideFiles(o);
     o.jpegQuality = mainState().JpegQuality;
     o.cancel = &cancel_;
     o.afterRecordRow = testAfterRecordRow;
@@ -702,6 +701,31 @@ void TfmImportNew::startGedcomRun()
     pbLoadProgress->show();
     button(QWizard::NextButton)->setEnabled(false);
     button(QWizard::CustomButton1)->setEnabled(false);
+    // The files the run would take that did not come with the file are
+    // found first, off the window's thread (Cancel holds there too), and
+    // shown before anything is copied.
+    thread_ = QThread::create([this, o] {
+        auto outside = std::make_shared<QStringList>(
+            gedcom::outsideMediaFiles(o.fileName, o.outsideFolder, o.codePage, &cancel_));
+        QMetaObject::invokeMethod(this, [this, o, outside] { outsideExamined(o, *outside); }, Qt::QueuedConnection);
+    });
+    thread_->start();
+}
+
+void TfmImportNew::outsideExamined(gedcom::ImportOptions o, const QStringList& outside)
+{
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+    }
+    if (closeWhenDone_ || cancel_) {
+        TargetProjectID = -1;
+        closed_ = true;
+        done(QDialog::Rejected);
+        return;
+    }
+    askOutsideFiles(o, outside);
     thread_ = QThread::create([this, o] {
         auto result = std::make_shared<gedcom::ImportResult>(gedcom::runGedcomImport(o));
         QMetaObject::invokeMethod(this, [this, result] { runFinished(*result); }, Qt::QueuedConnection);
@@ -709,13 +733,9 @@ void TfmImportNew::startGedcomRun()
     thread_->start();
 }
 
-void TfmImportNew::askOutsideFiles(gedcom::ImportOptions& o)
+void TfmImportNew::askOutsideFiles(gedcom::ImportOptions& o, const QStringList& outside)
 {
-    // The files the run would take from anywhere but the file's own folder
-    // are shown before anything is copied; only those the user agrees to go.
-    StartWait();
-    const QStringList outside = gedcom::outsideMediaFiles(o.fileName, o.outsideFolder, o.codePage);
-    StopWait();
+    // Only the files the user agrees to go.
     o.outsideApproved = QStringList();
     if (outside.isEmpty())
         return;

@@ -154,7 +154,8 @@ private:
     void startGedcomRun();
     // Lists the files the run would copy from outside the GEDCOM file's own
     // folder and keeps those the user agrees to copy in `o`.
-    void askOutsideFiles(gedcom::ImportOptions& o);
+    void outsideExamined(gedcom::ImportOptions o, const QStringList& outside);
+    void askOutsideFiles(gedcom::ImportOptions& o, const QStringList& outside);
     void runFinished(const gedcom::ImportResult& result);
     // Registers another project or unpacks an archive on a thread of its own
     // (with its own master connection); the finish page follows when it ends.

@@ -1,5 +1,6 @@
 #include "platform/web/EngineStart.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,15 +19,51 @@ void addEngineSwitch(const QByteArray& flag)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + flag);
 }
 
+// Sets a switch to the program's value, dropping any other value given for
+// it (or for the switches named in `rivals`) from the environment first.
+void setEngineSwitch(const QByteArray& name, const QByteArray& value, const QList<QByteArray>& rivals = {})
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ')) {
+        const QByteArray key = flag.left(flag.indexOf('=') < 0 ? flag.size() : flag.indexOf('='));
+        if (!flag.isEmpty() && key != name && !rivals.contains(key))
+            kept << flag;
+    }
+    kept << QByteArray(name + '=' + value);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(' '));
+}
+
+// The hosts that go to the network directly, each with its sub-domains; the
+// engine's switches are split at blanks, so none may hold one.
+QByteArray directHostList(const QStringList& directHosts)
+{
+    // Loopback addresses too go through the proxy: the engine would send
+    // them past it otherwise.
+    QByteArrayList rules{QByteArrayLiteral("<-loopback>")};
+    for (const QString& host : directHosts) {
+        const QByteArray h = host.trimmed().toLower().toUtf8();
+        if (h.isEmpty() || h.contains(' ') || h.contains(';') || h.contains(','))
+            continue;
+        rules << h << QByteArray("*." + h);
+    }
+    return rules.join(';');
+}
+
 } // namespace
 
-void prepareEngineStart()
+void prepareEngineStart(const QStringList& directHosts)
 {
-    // No page of the program talks to peers: WebRTC's connections (STUN and
-    // TURN servers, peers) bypass the request check that holds every other
-    // request of a page, so the engine sends no WebRTC over UDP unless
-    // through a proxy, which the program never sets.
-    addEngineSwitch("--force-webrtc-ip-handling-policy=disable_non_proxied_udp");
+    // No page of the program talks to peers or servers of its own choosing.
+    // Some connections of a page pass no request check: WebRTC's (STUN and
+    // TURN servers, peers), a connection made ahead of time, WebTransport.
+    // So the engine sends no WebRTC over UDP unless through a proxy, and every
+    // connection it makes goes through a proxy at port 0, which takes none,
+    // save those to the hosts the map pages load their provider from (their
+    // requests are checked as any other).
+    setEngineSwitch("--force-webrtc-ip-handling-policy", "disable_non_proxied_udp");
+    setEngineSwitch("--proxy-server", "http://127.0.0.1:0",
+                    {"--no-proxy-server", "--proxy-pac-url", "--proxy-auto-detect", "--winhttp-proxy-resolver"});
+    setEngineSwitch("--proxy-bypass-list", directHostList(directHosts));
     if (::geteuid() != 0)
         return;
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -212,10 +212,9 @@ void createZip(const QString& target, const std::vector<Entry>& entries, const P
     done = true;
 }
 
-std::vector<EntryInfo> listEntries(const QString& path)
+void visitEntries(const QString& path, const std::function<bool(const EntryInfo& entry)>& visit)
 {
     ReadPtr a = openRead(path);
-    std::vector<EntryInfo> out;
     archive_entry* e = nullptr;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
@@ -224,11 +223,21 @@ std::vector<EntryInfo> listEntries(const QString& path)
         info.size = archive_entry_size(e);
         info.isDir = archive_entry_filetype(e) == AE_IFDIR;
         info.isLink = isLinkEntry(e);
-        out.push_back(info);
+        if (!visit(info))
+            return;
         archive_read_data_skip(a.get());
     }
     if (r != ARCHIVE_EOF)
         throw Error(QStringLiteral("The archive %1 cannot be read: %2").arg(path, errorText(a.get())));
+}
+
+std::vector<EntryInfo> listEntries(const QString& path)
+{
+    std::vector<EntryInfo> out;
+    visitEntries(path, [&out](const EntryInfo& info) {
+        out.push_back(info);
+        return true;
+    });
     return out;
 }
 

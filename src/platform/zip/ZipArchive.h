@@ -44,6 +44,8 @@ std::vector<Entry> folderEntries(const QString& folder, const QString& prefix);
 // Lists the entries of an archive ("\\" in names read as "/"). Throws kl::Error
 // when it cannot be read.
 std::vector<EntryInfo> listEntries(const QString& archive);
+// The same, entry by entry, until `visit` returns false (the rest is not read).
+void visitEntries(const QString& archive, const std::function<bool(const EntryInfo& entry)>& visit);
 
 // The bytes of one entry (matched exactly); throws kl::Error when the entry is
 // missing, unreadable or larger than `maxBytes`.
