@@ -389,8 +389,9 @@ TEST_F(SiteTest, ChartPagesListTheirPersonsForReadersWithoutScripts)
         EXPECT_EQ(QSet<int>(listed.begin(), listed.end()), QSet<int>(drawn.begin(), drawn.end())) << p.toStdString();
         EXPECT_EQ(QSet<int>(listed.begin(), listed.end()).size(), listed.size()) << "each person once: " << p.toStdString();
         EXPECT_GT(listed.size(), 5) << p.toStdString();
-        if (listed.contains(tree.root))
+        if (listed.contains(tree.root)) {
             EXPECT_TRUE(list.contains(QStringLiteral(" &lt;b&gt;&amp;</a>"))) << p.toStdString();
+        }
 
         view.loadUrl(QUrl::fromLocalFile(site(p)));
         ASSERT_TRUE(waitLoaded(&view)) << p.toStdString();
