@@ -378,12 +378,4 @@ TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
     expectEmptyPagesLeftOut(QStringLiteral("chart-print-empty-pages.png"));
 }
 
-// A chart whose lines between far parents span pages that hold no piece of
-// them: a page inside a line's rectangle but away from its pieces is left
-// out too, and no page of the PDF is blank.
-TEST_F(ChartPrintFoldedTest, PagesInsideALinesRectangleButBesideItAreLeftOut)
-{
-    expectEmptyPagesLeftOut(QStringLiteral("chart-print-empty-pages-folded.png"));
-}
-
 } // namespace kl::test

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <optional>
 
 namespace kl::charts {
 
@@ -301,9 +300,8 @@ bool parseTransform(QStringView v, QTransform* out)
 }
 
 // The points a path passes through or bends toward (a curve stays inside
-// them); an arc adds its reach around its ends. `start` is true for a point
-// the pen moves to without drawing. False for a path it cannot read.
-bool pathPoints(QStringView d, const std::function<void(QRectF, bool start)>& add)
+// them); an arc adds its reach around its ends. False for a path it cannot read.
+bool pathPoints(QStringView d, const std::function<void(QRectF)>& add)
 {
     NumberReader r(d);
     QChar cmd;
@@ -338,39 +336,35 @@ bool pathPoints(QStringView d, const std::function<void(QRectF, bool start)>& ad
         switch (upper) {
         case 'M':
             cur = start = point(0);
-            add(QRectF(cur, QSizeF(0, 0)), true);
+            add(QRectF(cur, QSizeF(0, 0)));
             // Further pairs draw lines.
             cmd = rel ? QLatin1Char('l') : QLatin1Char('L');
             break;
         case 'L':
         case 'T':
             cur = point(0);
-            add(QRectF(cur, QSizeF(0, 0)), false);
+            add(QRectF(cur, QSizeF(0, 0)));
             break;
         case 'H':
             cur.setX(rel ? cur.x() + a[0] : a[0]);
-            add(QRectF(cur, QSizeF(0, 0)), false);
+            add(QRectF(cur, QSizeF(0, 0)));
             break;
         case 'V':
             cur.setY(rel ? cur.y() + a[0] : a[0]);
-            add(QRectF(cur, QSizeF(0, 0)), false);
+            add(QRectF(cur, QSizeF(0, 0)));
             break;
         case 'A': {
             const double reach = 2 * std::max(std::abs(a[0]), std::abs(a[1]));
             const QPointF end = point(5);
             for (const QPointF& p : {cur, end})
-                add(QRectF(p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)), false);
+                add(QRectF(p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)));
             cur = end;
             break;
         }
-        default: { // C, S, Q: control points, then the end; the curve stays inside them
-            QRectF hull(point(0), QSizeF(0, 0));
-            for (int k = 2; k < count; k += 2)
-                hull = QRectF(QPointF(std::min(hull.left(), point(k).x()), std::min(hull.top(), point(k).y())),
-                              QPointF(std::max(hull.right(), point(k).x()), std::max(hull.bottom(), point(k).y())));
-            add(hull, false);
+        default: // C, S, Q: control points, then the end
+            for (int k = 0; k < count; k += 2)
+                add(QRectF(point(k), QSizeF(0, 0)));
             cur = point(count - 2);
-        }
         }
     }
     return true;
@@ -401,7 +395,6 @@ public:
         textDepth_ = 0;
         textAnchors_.clear();
         textChars_ = 0;
-        ink_.clear();
     }
 
     void open(const Tag& tag);
@@ -427,8 +420,6 @@ public:
         *bounds = QRectF(QPointF(x0_, y0_), QPointF(x1_, y1_));
         return true;
     }
-    // The rectangles the part's elements draw in, a line's piece by piece.
-    std::vector<QRectF> takeInk() { return std::move(ink_); }
 
 private:
     struct Frame {
@@ -437,17 +428,13 @@ private:
         double em;
     };
 
-    // Adds a rectangle an element draws in; `ink` false for a point of a
-    // line, whose pieces say where it draws.
-    void add(const QTransform& t, const QRectF& local, bool ink = true)
+    void add(const QTransform& t, const QRectF& local)
     {
         const QRectF r = t.mapRect(local.normalized());
         if (!finite(r.left()) || !finite(r.right()) || !finite(r.top()) || !finite(r.bottom())) {
             unknown_ = true;
             return;
         }
-        if (ink)
-            ink_.push_back(r);
         x0_ = std::min(x0_, r.left());
         y0_ = std::min(y0_, r.top());
         x1_ = std::max(x1_, r.right());
@@ -513,15 +500,7 @@ private:
     std::size_t textDepth_ = 0;
     std::vector<Anchor> textAnchors_;
     qsizetype textChars_ = 0;
-    std::vector<QRectF> ink_;
 };
-
-// The rectangle from one point (or box) of a line to the next.
-QRectF spanning(const QRectF& a, const QRectF& b)
-{
-    return QRectF(QPointF(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
-                  QPointF(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
-}
 
 void Bounder::open(const Tag& tag)
 {
@@ -570,44 +549,21 @@ void Bounder::open(const Tag& tag)
         const double rx = num(body, circle ? "r" : "rx", 0, false), ry = circle ? rx : num(body, "ry", 0, false);
         add(f.t, QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry));
     } else if (name == QLatin1String("line")) {
-        const QPointF a(num(body, "x1", 0, false), num(body, "y1", 0, false)), b(num(body, "x2", 0, false), num(body, "y2", 0, false));
-        add(f.t, QRectF(a, QSizeF(0, 0)), false);
-        add(f.t, QRectF(b, QSizeF(0, 0)), false);
-        ink_.push_back(spanning(f.t.mapRect(QRectF(a, QSizeF(0, 0))), f.t.mapRect(QRectF(b, QSizeF(0, 0)))));
+        add(f.t, QRectF(QPointF(num(body, "x1", 0, false), num(body, "y1", 0, false)), QSizeF(0, 0)));
+        add(f.t, QRectF(QPointF(num(body, "x2", 0, false), num(body, "y2", 0, false)), QSizeF(0, 0)));
     } else if (name == QLatin1String("polyline") || name == QLatin1String("polygon")) {
         NumberReader r(attribute(body, QLatin1StringView("points")));
         double x = 0, y = 0;
-        std::optional<QRectF> first, previous;
         while (!r.atEnd()) {
             if (!r.read(&x) || !r.read(&y)) {
                 unknown_ = true;
                 break;
             }
-            const QRectF at(QPointF(x, y), QSizeF(0, 0));
-            add(f.t, at, false);
-            const QRectF mapped = f.t.mapRect(at);
-            if (previous)
-                ink_.push_back(spanning(*previous, mapped));
-            else
-                first = mapped;
-            previous = mapped;
+            add(f.t, QRectF(QPointF(x, y), QSizeF(0, 0)));
         }
-        // A polygon closes itself; one point alone draws a dot at most.
-        if (first && previous)
-            ink_.push_back(name == QLatin1String("polygon") ? spanning(*first, *previous) : *previous);
     } else if (name == QLatin1String("path")) {
-        // A connector's few straight pieces draw in a small part of the
-        // rectangle around them: each piece is ink of its own.
         const QTransform t = f.t;
-        std::optional<QRectF> previous;
-        const auto point = [this, &t, &previous](QRectF r, bool start) {
-            add(t, r, false);
-            const QRectF mapped = t.mapRect(r.normalized());
-            if (!start && previous)
-                ink_.push_back(spanning(*previous, mapped));
-            previous = mapped;
-        };
-        if (!pathPoints(attribute(body, QLatin1StringView("d")), point))
+        if (!pathPoints(attribute(body, QLatin1StringView("d")), [this, &t](QRectF r) { add(t, r); }))
             unknown_ = true;
     } else if (name == QLatin1String("text")) {
         if (textDepth_ == 0)
@@ -720,7 +676,6 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
             if (--depth == 0) {
                 part.length = tag.to - part.from;
                 part.everywhere = !bounder.bounded(&part.bounds);
-                part.ink = bounder.takeInk();
                 parts.push_back(part);
             }
         } else {
@@ -740,7 +695,6 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
             if (depth == 0) {
                 part.length = tag.to - part.from;
                 part.everywhere = !bounder.bounded(&part.bounds);
-                part.ink = bounder.takeInk();
                 parts.push_back(part);
             }
         }
@@ -755,16 +709,6 @@ bool DrawingCut::meets(const Part& p, const QRectF& area)
     const QRectF reach = p.bounds.adjusted(-kMargin, -kMargin, kMargin, kMargin);
     return reach.left() < area.right() && reach.right() > area.left() && reach.top() < area.bottom()
         && reach.bottom() > area.top();
-}
-
-bool DrawingCut::inks(const Part& p, const QRectF& area, double reach)
-{
-    if (p.everywhere)
-        return true;
-    const auto near = [&area, reach](const QRectF& r) { return r.adjusted(-reach, -reach, reach, reach).intersects(area); };
-    if (!near(p.bounds))
-        return false;
-    return p.ink.empty() || std::any_of(p.ink.begin(), p.ink.end(), near);
 }
 
 QString DrawingCut::partsFor(const QRectF& area) const

@@ -28,10 +28,6 @@ public:
         qsizetype from = 0;
         qsizetype length = 0;
         QRectF bounds;
-        // Where inside the bounds it draws: each element's rectangle, a
-        // line's piece by piece (a connector's few pieces leave most of its
-        // bounds empty).
-        std::vector<QRectF> ink;
         // Drawn wherever the area: its place is not known.
         bool everywhere = false;
     };
@@ -64,11 +60,8 @@ public:
     // box: `root` with its own place, size, name and style taken out, and
     // `attributes` (each with its leading space) put in.
     static QString areaRootTag(QStringView root, const QRectF& area, const QString& attributes = {});
-    // Whether a part is drawn in an area, its margin included.
+    // Whether a part is drawn in an area.
     static bool meets(const Part& p, const QRectF& area);
-    // Whether a part draws anything inside an area: some of its ink, within
-    // `reach` of it (a stroke's width), lies there.
-    static bool inks(const Part& p, const QRectF& area, double reach);
 
 private:
     QString text_;

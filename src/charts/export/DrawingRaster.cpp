@@ -128,10 +128,10 @@ bool DrawingRaster::holdsParts(const QRectF& area) const
 {
     if (!cut_.isCut())
         return true;
-    // The margin kept around a part for its strokes is no part of it here,
-    // nor the empty inside of a connector's bounds.
-    return std::any_of(cut_.parts().begin(), cut_.parts().end(),
-                       [&area](const DrawingCut::Part& p) { return DrawingCut::inks(p, area, 2); });
+    return std::any_of(cut_.parts().begin(), cut_.parts().end(), [&area](const DrawingCut::Part& p) {
+        // The margin kept around a part for its strokes is no part of it here.
+        return p.everywhere || p.bounds.adjusted(-2, -2, 2, 2).intersects(area);
+    });
 }
 
 QString DrawingRaster::rootFor(const QRectF& area, QSize pixels) const
