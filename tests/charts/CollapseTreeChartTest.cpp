@@ -311,36 +311,4 @@ TEST_F(CollapseTreeChartTest, ChildLinesEndAtTheEdgeOfTheChildsCard)
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults\n" << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
 }
 
-// No line joining partners runs over another person's card, in Standard
-// (Portrait) and Standard (Landscape), ancestors above and below, in every
-// card chart kind of roots that reach partners on other rows: every piece of
-// every partner line against every card's rectangle.
-TEST_F(CollapseTreeChartTest, PartnerLinesRunOverNoOtherCard)
-{
-    // A second, larger tree of its own seed: more marriages across rows.
-    const CollapseTree larger = appendCollapseTree(conn(), CollapseTreeShape{8, 12, 7});
-    QStringList faults;
-    int partnerLines = 0;
-    for (const int templ : {76, 77})
-        for (const int order : {1, 2})
-            for (const int kind : {1, 2, 3})
-                for (const int root : {tree.root, tree.uncle, tree.twoSistersMan, tree.husbands.back(), larger.root,
-                                       larger.founder, larger.uncleNieceChild}) {
-                    ctx.templ = TemplateRow::load(master, templ);
-                    tab.OrderType = order;
-                    chart.reset();
-                    build(root, kind);
-                    std::vector<TPathCircleData> paths, circles, rects;
-                    chart->RenderConnectors(&paths, &circles, &rects);
-                    for (const TPathCircleData& p : paths)
-                        partnerLines += p.Id.startsWith(QLatin1String("SP_"));
-                    const QString at = QStringLiteral("template %1 order %2 kind %3 root %4: ").arg(templ).arg(order).arg(kind).arg(root);
-                    for (const QString& c : connectorsThroughCards(*chart))
-                        if (c.startsWith(QLatin1String("SP_")))
-                            faults << at + c;
-                }
-    EXPECT_GT(partnerLines, 200);
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults\n" << faults.mid(0, 30).join(QLatin1Char('\n')).toStdString();
-}
-
 } // namespace kl::test

@@ -359,38 +359,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
                                                       : QStringLiteral("lineBeetwenPartNoReg");
             const QString spId = QStringLiteral("SP_%1_%2").arg(fam.PERS1_ID).arg(fam.PERS2_ID);
             int u = 0, tY = 0, d = 0;
-            if (y1 != y2) {
-                // Partners on two rows (someone reached along two lines): a
-                // line down or up from one card to the other's row would cross
-                // the cards of the rows between. It leaves the card nearer the
-                // couple's run through the gap beside its row, runs across in
-                // that gap to the other card and enters it; the other card's
-                // far edge leads on to the run the children's lines hang from.
-                const bool runBelow = tab.OrderType != 2;
-                // `a`: the card whose row is farther from the run; `b` the nearer one.
-                const bool firstFar = runBelow ? y1 < y2 : y1 > y2;
-                const int ax = firstFar ? x1 : x2, ay = firstFar ? y1 : y2, bx = firstFar ? x2 : x1, by = firstFar ? y2 : y1;
-                const int qa = ax + W / 2, qb = bx + W / 2;
-                d = 0;
-                QString path;
-                if (runBelow) {
-                    const int gap = PlaceHorizontalRun(fam.FAM_ID, ay + H + L / 3, qa, qb);
-                    const int r = PlaceHorizontalRun(fam.FAM_ID, by + H + L / 3, qb, qb);
-                    path = QStringLiteral("M %1 %2 V %3 H %4 V %5 M %4 %6 V %7")
-                               .arg(n(qa), FloatToSvg(ay + H - dy), n(gap), n(qb), FloatToSvg(by + dy),
-                                    FloatToSvg(by + H - dy), n(r));
-                    tY = r;
-                } else {
-                    const int gap = PlaceHorizontalRun(fam.FAM_ID, ay - L / 3, qa, qb);
-                    const int r = PlaceHorizontalRun(fam.FAM_ID, by - L / 3, qb, qb);
-                    path = QStringLiteral("M %1 %2 V %3 H %4 V %5 M %4 %6 V %7")
-                               .arg(n(qa), FloatToSvg(ay + dy), n(gap), n(qb), FloatToSvg(by + H - dy), FloatToSvg(by + dy),
-                                    n(r));
-                    tY = r;
-                }
-                u = qb;
-                emitPath(paths, spId, path, cls, lineAttr, true);
-            } else if (!close) {
+            if (!close) {
                 u = x1 + W / 2 + (x2 - x1) / 2;
                 const int q1 = x1 + W / 2, q2 = x2 + W / 2;
                 const int style = t.LINE1_STYLE;
