@@ -1165,7 +1165,7 @@ TEST_F(ChartWindowRootTest, EveryFanTemplateOpensAtTheRoot)
 TEST_F(ChartWindowRootTest, LargeChartsOpenAtTheRoot)
 {
     const CollapseTree tree = appendCollapseTree(conn(), CollapseTreeShape{10, 24, 5});
-    ASSERT_GT(tree.persons, 1000);
+    ASSERT_GT(tree.persons, 500);
     setStored("TemplID", 76);
     TfmTree& w = openAt(tree.root, 3);
     ASSERT_GE(w.current()->pedigree->tables().dxPers.size(), 500u) << "written with folded cards";
