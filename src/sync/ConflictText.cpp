@@ -37,6 +37,11 @@ QString recordName(db::Connection& project, HeldKind kind, int id)
     case HeldKind::Place:
         return formatText(GetUIString(LocRes::sSyncConflictPlace), {QString::number(id)}) + QLatin1Char(' ')
              + project.scalar(QStringLiteral("SELECT SHORT_NAME FROM PLACE WHERE PLACE_ID = ?"), {{{}, v}}).toString();
+    case HeldKind::PhonePerson:
+    case HeldKind::PhoneFamily:
+    case HeldKind::PhoneChild:
+        // Keys of records a phone made hold no texts, so they are never in conflict.
+        break;
     }
     return QString();
 }

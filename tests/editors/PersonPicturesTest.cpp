@@ -16,7 +16,7 @@ namespace kl::test {
 
 namespace {
 
-QByteArray jpegOf(QColor colour, QSize size = QSize(40, 50))
+QByteArray portraitOf(QColor colour, QSize size = QSize(40, 50))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -28,7 +28,7 @@ QByteArray jpegOf(QColor colour, QSize size = QSize(40, 50))
 TEST_F(PersonEditorTest, SavingTheThirdPortraitMakesItTheMainPhoto)
 {
     const int p = addNamedPerson(QStringLiteral("Орлов"), QStringLiteral("Иван"), QString());
-    const QByteArray main = jpegOf(Qt::red), second = jpegOf(Qt::green), third = jpegOf(Qt::blue);
+    const QByteArray main = portraitOf(Qt::red), second = portraitOf(Qt::green), third = portraitOf(Qt::blue);
     exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, main}, {{}, p}});
     exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, p}, {{}, second}});
     const int secondId = static_cast<int>(conn().lastInsertId());
@@ -55,8 +55,8 @@ TEST_F(PersonEditorTest, SavingTheThirdPortraitMakesItTheMainPhoto)
 TEST_F(PersonEditorTest, RemovingPortraitsRecordsOnlyStoredOnes)
 {
     const int p = addNamedPerson(QStringLiteral("Орлова"), QStringLiteral("Ира"), QString(), QStringLiteral("F"));
-    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, jpegOf(Qt::red)}, {{}, p}});
-    exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, p}, {{}, jpegOf(Qt::green)}});
+    exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, portraitOf(Qt::red)}, {{}, p}});
+    exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, p}, {{}, portraitOf(Qt::green)}});
     const int avat = static_cast<int>(conn().lastInsertId());
     TfmPers& e = open(1, {}, -1, -1, p);
     e.RemoveShownPortrait(); // the main photo ("0")
