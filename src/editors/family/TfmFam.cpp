@@ -1,5 +1,4 @@
 #include "editors/family/TfmFam.h"
-#include "editors/StoredText.h"
 #include "editors/ResnButton.h"
 #include "editors/UnionCaptions.h"
 
@@ -376,7 +375,7 @@ void TfmFam::LoadFamily()
     cbType->setCurrentIndex(type == 1 ? 0 : type == 2 ? 1 : -1);
     setResn(toInt(f[8]));
     cbTypeRazvod->setChecked(toInt(f[5]) != 0);
-    showStoredText(edNotes, f[4].toString());
+    edNotes->setPlainText(f[4].toString());
     fRegEvenType = cbType->currentIndex() == 0 ? 83 : cbType->currentIndex() == 1 ? 84 : 0;
     fRegEvenId = fRegEvenType ? loadCoupleEvent(fRegEvenType, regDate, edFamRegPlace, f[11], f[12]) : 0;
     fRazEvenId = cbTypeRazvod->isChecked() ? loadCoupleEvent(85, razDate, edRazvodPlace, f[13], f[14]) : 0;
@@ -523,7 +522,7 @@ void TfmFam::storeFamily(int husband, int wife)
                                {{}, type},
                                {{}, divorced ? 1 : 0},
                                {{}, resn},
-                               {{}, storedOrEdited(edNotes)},
+                               {{}, edNotes->toPlainText()},
                                {{}, nullId(regDateId)},
                                {{}, nullId(regPlaceId)},
                                {{}, nullId(razDateId)},

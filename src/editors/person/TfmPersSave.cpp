@@ -2,7 +2,6 @@
 // history, facts, names, documents, citations and fixed events in one
 // transaction, and the link to the relative the new person was made for.
 #include "editors/person/TfmPers.h"
-#include "editors/StoredText.h"
 
 #include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
@@ -284,22 +283,22 @@ void TfmPers::storePerson()
     db::Params values = {{{}, sex},
                                {{}, dynasty},
                                {{}, edDisplayName->text()},
-                               {{}, storedOrEdited(edSurn)},
-                               {{}, storedOrEdited(edGivn)},
-                               {{}, storedOrEdited(edMidn)},
-                               {{}, storedOrEdited(edMarSurn)},
-                               {{}, storedOrEdited(edNpfx)},
-                               {{}, storedOrEdited(edNick)},
-                               {{}, storedOrEdited(edSPFX)},
-                               {{}, storedOrEdited(edNsfx)},
-                               {{}, storedOrEdited(edAlia)},
+                               {{}, trimmed(edSurn)},
+                               {{}, trimmed(edGivn)},
+                               {{}, trimmed(edMidn)},
+                               {{}, trimmed(edMarSurn)},
+                               {{}, trimmed(edNpfx)},
+                               {{}, trimmed(edNick)},
+                               {{}, trimmed(edSPFX)},
+                               {{}, trimmed(edNsfx)},
+                               {{}, trimmed(edAlia)},
                                {{}, alive ? 1 : 0},
                                {{}, birthDate},
                                {{}, birthPlace},
                                {{}, deathDate},
                                {{}, deathPlace},
                                {{}, resn},
-                               {{}, storedOrEdited(edNotes)},
+                               {{}, edNotes->toPlainText()},
                                {{}, life.lifeTime},
                                {{}, life.lifeTimeType}};
     if (isNew) {
