@@ -183,7 +183,7 @@ TEST(GedcomTagLookups, OnlyTheExactTextFindsARow)
         {QStringLiteral("MARR"), false, true, false, ""},
         {QStringLiteral("CENS"), true, true, true, ""},
         {QStringLiteral("_HEIG"), true, false, false, "HEIGHT"},
-        {QStringLiteral("_FSFTID"), true, false, false, "FSID"},
+        {QStringLiteral("_FSFTID"), true, false, false, "_FSFTID"},
         {QStringLiteral("OCCU"), true, false, true, "OCCU"},
         {QStringLiteral("birt"), false, false, false, ""},
         {QStringLiteral("BIR"), false, false, false, ""},

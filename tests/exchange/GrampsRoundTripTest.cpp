@@ -99,13 +99,6 @@ const Counts kExampleDifferences = {
     // NOTE records no record points to have no place in a project, and the
     // several notes of one record are joined into one text.
     {"note", -7},
-    // A residence's street address is kept as the event's note, its place
-    // made of the city, state and country.
-    {"placeobj", -1},
-    // An event's age, a husband's age and a time of day have no place.
-    {"attribute Age", -2},
-    {"attribute Father Age", -1},
-    {"attribute Time", -1},
     // A web address (under an address in the tree) is a fact of its own.
     {"attribute Web site", 1},
     // Media whose files were not found at import (the tree's pictures lie
@@ -117,9 +110,9 @@ const Counts kExampleDifferences = {
     {"tie Adopted/", -1},
     {"tie Custom relationship to father/Custom relationship to mother", -1},
     {"tie Adopted/Adopted", 2},
-    // The citations below an association, which has no place in a project,
-    // and one more that is not traced yet (the sealings' are kept with them).
-    {"citation", -2},
+    // The citation below an association, which has no place in a project
+    // (the association itself comes back as a line kept from the file).
+    {"citation", -1},
 };
 
 // And for the file in the style of Family Tree Maker.

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The converters held open for the whole run (reachable, so no leak).
+iconv_t held[9];
+
 // What the user may choose in the import wizard; empty: the file decides.
 const char* const kCodePages[] = {"", "UTF-8", "ANSEL", "CP1252", "CP1251", "CP437", "CP866", "MACINTOSH", "KOI8-R"};
 
@@ -25,8 +28,9 @@ const char* const kCodePages[] = {"", "UTF-8", "ANSEL", "CP1252", "CP1251", "CP4
 // keeps them loaded, so that a run decodes rather than loads libraries.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    int i = 0;
     for (const char* page : {"CP1252", "CP1251", "CP1250", "CP437", "CP850", "CP866", "MACINTOSH", "KOI8-R", "ISO-8859-1"})
-        iconv_open("UTF-16LE", page);
+        held[i++] = iconv_open("UTF-16LE", page);
     return 0;
 }
 
