@@ -14,7 +14,6 @@
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/preview/OfficeExport.h"
-#include "reports/preview/ReportSheet.h"
 #include "reports/preview/TfmPreview.h"
 
 #include <QDateTime>
@@ -25,9 +24,7 @@
 #include <QPageSize>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QPointer>
 #include <QSet>
-#include <QTimer>
 
 namespace kl {
 
@@ -152,12 +149,6 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
 {
     if (!hasReport() || office_)
         return;
-    // A workbook of the program's own needs no LibreOffice: "In MS Excel",
-    // and a Save As under a name of that format.
-    if (kind == OfficeKind::Excel && (name.isEmpty() || name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))) {
-        exportSheet(show, name.isEmpty() ? keptReport(QStringLiteral("xlsx")) : name);
-        return;
-    }
     if (!officeReady(kind))
         return;
     const QString ext = kind == OfficeKind::Word ? QStringLiteral("doc")
@@ -172,22 +163,18 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     page.pageWord = GetUIString(LocRes::sPage);
     page.ofWord = GetUIString(LocRes::sPageOf);
     office_ = new OfficeConversion(this);
-    noteFileSave(ext, target);
+    if (kind == OfficeKind::Pdf)
+        notePdfSave(target);
     StartWait();
     startProgress(officeProgress_, "pdOffice",
                   formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}), [this] {
                       if (office_)
                           office_->cancel();
                   });
-    // Shown once the conversion takes longer than the delay, with its Cancel.
-    QTimer::singleShot(ProgressDelay, officeProgress_, [this, conversion = QPointer<OfficeConversion>(office_)] {
-        if (office_ && conversion == office_)
-            officeProgress_->show();
-    });
     connect(office_, &OfficeConversion::finished, this, [this, kind, show](const QString& written, const QString& error) {
         office_->deleteLater();
         office_ = nullptr;
-        fileNote_.reset();
+        pdfNote_.reset();
         officeProgress_->reset();
         officeProgress_->hide();
         StopWait();
@@ -196,9 +183,7 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
             if (show)
                 openOrTell(written);
         } else if (error != QLatin1String("cancelled")) {
-            // A known failure, told in the interface's language.
-            ui::messageBox(error, GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
-                           ui::Button::Ok, this);
+            ShowTrace(Error(error));
         }
         if (kind == OfficeKind::Pdf)
             Q_EMIT pdfExported(written, error.isEmpty());
@@ -209,34 +194,12 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     updateCommands();
 }
 
-void TfmPreview::exportSheet(bool show, const QString& target)
-{
-    noteFileSave(QStringLiteral("xlsx"), target);
-    StartWait();
-    bool ok = false;
-    try {
-        writeReportSheet(ReportFile, target);
-        ok = true;
-    } catch (const std::exception& e) {
-        const auto* error = dynamic_cast<const Error*>(&e);
-        ui::messageBox(formatText(GetUIString(LocRes::sOfficeFileFailed),
-                                  {QDir::toNativeSeparators(target), error ? error->message() : QString::fromUtf8(e.what())}),
-                       GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok,
-                       this);
-    }
-    fileNote_.reset();
-    StopWait();
-    if (ok && show)
-        openOrTell(target);
-    Q_EMIT officeExported(target, ok);
-}
-
-void TfmPreview::noteFileSave(const QString& kind, const QString& target)
+void TfmPreview::notePdfSave(const QString& target)
 {
     WorkNote note;
-    note.kind = kind;
+    note.kind = QStringLiteral("pdf");
     note.subject = QDir::toNativeSeparators(target);
-    fileNote_ = std::make_unique<WorkRecord>(note);
+    pdfNote_ = std::make_unique<WorkRecord>(note);
 }
 
 void TfmPreview::openOrTell(const QString& file)
@@ -317,14 +280,14 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
             if (path != target)
                 return;
             done->deleteLater();
-            fileNote_.reset();
+            pdfNote_.reset();
             if (!ok)
                 ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
             else if (show)
                 openOrTell(target);
             Q_EMIT pdfExported(target, ok);
         });
-        noteFileSave(QStringLiteral("pdf"), target);
+        notePdfSave(target);
         view->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                              QPageLayout::Millimeter));
     });
