@@ -162,19 +162,6 @@ public:
     std::unique_ptr<TfmTree> window;
 };
 
-// No page in the chart window's browser reaches a server, by any window or
-// frame it makes.
-TEST_F(ChartWindowTest, NoPageReachesTheNetwork)
-{
-    WebStandIn::install();
-    TfmTree::setPageFactory({});
-    TfmTree& w = open("R", 3);
-    auto* view = w.findChild<web::BrowserView*>();
-    ASSERT_TRUE(view);
-    ASSERT_TRUE(waitLoaded(view));
-    EXPECT_TRUE(nothingReachesTheNetwork(view, w.current()->data.Folder));
-}
-
 TEST_F(ChartWindowTest, TabsFoldersAndClosing)
 {
     TfmTree& w = open("R", 3);

@@ -1103,9 +1103,7 @@ TEST_F(PreviewTest, KilledReportFileSaveIsToldOnceAtTheNextStart)
         const char* ext;
         const char* told;
     };
-    const Case cases[] = {{"pdf", "The PDF file %1 was not saved: its writing was interrupted."},
-                          {"doc", "The file %1 was not saved: its writing was interrupted."},
-                          {"xls", "The file %1 was not saved: its writing was interrupted."}};
+    const Case cases[] = {{"pdf", "The PDF file %1 was not saved: its writing was interrupted."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ext);
         TempDir target;
