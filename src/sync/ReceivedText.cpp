@@ -393,6 +393,15 @@ MergedText mergeByDigests(const QString& received, const QString& desktop, const
     MergedText out;
     out.held = heldText(received, true);
     out.value = desktop;
+    // A phone that sent back exactly what it had confirmed holding still
+    // holds that: its row stays as it was, so that the same exchange again
+    // changes nothing (the desktop's value moved on without it).
+    if (held.confirmed && got == held.digest) {
+        out.held = held;
+        out.held.derived = true;
+        out.asHeld = true;
+        return out;
+    }
     const bool unchanged = got == held.digest || (!held.confirmed && clientChars > 0 && got == held.cutDigest);
     if (unchanged || received.trimmed() == wire.trimmed())
         return out;
@@ -501,6 +510,8 @@ MergedText mergeReceived(const QString& received, const QString& desktop, int cl
                          MergeKind kind, const QString& conflictMark)
 {
     MergedText out = mergeWithBase(received, desktop, clientChars, held, kind, conflictMark);
+    if (out.asHeld)
+        return out;
     out.held.digest = heldDigest(QStringView(out.held.text).trimmed());
     const QString now = outText(out.value);
     out.held.derived = !out.conflict && out.held.tail <= now.size() && now.first(now.size() - out.held.tail) == out.held.text;

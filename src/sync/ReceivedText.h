@@ -53,6 +53,7 @@ struct MergedText {
     QString value;    // what the desktop keeps
     bool conflict = false; // both sides changed the same lines
     HeldText held;    // what the phone holds now (confirmed)
+    bool asHeld = false; // `held` is what the project kept of it, unchanged
 };
 
 // How a text is merged: a note keeps both texts of a conflict, the phone's

@@ -105,7 +105,7 @@ TEST(SyncMerge, OneTextNeverTellsWhatThePhoneHoldsOfAnother)
     PhoneExchanges x(t.dm, t.target, t.dir.path(), {255});
     x.send();
     PhoneExchanges::Phone& phone = x.phones[0];
-    onPhone(phone, t.id("husband"), kNotes, [](const QString& h) { return h.left(250) + QStringLiteral("ACROSS"); });
+    onPhone(phone, t.id("husband"), kNotes, [](const QString& h) -> QString { return h.left(250) + QStringLiteral("ACROSS"); });
     onPhone(phone, t.id("child"), kNotes, [](const QString&) { return QString(); });
     // The user typed on the family's note the line the desktop has next.
     const QString familyWire = onTheWire(family);
