@@ -180,6 +180,7 @@ private:
             if (x_->phones[k].keeps > 0)
                 v.truncate(x_->phones[k].keeps);
             setPhone(k, text, v);
+            quiet_[k] = false;
             return {};
         }
         case 2:
@@ -193,6 +194,7 @@ private:
     void send()
     {
         x_->send();
+        quiet_.assign(x_->phones.size(), false);
         for (size_t k = 0; k < x_->phones.size(); ++k)
             for (int i = 0; i < kTextCount; ++i)
                 base_[k][size_t(i)] = phone(k, i);
@@ -203,7 +205,17 @@ private:
         std::vector<QString> before;
         for (int i = 0; i < kTextCount; ++i)
             before.push_back(desktop(i));
+        // A phone that changed nothing since its last receive changes no
+        // row, whatever the desktop or another phone did meanwhile.
+        const bool quiet = quiet_[k];
+        const QMap<QString, test::Rows> first = quiet ? test::everyRow(project_) : QMap<QString, test::Rows>();
         x_->receive(k);
+        if (quiet) {
+            const QStringList changed = test::differences(first, test::everyRow(project_));
+            if (!changed.isEmpty())
+                return QStringLiteral("a phone that changed nothing changed ") + changed.join(QLatin1Char(' '));
+        }
+        quiet_[k] = true;
         const QString mark = GetUIString(LocRes::sSyncPhoneText);
         for (int i = 0; i < kTextCount; ++i) {
             const TextRef& t = kTexts[i];
@@ -252,6 +264,7 @@ private:
     std::unique_ptr<PhoneExchanges> x_;
     std::vector<std::vector<QString>> base_; // [phone][text]: what it held at its last exchange
     int tokens_ = 0;
+    std::vector<bool> quiet_; // [phone]: no edit since its last receive
 };
 
 QString runScenario(const std::vector<int>& keeps, const std::vector<std::pair<int, int>>& notes, const std::vector<Op>& ops)
@@ -281,4 +294,29 @@ RC_GTEST_PROP(SyncMergeProperty, NoEditIsLostAndASecondReceiveChangesNothing, ()
     const QString failure = runScenario(keeps, notes, ops);
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());
+}
+
+// Sequences the property once found at fault, kept as they shrank.
+TEST(SyncMergeProperty, SequencesFoundOnceStayFixed)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keeps;
+        std::vector<std::pair<int, int>> notes;
+        std::vector<Op> ops;
+    };
+    const std::vector<Case> cases = {
+        {"a phone sends again what it held after another phone's edit of the same note was taken",
+         {0, 255},
+         {{40, 1}, {3, 2}, {0, 0}, {5, 3}},
+         {{1, 0, 0, 1, 10, 5}, {2, 0, 0, 0, 0, 0}, {1, 1, 0, 1, 300, 5}, {2, 1, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}}},
+        {"the desktop renames after a receive; the phone sends its name back unchanged",
+         {255},
+         {{2, 0}, {0, 0}, {0, 0}, {0, 0}},
+         {{1, 0, 2, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, {0, 0, 2, 0, 0, 0}, {2, 0, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runScenario(c.keeps, c.notes, c.ops).toStdString(), "");
+    }
 }
