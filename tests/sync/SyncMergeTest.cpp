@@ -248,6 +248,53 @@ TEST(SyncMerge, NamesAndBirthsAreReadAgainstWhatThePhoneHeld)
     }
 }
 
+// A place's names and notes, like a person's: the phone's own change is
+// taken, one on both sides keeps the desktop's and is listed by place and field.
+TEST(SyncMerge, PlacesAreReadAgainstWhatThePhoneHeld)
+{
+    struct Case {
+        const char* name;
+        const char* desktop; // the short name on the desktop after the send (nullptr: unchanged)
+        const char* phone;   // on the phone
+        const char* stored;
+        size_t listed;
+    };
+    const std::vector<Case> cases = {
+        {"desktop renamed", "Townsville", nullptr, "Townsville", 0},
+        {"phone renamed", nullptr, "Old Town", "Old Town", 0},
+        {"both renamed", "Townsville", "Old Town", "Townsville", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        const int town = t.id("town");
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {255});
+        x.send();
+        if (c.desktop)
+            t.project.exec(QStringLiteral("UPDATE PLACE SET SHORT_NAME = ? WHERE PLACE_ID = ?"),
+                           {{{}, QString::fromUtf8(c.desktop)}, {{}, town}});
+        if (c.phone)
+            PhoneExchanges::editRecords(x.phones[0].held[5], [&](QStringList& v) {
+                if (v.value(1) == QString::number(town))
+                    v[4] = PhoneExchanges::quoted(QString::fromUtf8(c.phone));
+            });
+        x.receive(0);
+        EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT SHORT_NAME FROM PLACE WHERE PLACE_ID = ?"), {{{}, town}}).toString(),
+                  QString::fromUtf8(c.stored));
+        ASSERT_EQ(x.conflicts.size(), c.listed);
+        if (c.listed) {
+            EXPECT_EQ(x.conflicts[0].kind, sync::HeldKind::Place);
+            EXPECT_TRUE(x.conflictText.endsWith(QStringLiteral("%1 Townsville: %2")
+                                                    .arg(town)
+                                                    .arg(GetUIString(LocRes::sSyncFieldShortName))))
+                << x.conflictText.toStdString();
+        }
+        const QMap<QString, test::Rows> once = test::everyRow(t.project);
+        x.receive(0);
+        EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+    }
+}
+
 // Two phones got the same note; each sends its edit back in turn. The second
 // is read against what it held, so the first phone's edit is never undone.
 TEST(SyncMerge, TwoPhonesEditingOneNoteKeepBothEdits)
