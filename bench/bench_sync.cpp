@@ -6,7 +6,10 @@
 //   sync_loopback_s: the generated 10,000-person project (bar 10 s);
 //   sync_loopback_100k_s: the generated 100,000-person project, or the one
 //     named on the command line (bar 40 s), and its two halves
-//   sync_send_100k_s (bar 12 s) and sync_receive_100k_s (bar 12 s).
+//   sync_send_100k_s (bar 12 s) and sync_receive_100k_s (bar 12 s);
+//   sync_held_100k_s: what a send records of the texts a new phone holds
+//     (for the merge of its next receive), alone (bar 1.5 s), with the
+//     processor time it took (sync_held_100k_cpu_s, no bar).
 // And the longest stretch the window does not answer (between two ticks of a
 // 10 ms timer) while a client on a thread of its own sends
 //   sync_window_pause_ms: one data message of 1,000,000 persons, 41 MB
@@ -28,6 +31,7 @@
 #include "support/SyncTestClient.h"
 #include "support/SyncTestUi.h"
 #include "sync/ImportMobile.h"
+#include "sync/HeldTexts.h"
 #include "sync/SendProject.h"
 #include "sync/SyncServer.h"
 
@@ -39,6 +43,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <numeric>
@@ -52,6 +57,7 @@ constexpr double kBarS = 10;
 constexpr double kBar100kS = 40;
 constexpr double kBarSend100kS = 12;
 constexpr double kBarReceive100kS = 12;
+constexpr double kBarHeld100kS = 1.5;
 
 struct ExchangeTimes {
     double send = -1, receive = -1;
@@ -212,6 +218,18 @@ int main(int argc, char** argv)
     const double smallS = exchange(dm, 1000, tmp.path(), id).total();
     const ExchangeTimes large = smallS < 0 ? ExchangeTimes() : exchange(dm, 1001, tmp.path(), id);
     const double largeS = large.total();
+    // What the send records for one more phone, on its own.
+    double heldS = -1, heldCpuS = -1;
+    if (largeS >= 0) {
+        db::Connection c;
+        c.open(project);
+        QElapsedTimer t;
+        t.start();
+        const std::clock_t cpu = std::clock();
+        sync::rememberSent(c, {QStringLiteral("C2")});
+        heldCpuS = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+        heldS = t.elapsed() / 1000.0;
+    }
 
     constexpr int kPersons = 1'000'000;
     QByteArray persons = "GET_PERS|C1|" + QByteArray::number(kPersons) + "|";
@@ -235,6 +253,8 @@ int main(int argc, char** argv)
         f.add("sync_loopback_100k_s", largeS, kBar100kS);
         f.add("sync_send_100k_s", large.send, kBarSend100kS);
         f.add("sync_receive_100k_s", large.receive, kBarReceive100kS);
+        f.add("sync_held_100k_s", heldS, kBarHeld100kS);
+        f.note("sync_held_100k_cpu_s", heldCpuS);
     }
     if (dataPause >= 0)
         f.add("sync_window_pause_ms", dataPause, kBarPauseMs);

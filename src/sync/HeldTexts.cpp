@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <memory>
+
 namespace kl::sync {
 
 namespace {
@@ -17,14 +19,22 @@ const QString kTable = QStringLiteral("MOBILE_HELD");
 // digest,tail,tail digest", fields apart by ";" (all hexadecimal or decimal).
 QString digestsOf(const std::vector<HeldText>& texts)
 {
-    QStringList out;
+    QByteArray out;
+    out.reserve(qsizetype(texts.size()) * 20);
     for (const HeldText& t : texts) {
-        QString f = QString::fromLatin1(t.digest) + QLatin1Char(',') + QString::fromLatin1(t.cutDigest);
-        if (t.tail > 0)
-            f += QLatin1Char(',') + QString::number(t.tail) + QLatin1Char(',') + QString::fromLatin1(t.tailDigest);
-        out << f;
+        if (&t != &texts.front())
+            out += ';';
+        out += t.digest;
+        out += ',';
+        out += t.cutDigest;
+        if (t.tail > 0) {
+            out += ',';
+            out += QByteArray::number(t.tail);
+            out += ',';
+            out += t.tailDigest;
+        }
     }
-    return out.join(QLatin1Char(';'));
+    return QString::fromLatin1(out);
 }
 
 std::vector<HeldText> textsOf(const QString& digests, bool confirmed)
@@ -53,49 +63,71 @@ QVariant noteOf(const HeldRecord& r)
     return {};
 }
 
-// Makes the rows of `clientNo` what `records` say, leaving a row that stays
-// as it was untouched: taking the same project twice changes nothing.
-void replaceRows(db::Connection& c, const QString& clientNo, const std::vector<HeldRecord>& records, bool confirmed,
-                 const QSet<int>& kinds)
-{
-    QSet<std::pair<int, int>> gone;
+// Makes the rows of one client (of the kinds `kinds`) what the records put
+// say, leaving a row that stays as it was untouched: taking the same
+// project twice changes nothing. Rows of those kinds not put go at finish().
+class RowWriter {
+public:
+    RowWriter(db::Connection& c, const QString& clientNo, bool confirmed, const QSet<int>& kinds)
+        : c_(c), clientNo_(clientNo), confirmed_(confirmed),
+          put_(c, QStringLiteral("INSERT INTO MOBILE_HELD (CLIENT_NO, REC_KIND, REC_ID, CONFIRMED, DIGESTS, NOTE) "
+                                 "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (CLIENT_NO, REC_KIND, REC_ID) DO UPDATE "
+                                 "SET CONFIRMED = excluded.CONFIRMED, DIGESTS = excluded.DIGESTS, NOTE = excluded.NOTE "
+                                 "WHERE CONFIRMED IS NOT excluded.CONFIRMED OR DIGESTS IS NOT excluded.DIGESTS "
+                                 "OR NOTE IS NOT excluded.NOTE"))
     {
         db::Statement st(c, QStringLiteral("SELECT REC_KIND, REC_ID FROM MOBILE_HELD WHERE CLIENT_NO = ?"));
         st.bind(1, clientNo);
         while (st.step())
             if (kinds.contains(int(st.int64(0))))
-                gone.insert({int(st.int64(0)), int(st.int64(1))});
+                gone_.insert({int(st.int64(0)), int(st.int64(1))});
     }
-    db::Statement put(c, QStringLiteral("INSERT INTO MOBILE_HELD (CLIENT_NO, REC_KIND, REC_ID, CONFIRMED, DIGESTS, NOTE) "
-                                        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (CLIENT_NO, REC_KIND, REC_ID) DO UPDATE "
-                                        "SET CONFIRMED = excluded.CONFIRMED, DIGESTS = excluded.DIGESTS, NOTE = excluded.NOTE "
-                                        "WHERE CONFIRMED IS NOT excluded.CONFIRMED OR DIGESTS IS NOT excluded.DIGESTS "
-                                        "OR NOTE IS NOT excluded.NOTE"));
-    for (const HeldRecord& r : records) {
-        gone.remove({int(r.kind), r.id});
-        put.reset();
-        put.bind(1, clientNo);
-        put.bind(2, int(r.kind));
-        put.bind(3, r.id);
-        put.bind(4, confirmed ? 1 : 0);
-        put.bind(5, digestsOf(r.texts));
-        put.bind(6, noteOf(r));
-        put.execute();
+
+    void put(const HeldRecord& r, const QString& digests, const QVariant& note)
+    {
+        gone_.remove({int(r.kind), r.id});
+        put_.reset();
+        put_.bind(1, clientNo_);
+        put_.bind(2, int(r.kind));
+        put_.bind(3, r.id);
+        put_.bind(4, confirmed_ ? 1 : 0);
+        put_.bind(5, digests);
+        put_.bind(6, note);
+        put_.execute();
     }
-    db::Statement drop(c, QStringLiteral("DELETE FROM MOBILE_HELD WHERE CLIENT_NO = ? AND REC_KIND = ? AND REC_ID = ?"));
-    for (const auto& [kind, id] : std::as_const(gone)) {
-        drop.reset();
-        drop.bind(1, clientNo);
-        drop.bind(2, kind);
-        drop.bind(3, id);
-        drop.execute();
+
+    void finish()
+    {
+        db::Statement drop(c_, QStringLiteral("DELETE FROM MOBILE_HELD WHERE CLIENT_NO = ? AND REC_KIND = ? AND REC_ID = ?"));
+        for (const auto& [kind, id] : std::as_const(gone_)) {
+            drop.reset();
+            drop.bind(1, clientNo_);
+            drop.bind(2, kind);
+            drop.bind(3, id);
+            drop.execute();
+        }
+        gone_.clear();
     }
-}
+
+private:
+    db::Connection& c_;
+    QString clientNo_;
+    bool confirmed_;
+    db::Statement put_;
+    QSet<std::pair<int, int>> gone_;
+};
 
 // What a send records of one text: its digests, and a note's text.
 HeldText sentText(const QString& value, int keeps, bool note)
 {
     HeldText t;
+    // A value the phone keeps whole and that is not a note's text is kept
+    // by its digest alone: made without the wire form.
+    if ((!note || value.isEmpty()) && (keeps <= 0 || value.size() <= keeps)) {
+        t.digest = heldDigestOfValue(value);
+        t.derived = true;
+        return t;
+    }
     t.text = outText(value);
     const QStringView w(t.text);
     t.digest = heldDigest(w.trimmed());
@@ -154,8 +186,16 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
 {
     if (clientNos.isEmpty())
         return;
-    std::vector<HeldRecord> records;
-    // What a phone keeps of each text (the wire's widths).
+    db::Transaction tr(project);
+    addLaterTables(project);
+    // The phone then holds every record under the desktop's key.
+    const QSet<int> all{int(HeldKind::Person),      int(HeldKind::Family),      int(HeldKind::Place),
+                        int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily), int(HeldKind::PhoneChild)};
+    std::vector<std::unique_ptr<RowWriter>> writers;
+    for (const QString& no : clientNos)
+        writers.push_back(std::make_unique<RowWriter>(project, no, false, all));
+    // What a phone keeps of each text (the wire's widths). Each record is
+    // written as it is read.
     const auto walk = [&](const QString& sql, HeldKind kind, std::initializer_list<int> keeps) {
         db::Statement st(project, sql);
         while (st.step()) {
@@ -178,7 +218,10 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
                     r.texts.push_back(std::move(t));
                 }
             }
-            records.push_back(std::move(r));
+            const QString digests = digestsOf(r.texts);
+            const QVariant note = noteOf(r);
+            for (const auto& w : writers)
+                w->put(r, digests, note);
         }
     };
     walk(QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, P.NOTES, "
@@ -191,22 +234,20 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
     walk(QStringLiteral("SELECT FAM_ID, NOTES FROM FAM"), HeldKind::Family, {kClientTextChars});
     walk(QStringLiteral("SELECT PLACE_ID, SHORT_NAME, LONG_NAME, NOTES FROM PLACE"), HeldKind::Place,
          {kClientShortNameChars, kClientTextChars, kClientTextChars});
-    db::Transaction tr(project);
-    addLaterTables(project);
-    // The phone then holds every record under the desktop's key.
-    const QSet<int> all{int(HeldKind::Person),      int(HeldKind::Family),      int(HeldKind::Place),
-                        int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily), int(HeldKind::PhoneChild)};
-    for (const QString& no : clientNos)
-        replaceRows(project, no, records, false, all);
+    for (const auto& w : writers)
+        w->finish();
     tr.commit();
 }
 
 void rememberReceived(db::Connection& project, const QString& clientNo, const std::vector<HeldRecord>& records)
 {
     addLaterTables(project);
-    replaceRows(project, clientNo, records, true,
+    RowWriter w(project, clientNo, true,
                 {int(HeldKind::Person), int(HeldKind::Family), int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily),
                  int(HeldKind::PhoneChild)});
+    for (const HeldRecord& r : records)
+        w.put(r, digestsOf(r.texts), noteOf(r));
+    w.finish();
 }
 
 } // namespace kl::sync

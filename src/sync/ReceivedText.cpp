@@ -412,13 +412,36 @@ MergedText mergeByDigests(const QString& received, const QString& desktop, const
 
 } // namespace
 
+// FNV-1a over the UTF-16 code units: short, fast and the same in every run.
+constexpr quint64 kDigestBasis = 14695981039346656037ULL;
+constexpr quint64 kDigestPrime = 1099511628211ULL;
+
 QByteArray heldDigest(QStringView wireText)
 {
-    // FNV-1a over the UTF-16 code units: short, fast and the same in every run.
-    quint64 h = 14695981039346656037ULL;
+    quint64 h = kDigestBasis;
     for (const QChar c : wireText) {
         h ^= c.unicode();
-        h *= 1099511628211ULL;
+        h *= kDigestPrime;
+    }
+    return QByteArray::number(h, 16);
+}
+
+QByteArray heldDigestOfValue(QStringView desktop)
+{
+    // Line breaks are blanks, so the ends trimmed here are those the wire
+    // form's trim drops; inside, the wire drops them.
+    qsizetype b = 0, e = desktop.size();
+    while (b < e && desktop[b].isSpace())
+        ++b;
+    while (e > b && desktop[e - 1].isSpace())
+        --e;
+    quint64 h = kDigestBasis;
+    for (qsizetype i = b; i < e; ++i) {
+        const QChar c = desktop[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            continue;
+        h ^= wireChar(c).unicode();
+        h *= kDigestPrime;
     }
     return QByteArray::number(h, 16);
 }

@@ -62,6 +62,9 @@ enum class MergeKind { Note, Name };
 
 // A short digest of a text (hexadecimal).
 QByteArray heldDigest(QStringView wireText);
+// heldDigest of a desktop value's wire form, its blanks at the ends dropped
+// (heldDigest(outText(desktop).trimmed())), without making that form.
+QByteArray heldDigestOfValue(QStringView desktop);
 
 // Merges `received` (what a phone sent back) with the desktop's value
 // `desktop` against what the phone held of it (`held`; nullptr: the

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 using namespace kl::sync;
 
@@ -247,6 +248,20 @@ TEST(SyncWire, ReceivedTextMergedAgainstWhatThePhoneHeld)
         EXPECT_EQ(again.value, m.value) << c.name;
         EXPECT_FALSE(again.conflict) << c.name;
     }
+}
+
+// A send keeps a value's digest without making its wire form: the same
+// digest as of that form, for any mix of line breaks, blanks, "|" and "#".
+RC_GTEST_PROP(SyncWire, DigestOfAValueIsThatOfItsWireForm, ())
+{
+    static const QChar kChars[] = {QLatin1Char('a'), QLatin1Char(' '), QLatin1Char('\t'), QLatin1Char('\r'),
+                                   QLatin1Char('\n'), QLatin1Char('|'), QLatin1Char('#'), QChar(0x00A6),
+                                   QChar(0x0416), QChar(0x00A0)};
+    const auto picks = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, int(std::size(kChars))));
+    QString value;
+    for (int i : picks)
+        value += kChars[i];
+    RC_ASSERT(heldDigestOfValue(value) == heldDigest(outText(value).trimmed()));
 }
 
 TEST(SyncWire, LineFramer)
