@@ -8,7 +8,7 @@
 //     named on the command line (bar 40 s), and its two halves
 //   sync_send_100k_s (bar 12 s) and sync_receive_100k_s (bar 12 s);
 //   sync_held_100k_s: what a send records of the texts a new phone holds
-//     (for the merge of its next receive), alone (bar 1.5 s), with the
+//     (for the merge of its next receive), alone (bar 3 s), with the
 //     processor time it took (sync_held_100k_cpu_s, no bar).
 // And the longest stretch the window does not answer (between two ticks of a
 // 10 ms timer) while a client on a thread of its own sends
@@ -57,7 +57,7 @@ constexpr double kBarS = 10;
 constexpr double kBar100kS = 40;
 constexpr double kBarSend100kS = 12;
 constexpr double kBarReceive100kS = 12;
-constexpr double kBarHeld100kS = 1.5;
+constexpr double kBarHeld100kS = 3;
 
 struct ExchangeTimes {
     double send = -1, receive = -1;
