@@ -1,10 +1,15 @@
 // The mobile exchange over the loopback address with a scripted client: a
 // project sent to the client (Start to the client's "DONE_LOAD", the pauses
-// included), then the client's copy received back into a new project (Start
-// to "DONE_LOAD" sent). Prints the total for
+// included; the project records what the client holds), then the client's
+// copy received back into the project it came from, read against what the
+// client held (Start to "DONE_LOAD" sent). Prints the total for
 //   sync_loopback_s: the generated 10,000-person project (bar 10 s);
 //   sync_loopback_100k_s: the generated 100,000-person project, or the one
-//     named on the command line (bar 40 s).
+//     named on the command line (bar 40 s), and its two halves
+//   sync_send_100k_s (bar 12 s) and sync_receive_100k_s (bar 12 s);
+//   sync_held_100k_s: what a send records of the texts a new phone holds
+//     (for the merge of its next receive), alone (bar 3 s), with the
+//     processor time it took (sync_held_100k_cpu_s, no bar).
 // And the longest stretch the window does not answer (between two ticks of a
 // 10 ms timer) while a client on a thread of its own sends
 //   sync_window_pause_ms: one data message of 1,000,000 persons, 41 MB
@@ -26,6 +31,7 @@
 #include "support/SyncTestClient.h"
 #include "support/SyncTestUi.h"
 #include "sync/ImportMobile.h"
+#include "sync/HeldTexts.h"
 #include "sync/SendProject.h"
 #include "sync/SyncServer.h"
 
@@ -37,6 +43,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <numeric>
@@ -48,12 +55,21 @@ namespace {
 
 constexpr double kBarS = 10;
 constexpr double kBar100kS = 40;
+constexpr double kBarSend100kS = 12;
+constexpr double kBarReceive100kS = 12;
+constexpr double kBarHeld100kS = 3;
+
+struct ExchangeTimes {
+    double send = -1, receive = -1;
+    double total() const { return send < 0 || receive < 0 ? -1 : send + receive; }
+};
 constexpr double kBarPauseMs = 100;
 
-// One exchange both ways with the project registered as `projId`; the
-// seconds it took, or a negative number when it failed.
-double exchange(TdmMain& dm, int projId, const QString& folder, const QString& id)
+// One exchange both ways with the project registered as `projId`: the
+// seconds each way took, negative when it failed.
+ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QString& id)
 {
+    ExchangeTimes times;
     test::SyncTestUi ui;
     sync::SyncServer server(dm, ui);
     ui.server = &server;
@@ -63,8 +79,9 @@ double exchange(TdmMain& dm, int projId, const QString& folder, const QString& i
         o.master = &dm.ADOConnectionM;
         o.templateDir = programDir();
         o.projectsFolder = folder;
-        o.target = -1;
+        o.target = projId;
         o.desktopId = id;
+        o.clientNo = QStringLiteral("C1");
         QElapsedTimer it;
         it.start();
         imported = sync::ImportMobileProject(dm, dm.ADOConnectionA, o).ok;
@@ -82,20 +99,23 @@ double exchange(TdmMain& dm, int projId, const QString& folder, const QString& i
     // Desktop to client.
     QElapsedTimer t;
     t.start();
-    const sync::ProjectForMobile m = sync::buildProjectForMobile(dm.ADOConnectionM, dm.ADOConnectionA, projId);
+    const sync::ProjectForMobile m =
+        sync::buildProjectForMobile(dm.ADOConnectionM, dm.ADOConnectionA, projId, {QStringLiteral("C1")});
+    dm.ADOConnectionA.close();
     server.sendProject({{1, sync::initProjLine(QStringLiteral("C1"), id, 0, m.projectRecord)}}, m.data, 500, [] {}, [] {});
     const QList<QByteArray> got = client.receiveProject(120000);
     client.sendLine(QStringLiteral("DONE_LOAD|C1"));
     const double sendS = t.elapsed() / 1000.0;
     if (got.size() != 8) {
         std::fprintf(stderr, "the client received %lld of 8 messages\n", static_cast<long long>(got.size()));
-        return -1;
+        return times;
     }
+    times.send = sendS;
     std::printf("sent %lld persons in %.1f s (%.1f MB)\n", got[1].split('|').value(2).toLongLong(), sendS,
                 std::accumulate(got.begin(), got.end(), 0.0, [](double a, const QByteArray& b) { return a + b.size(); }) / 1e6);
 
     // Client to desktop, into a new project.
-    const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, 0, QStringLiteral("PHONE"));
+    const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, projId, id);
     t.restart();
     server.requestProject(1, 5);
     client.waitLine(10000);
@@ -104,13 +124,15 @@ double exchange(TdmMain& dm, int projId, const QString& folder, const QString& i
         const QByteArray reply = client.waitLine(300000);
         if (!reply.endsWith("|DONE")) {
             std::fprintf(stderr, "unexpected reply: %s\n", reply.left(200).constData());
-            return -1;
+            return times;
         }
     }
     const double receiveS = t.elapsed() / 1000.0;
-    std::printf("received into a new project in %.1f s (%s)\n", receiveS, imported ? "imported" : "FAILED");
+    std::printf("received back into the project in %.1f s (%s)\n", receiveS, imported ? "imported" : "FAILED");
     server.StopSyncServer();
-    return imported ? sendS + receiveS : -1;
+    if (imported)
+        times.receive = receiveS;
+    return times;
 }
 
 // The longest stretch in milliseconds the window did not answer while a
@@ -170,7 +192,15 @@ int main(int argc, char** argv)
     if (masterFile.isEmpty())
         return 1;
     const QString bin = programDir();
-    const QString project = bench::projectToMeasure(argc, argv, tmp);
+    QString project = bench::projectToMeasure(argc, argv, tmp);
+    if (argc > 1) {
+        // The exchange writes back into the project it sent: a copy of a
+        // project named on the command line.
+        const QString copy = tmp.filePath(QStringLiteral("measured.kldb"));
+        if (!QFile::copy(project, copy))
+            return 1;
+        project = copy;
+    }
 
     const QString small = tmp.filePath(QStringLiteral("small.kldb"));
     std::printf("generating 10000 persons...\n");
@@ -185,8 +215,21 @@ int main(int argc, char** argv)
     bench::registerProject(dm, 1000, small);
     bench::registerProject(dm, 1001, project);
     const QString id = sync::desktopId(dm.ADOConnectionM);
-    const double smallS = exchange(dm, 1000, tmp.path(), id);
-    const double largeS = smallS < 0 ? -1 : exchange(dm, 1001, tmp.path(), id);
+    const double smallS = exchange(dm, 1000, tmp.path(), id).total();
+    const ExchangeTimes large = smallS < 0 ? ExchangeTimes() : exchange(dm, 1001, tmp.path(), id);
+    const double largeS = large.total();
+    // What the send records for one more phone, on its own.
+    double heldS = -1, heldCpuS = -1;
+    if (largeS >= 0) {
+        db::Connection c;
+        c.open(project);
+        QElapsedTimer t;
+        t.start();
+        const std::clock_t cpu = std::clock();
+        sync::rememberSent(c, {QStringLiteral("C2")});
+        heldCpuS = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+        heldS = t.elapsed() / 1000.0;
+    }
 
     constexpr int kPersons = 1'000'000;
     QByteArray persons = "GET_PERS|C1|" + QByteArray::number(kPersons) + "|";
@@ -206,8 +249,13 @@ int main(int argc, char** argv)
     bench::Figures f;
     if (smallS >= 0)
         f.add("sync_loopback_s", smallS, kBarS);
-    if (largeS >= 0)
+    if (largeS >= 0) {
         f.add("sync_loopback_100k_s", largeS, kBar100kS);
+        f.add("sync_send_100k_s", large.send, kBarSend100kS);
+        f.add("sync_receive_100k_s", large.receive, kBarReceive100kS);
+        f.add("sync_held_100k_s", heldS, kBarHeld100kS);
+        f.note("sync_held_100k_cpu_s", heldCpuS);
+    }
     if (dataPause >= 0)
         f.add("sync_window_pause_ms", dataPause, kBarPauseMs);
     if (initPause >= 0)

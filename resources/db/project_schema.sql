@@ -893,3 +893,17 @@ CREATE TABLE DRAG_INFO (
   OFFSET_X INTEGER,
   OFFSET_Y INTEGER
 );
+
+-- What each phone holds of the texts of the project's persons (kind 1),
+-- families (2) and places (3), against which what the phone sends back is
+-- merged: per text its digests (DIGESTS), and the note's text (NOTE) where
+-- a line merge needs it (null where the note is the desktop's own).
+CREATE TABLE MOBILE_HELD (
+  CLIENT_NO TEXT NOT NULL,
+  REC_KIND INTEGER NOT NULL,
+  REC_ID INTEGER NOT NULL,
+  CONFIRMED INTEGER,
+  DIGESTS TEXT,
+  NOTE TEXT,
+  PRIMARY KEY (CLIENT_NO, REC_KIND, REC_ID)
+);

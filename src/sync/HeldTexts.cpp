@@ -1,12 +1,13 @@
 #include "sync/HeldTexts.h"
 
+#include "database/schema/ProjectUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "sync/SyncWire.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
+
+#include <memory>
 
 namespace kl::sync {
 
@@ -14,87 +15,160 @@ namespace {
 
 const QString kTable = QStringLiteral("MOBILE_HELD");
 
-void makeTable(db::Connection& project)
+// A field's digests as the DIGESTS column spells them: "digest,cut
+// digest,tail,tail digest", fields apart by ";" (all hexadecimal or decimal).
+QString digestsOf(const std::vector<HeldText>& texts)
 {
-    project.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS MOBILE_HELD (CLIENT_NO TEXT NOT NULL, REC_KIND INTEGER NOT NULL, "
-                                "REC_ID INTEGER NOT NULL, TEXTS TEXT, DESKTOP TEXT, CONFIRMED INTEGER, "
-                                "PRIMARY KEY (CLIENT_NO, REC_KIND, REC_ID))"));
+    QByteArray out;
+    out.reserve(qsizetype(texts.size()) * 20);
+    for (const HeldText& t : texts) {
+        if (&t != &texts.front())
+            out += ';';
+        out += t.digest;
+        out += ',';
+        out += t.cutDigest;
+        if (t.tail > 0) {
+            out += ',';
+            out += QByteArray::number(t.tail);
+            out += ',';
+            out += t.tailDigest;
+        }
+    }
+    return QString::fromLatin1(out);
 }
 
-QString joined(const QStringList& texts)
+std::vector<HeldText> textsOf(const QString& digests, bool confirmed)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
-}
-
-// Every text the column holds, or an empty list when it is not an array.
-QStringList split(const QString& json)
-{
-    QStringList out;
-    const QJsonDocument d = QJsonDocument::fromJson(json.toUtf8());
-    for (const QJsonValue& v : d.array())
-        out << v.toString();
+    std::vector<HeldText> out;
+    for (const QString& f : digests.split(QLatin1Char(';'))) {
+        const QStringList v = f.split(QLatin1Char(','));
+        HeldText t;
+        t.confirmed = confirmed;
+        t.known = false;
+        t.digest = v.value(0).toLatin1();
+        t.cutDigest = v.value(1).toLatin1();
+        t.tail = v.value(2).toLongLong();
+        t.tailDigest = v.value(3).toLatin1();
+        out.push_back(std::move(t));
+    }
     return out;
 }
 
-// Makes the rows of `clientNo` what `records` say, leaving a row that stays
-// as it was untouched: taking the same project twice changes nothing.
-void replaceRows(db::Connection& c, const QString& clientNo, const std::vector<HeldRecord>& records, bool confirmed,
-                 const QSet<int>& kinds)
+// The note's text a merge needs (null: the desktop's own, found by digest).
+QVariant noteOf(const HeldRecord& r)
 {
-    QSet<std::pair<int, int>> gone;
+    for (size_t i = 0; i < r.texts.size(); ++i)
+        if (isHeldNote(r.kind, int(i)) && !r.texts[i].derived)
+            return r.texts[i].text;
+    return {};
+}
+
+// Makes the rows of one client (of the kinds `kinds`) what the records put
+// say, leaving a row that stays as it was untouched: taking the same
+// project twice changes nothing. Rows of those kinds not put go at finish().
+class RowWriter {
+public:
+    RowWriter(db::Connection& c, const QString& clientNo, bool confirmed, const QSet<int>& kinds)
+        : c_(c), clientNo_(clientNo), confirmed_(confirmed),
+          put_(c, QStringLiteral("INSERT INTO MOBILE_HELD (CLIENT_NO, REC_KIND, REC_ID, CONFIRMED, DIGESTS, NOTE) "
+                                 "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (CLIENT_NO, REC_KIND, REC_ID) DO UPDATE "
+                                 "SET CONFIRMED = excluded.CONFIRMED, DIGESTS = excluded.DIGESTS, NOTE = excluded.NOTE "
+                                 "WHERE CONFIRMED IS NOT excluded.CONFIRMED OR DIGESTS IS NOT excluded.DIGESTS "
+                                 "OR NOTE IS NOT excluded.NOTE"))
     {
         db::Statement st(c, QStringLiteral("SELECT REC_KIND, REC_ID FROM MOBILE_HELD WHERE CLIENT_NO = ?"));
         st.bind(1, clientNo);
         while (st.step())
             if (kinds.contains(int(st.int64(0))))
-                gone.insert({int(st.int64(0)), int(st.int64(1))});
+                gone_.insert({int(st.int64(0)), int(st.int64(1))});
     }
-    db::Statement put(c, QStringLiteral("INSERT INTO MOBILE_HELD (CLIENT_NO, REC_KIND, REC_ID, TEXTS, DESKTOP, CONFIRMED) "
-                                        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (CLIENT_NO, REC_KIND, REC_ID) DO UPDATE "
-                                        "SET TEXTS = excluded.TEXTS, DESKTOP = excluded.DESKTOP, CONFIRMED = excluded.CONFIRMED "
-                                        "WHERE TEXTS IS NOT excluded.TEXTS OR DESKTOP IS NOT excluded.DESKTOP "
-                                        "OR CONFIRMED IS NOT excluded.CONFIRMED"));
-    for (const HeldRecord& r : records) {
-        gone.remove({int(r.kind), r.id});
-        QStringList digests;
-        for (const QString& d : r.desktop)
-            digests << QString::fromLatin1(heldDigest(d));
-        put.reset();
-        put.bind(1, clientNo);
-        put.bind(2, int(r.kind));
-        put.bind(3, r.id);
-        put.bind(4, joined(r.texts));
-        put.bind(5, joined(digests));
-        put.bind(6, confirmed ? 1 : 0);
-        put.execute();
+
+    void put(const HeldRecord& r, const QString& digests, const QVariant& note)
+    {
+        gone_.remove({int(r.kind), r.id});
+        put_.reset();
+        put_.bind(1, clientNo_);
+        put_.bind(2, int(r.kind));
+        put_.bind(3, r.id);
+        put_.bind(4, confirmed_ ? 1 : 0);
+        put_.bind(5, digests);
+        put_.bind(6, note);
+        put_.execute();
     }
-    db::Statement drop(c, QStringLiteral("DELETE FROM MOBILE_HELD WHERE CLIENT_NO = ? AND REC_KIND = ? AND REC_ID = ?"));
-    for (const auto& [kind, id] : std::as_const(gone)) {
-        drop.reset();
-        drop.bind(1, clientNo);
-        drop.bind(2, kind);
-        drop.bind(3, id);
-        drop.execute();
+
+    void finish()
+    {
+        db::Statement drop(c_, QStringLiteral("DELETE FROM MOBILE_HELD WHERE CLIENT_NO = ? AND REC_KIND = ? AND REC_ID = ?"));
+        for (const auto& [kind, id] : std::as_const(gone_)) {
+            drop.reset();
+            drop.bind(1, clientNo_);
+            drop.bind(2, kind);
+            drop.bind(3, id);
+            drop.execute();
+        }
+        gone_.clear();
     }
+
+private:
+    db::Connection& c_;
+    QString clientNo_;
+    bool confirmed_;
+    db::Statement put_;
+    QSet<std::pair<int, int>> gone_;
+};
+
+// What a send records of one text: its digests, and a note's text.
+HeldText sentText(const QString& value, int keeps, bool note)
+{
+    HeldText t;
+    // A value the phone keeps whole and that is not a note's text is kept
+    // by its digest alone: made without the wire form.
+    if ((!note || value.isEmpty()) && (keeps <= 0 || value.size() <= keeps)) {
+        t.digest = heldDigestOfValue(value);
+        t.derived = true;
+        return t;
+    }
+    t.text = outText(value);
+    const QStringView w(t.text);
+    t.digest = heldDigest(w.trimmed());
+    if (keeps > 0 && w.size() > keeps)
+        t.cutDigest = heldDigest(w.first(keeps).trimmed());
+    t.derived = !note || t.text.isEmpty();
+    return t;
 }
 
 } // namespace
+
+QString lifeEventKey(const std::vector<QVariant>& date, const QVariant& placeId)
+{
+    QString key;
+    if (date.size() == 11) {
+        for (size_t i = 0; i < 10; ++i)
+            key += QString::number(date[i].toLongLong()) + QLatin1Char(',');
+        key += outText(date[10].toString()).trimmed();
+    } else {
+        key = QStringLiteral("-");
+    }
+    return key + QLatin1Char('@') + (placeId.isNull() ? QString() : QString::number(placeId.toLongLong()));
+}
 
 HeldTexts HeldTexts::load(db::Connection& project, const QString& clientNo)
 {
     HeldTexts out;
     if (!project.tableExists(kTable))
         return out;
-    db::Statement st(project, QStringLiteral("SELECT REC_KIND, REC_ID, TEXTS, CONFIRMED, DESKTOP FROM MOBILE_HELD "
+    db::Statement st(project, QStringLiteral("SELECT REC_KIND, REC_ID, CONFIRMED, DIGESTS, NOTE FROM MOBILE_HELD "
                                              "WHERE CLIENT_NO = ?"));
     st.bind(1, clientNo);
     while (st.step()) {
         const int kind = int(st.int64(0));
-        const bool confirmed = st.int64(3) != 0;
-        const QStringList digests = split(st.text(4));
-        std::vector<HeldText> texts;
-        for (const QString& t : split(st.text(2)))
-            texts.push_back({t, confirmed, digests.value(qsizetype(texts.size())).toLatin1()});
+        std::vector<HeldText> texts = textsOf(st.text(3), st.int64(2) != 0);
+        if (!st.isNull(4))
+            for (size_t i = 0; i < texts.size(); ++i)
+                if (isHeldNote(HeldKind(kind), int(i))) {
+                    texts[i].text = st.text(4);
+                    texts[i].known = true;
+                }
         out.rows_.insert({kind, int(st.int64(1))}, std::move(texts));
     }
     return out;
@@ -112,32 +186,68 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
 {
     if (clientNos.isEmpty())
         return;
-    std::vector<HeldRecord> records;
-    const auto walk = [&](const QString& sql, HeldKind kind, int count) {
+    db::Transaction tr(project);
+    addLaterTables(project);
+    // The phone then holds every record under the desktop's key.
+    const QSet<int> all{int(HeldKind::Person),      int(HeldKind::Family),      int(HeldKind::Place),
+                        int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily), int(HeldKind::PhoneChild)};
+    std::vector<std::unique_ptr<RowWriter>> writers;
+    for (const QString& no : clientNos)
+        writers.push_back(std::make_unique<RowWriter>(project, no, false, all));
+    // What a phone keeps of each text (the wire's widths). Each record is
+    // written as it is read.
+    const auto walk = [&](const QString& sql, HeldKind kind, std::initializer_list<int> keeps) {
         db::Statement st(project, sql);
         while (st.step()) {
-            HeldRecord r{kind, int(st.int64(0)), {}, {}};
-            for (int i = 1; i <= count; ++i)
-                r.texts << outText(st.text(i));
-            r.desktop = r.texts;
-            records.push_back(std::move(r));
+            HeldRecord r{kind, int(st.int64(0)), {}};
+            int i = 1;
+            for (int keep : keeps) {
+                r.texts.push_back(sentText(st.text(i), keep, isHeldNote(kind, i - 1)));
+                ++i;
+            }
+            if (kind == HeldKind::Person) {
+                // Birth, then death: a date's eleven values (none when its
+                // row is missing) and the place.
+                for (int at : {i, i + 13}) {
+                    std::vector<QVariant> date;
+                    if (!st.isNull(at))
+                        for (int k = 1; k <= 11; ++k)
+                            date.push_back(st.value(at + k));
+                    HeldText t;
+                    t.digest = heldDigest(lifeEventKey(date, st.value(at + 12)));
+                    r.texts.push_back(std::move(t));
+                }
+            }
+            const QString digests = digestsOf(r.texts);
+            const QVariant note = noteOf(r);
+            for (const auto& w : writers)
+                w->put(r, digests, note);
         }
     };
-    walk(QStringLiteral("SELECT PERS_ID, SURN, GIVN, MIDN, MAR_SURN, NOTES FROM PERS"), HeldKind::Person, kPersonHeldTexts);
-    walk(QStringLiteral("SELECT FAM_ID, NOTES FROM FAM"), HeldKind::Family, kFamilyHeldTexts);
-    walk(QStringLiteral("SELECT PLACE_ID, SHORT_NAME, LONG_NAME, NOTES FROM PLACE"), HeldKind::Place, kPlaceHeldTexts);
-    db::Transaction tr(project);
-    makeTable(project);
-    const QSet<int> all{int(HeldKind::Person), int(HeldKind::Family), int(HeldKind::Place)};
-    for (const QString& no : clientNos)
-        replaceRows(project, no, records, false, all);
+    walk(QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, P.NOTES, "
+                        "B.DATE_ID, B.STYLE_ID, B.TYPE_ID, B.TYPE_D1, B.D1, B.M1, B.Y1, B.TYPE_D2, B.D2, B.M2, B.Y2, "
+                        "B.DATE_STR, P.BIRTH_PLACE_ID, "
+                        "D.DATE_ID, D.STYLE_ID, D.TYPE_ID, D.TYPE_D1, D.D1, D.M1, D.Y1, D.TYPE_D2, D.D2, D.M2, D.Y2, "
+                        "D.DATE_STR, P.DEAD_PLACE_ID FROM PERS AS P LEFT JOIN DATES AS B ON B.DATE_ID = P.BIRTH_DATE_ID "
+                        "LEFT JOIN DATES AS D ON D.DATE_ID = P.DEAD_DATE_ID"),
+         HeldKind::Person, {kClientNameChars, kClientNameChars, kClientNameChars, kClientNameChars, kClientTextChars});
+    walk(QStringLiteral("SELECT FAM_ID, NOTES FROM FAM"), HeldKind::Family, {kClientTextChars});
+    walk(QStringLiteral("SELECT PLACE_ID, SHORT_NAME, LONG_NAME, NOTES FROM PLACE"), HeldKind::Place,
+         {kClientShortNameChars, kClientTextChars, kClientTextChars});
+    for (const auto& w : writers)
+        w->finish();
     tr.commit();
 }
 
 void rememberReceived(db::Connection& project, const QString& clientNo, const std::vector<HeldRecord>& records)
 {
-    makeTable(project);
-    replaceRows(project, clientNo, records, true, {int(HeldKind::Person), int(HeldKind::Family)});
+    addLaterTables(project);
+    RowWriter w(project, clientNo, true,
+                {int(HeldKind::Person), int(HeldKind::Family), int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily),
+                 int(HeldKind::PhoneChild)});
+    for (const HeldRecord& r : records)
+        w.put(r, digestsOf(r.texts), noteOf(r));
+    w.finish();
 }
 
 } // namespace kl::sync

@@ -3,6 +3,7 @@
 #include "sync/ReceivedText.h"
 
 #include <QHash>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
@@ -16,27 +17,45 @@ class Connection;
 namespace kl::sync {
 
 // What each phone holds of the texts of a project's persons (surname, given
-// name, middle name, married surname, notes) and families (notes), in wire
-// form, kept in the project beside the records. A send records what went
-// out; a receive records what came back. A received text is read against
-// this, never against the desktop's value as it stands, so that taking the
-// same text again changes nothing.
-// Places keep what was sent (short name, long name, notes): a phone may hold
-// a place several times, one record per person naming it.
-enum class HeldKind { Person = 1, Family = 2, Place = 3 };
+// name, middle name, married surname, notes, birth, death), families (notes)
+// and places (short name, long name, notes), kept in the project beside the
+// records (MOBILE_HELD). A send records what went out; a receive records what
+// came back. A received text is read against this, never against the
+// desktop's value as it stands, so that taking the same text again changes
+// nothing. Only what a merge needs is kept: a note's text (a line merge
+// reads it) unless it is the desktop's own, digests for the rest.
+// Places keep what was sent: a phone may hold a place several times, one
+// record per person naming it.
+// Kinds 4, 5 and 6 name the persons, families and child links a phone made,
+// by the phone's own id, with the key the desktop gave them (as the digest
+// of their one field).
+enum class HeldKind { Person = 1, Family = 2, Place = 3, PhonePerson = 4, PhoneFamily = 5, PhoneChild = 6 };
 
+// A person's five texts, then its birth and death (date and place, as
+// lifeEventKey gives them).
 inline constexpr int kPersonHeldTexts = 5;
+inline constexpr int kPersonHeldFields = 7;
 inline constexpr int kFamilyHeldTexts = 1;
 inline constexpr int kPlaceHeldTexts = 3;
 
-// A record's texts as the phone holds them, and the desktop's values (wire
-// form) they stand for.
+// Whether field `field` of a record of `kind` is its note.
+inline bool isHeldNote(HeldKind kind, int field)
+{
+    return (kind == HeldKind::Person && field == kPersonHeldTexts - 1) || (kind == HeldKind::Family && field == 0)
+        || (kind == HeldKind::Place && field == kPlaceHeldTexts - 1);
+}
+
+// A record's texts as the phone holds them.
 struct HeldRecord {
     HeldKind kind;
     int id;
-    QStringList texts;
-    QStringList desktop;
+    std::vector<HeldText> texts;
 };
+
+// A birth or death as the phone holds it: the date's values (`date`: the
+// eleven DATES columns from STYLE_ID to DATE_STR; empty: no date) and the
+// place's desktop id.
+QString lifeEventKey(const std::vector<QVariant>& date, const QVariant& placeId);
 
 class HeldTexts {
 public:

@@ -1,6 +1,7 @@
 #include "sync/ImportMobile.h"
 
 #include "common/names/DisplayName.h"
+#include "common/strings/UIStrings.h"
 #include "common/report/ShowTrace.h"
 #include "database/DmMemTables.h"
 #include "database/TdmMain.h"
@@ -12,6 +13,7 @@
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "sync/ConflictText.h"
 #include "sync/HeldTexts.h"
 #include "sync/ReceivedText.h"
 #include "sync/SyncWire.h"
@@ -71,23 +73,22 @@ QVariant nullIfEmpty(const QVariant& v)
 // A received text of a row the desktop sent: the wire loses line breaks and
 // swaps "|" and "#" for look-alikes, and a client keeps only the start of a
 // long note, so the desktop's value is merged with what came back rather
-// than replaced by it, read against what the client held when that is
-// known. A name field's width is what a client keeps of it; a client known
-// to hold whole notes cuts none.
-QString keptOrReceived(const db::MemTable& t, int row, const char* field, const QString& desktop,
-                       const HeldText* held = nullptr, bool wholeNotes = false)
+// than replaced by it, read against what the client held of it. A name
+// field's width is what a client keeps of it.
+MergedText keptOrReceived(const db::MemTable& t, int row, const char* field, const QString& desktop, const HeldText* held)
 {
     const int col = t.fieldIndex(QLatin1String(field));
     const db::FieldDef& def = t.fieldDef(col);
     const bool memo = def.type == db::FieldType::Memo;
-    const int clientChars = memo ? (wholeNotes ? 0 : kClientTextChars) : def.size;
-    return mergeReceivedText(t.valueAt(row, col).toString(), desktop, clientChars, held);
+    return mergeReceived(t.valueAt(row, col).toString(), desktop, memo ? kClientTextChars : def.size, held,
+                         memo ? MergeKind::Note : MergeKind::Name, GetUIString(LocRes::sSyncPhoneText));
 }
 
 class Writer {
 public:
-    Writer(DmMemTables& t, db::Connection& c, bool roundTrip, const MobileImportOptions& o)
-        : t_(t), c_(c), roundTrip_(roundTrip), o_(o)
+    Writer(DmMemTables& t, db::Connection& c, bool roundTrip, const MobileImportOptions& o,
+           std::vector<MobileConflict>& conflicts)
+        : t_(t), c_(c), roundTrip_(roundTrip), o_(o), conflicts_(conflicts)
     {
     }
 
@@ -96,7 +97,6 @@ public:
         if (roundTrip_) {
             loadExisting();
             held_ = HeldTexts::load(c_, o_.clientNo);
-            wholeNotes_ = sentWholeNotes();
         } else {
             ClearTargetProject(c_, true);
         }
@@ -215,6 +215,21 @@ private:
         return outText(st.text(10)).trimmed() != got[10].second.toString().trimmed();
     }
 
+    // lifeEventKey of the desktop's date row `date` (missing: no date) and place.
+    QString storedLifeEventKey(const QVariant& date, const QVariant& place)
+    {
+        std::vector<QVariant> values;
+        if (!date.isNull()) {
+            db::Statement& st = prepared(QStringLiteral("SELECT STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, "
+                                                        "D2, M2, Y2, DATE_STR FROM DATES WHERE DATE_ID = ?"));
+            st.bind(1, date.toInt());
+            if (st.step())
+                for (int i = 0; i < 11; ++i)
+                    values.push_back(st.value(i));
+        }
+        return lifeEventKey(values, place);
+    }
+
     // A kept person's main birth (67) or death (69) as received. A date and
     // place that came back as stored change nothing; else the person's date
     // row takes the received values, the event the main date came from (the
@@ -222,9 +237,29 @@ private:
     // other events of the kind keep their own. Returns the date id for the
     // person row.
     QVariant lifeDate(int persId, int type, const QVariant& receivedId, const QVariant& place, const QVariant& oldDate,
-                      const QVariant& oldPlace, bool& personChanged)
+                      const QVariant& oldPlace, int field, HeldRecord& back, bool& personChanged)
     {
         const std::optional<db::Params> got = receivedDate(receivedId);
+        // Read against what the phone held: a birth or death it sent back as
+        // it held it keeps the desktop's; one changed on both sides too, and
+        // is listed.
+        std::vector<QVariant> values;
+        if (got)
+            for (const auto& v : *got)
+                values.push_back(v.second);
+        HeldText phone = heldText(lifeEventKey(values, place), true);
+        phone.digest = heldDigest(phone.text);
+        phone.derived = true;
+        back.texts.push_back(phone);
+        if (const HeldText* held = held_.find(HeldKind::Person, persId, field)) {
+            const QString desktopKey = storedLifeEventKey(oldDate, oldPlace);
+            if (phone.digest == held->digest || phone.text == desktopKey)
+                return oldDate;
+            if (heldDigest(desktopKey) != held->digest) {
+                conflicts_.push_back({HeldKind::Person, persId, field, phone.text});
+                return oldDate;
+            }
+        }
         QVariant date = oldDate;
         bool changed = false;
         if (!got) {
@@ -318,38 +353,6 @@ private:
                   {{{}, id}});
     }
 
-    // Whether a note came back with more of what was sent to the client
-    // than a client that cuts notes keeps: then the client holds whole
-    // notes, and one it emptied is emptied whole. (A text merely longer than
-    // the cut proves nothing: a cut client may lengthen what it holds.)
-    bool sentWholeNotes()
-    {
-        constexpr qsizetype kEvidence = 16;
-        const struct {
-            const db::MemTable& table;
-            HeldKind kind;
-            int field;
-            const char* sql;
-        } kinds[] = {{t_.dxPersMob, HeldKind::Person, kPersonHeldTexts - 1, "SELECT NOTES FROM PERS WHERE PERS_ID = ?"},
-                     {t_.dxFamMob, HeldKind::Family, 0, "SELECT NOTES FROM FAM WHERE FAM_ID = ?"}};
-        for (const auto& k : kinds) {
-            const QSet<int>& known = k.kind == HeldKind::Person ? persons_ : families_;
-            for (int r = 0; r < k.table.storedRowCount(); ++r) {
-                const QString got = val(k.table, r, "DESCRIPTION").toString();
-                const QVariant ext = val(k.table, r, "EXTERNAL_ID");
-                if (got.size() <= kClientTextChars || ext.isNull() || !known.contains(ext.toInt()))
-                    continue;
-                const HeldText* held = held_.find(k.kind, ext.toInt(), k.field);
-                const QString sent = held ? held->text
-                                          : outText(c_.scalar(QString::fromLatin1(k.sql), {{{}, ext.toInt()}}).toString());
-                if (sent.size() >= kClientTextChars + kEvidence
-                    && got.contains(QStringView(sent).sliced(kClientTextChars, kEvidence)))
-                    return true;
-            }
-        }
-        return false;
-    }
-
     // A place the desktop sent, coming back: the names, notes and
     // coordinates the client changed are written; its parent and type stay
     // the desktop's. Each received record of the place is read against what
@@ -376,7 +379,10 @@ private:
         for (int i = 0; i < 5; ++i) {
             QVariant got;
             if (i < kPlaceHeldTexts) {
-                got = keptOrReceived(pl, r, received[i], it->before[i].toString(), held_.find(HeldKind::Place, id, i));
+                MergedText m = keptOrReceived(pl, r, received[i], it->before[i].toString(), held_.find(HeldKind::Place, id, i));
+                if (m.conflict)
+                    conflicts_.push_back({HeldKind::Place, id, i, val(pl, r, received[i]).toString()});
+                got = std::move(m.value);
             } else {
                 const QVariant c = val(pl, r, received[i]);
                 got = c.isNull() || c.toDouble() == 0.0 ? QVariant() : QVariant(c.toDouble());
@@ -446,17 +452,81 @@ private:
         db::MemTable& pm = t_.dxPersMob;
         const int sCol = pm.fieldIndex(QStringLiteral("PERSON_ID_S"));
         for (int r = 0; r < pm.storedRowCount(); ++r) {
-            const QVariant ext = val(pm, r, "EXTERNAL_ID");
-            int newId = 0;
-            if (roundTrip_ && !ext.isNull() && persons_.contains(ext.toInt()) && !claimedPersons_.contains(ext.toInt())) {
-                newId = ext.toInt();
-                claimedPersons_.insert(newId);
+            int newId = keyFor(pm, r, "PERSON_ID", HeldKind::PhonePerson, persons_, claimedPersons_);
+            if (newId) {
                 writeKeptPerson(r, newId);
             } else {
                 newId = insertPerson(r);
+                if (roundTrip_)
+                    rememberNewPerson(r, newId);
             }
+            rememberMade(pm, r, "PERSON_ID", HeldKind::PhonePerson, newId);
             pm.setValueAt(r, sCol, newId);
         }
+    }
+
+    // The desktop's key of a received record: the one the desktop sent it
+    // under, or the one the desktop gave it when this phone made it; 0 when
+    // the record is new here (or not a round trip). The key is claimed.
+    int keyFor(const db::MemTable& t, int r, const char* ownId, HeldKind made, const QSet<int>& existing,
+               QSet<int>& claimed)
+    {
+        if (!roundTrip_)
+            return 0;
+        const QVariant ext = val(t, r, "EXTERNAL_ID");
+        int key = 0;
+        if (!ext.isNull() && existing.contains(ext.toInt()) && !claimed.contains(ext.toInt()))
+            key = ext.toInt();
+        else if (const HeldText* h = held_.find(made, val(t, r, ownId).toInt(), 0))
+            key = h->digest.toInt();
+        if (!key || !existing.contains(key) || claimed.contains(key))
+            return 0;
+        claimed.insert(key);
+        return key;
+    }
+
+    // A record the phone made (not under a key the desktop sent) keeps the key
+    // the desktop gave it at the next exchanges: the phone's own id names it.
+    void rememberMade(const db::MemTable& t, int r, const char* ownId, HeldKind made, int key)
+    {
+        const QVariant ext = val(t, r, "EXTERNAL_ID");
+        if (!roundTrip_ || o_.clientNo.isEmpty() || (!ext.isNull() && ext.toInt() == key))
+            return;
+        HeldText h;
+        h.digest = QByteArray::number(key);
+        h.derived = true;
+        received_.push_back({made, val(t, r, ownId).toInt(), {h}});
+    }
+
+    // What the phone holds of a person it made: what it sent.
+    void rememberNewPerson(int r, int id)
+    {
+        const db::MemTable& pm = t_.dxPersMob;
+        HeldRecord back{HeldKind::Person, id, {}};
+        for (const char* f : {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"})
+            back.texts.push_back(sentBack(val(pm, r, f).toString()));
+        for (const char* f : {"BIRTH", "DEATH"}) {
+            const QString name = QLatin1String(f);
+            std::vector<QVariant> values;
+            if (const std::optional<db::Params> d = receivedDate(val(pm, r, (name + QStringLiteral("_DATE_ID")).toLatin1().constData())))
+                for (const auto& v : *d)
+                    values.push_back(v.second);
+            const QVariant where = place(val(pm, r, (name + QStringLiteral("_PLACE_ID")).toLatin1().constData()));
+            HeldText h = heldText(lifeEventKey(values, where), true);
+            h.digest = heldDigest(h.text);
+            h.derived = true;
+            back.texts.push_back(std::move(h));
+        }
+        received_.push_back(std::move(back));
+    }
+
+    // A text a phone sent that the desktop wrote as it came.
+    static HeldText sentBack(const QString& text)
+    {
+        HeldText h = heldText(text, true);
+        h.digest = heldDigest(QStringView(text).trimmed());
+        h.derived = outText(text) == text;
+        return h;
     }
 
     int insertPerson(int r)
@@ -513,14 +583,14 @@ private:
             parts.insert(QLatin1String(kept[i]), stored[i].toString());
         QString text[kPersonHeldTexts];
         const char* const received[] = {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"};
-        HeldRecord back{HeldKind::Person, id, {}, {}};
+        HeldRecord back{HeldKind::Person, id, {}};
         for (int i = 0; i < kPersonHeldTexts; ++i) {
-            text[i] = keptOrReceived(pm, r, received[i], stored[5 + i].toString(), held_.find(HeldKind::Person, id, i),
-                                     wholeNotes_);
-            back.texts << val(pm, r, received[i]).toString();
-            back.desktop << outText(text[i]);
+            MergedText m = keptOrReceived(pm, r, received[i], stored[5 + i].toString(), held_.find(HeldKind::Person, id, i));
+            if (m.conflict)
+                conflicts_.push_back({HeldKind::Person, id, i, val(pm, r, received[i]).toString()});
+            text[i] = std::move(m.value);
+            back.texts.push_back(std::move(m.held));
         }
-        received_.push_back(std::move(back));
         const char* const named[] = {"SURN", "GIVN", "MIDN", "MAR_SURN"};
         for (int i = 0; i < 4; ++i)
             parts.insert(QLatin1String(named[i]), text[i]);
@@ -529,11 +599,12 @@ private:
         // A main date changed in place leaves the person row's ids as they
         // were; the person is changed all the same.
         bool lifeChanged = false;
-        const QVariant birth =
-            lifeDate(id, 67, val(pm, r, "BIRTH_DATE_ID"), birthPlace, stored[10], stored[11], lifeChanged);
+        const QVariant birth = lifeDate(id, 67, val(pm, r, "BIRTH_DATE_ID"), birthPlace, stored[10], stored[11],
+                                        kPersonHeldTexts, back, lifeChanged);
         const QVariant deathPlace = place(val(pm, r, "DEATH_PLACE_ID"));
-        const QVariant death =
-            lifeDate(id, 69, val(pm, r, "DEATH_DATE_ID"), deathPlace, stored[12], stored[13], lifeChanged);
+        const QVariant death = lifeDate(id, 69, val(pm, r, "DEATH_DATE_ID"), deathPlace, stored[12], stored[13],
+                                        kPersonHeldTexts + 1, back, lifeChanged);
+        received_.push_back(std::move(back));
         updateChanged("PERS", "PERS_ID", id,
                       {{"SEX", sex},
                        {"DISPLAY_NAME", keptOrBuiltDisplayName(c_, id, sex, parts)},
@@ -568,15 +639,15 @@ private:
         db::MemTable& fm = t_.dxFamMob;
         const int sCol = fm.fieldIndex(QStringLiteral("FAMILY_ID_S"));
         for (int r = 0; r < fm.storedRowCount(); ++r) {
-            const QVariant ext = val(fm, r, "EXTERNAL_ID");
-            int keep = 0;
-            if (roundTrip_ && !ext.isNull() && families_.contains(ext.toInt()) && !claimedFamilies_.contains(ext.toInt()))
-                keep = ext.toInt();
+            const int keep = keyFor(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, families_, claimedFamilies_);
             QString notes = val(fm, r, "DESCRIPTION").toString();
             if (keep) {
-                notes = keptOrReceived(fm, r, "DESCRIPTION", storedText("FAM", "NOTES", "FAM_ID", keep),
-                                       held_.find(HeldKind::Family, keep, 0), wholeNotes_);
-                received_.push_back({HeldKind::Family, keep, {val(fm, r, "DESCRIPTION").toString()}, {outText(notes)}});
+                MergedText m = keptOrReceived(fm, r, "DESCRIPTION", storedText("FAM", "NOTES", "FAM_ID", keep),
+                                              held_.find(HeldKind::Family, keep, 0));
+                if (m.conflict)
+                    conflicts_.push_back({HeldKind::Family, keep, 0, notes});
+                notes = std::move(m.value);
+                received_.push_back({HeldKind::Family, keep, {std::move(m.held)}});
             }
             const QVariant husband = MapMobilePersonId(val(fm, r, "HUSBAND_ID"));
             const QVariant wife = MapMobilePersonId(val(fm, r, "WIFE_ID"));
@@ -594,7 +665,10 @@ private:
                                        "(?, ?, ?, ?, ?, now())"),
                         {{{}, husband}, {{}, wife}, {{}, type}, {{}, divorced ? 1 : 0}, {{}, notes}});
                 newId = int(c_.lastInsertIdFor(QStringLiteral("FAM")));
+                if (roundTrip_)
+                    received_.push_back({HeldKind::Family, newId, {sentBack(notes)}});
             }
+            rememberMade(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, newId);
             fm.setValueAt(r, sCol, newId);
         }
     }
@@ -603,25 +677,25 @@ private:
     {
         const db::MemTable& cm = t_.dxChildMob;
         for (int r = 0; r < cm.storedRowCount(); ++r) {
-            const QVariant ext = val(cm, r, "EXTERNAL_ID");
-            const bool keep =
-                roundTrip_ && !ext.isNull() && children_.contains(ext.toInt()) && !claimedChildren_.contains(ext.toInt());
+            const int keep = keyFor(cm, r, "CHILD_ID", HeldKind::PhoneChild, children_, claimedChildren_);
             // Child links go out without their notes: an empty one coming back
             // leaves the desktop's own.
             QString notes = val(cm, r, "DESCRIPTION").toString();
             if (keep && notes.trimmed().isEmpty())
-                notes = storedText("CHILD", "NOTES", "CHILD_ID", ext.toInt());
+                notes = storedText("CHILD", "NOTES", "CHILD_ID", keep);
             const QVariant fam = MapMobileFamilyId(val(cm, r, "FAMILY_ID"));
             const QVariant pers = MapMobilePersonId(val(cm, r, "PERSON_ID"));
             const QVariant type = val(cm, r, "TYPE1_ID");
+            int key = keep;
             if (keep) {
-                claimedChildren_.insert(ext.toInt());
-                updateChanged("CHILD", "CHILD_ID", ext.toInt(),
+                updateChanged("CHILD", "CHILD_ID", keep,
                               {{"FAM_ID", fam}, {"PERS_ID", pers}, {"TYPE_ID", type}, {"NOTES", notes}}, nullptr);
             } else {
                 write(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
                       {{{}, fam}, {{}, pers}, {{}, type}, {{}, notes}});
+                key = int(c_.lastInsertIdFor(QStringLiteral("CHILD")));
             }
+            rememberMade(cm, r, "CHILD_ID", HeldKind::PhoneChild, key);
         }
     }
 
@@ -649,8 +723,8 @@ private:
     const MobileImportOptions& o_;
     // What the client held of the texts it sends back, and what it sent.
     HeldTexts held_;
-    bool wholeNotes_ = false;
     std::vector<HeldRecord> received_;
+    std::vector<MobileConflict>& conflicts_;
     QHash<int, int> placeMap_;
     // The places of the target that came back: their values before this
     // receive, and as the receive leaves them.
@@ -769,7 +843,8 @@ MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, c
                         && val(pj, 0, "EXTERNAL_ID").toString() == QString::number(o.target);
     try {
         db::Transaction tr(c);
-        Writer(t, c, roundTrip, o).run();
+        Writer(t, c, roundTrip, o, res.conflicts).run();
+        res.conflictText = conflictText(c, res.conflicts);
         tr.commit();
         if (record && !res.created) {
             WorkNote saved = record->note();

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include "sync/HeldTexts.h"
+
 #include <functional>
+#include <vector>
 
 namespace kl {
 struct DmMemTables;
@@ -29,8 +32,20 @@ struct MobileImportOptions {
     std::function<void(const char* step)> checkpoint;
 };
 
+// A text, birth or death both the desktop and the phone changed since the
+// phone got it: the desktop's value stays (a note gets the phone's text
+// below a marked line).
+struct MobileConflict {
+    HeldKind kind;
+    int id;        // the desktop's key of the person, family or place
+    int field;     // as HeldTexts numbers a record's texts
+    QString phone; // what the phone sent
+};
+
 struct MobileImportResult {
     bool ok = false;
+    std::vector<MobileConflict> conflicts;
+    QString conflictText; // the list shown at the end of the receive (empty: none)
     int projectId = -1; // the target written (also a new one)
     bool created = false;
 };

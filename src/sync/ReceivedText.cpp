@@ -2,7 +2,6 @@
 
 #include "sync/SyncWire.h"
 
-#include <QCryptographicHash>
 
 #include <algorithm>
 #include <optional>
@@ -190,47 +189,10 @@ bool typesOn(const Diff& diff, QStringView received, QStringView afterCut)
     });
 }
 
-} // namespace
-
-QByteArray heldDigest(const QString& wireText)
+// The desktop's value with the changes `diff` (positions in the first
+// `held` characters of `sent`, texts in `received`) made to it.
+QString applyChanges(const QString& desktop, const SentText& sent, qsizetype held, Diff diff, const QString& received)
 {
-    return QCryptographicHash::hash(wireText.toUtf8(), QCryptographicHash::Sha1).toHex();
-}
-
-QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars, const HeldText* before)
-{
-    if (before) {
-        const QString got = received.trimmed();
-        if (got == before->text.trimmed())
-            return desktop;
-        if (!before->confirmed && clientChars > 0 && before->text.size() > clientChars
-            && got == QStringView(before->text).first(clientChars).trimmed())
-            return desktop;
-    }
-    const SentText sent = sentWithOrigins(desktop);
-    qsizetype held = sent.text.size();
-    // What the client held is the start of what the desktop would send now
-    // while the desktop's value is as it was then; else the client's text is
-    // read against the desktop's as it stands.
-    const bool known = before && !before->desktop.isEmpty() && heldDigest(sent.text) == before->desktop
-                    && sent.text.startsWith(before->text);
-    if (known)
-        held = before->text.size();
-    Diff diff = diffOf(QStringView(sent.text).first(held), received);
-    if (known && before->confirmed)
-        clientChars = 0;
-    if (clientChars > 0 && held > clientChars) {
-        // On a tie the cut wins: then nothing the client may not have held is
-        // taken for deleted.
-        Diff cut = diffOf(QStringView(sent.text).first(clientChars), received);
-        if (cut.cost <= diff.cost && !typesOn(cut, received, QStringView(sent.text).sliced(clientChars))) {
-            diff = std::move(cut);
-            held = clientChars;
-        }
-    }
-    if (diff.cost == 0 || received.trimmed() == QStringView(sent.text).first(held).trimmed())
-        return desktop;
-
     // Gap g holds the line breaks the wire dropped between sent characters
     // g - 1 and g (gap `held`: those after the last held one).
     const auto gapBegin = [&](qsizetype g) { return g == 0 ? 0 : sent.from[size_t(g) - 1] + 1; };
@@ -303,6 +265,285 @@ QString mergeReceivedText(const QString& received, const QString& desktop, int c
     if (out.trimmed().isEmpty())
         return QString();
     return out;
+}
+
+// A reading of what the phone held: `base` (wire form), and the characters
+// past it the desktop had then (count and digest).
+struct Reading {
+    QString base;
+    qsizetype tail = 0;
+    QByteArray tailDigest;
+};
+
+// For each character of the desktop's wire text, how many line breaks stand
+// before it in the desktop's value.
+std::vector<qsizetype> linesOf(const SentText& sent)
+{
+    std::vector<qsizetype> line(sent.text.size());
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < sent.text.size(); ++i) {
+        const qsizetype begin = i == 0 ? 0 : sent.from[size_t(i) - 1] + 1;
+        if (i > 0 && sent.from[size_t(i)] > begin)
+            ++n;
+        line[size_t(i)] = n;
+    }
+    return line;
+}
+
+// The lines a change of the characters [b0, b1) touches (an insertion: the
+// lines on both sides of it).
+std::pair<qsizetype, qsizetype> linesTouched(const std::vector<qsizetype>& line, qsizetype b0, qsizetype b1)
+{
+    if (line.empty())
+        return {0, 0};
+    const auto at = [&](qsizetype i) { return line[size_t(std::clamp<qsizetype>(i, 0, qsizetype(line.size()) - 1))]; };
+    return b1 > b0 ? std::pair{at(b0), at(b1 - 1)} : std::pair{at(b0 - 1), at(b0)};
+}
+
+// The phone's changes against the base moved onto the desktop's text, or
+// nullopt when one of them touches a place or line the desktop changed too.
+std::optional<Diff> besideDesktopChanges(const Diff& phone, const Diff& desktop, const std::vector<qsizetype>& line)
+{
+    Diff out;
+    out.cost = phone.cost;
+    for (const Change& p : phone.changes) {
+        qsizetype shift = 0;
+        for (const Change& d : desktop.changes) {
+            if (p.aBegin <= d.aEnd && d.aBegin <= p.aEnd)
+                return std::nullopt;
+            if (d.aEnd < p.aBegin)
+                shift += (d.bEnd - d.bBegin) - (d.aEnd - d.aBegin);
+        }
+        const Change moved{p.aBegin + shift, p.aEnd + shift, p.bBegin, p.bEnd};
+        const auto mine = linesTouched(line, moved.aBegin, moved.aEnd);
+        for (const Change& d : desktop.changes) {
+            const auto theirs = linesTouched(line, d.bBegin, d.bEnd);
+            if (mine.first <= theirs.second && theirs.first <= mine.second)
+                return std::nullopt;
+        }
+        out.changes.push_back(moved);
+    }
+    return out;
+}
+
+// What the phone held, found again from the desktop's value (wire form)
+// where that value is still as it was when the digests were taken: whole, all
+// but its tail, or (sent only) the start a phone keeping `clientChars`
+// characters held while the rest changed. nullopt when the desktop changed
+// the part the phone held.
+std::optional<HeldText> heldFromDesktop(const HeldText& held, const QString& wire, const QString& received,
+                                        int clientChars)
+{
+    const auto digestOf = [](QStringView s) { return heldDigest(s.trimmed()); };
+    HeldText out = held;
+    out.known = true;
+    if (!held.confirmed) {
+        if (digestOf(wire) == held.digest) {
+            out.text = wire;
+            return out;
+        }
+        // Only the part past the cut changed: the phone read as one that
+        // keeps its start, unless what it sent goes on past the cut.
+        if (clientChars > 0 && !held.cutDigest.isEmpty() && wire.size() > clientChars
+            && digestOf(QStringView(wire).first(clientChars)) == held.cutDigest) {
+            const QStringView next = QStringView(wire).sliced(clientChars).first(std::min<qsizetype>(16, wire.size() - clientChars));
+            if (next.size() >= 8 && received.contains(next))
+                return std::nullopt;
+            out.text = wire.first(clientChars);
+            out.confirmed = true;
+            out.tail = wire.size() - clientChars;
+            out.tailDigest = heldDigest(QStringView(wire).sliced(clientChars));
+            return out;
+        }
+        return std::nullopt;
+    }
+    qsizetype area = wire.size();
+    if (held.tail > 0) {
+        if (held.tail > wire.size() || heldDigest(QStringView(wire).last(held.tail)) != held.tailDigest)
+            return std::nullopt;
+        area = wire.size() - held.tail;
+    }
+    if (digestOf(QStringView(wire).first(area)) != held.digest)
+        return std::nullopt;
+    out.text = wire.first(area);
+    return out;
+}
+
+// A conflict's value: the desktop's, then for a note the phone's text on a
+// line of its own below the mark.
+QString conflictValue(const QString& desktop, const QString& received, MergeKind kind, const QString& conflictMark)
+{
+    QString out = desktop;
+    if (kind == MergeKind::Note) {
+        const QString br = desktop.contains(QLatin1Char('\r')) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        if (!desktop.isEmpty() && !desktop.endsWith(QLatin1Char('\n')) && !desktop.endsWith(QLatin1Char('\r')))
+            out += br;
+        out += conflictMark + br + received;
+    }
+    return out;
+}
+
+// Both the phone's text and the desktop's changed past finding what the
+// phone held: the phone's text held as it was, or the same as the
+// desktop's, leaves the desktop's value; any other is a conflict.
+MergedText mergeByDigests(const QString& received, const QString& desktop, const QString& wire, const HeldText& held,
+                          int clientChars, MergeKind kind, const QString& conflictMark)
+{
+    const QByteArray got = heldDigest(QStringView(received).trimmed());
+    MergedText out;
+    out.held = heldText(received, true);
+    out.value = desktop;
+    // A phone that sent back exactly what it had confirmed holding still
+    // holds that: its row stays as it was, so that the same exchange again
+    // changes nothing (the desktop's value moved on without it).
+    if (held.confirmed && got == held.digest) {
+        out.held = held;
+        out.held.derived = true;
+        out.asHeld = true;
+        return out;
+    }
+    const bool unchanged = got == held.digest || (!held.confirmed && clientChars > 0 && got == held.cutDigest);
+    if (unchanged || received.trimmed() == wire.trimmed())
+        return out;
+    out.conflict = true;
+    out.value = conflictValue(desktop, received, kind, conflictMark);
+    return out;
+}
+
+} // namespace
+
+// FNV-1a over the UTF-16 code units: short, fast and the same in every run.
+constexpr quint64 kDigestBasis = 14695981039346656037ULL;
+constexpr quint64 kDigestPrime = 1099511628211ULL;
+
+QByteArray heldDigest(QStringView wireText)
+{
+    quint64 h = kDigestBasis;
+    for (const QChar c : wireText) {
+        h ^= c.unicode();
+        h *= kDigestPrime;
+    }
+    return QByteArray::number(h, 16);
+}
+
+QByteArray heldDigestOfValue(QStringView desktop)
+{
+    // Line breaks are blanks, so the ends trimmed here are those the wire
+    // form's trim drops; inside, the wire drops them.
+    qsizetype b = 0, e = desktop.size();
+    while (b < e && desktop[b].isSpace())
+        ++b;
+    while (e > b && desktop[e - 1].isSpace())
+        --e;
+    quint64 h = kDigestBasis;
+    for (qsizetype i = b; i < e; ++i) {
+        const QChar c = desktop[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            continue;
+        h ^= wireChar(c).unicode();
+        h *= kDigestPrime;
+    }
+    return QByteArray::number(h, 16);
+}
+
+static MergedText mergeWithBase(const QString& received, const QString& desktop, int clientChars,
+                                const HeldText* held, MergeKind kind, const QString& conflictMark)
+{
+    const SentText sent = sentWithOrigins(desktop);
+    const QString& wire = sent.text;
+    std::optional<HeldText> found;
+    if (held && !held->known) {
+        found = heldFromDesktop(*held, wire, received, clientChars);
+        if (!found)
+            return mergeByDigests(received, desktop, wire, *held, clientChars, kind, conflictMark);
+        held = &*found;
+    }
+    // What the phone may have held: what it sent back last time; else what
+    // went out to it, whole or cut.
+    std::vector<Reading> readings;
+    const QString sentThen = held ? held->text : wire;
+    if (held && held->confirmed) {
+        readings.push_back({held->text, held->tail, held->tailDigest});
+    } else {
+        readings.push_back({sentThen, 0, {}});
+        if (clientChars > 0 && sentThen.size() > clientChars)
+            readings.push_back({sentThen.first(clientChars), sentThen.size() - clientChars,
+                                heldDigest(sentThen.sliced(clientChars))});
+    }
+    // The desktop's characters standing for what the phone held: all of them
+    // but a tail the phone never held, while that tail is as it was.
+    const auto areaOf = [&](const Reading& r) {
+        if (r.tail > 0 && r.tail <= wire.size() && heldDigest(wire.last(r.tail)) == r.tailDigest)
+            return wire.size() - r.tail;
+        // The desktop changed the tail only: it still follows the phone's part.
+        if (r.tail > 0 && wire.size() > r.base.size() && wire.startsWith(r.base))
+            return r.base.size();
+        return wire.size();
+    };
+    MergedText out;
+    const auto holds = [&](qsizetype area) {
+        out.held = heldText(received, true, wire.size() - area);
+        if (out.held.tail > 0)
+            out.held.tailDigest = heldDigest(QStringView(wire).sliced(area));
+    };
+    const QString got = received.trimmed();
+    for (const Reading& r : readings) {
+        if (got == r.base.trimmed()) {
+            out.value = desktop;
+            holds(areaOf(r));
+            return out;
+        }
+    }
+    size_t pick = 0;
+    Diff phone = diffOf(readings[0].base, received);
+    if (readings.size() > 1) {
+        // On a tie the cut wins: then nothing the phone may not have held is
+        // taken for deleted.
+        Diff cut = diffOf(readings[1].base, received);
+        if (cut.cost <= phone.cost && !typesOn(cut, received, QStringView(sentThen).sliced(clientChars))) {
+            phone = std::move(cut);
+            pick = 1;
+        }
+    }
+    const Reading& r = readings[pick];
+    const qsizetype area = areaOf(r);
+    holds(area);
+    const QStringView desk = QStringView(wire).first(area);
+    if (got == desk.trimmed()) {
+        out.value = desktop;
+        return out;
+    }
+    const Diff mine = diffOf(r.base, desk);
+    if (mine.changes.empty()) {
+        out.value = applyChanges(desktop, sent, area, std::move(phone), received);
+        return out;
+    }
+    if (std::optional<Diff> both = besideDesktopChanges(phone, mine, linesOf(sent))) {
+        out.value = applyChanges(desktop, sent, area, std::move(*both), received);
+        return out;
+    }
+    out.conflict = true;
+    out.value = conflictValue(desktop, received, kind, conflictMark);
+    out.held.tail = 0;
+    out.held.tailDigest.clear();
+    return out;
+}
+
+MergedText mergeReceived(const QString& received, const QString& desktop, int clientChars, const HeldText* held,
+                         MergeKind kind, const QString& conflictMark)
+{
+    MergedText out = mergeWithBase(received, desktop, clientChars, held, kind, conflictMark);
+    if (out.asHeld)
+        return out;
+    out.held.digest = heldDigest(QStringView(out.held.text).trimmed());
+    const QString now = outText(out.value);
+    out.held.derived = !out.conflict && out.held.tail <= now.size() && now.first(now.size() - out.held.tail) == out.held.text;
+    return out;
+}
+
+QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars, const HeldText* held)
+{
+    return mergeReceived(received, desktop, clientChars, held, MergeKind::Note, QStringLiteral("--")).value;
 }
 
 } // namespace kl::sync

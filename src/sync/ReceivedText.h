@@ -8,36 +8,82 @@ namespace kl::sync {
 // What a mobile client keeps of a long text value (a note): its text fields
 // hold 255 characters.
 inline constexpr int kClientTextChars = 255;
+// What it keeps of a name, and of a place's short name.
+inline constexpr int kClientNameChars = 100;
+inline constexpr int kClientShortNameChars = 150;
 
-// The value to store when a client sends `received` back for the desktop's
-// `desktop`. The client held outText(desktop), whole or cut to `clientChars`
-// characters (0: never cut); whichever of the two `received` differs from
-// least is taken as what it held. The two are compared character by
-// character, so that a client changing several places changes only those:
-// every character the client kept stays as the desktop holds it ("|" and "#"
-// included, not their look-alikes), and so do the line breaks the wire
-// dropped beside or between kept characters; each changed place takes the
-// client's text; the part the client never held is kept whole. A value that
-// comes back as it went (blanks at either end aside) gives `desktop` itself;
-// one left with nothing but blanks and line breaks is empty.
-//
-// `held`, when known, is what the client held of this value, in wire form:
-// what went out to it (it may have cut that), or what it sent back the last
-// time (`confirmed`: exactly what it holds). A value that comes back as the
-// client held it then changes nothing, whatever the desktop did since; and
-// the client's change is read against what it held, not against the
-// desktop's value as it stands now, so that taking the same text twice
-// changes nothing more.
-// `desktop` is heldDigest of the desktop's value, in wire form, when `text`
-// was recorded: while the desktop's value is still that, `text` is known to
-// be its start; else the received text is read against the desktop's value
-// as it stands.
+// What a phone holds of one text, against which what it sends back is read
+// (the base of a three-way merge).
+// `text` is in wire form. When `confirmed` is false the desktop sent `text`
+// and the phone may have cut it to its first characters; when true the phone
+// sent `text` back, and it holds exactly that. `tail` counts the characters
+// of the desktop's value (wire form) past the part the phone holds, and
+// `tailDigest` is heldDigest of them as they were: a phone never removes what
+// it never held.
+// A project keeps a text only where a merge needs it; else `known` is false
+// and `text` is found again from the desktop's value while that value is as
+// it was: `digest` is heldDigest of the held text (blanks at its ends
+// dropped), `cutDigest` that of its first characters a phone may have kept.
 struct HeldText {
     QString text;
     bool confirmed = false;
-    QByteArray desktop;
+    qsizetype tail = 0;
+    QByteArray tailDigest;
+    bool known = true;
+    QByteArray digest;
+    QByteArray cutDigest;
+    // Set by a merge: the phone's text is the desktop's value as written
+    // (but its tail), so the project need not keep it.
+    bool derived = false;
 };
-QByteArray heldDigest(const QString& wireText);
+
+// A text held as given (the digests left empty).
+inline HeldText heldText(const QString& text, bool confirmed, qsizetype tail = 0, const QByteArray& tailDigest = {})
+{
+    HeldText h;
+    h.text = text;
+    h.confirmed = confirmed;
+    h.tail = tail;
+    h.tailDigest = tailDigest;
+    return h;
+}
+
+// A received text merged with the desktop's value.
+struct MergedText {
+    QString value;    // what the desktop keeps
+    bool conflict = false; // both sides changed the same lines
+    HeldText held;    // what the phone holds now (confirmed)
+    bool asHeld = false; // `held` is what the project kept of it, unchanged
+};
+
+// How a text is merged: a note keeps both texts of a conflict, the phone's
+// below a marked line; a name keeps the desktop's (the conflict is listed).
+enum class MergeKind { Note, Name };
+
+// A short digest of a text (hexadecimal).
+QByteArray heldDigest(QStringView wireText);
+// heldDigest of a desktop value's wire form, its blanks at the ends dropped
+// (heldDigest(outText(desktop).trimmed())), without making that form.
+QByteArray heldDigestOfValue(QStringView desktop);
+
+// Merges `received` (what a phone sent back) with the desktop's value
+// `desktop` against what the phone held of it (`held`; nullptr: the
+// desktop's value as it stands, whole or cut). A phone's text is read
+// against its own base only, never against other texts: a phone that cuts
+// texts keeps `clientChars` characters of one (0: never cut), and whether it
+// held this text whole or cut is read from this text alone; on a doubt it was
+// cut, so what lies past its part is kept.
+// A change on one side is taken; changes on both sides on different lines
+// are both taken; on the same lines the desktop's value stays and, for a
+// note, the phone's text follows under `conflictMark` (a line of its own).
+// Kept characters come back as the desktop holds them ("|", "#" and line
+// breaks included); a value that comes back as the phone held it gives
+// `desktop` itself; one left with nothing but blanks and line breaks is
+// empty.
+MergedText mergeReceived(const QString& received, const QString& desktop, int clientChars, const HeldText* held,
+                         MergeKind kind, const QString& conflictMark);
+
+// The value alone, for a note with no known base (tests and dates' texts).
 QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars,
                           const HeldText* held = nullptr);
 

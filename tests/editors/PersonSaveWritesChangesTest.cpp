@@ -6,6 +6,9 @@
 #include "editors/panels/CitationsPanel.h"
 #include "support/TableRows.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
 #include <functional>
 
 namespace kl::test {
@@ -108,6 +111,41 @@ TEST_F(PersonSaveWritesChangesTest, OkWritesOnlyWhatTheUserChanged)
     }
     // The dead woman's death and burial gained no value rows.
     EXPECT_EQ(count(QStringLiteral("PERS_EVEN_VALUE")), 0);
+}
+
+// Texts the user did not touch go back byte for byte while another field
+// changes: a note's CR LF line ends and bare CRs, a name's blanks. A text the
+// user changed is written as the field holds it.
+TEST_F(PersonSaveWritesChangesTest, UntouchedTextsKeepTheirBytes)
+{
+    const QString note = QStringLiteral("line one\r\nline two | # \r\n\r\nthird\rlast ");
+    exec(QStringLiteral("UPDATE PERS SET NOTES = ?, SURN = 'Orlov ', GIVN = ' Ivan' WHERE PERS_ID = ?"),
+         {{{}, note}, {{}, livingId}});
+    const auto text = [&](const char* column) {
+        return conn().scalar(QStringLiteral("SELECT %1 FROM PERS WHERE PERS_ID = ?").arg(QLatin1String(column)),
+                             {{{}, livingId}}).toString();
+    };
+    {
+        TfmPers& e = open(1, {}, -1, -1, livingId);
+        type(e.edMidn, QStringLiteral("Petrovich"));
+        ASSERT_TRUE(ok());
+        editor.reset();
+    }
+    EXPECT_EQ(text("MIDN"), QStringLiteral("Petrovich"));
+    EXPECT_EQ(text("NOTES"), note);
+    EXPECT_EQ(text("SURN"), QStringLiteral("Orlov "));
+    EXPECT_EQ(text("GIVN"), QStringLiteral(" Ivan"));
+    {
+        TfmPers& e = open(1, {}, -1, -1, livingId);
+        e.edSurn->selectAll();
+        type(e.edSurn, QStringLiteral(" Orlov-Davydov "));
+        e.edNotes->setPlainText(QStringLiteral("one\ntwo"));
+        ASSERT_TRUE(ok());
+        editor.reset();
+    }
+    EXPECT_EQ(text("SURN"), QStringLiteral("Orlov-Davydov"));
+    EXPECT_EQ(text("NOTES"), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(text("GIVN"), QStringLiteral(" Ivan"));
 }
 
 } // namespace kl::test

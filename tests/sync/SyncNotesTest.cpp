@@ -4,6 +4,7 @@
 // changed is taken; everything it kept, or never held, stays as the desktop
 // wrote it.
 #include "EveryRow.h"
+#include "NoteOnTheWire.h"
 #include "PhoneRoundTrip.h"
 
 #include "support/CopyFixture.h"
@@ -18,6 +19,9 @@ using namespace kl;
 
 namespace {
 
+using test::desktopIndexOfSent;
+using test::onTheWire;
+
 const QChar kBarLike(0x00A6);  // what "|" travels as
 const QChar kHashLike(0xFF03); // what "#" travels as
 
@@ -30,28 +34,6 @@ QString longNote()
         s += QStringLiteral("Entry <%1> | parish book # %1, witness Ivanov").arg(i)
            + (i % 2 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
     return s;
-}
-
-// The note as the desktop sends it (what the phone holds, before any cut).
-QString onTheWire(const QString& note)
-{
-    QString s = note;
-    s.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    s.replace(QLatin1Char('|'), kBarLike).replace(QLatin1Char('#'), kHashLike);
-    return s;
-}
-
-// Where, in the desktop's note, the sent character `n` stands.
-qsizetype desktopIndexOfSent(const QString& note, qsizetype n)
-{
-    qsizetype seen = 0;
-    for (qsizetype i = 0; i < note.size(); ++i) {
-        if (note[i] == QLatin1Char('\r') || note[i] == QLatin1Char('\n'))
-            continue;
-        if (seen++ == n)
-            return i;
-    }
-    return note.size();
 }
 
 QString unquoted(const QString& v)
@@ -310,11 +292,13 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
          [](const QString& h) -> QString { return h + QStringLiteral(" Checked."); },
          [](const QString& d) -> QString { return d + QStringLiteral(" Checked."); }},
     };
-    // The issue's cases: each comes back once more unchanged, and the
-    // desktop's note stays as the first exchange left it.
+    // Each comes back once more unchanged, and the desktop's note stays as
+    // the first exchange left it. An emptied text does not tell whether the
+    // phone held all of it: the part past character 255 stays, as for a phone
+    // that holds 255 characters (another text is no proof either).
     const std::vector<Case> more = {
         {"phone holding the whole note, emptied", 0, [](const QString&) { return QString(); },
-         [](const QString&) { return QString(); }},
+         [](const QString& d) { return d.mid(desktopIndexOfSent(d, 254) + 1); }},
         {"phone of 255 characters, one character added at the end", 255,
          [](const QString& h) -> QString { return h + QLatin1Char('S'); },
          [](const QString& d) -> QString {

@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,74 @@ TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
     EXPECT_EQ(s.w->pcMain->currentIndex(), TfmMain::pgBackStage);
     EXPECT_TRUE(s.tab->server().isListening());
     EXPECT_TRUE(a->connected());
+}
+
+// A given name changed both here and on the phone between the send and the
+// receive: the desktop's name stays, and the box at the end of the receive
+// says so by person and field (grabbed as the user sees it).
+TEST(SyncTab, ReceiveEndsWithTheListOfChangesMadeOnBothSides)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    const int first = dmMain->ADOConnection.scalar(QStringLiteral("SELECT MIN(PERS_ID) FROM PERS")).toInt();
+    dmMain->ADOConnection.exec(
+        QStringLiteral("UPDATE PERS SET SURN = 'Ivanov', GIVN = 'Pyotr', DISPLAY_NAME = 'Ivanov Pyotr' WHERE PERS_ID = ?"),
+        {{{}, first}});
+    auto a = s.client(QStringLiteral("INIT|C1|Tel|1|5#Fam#n#RU#3#"));
+    s.tab->setClientTarget(1, s.recOf(1, 0));
+    s.tab->bnStartSyncClick();
+    const QList<QByteArray> got = a->receiveProject(60000);
+    ASSERT_EQ(got.size(), 8);
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }, 60000));
+    const QString desktop = QString::fromUtf8(got[0]).section(QLatin1Char('|'), 2, 2);
+    QString persId;
+    const QStringList back = SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, s.projectId, desktop,
+                                                           [&](QStringList& person) {
+                                                               if (persId.isEmpty()) {
+                                                                   persId = person[1];
+                                                                   person[3] = QStringLiteral("\"Pyotr Ivanovich\"");
+                                                               }
+                                                           });
+    ASSERT_EQ(persId.toInt(), first);
+    dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET GIVN = 'Pavel', DISPLAY_NAME = 'Ivanov Pavel' WHERE PERS_ID = ?"),
+                               {{{}, first}});
+
+    s.tab->cbTypeSync->setCurrentIndex(1);
+    s.tab->setMobileSource(1);
+    s.tab->setMobileSourceProject(s.recOf(1, 5));
+    s.env.dialogs.answer(ui::Button::Yes); // replace the open project's data
+    s.tab->bnStartSyncClick();
+    EXPECT_EQ(a->waitLine(), QByteArray("GET_DATA|C1|5"));
+    // The real box at the end: grabbed, read and closed.
+    ui::setDialogProvider(nullptr);
+    struct Restore {
+        SyncWindow& s;
+        ~Restore() { ui::setDialogProvider(&s.env.dialogs); }
+    } restore{s};
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !shown.isEmpty())
+            return;
+        shown = box->text();
+        EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-receive-conflicts")));
+        box->accept();
+    });
+    poll.start(50);
+    for (const QString& m : back) {
+        a->sendLine(m);
+        EXPECT_TRUE(a->waitLine().endsWith("|C1|5|DONE"));
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return !shown.isEmpty(); }, 60000));
+    EXPECT_TRUE(shown.startsWith(GetUIString(LocRes::sProjLoaded))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(GetUIString(LocRes::sSyncConflicts))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("\\b%1 Ivanov Pavel: %2$")
+                                                      .arg(persId, GetUIString(LocRes::sSyncFieldGiven)))))
+        << shown.toStdString();
+    EXPECT_EQ(dmMain->ADOConnection.scalar(QStringLiteral("SELECT GIVN FROM PERS WHERE PERS_ID = ?"), {{{}, persId.toInt()}})
+                  .toString(),
+              QStringLiteral("Pavel"));
 }
 
 namespace {

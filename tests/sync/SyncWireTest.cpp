@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 using namespace kl::sync;
 
@@ -175,11 +176,12 @@ TEST(SyncWire, ReceivedTextMergesWithTheDesktops)
     EXPECT_TRUE(mergeReceivedText(huge + ab, ab, 255).startsWith(huge));
 }
 
-// A text read against what the client held (what went out to it, or what
-// it sent back the last time), not against the desktop's value as it
-// stands: what the desktop changed since stays unless the client changed
-// the same place, and the same text taken again changes nothing.
-TEST(SyncWire, ReceivedTextReadAgainstWhatTheClientHeld)
+// A text read against what the phone held (what went out to it, or what it
+// sent back the last time) as the base of a three-way merge: a change on one
+// side is taken, changes on both sides on different lines are both taken,
+// on the same lines the desktop's value stays and a note gets the phone's
+// text below the mark; the same text taken again changes nothing.
+TEST(SyncWire, ReceivedTextMergedAgainstWhatThePhoneHeld)
 {
     struct Case {
         const char* name;
@@ -187,34 +189,79 @@ TEST(SyncWire, ReceivedTextReadAgainstWhatTheClientHeld)
         QString desktop;
         int clientChars;
         HeldText held;
+        MergeKind kind;
         QString stored;
+        bool conflict;
     };
-    // What the client held, recorded when the desktop's value (wire form) was `then`.
-    const auto sent = [](const char* text, bool confirmed, const QString& then) {
-        return HeldText{QString::fromUtf8(text), confirmed, heldDigest(then)};
+    const auto sent = [](const char* text) { return heldText(QString::fromUtf8(text), false); };
+    // What the phone sent back, with the desktop's characters past it then.
+    const auto back = [](const char* text, const char* tail = "") {
+        const QString t = QString::fromUtf8(tail);
+        return heldText(QString::fromUtf8(text), true, t.size(), t.isEmpty() ? QByteArray() : heldDigest(t));
     };
+    const QString mark = QStringLiteral("== phone ==");
+    const MergeKind note = MergeKind::Note, name = MergeKind::Name;
     const std::vector<Case> cases = {
-        {"desktop edit after the send, client unchanged", QStringLiteral("abc"), QStringLiteral("abX"), 255,
-         sent("abc", false, QStringLiteral("abc")), QStringLiteral("abX")},
-        {"desktop edit after the send, cut client unchanged", QStringLiteral("abcd"), QStringLiteral("aXcd\nefgh"), 4,
-         sent("abcdefgh", false, QStringLiteral("abcdefgh")), QStringLiteral("aXcd\nefgh")},
-        {"client emptied its cut part before: the same empty text again", QString(), QStringLiteral("\nefgh"), 4,
-         sent("", true, QStringLiteral("efgh")), QStringLiteral("\nefgh")},
-        {"client emptied its cut part before, now writes", QStringLiteral("new"), QStringLiteral("\nefgh"), 4,
-         sent("", true, QStringLiteral("efgh")), QStringLiteral("new\nefgh")},
-        {"client lengthened its cut part before: the same text again", QStringLiteral("abcdS"),
-         QStringLiteral("abcdS\nefgh"), 4, sent("abcdS", true, QStringLiteral("abcdSefgh")), QStringLiteral("abcdS\nefgh")},
-        {"client lengthened its cut part before, now changes it", QStringLiteral("abcdST"), QStringLiteral("abcdS\nefgh"),
-         4, sent("abcdS", true, QStringLiteral("abcdSefgh")), QStringLiteral("abcdST\nefgh")},
-        // The desktop's value changed since: what the client held is not
-        // known to be its start, even where it still reads so.
-        {"desktop appended to a text the client changed", QStringLiteral("notes, church"),
-         QStringLiteral("notes, church"), 255, sent("notes", false, QStringLiteral("notes")), QStringLiteral("notes, church")},
-        {"desktop and client changed the part the client held", QStringLiteral("abcd!"), QStringLiteral("aXcd"), 0,
-         sent("abcd", true, QStringLiteral("abcd")), QStringLiteral("abcd!")},
+        {"desktop edit after the send, phone unchanged", QStringLiteral("abc"), QStringLiteral("abX"), 255, sent("abc"),
+         note, QStringLiteral("abX"), false},
+        {"desktop edit after the send, cut phone unchanged", QStringLiteral("abcd"), QStringLiteral("aXcd\nefgh"), 4,
+         sent("abcdefgh"), note, QStringLiteral("aXcd\nefgh"), false},
+        {"phone emptied its cut part before: the same empty text again", QString(), QStringLiteral("\nefgh"), 4,
+         back("", "efgh"), note, QStringLiteral("\nefgh"), false},
+        {"phone emptied its cut part before, now writes", QStringLiteral("new"), QStringLiteral("\nefgh"), 4,
+         back("", "efgh"), note, QStringLiteral("new\nefgh"), false},
+        {"phone lengthened its cut part before: the same text again", QStringLiteral("abcdS"),
+         QStringLiteral("abcdS\nefgh"), 4, back("abcdS", "efgh"), note, QStringLiteral("abcdS\nefgh"), false},
+        {"phone lengthened its cut part before, now changes it", QStringLiteral("abcdST"), QStringLiteral("abcdS\nefgh"),
+         4, back("abcdS", "efgh"), note, QStringLiteral("abcdST\nefgh"), false},
+        {"both made the same change", QStringLiteral("notes, church"), QStringLiteral("notes, church"), 255,
+         sent("notes"), note, QStringLiteral("notes, church"), false},
+        {"both changed, different lines", QStringLiteral("onetwothree!"), QStringLiteral("one\r\ntwo X\r\nthree"), 255,
+         back("onetwothree"), note, QStringLiteral("one\r\ntwo X\r\nthree!"), false},
+        {"both changed, different lines, the phone's first", QStringLiteral("One!twothree"),
+         QStringLiteral("One\ntwo\nthree (desk)"), 255, back("Onetwothree"), note,
+         QStringLiteral("One\n!two\nthree (desk)"), false},
+        {"both changed the same line", QStringLiteral("onetwo Ythree"), QStringLiteral("one\r\ntwo X\r\nthree"), 255,
+         back("onetwothree"), note, QStringLiteral("one\r\ntwo X\r\nthree\r\n== phone ==\r\nonetwo Ythree"), true},
+        {"both changed a one-line note", QStringLiteral("abcd!"), QStringLiteral("aXcd"), 0, back("abcd"), note,
+         QStringLiteral("aXcd\n== phone ==\nabcd!"), true},
+        {"desktop emptied, phone changed", QStringLiteral("abcd!"), QString(), 255, sent("abcd"), note,
+         QStringLiteral("== phone ==\nabcd!"), true},
+        {"desktop emptied, phone unchanged", QStringLiteral("abcd"), QString(), 255, sent("abcd"), note, QString(), false},
+        {"both changed a name", QStringLiteral("Ivanova"), QStringLiteral("Ivanoff"), 100, sent("Ivanov"), name,
+         QStringLiteral("Ivanoff"), true},
+        {"phone changed a name", QStringLiteral("Ivanova"), QStringLiteral("Ivanov"), 100, sent("Ivanov"), name,
+         QStringLiteral("Ivanova"), false},
+        // A phone of 255 characters that changed the end of what it held:
+        // the part it never held stays, whatever the length it sent.
+        {"cut phone, a change across the end of its part", QStringLiteral("abXYZ"), QStringLiteral("abcd\nefgh"), 4,
+         sent("abcdefgh"), note, QStringLiteral("abXYZ\nefgh"), false},
+        {"cut phone, the tail changed on the desktop meanwhile", QStringLiteral("abcd!"), QStringLiteral("abcd\nefgh!"), 4,
+         back("abcd", "efgh"), note, QStringLiteral("abcd!\nefgh!"), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(mergeReceivedText(c.received, c.desktop, c.clientChars, &c.held), c.stored) << c.name;
+    for (const Case& c : cases) {
+        const MergedText m = mergeReceived(c.received, c.desktop, c.clientChars, &c.held, c.kind, mark);
+        EXPECT_EQ(m.value, c.stored) << c.name;
+        EXPECT_EQ(m.conflict, c.conflict) << c.name;
+        // Taken again, the same text changes nothing more.
+        const MergedText again = mergeReceived(c.received, m.value, c.clientChars, &m.held, c.kind, mark);
+        EXPECT_EQ(again.value, m.value) << c.name;
+        EXPECT_FALSE(again.conflict) << c.name;
+    }
+}
+
+// A send keeps a value's digest without making its wire form: the same
+// digest as of that form, for any mix of line breaks, blanks, "|" and "#".
+RC_GTEST_PROP(SyncWire, DigestOfAValueIsThatOfItsWireForm, ())
+{
+    static const QChar kChars[] = {QLatin1Char('a'), QLatin1Char(' '), QLatin1Char('\t'), QLatin1Char('\r'),
+                                   QLatin1Char('\n'), QLatin1Char('|'), QLatin1Char('#'), QChar(0x00A6),
+                                   QChar(0x0416), QChar(0x00A0)};
+    const auto picks = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, int(std::size(kChars))));
+    QString value;
+    for (int i : picks)
+        value += kChars[i];
+    RC_ASSERT(heldDigestOfValue(value) == heldDigest(outText(value).trimmed()));
 }
 
 TEST(SyncWire, LineFramer)

@@ -19,6 +19,14 @@ namespace {
 const QString kCoupleTypes = QStringLiteral("(EVEN_TYPE_ID IN (83, 84, 85) OR EVEN_TYPE_ID IN (SELECT EVEN_TYPE_ID FROM "
                                             "EVEN_TYPE WHERE UCASE(GED_CODE) = 'WEDD'))");
 
+// What every phone holds of a record (kind 1 a person, 2 a family) goes with
+// the record: nothing of a deleted record's texts stays in the file.
+void forgetHeld(db::Connection& c, int kind, int id)
+{
+    if (c.tableExists(QStringLiteral("MOBILE_HELD")))
+        c.exec(QStringLiteral("DELETE FROM MOBILE_HELD WHERE REC_KIND = ? AND REC_ID = ?"), {{{}, kind}, {{}, id}});
+}
+
 } // namespace
 
 void deleteEventCascade(db::Connection& c, int persEvenId)
@@ -59,6 +67,7 @@ void deleteFamilyCascade(db::Connection& c, int famId)
     for (const char* table : {"FAM_HIST", "FAM_SOUR", "FAM_DOC", "FAV_FAM", "CHILD", "FAM"})
         c.exec(QStringLiteral("DELETE FROM %1 WHERE FAM_ID = ?").arg(QString::fromLatin1(table)), id);
     deleteGedcomLines(c, "FAM", famId);
+    forgetHeld(c, 2, famId);
     if (!fam.empty())
         deleteUnusedDates(c, {fam[2].toInt(), fam[3].toInt()});
 }
@@ -89,6 +98,7 @@ void deletePersonCascade(db::Connection& c, int persId)
     c.exec(QStringLiteral("DELETE FROM TREE_BACK_INFO WHERE PERS_ID = ?"), id);
     c.exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_ID = ?"), id);
     deleteGedcomLines(c, "INDI", persId);
+    forgetHeld(c, 1, persId);
 
     // Couple events go with either partner, whichever column holds the person.
     for (const auto& r : rows(c, QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE (PERS_ID = ? OR PERS_ID2 = ?) AND ") +

@@ -480,6 +480,23 @@ void addLaterColumns(Connection& db)
     tr.commit();
 }
 
+// What phones hold of the project's texts: earlier builds made the table at
+// the first send to a phone, outside the schema and in another layout, which
+// is made again (the next receive from a phone then reads its texts against
+// the desktop's).
+void addLaterTables(Connection& db)
+{
+    const QString table = QStringLiteral("MOBILE_HELD");
+    if (db.tableExists(table) && db.columnExists(table, QStringLiteral("DIGESTS")))
+        return;
+    db::Transaction tr(db);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS MOBILE_HELD"));
+    db.exec(QStringLiteral("CREATE TABLE MOBILE_HELD (\n  CLIENT_NO TEXT NOT NULL,\n  REC_KIND INTEGER NOT NULL,\n"
+                           "  REC_ID INTEGER NOT NULL,\n  CONFIRMED INTEGER,\n  DIGESTS TEXT,\n  NOTE TEXT,\n"
+                           "  PRIMARY KEY (CLIENT_NO, REC_KIND, REC_ID)\n)"));
+    tr.commit();
+}
+
 void upgradeProject(Connection& db, const ProjectUpgradeOptions& options)
 {
     const TemplateSource source{options.master, options.templateDir};
@@ -519,6 +536,7 @@ void upgradeProject(Connection& db, const ProjectUpgradeOptions& options)
         ran = true;
     }
     addLaterColumns(db);
+    addLaterTables(db);
     // A project of the current version still lacks the indexes a later build
     // of the program added: they are created when any is missing, so large
     // projects made earlier get the lookups the program now relies on.

@@ -36,6 +36,10 @@ void upgradeProject(db::Connection& project, const ProjectUpgradeOptions& option
 // project no open has brought up to date runs it first.
 void addLaterColumns(db::Connection& project);
 
+// Makes the table of what phones hold (MOBILE_HELD) where it is missing or
+// of an earlier layout; nothing when it is there.
+void addLaterTables(db::Connection& project);
+
 // The program's own project schema at kProjectVersion: its tables
 // (project_schema.sql, one "CREATE TABLE" per table, one column per line)
 // and its indexes (indexes.sql, also applied after every upgrade).

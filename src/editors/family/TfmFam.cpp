@@ -1,4 +1,5 @@
 #include "editors/family/TfmFam.h"
+#include "editors/StoredText.h"
 #include "editors/ResnButton.h"
 #include "editors/UnionCaptions.h"
 
@@ -375,7 +376,7 @@ void TfmFam::LoadFamily()
     cbType->setCurrentIndex(type == 1 ? 0 : type == 2 ? 1 : -1);
     setResn(toInt(f[8]));
     cbTypeRazvod->setChecked(toInt(f[5]) != 0);
-    edNotes->setPlainText(f[4].toString());
+    showStoredText(edNotes, f[4].toString());
     fRegEvenType = cbType->currentIndex() == 0 ? 83 : cbType->currentIndex() == 1 ? 84 : 0;
     fRegEvenId = fRegEvenType ? loadCoupleEvent(fRegEvenType, regDate, edFamRegPlace, f[11], f[12]) : 0;
     fRazEvenId = cbTypeRazvod->isChecked() ? loadCoupleEvent(85, razDate, edRazvodPlace, f[13], f[14]) : 0;
@@ -522,7 +523,7 @@ void TfmFam::storeFamily(int husband, int wife)
                                {{}, type},
                                {{}, divorced ? 1 : 0},
                                {{}, resn},
-                               {{}, edNotes->toPlainText()},
+                               {{}, storedOrEdited(edNotes)},
                                {{}, nullId(regDateId)},
                                {{}, nullId(regPlaceId)},
                                {{}, nullId(razDateId)},

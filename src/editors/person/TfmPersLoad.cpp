@@ -2,6 +2,7 @@
 // presets of a new person or relative, the display-name template, the fixed
 // events' details and the facts panel.
 #include "editors/person/TfmPers.h"
+#include "editors/StoredText.h"
 
 #include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
@@ -128,7 +129,7 @@ void TfmPers::LoadPerson()
     QLineEdit* names[] = {edSurn, edGivn, edMidn, edMarSurn, edNpfx, edNick, edSPFX, edNsfx, edAlia};
     for (int i = 0; i < 9; ++i) {
         const QSignalBlocker block(names[i]);
-        names[i]->setText(p[3 + i].toString());
+        showStoredText(names[i], p[3 + i].toString());
     }
     const QString sex = p[0].toString();
     LoadNameTemplate(sex);
@@ -225,7 +226,7 @@ void TfmPers::LoadPerson()
     }
     {
         const QSignalBlocker block(edNotes);
-        edNotes->setPlainText(p[18].toString());
+        showStoredText(edNotes, p[18].toString());
     }
 
     // Portraits: the main photo, then the further ones; none without a main photo.

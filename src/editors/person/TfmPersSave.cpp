@@ -2,6 +2,7 @@
 // history, facts, names, documents, citations and fixed events in one
 // transaction, and the link to the relative the new person was made for.
 #include "editors/person/TfmPers.h"
+#include "editors/StoredText.h"
 
 #include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
@@ -283,22 +284,22 @@ void TfmPers::storePerson()
     db::Params values = {{{}, sex},
                                {{}, dynasty},
                                {{}, edDisplayName->text()},
-                               {{}, trimmed(edSurn)},
-                               {{}, trimmed(edGivn)},
-                               {{}, trimmed(edMidn)},
-                               {{}, trimmed(edMarSurn)},
-                               {{}, trimmed(edNpfx)},
-                               {{}, trimmed(edNick)},
-                               {{}, trimmed(edSPFX)},
-                               {{}, trimmed(edNsfx)},
-                               {{}, trimmed(edAlia)},
+                               {{}, storedOrEdited(edSurn)},
+                               {{}, storedOrEdited(edGivn)},
+                               {{}, storedOrEdited(edMidn)},
+                               {{}, storedOrEdited(edMarSurn)},
+                               {{}, storedOrEdited(edNpfx)},
+                               {{}, storedOrEdited(edNick)},
+                               {{}, storedOrEdited(edSPFX)},
+                               {{}, storedOrEdited(edNsfx)},
+                               {{}, storedOrEdited(edAlia)},
                                {{}, alive ? 1 : 0},
                                {{}, birthDate},
                                {{}, birthPlace},
                                {{}, deathDate},
                                {{}, deathPlace},
                                {{}, resn},
-                               {{}, edNotes->toPlainText()},
+                               {{}, storedOrEdited(edNotes)},
                                {{}, life.lifeTime},
                                {{}, life.lifeTimeType}};
     if (isNew) {

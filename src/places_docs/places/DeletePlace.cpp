@@ -96,6 +96,9 @@ bool DeletePlaceAndRow(int placeId)
         if (!DeletePlace(placeId))
             return false; // the outer transaction rolls back on leaving
         rel::exec(QStringLiteral("DELETE FROM PLACE WHERE PLACE_ID = ?"), {{{}, placeId}});
+        // What phones hold of the place goes with it.
+        if (rel::project().tableExists(QStringLiteral("MOBILE_HELD")))
+            rel::exec(QStringLiteral("DELETE FROM MOBILE_HELD WHERE REC_KIND = 3 AND REC_ID = ?"), {{{}, placeId}});
         outer.commit();
     } catch (const std::exception& e) {
         ShowTrace(e);

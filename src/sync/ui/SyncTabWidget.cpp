@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kl::sync {
 
 namespace {
@@ -733,8 +735,12 @@ void SyncTabWidget::receiveError(const QString& message)
     });
 }
 
-void SyncTabWidget::info(const QString& text)
+void SyncTabWidget::info(const QString& given)
 {
+    // The end of a receive lists what both sides changed.
+    QString text = given;
+    if (!afterReceive_.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + std::exchange(afterReceive_, QString());
     QTimer::singleShot(0, this, [this, text] {
         ui::messageBox(text, GetUIString(sInfo), int(ui::Button::Ok), ui::Icon::Information, ui::Button::None, &w_);
     });
@@ -762,6 +768,9 @@ bool SyncTabWidget::importProject(const QString& clientNo)
     const MobileImportResult r = ImportMobileProject(dm, dm.ADOConnectionA, o);
     if (!r.ok)
         return false;
+    afterReceive_ = r.conflictText;
+    if (!r.conflictText.isEmpty())
+        log(r.conflictText);
     if (w_.backstage)
         w_.backstage->addGalleryItem(r.projectId);
     if (intoOpen)

@@ -121,6 +121,7 @@ private:
     QLabel* lblDeskTarget_;
     std::optional<int> deskSource_, deskTarget_, mobileSource_, mobileSourceProject_;
     int importTarget_ = -1; // fixed at Start
+    QString afterReceive_; // the last receive's list of changes made on both sides
     int sendPause_ = 500;
     bool reselecting_ = false;
     // Whether the server was started (or tried to) since it last stopped.

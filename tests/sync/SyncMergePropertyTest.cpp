@@ -1,0 +1,322 @@
+// Random projects and random edits on the desktop and on one or two phones
+// (some keeping 255 characters of a text, some whole texts), with sends and
+// receives between them over the real server and wire. After every receive:
+// a text neither side changed is unchanged byte for byte; what one side
+// added is there exactly once; a change on both sides is kept or listed;
+// and the same receive again changes no row of any table.
+#include "EveryRow.h"
+#include "PhoneExchanges.h"
+#include "PhoneRoundTrip.h"
+
+#include "common/strings/UIStrings.h"
+#include "support/CopyFixture.h"
+#include "sync/SyncWire.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <ostream>
+#include <set>
+
+using namespace kl;
+
+namespace {
+
+using test::PhoneExchanges;
+
+// One step: 0 an edit on the desktop, 1 an edit on a phone, 2 a receive from
+// a phone, 3 a send to every phone. `text` picks the text, `edit` the kind of
+// edit (0 insert, 1 replace, 2 delete, 3 a new line or emptied), `at` and
+// `len` where.
+struct Op {
+    int what, phone, text, edit, at, len;
+};
+
+void showValue(const Op& o, std::ostream& os)
+{
+    os << "{" << o.what << ", " << o.phone << ", " << o.text << ", " << o.edit << ", " << o.at << ", " << o.len << "}";
+}
+
+// A note of `lines` lines, its line ends CR LF or LF, "|" and "#" on some.
+QString makeNote(int lines, int seed)
+{
+    QString s;
+    for (int i = 0; i < lines; ++i) {
+        s += QStringLiteral("Line %1 of the parish book").arg(i);
+        if ((i + seed) % 3 == 0)
+            s += QStringLiteral(" | witness");
+        if ((i + seed) % 4 == 1)
+            s += QStringLiteral(" # %1").arg(seed);
+        s += (i + seed) % 2 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    }
+    return s;
+}
+
+// The texts edited: two person notes, a surname and the family's note.
+struct TextRef {
+    bool family;
+    const char* who;
+    const char* column;
+    int phonePos; // in the phone's record
+    bool name;
+};
+const TextRef kTexts[] = {{false, "husband", "NOTES", 9, false},
+                          {false, "wife", "NOTES", 9, false},
+                          {false, "husband", "SURN", 5, true},
+                          {true, "family", "NOTES", 7, false}};
+constexpr int kTextCount = int(std::size(kTexts));
+
+QSet<QString> tokens(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("<t\\d+>"));
+    QSet<QString> out;
+    for (auto it = re.globalMatch(s); it.hasNext();)
+        out.insert(it.next().captured());
+    return out;
+}
+
+class Scenario {
+public:
+    Scenario(const std::vector<int>& keeps, const std::vector<std::pair<int, int>>& notes)
+    {
+        project_.open(src_.database);
+        const int target = test::PhoneRoundTrip::registerProject(dm_, src_.database);
+        for (int i = 0; i < kTextCount; ++i)
+            if (!kTexts[i].name && size_t(i) < notes.size())
+                setDesktop(i, makeNote(notes[size_t(i)].first, notes[size_t(i)].second));
+        x_ = std::make_unique<PhoneExchanges>(dm_, target, dir_.path(), keeps);
+        base_.assign(keeps.size(), std::vector<QString>(kTextCount));
+    }
+
+    // Runs the steps after a first send; an empty text when every check held.
+    QString run(const std::vector<Op>& ops)
+    {
+        send();
+        for (const Op& o : ops) {
+            if (::testing::Test::HasFailure())
+                return QStringLiteral("an exchange failed");
+            const size_t k = size_t(o.phone) % x_->phones.size();
+            const int text = o.text % kTextCount;
+            const QString what = step(o, k, text);
+            if (!what.isEmpty())
+                return what;
+        }
+        return ::testing::Test::HasFailure() ? QStringLiteral("an exchange failed") : QString();
+    }
+
+private:
+    int id(int text) const { return src_.id.at(kTexts[text].who); }
+    QString desktop(int text)
+    {
+        const TextRef& t = kTexts[text];
+        return project_
+            .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                        .arg(QLatin1String(t.column), t.family ? QStringLiteral("FAM") : QStringLiteral("PERS"),
+                             t.family ? QStringLiteral("FAM_ID") : QStringLiteral("PERS_ID")),
+                    {{{}, id(text)}})
+            .toString();
+    }
+    void setDesktop(int text, const QString& value)
+    {
+        const TextRef& t = kTexts[text];
+        project_.exec(QStringLiteral("UPDATE %2 SET %1 = ? WHERE %3 = ?")
+                          .arg(QLatin1String(t.column), t.family ? QStringLiteral("FAM") : QStringLiteral("PERS"),
+                               t.family ? QStringLiteral("FAM_ID") : QStringLiteral("PERS_ID")),
+                      {{{}, value}, {{}, id(text)}});
+    }
+    QString& message(size_t k, int text) { return x_->phones[k].held[kTexts[text].family ? 2 : 1]; }
+    QString phone(size_t k, int text)
+    {
+        QString out;
+        PhoneExchanges::editRecords(message(k, text), [&](QStringList& v) {
+            if (v.value(1) == QString::number(id(text)))
+                out = PhoneExchanges::unquoted(v.value(kTexts[text].phonePos));
+        });
+        return out;
+    }
+    void setPhone(size_t k, int text, const QString& value)
+    {
+        PhoneExchanges::editRecords(message(k, text), [&](QStringList& v) {
+            if (v.value(1) == QString::number(id(text)))
+                v[kTexts[text].phonePos] = PhoneExchanges::quoted(value);
+        });
+    }
+
+    QString token() { return QStringLiteral("<t%1>").arg(++tokens_); }
+
+    // One edit of a text: on the desktop's value (`lines`: with line breaks)
+    // or on a phone's.
+    QString edited(const QString& s, const Op& o, bool lines)
+    {
+        const qsizetype at = o.at % (s.size() + 1);
+        const qsizetype len = std::min<qsizetype>(o.len, s.size() - at);
+        switch (o.edit) {
+        case 0:
+            return s.left(at) + token() + s.mid(at);
+        case 1:
+            return s.left(at) + token() + s.mid(at + len);
+        case 2:
+            return s.left(at) + s.mid(at + len);
+        default:
+            if (o.len % 5 == 0)
+                return QString();
+            const QString added = lines ? QString(QStringLiteral("\r\nNew line ") + token() + QStringLiteral("\r\n"))
+                                        : QString(QStringLiteral(" ") + QChar(0x00A6) + token() + QChar(0xFF03) + QLatin1Char(' '));
+            return s.left(at) + added + s.mid(at);
+        }
+    }
+
+    QString step(const Op& o, size_t k, int text)
+    {
+        switch (o.what) {
+        case 0:
+            setDesktop(text, kTexts[text].name ? QStringLiteral("D") + token() : edited(desktop(text), o, true));
+            return {};
+        case 1: {
+            QString v = kTexts[text].name ? QStringLiteral("P") + token() : edited(phone(k, text), o, false);
+            if (x_->phones[k].keeps > 0)
+                v.truncate(x_->phones[k].keeps);
+            setPhone(k, text, v);
+            quiet_[k] = false;
+            return {};
+        }
+        case 2:
+            return receive(k);
+        default:
+            send();
+            return {};
+        }
+    }
+
+    void send()
+    {
+        x_->send();
+        quiet_.assign(x_->phones.size(), false);
+        for (size_t k = 0; k < x_->phones.size(); ++k)
+            for (int i = 0; i < kTextCount; ++i)
+                base_[k][size_t(i)] = phone(k, i);
+    }
+
+    QString receive(size_t k)
+    {
+        std::vector<QString> before;
+        for (int i = 0; i < kTextCount; ++i)
+            before.push_back(desktop(i));
+        // A phone that changed nothing since its last receive changes no
+        // row, whatever the desktop or another phone did meanwhile.
+        const bool quiet = quiet_[k];
+        const QMap<QString, test::Rows> first = quiet ? test::everyRow(project_) : QMap<QString, test::Rows>();
+        x_->receive(k);
+        if (quiet) {
+            const QStringList changed = test::differences(first, test::everyRow(project_));
+            if (!changed.isEmpty())
+                return QStringLiteral("a phone that changed nothing changed ") + changed.join(QLatin1Char(' '));
+        }
+        quiet_[k] = true;
+        const QString mark = GetUIString(LocRes::sSyncPhoneText);
+        for (int i = 0; i < kTextCount; ++i) {
+            const TextRef& t = kTexts[i];
+            const QString& was = before[size_t(i)];
+            const QString now = desktop(i);
+            const QString held = base_[k][size_t(i)], sent = phone(k, i);
+            const bool listed = std::any_of(x_->conflicts.begin(), x_->conflicts.end(), [&](const sync::MobileConflict& c) {
+                return c.id == id(i) && (c.kind == sync::HeldKind::Family) == t.family
+                    && c.field == (t.name ? 0 : t.family ? 0 : 4);
+            });
+            const QString where = QStringLiteral("text %1 from phone %2: was \"%3\", phone held \"%4\", sent \"%5\", now \"%6\"")
+                                      .arg(i).arg(k).arg(was, held, sent, now);
+            if (sent.trimmed() == held.trimmed()) {
+                if (now != was || listed)
+                    return QStringLiteral("unchanged on the phone but changed: ") + where;
+            } else if (listed) {
+                const bool kept = t.name ? now == was
+                                         : now.startsWith(was) && (now.endsWith(mark + QStringLiteral("\n") + sent)
+                                                                   || now.endsWith(mark + QStringLiteral("\r\n") + sent));
+                if (!kept)
+                    return QStringLiteral("a conflict not kept: ") + where;
+            } else {
+                const QString wire = sync::outText(now);
+                QSet<QString> added = tokens(sent) - tokens(held);
+                added += tokens(sync::outText(was)) - tokens(held);
+                for (const QString& tok : std::as_const(added))
+                    if (wire.count(tok) != 1)
+                        return QStringLiteral("%1 is there %2 times: ").arg(tok).arg(wire.count(tok)) + where;
+            }
+            base_[k][size_t(i)] = sent;
+        }
+        // The same receive again changes nothing.
+        const QMap<QString, test::Rows> once = test::everyRow(project_);
+        x_->receive(k);
+        const QStringList changed = test::differences(once, test::everyRow(project_));
+        if (!changed.isEmpty())
+            return QStringLiteral("a second receive changed ") + changed.join(QLatin1Char(' '));
+        return {};
+    }
+
+    QTemporaryDir dir_;
+    QString master_ = test::makeMaster(dir_.path());
+    test::DataModuleFixture dm_{QString(), master_};
+    test::CopySource src_ = test::makeCopySource(dir_.path() + QStringLiteral("/src"));
+    db::Connection project_;
+    std::unique_ptr<PhoneExchanges> x_;
+    std::vector<std::vector<QString>> base_; // [phone][text]: what it held at its last exchange
+    int tokens_ = 0;
+    std::vector<bool> quiet_; // [phone]: no edit since its last receive
+};
+
+QString runScenario(const std::vector<int>& keeps, const std::vector<std::pair<int, int>>& notes, const std::vector<Op>& ops)
+{
+    Scenario s(keeps, notes);
+    return s.run(ops);
+}
+
+rc::Gen<Op> genOp()
+{
+    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 4), rc::gen::inRange(0, 2), rc::gen::inRange(0, kTextCount),
+                                       rc::gen::inRange(0, 4), rc::gen::inRange(0, 4000), rc::gen::inRange(0, 120)),
+                        [](const std::tuple<int, int, int, int, int, int>& t) {
+                            return Op{std::get<0>(t), std::get<1>(t), std::get<2>(t), std::get<3>(t), std::get<4>(t),
+                                      std::get<5>(t)};
+                        });
+}
+
+} // namespace
+
+RC_GTEST_PROP(SyncMergeProperty, NoEditIsLostAndASecondReceiveChangesNothing, ())
+{
+    const auto keeps = *rc::gen::container<std::vector<int>>(size_t(*rc::gen::inRange(1, 3)), rc::gen::element(0, 255));
+    const auto notes = *rc::gen::container<std::vector<std::pair<int, int>>>(
+        size_t(kTextCount), rc::gen::pair(rc::gen::inRange(0, 80), rc::gen::inRange(0, 12)));
+    const auto ops = *rc::gen::resize(20, rc::gen::container<std::vector<Op>>(genOp()));
+    const QString failure = runScenario(keeps, notes, ops);
+    RC_LOG() << failure.toStdString();
+    RC_ASSERT(failure.isEmpty());
+}
+
+// Sequences the property once found at fault, kept as they shrank.
+TEST(SyncMergeProperty, SequencesFoundOnceStayFixed)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keeps;
+        std::vector<std::pair<int, int>> notes;
+        std::vector<Op> ops;
+    };
+    const std::vector<Case> cases = {
+        {"a phone sends again what it held after another phone's edit of the same note was taken",
+         {0, 255},
+         {{40, 1}, {3, 2}, {0, 0}, {5, 3}},
+         {{1, 0, 0, 1, 10, 5}, {2, 0, 0, 0, 0, 0}, {1, 1, 0, 1, 300, 5}, {2, 1, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}}},
+        {"the desktop renames after a receive; the phone sends its name back unchanged",
+         {255},
+         {{2, 0}, {0, 0}, {0, 0}, {0, 0}},
+         {{1, 0, 2, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, {0, 0, 2, 0, 0, 0}, {2, 0, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runScenario(c.keeps, c.notes, c.ops).toStdString(), "");
+    }
+}

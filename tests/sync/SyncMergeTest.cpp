@@ -1,0 +1,451 @@
+// Texts changed on the desktop, on a phone or on both between two exchanges,
+// through the real server and wire: each text is merged against what that
+// phone held of it, never against what another text suggests; a change on
+// one side is taken, changes on both sides are both kept and told.
+#include "EveryRow.h"
+#include "PhoneExchanges.h"
+#include "PhoneRoundTrip.h"
+#include "NoteOnTheWire.h"
+
+#include "common/strings/UIStrings.h"
+#include "database/relations/DeleteCascade.h"
+#include "database/schema/ProjectUpgrade.h"
+#include "database/schema/ReceivedSchema.h"
+#include "platform/db/Statement.h"
+#include "support/CopyFixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kl;
+
+namespace {
+
+using test::PhoneExchanges;
+using test::desktopIndexOfSent;
+using test::onTheWire;
+
+// A note of `lines` lines, CR LF ends, "|" and "#" on every line, each line
+// marked <tag-n> and found nowhere else.
+QString linesNote(const QString& tag, int lines)
+{
+    QString s;
+    for (int i = 1; i <= lines; ++i)
+        s += QStringLiteral("Entry <%1-%2> | parish book # %2, witness Ivanov\r\n").arg(tag).arg(i);
+    return s;
+}
+QString replaced(QString s, const QString& what, const QString& with)
+{
+    EXPECT_EQ(s.count(what), 1) << what.toStdString();
+    return s.replace(what, with);
+}
+
+// A project of the copy fixture's persons and family, registered in the
+// master database, with its own connection for the test.
+struct Tree {
+    QTemporaryDir dir;
+    QString master = test::makeMaster(dir.path());
+    test::DataModuleFixture dm{QString(), master};
+    test::CopySource src = test::makeCopySource(dir.path() + QStringLiteral("/src"));
+    db::Connection project;
+    int target = 0;
+
+    Tree()
+    {
+        project.open(src.database);
+        target = test::PhoneRoundTrip::registerProject(dm, src.database);
+    }
+    int id(const char* name) const { return src.id.at(name); }
+    QString text(const char* column, const char* person)
+    {
+        return project.scalar(QStringLiteral("SELECT %1 FROM PERS WHERE PERS_ID = ?").arg(QLatin1String(column)),
+                              {{{}, id(person)}})
+            .toString();
+    }
+    void setText(const char* column, const char* person, const QString& value)
+    {
+        project.exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(QLatin1String(column)),
+                     {{{}, value}, {{}, id(person)}});
+    }
+    QString familyNote() { return project.scalar(QStringLiteral("SELECT NOTES FROM FAM WHERE FAM_ID = ?"), {{{}, id("family")}}).toString(); }
+};
+
+// Changes value `pos` (client order) of the person `persId` as a phone holds it.
+void onPhone(PhoneExchanges::Phone& phone, int persId, int pos, const std::function<QString(const QString&)>& edit)
+{
+    PhoneExchanges::editRecords(phone.held[1], [&](QStringList& v) {
+        if (v.value(1) == QString::number(persId))
+            v[pos] = PhoneExchanges::quoted(edit(PhoneExchanges::unquoted(v[pos])));
+    });
+}
+
+constexpr int kNotes = 9;    // a person's notes, in the phone's order
+constexpr int kSurname = 5;  // LAST_NAME
+
+} // namespace
+
+// A phone that keeps 255 characters of a text: one note it lengthened
+// across its end, one it never touched, one it emptied, and one it wrote on
+// with the very words the desktop has past character 255. Each is read on
+// its own: what the phone never held stays, and a text it did not change
+// stays byte for byte.
+TEST(SyncMerge, OneTextNeverTellsWhatThePhoneHoldsOfAnother)
+{
+    Tree t;
+    const QString husband = linesNote(QStringLiteral("h"), 60), wife = linesNote(QStringLiteral("w"), 60),
+                  child = linesNote(QStringLiteral("c"), 60), family = linesNote(QStringLiteral("f"), 60);
+    t.setText("NOTES", "husband", husband);
+    t.setText("NOTES", "wife", wife);
+    t.setText("NOTES", "child", child);
+    t.project.exec(QStringLiteral("UPDATE FAM SET NOTES = ? WHERE FAM_ID = ?"), {{{}, family}, {{}, t.id("family")}});
+
+    PhoneExchanges x(t.dm, t.target, t.dir.path(), {255});
+    x.send();
+    PhoneExchanges::Phone& phone = x.phones[0];
+    onPhone(phone, t.id("husband"), kNotes, [](const QString& h) -> QString { return h.left(250) + QStringLiteral("ACROSS"); });
+    onPhone(phone, t.id("child"), kNotes, [](const QString&) { return QString(); });
+    // The user typed on the family's note the line the desktop has next.
+    const QString familyWire = onTheWire(family);
+    PhoneExchanges::editRecords(phone.held[2], [&](QStringList& v) {
+        if (v.value(1) == QString::number(t.id("family")))
+            v[7] = PhoneExchanges::quoted(familyWire.left(300));
+    });
+    x.receive(0);
+
+    const qsizetype h250 = desktopIndexOfSent(husband, 250);
+    EXPECT_EQ(t.text("NOTES", "husband"), husband.left(h250) + QStringLiteral("ACROSS") + husband.mid(desktopIndexOfSent(husband, 255)));
+    EXPECT_EQ(t.text("NOTES", "wife"), wife);
+    EXPECT_EQ(t.text("NOTES", "child"), child.mid(desktopIndexOfSent(child, 254) + 1));
+    EXPECT_TRUE(x.conflicts.empty());
+
+    // The same project again changes nothing.
+    const QMap<QString, test::Rows> once = test::everyRow(t.project);
+    x.receive(0);
+    EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+}
+
+// One phone (whole notes or 255 characters), the desktop and the phone each
+// changing a note, a name or a birth between two exchanges.
+TEST(SyncMerge, ChangesOnBothSidesAreKeptAndListed)
+{
+    const QString note = linesNote(QStringLiteral("n"), 4);
+    const QString longNote = linesNote(QStringLiteral("n"), 40);
+    const QString mark = GetUIString(LocRes::sSyncPhoneText);
+    using Edit = std::function<QString(const QString&)>;
+    const Edit same = [](const QString& s) { return s; };
+    struct Case {
+        const char* name;
+        int keeps;
+        QString before;   // the desktop's note at the send
+        Edit desktop;     // its change on the desktop
+        Edit phone;       // its change on the phone (wire form)
+        QString stored;   // the note after the receive
+        bool listed;
+    };
+    const auto rep = [](const char* what, const char* with) -> Edit {
+        return [w = QString::fromUtf8(what), n = QString::fromUtf8(with)](const QString& s) { return replaced(s, w, n); };
+    };
+    const std::vector<Case> cases = {
+        {"phone only", 0, note, same, rep("<n-2>", "<two>"), replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<two>")), false},
+        {"desktop only, the phone sends its text back", 0, note, rep("<n-2>", "<two>"), same,
+         replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<two>")), false},
+        {"both, different lines", 0, note, rep("<n-1>", "<one>"), rep("<n-4>", "<four>"),
+         replaced(replaced(note, QStringLiteral("<n-1>"), QStringLiteral("<one>")), QStringLiteral("<n-4>"), QStringLiteral("<four>")),
+         false},
+        {"both, the same line", 0, note, rep("<n-2>", "<two>"), rep("<n-2>", "<TWO>"),
+         replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<two>")) + mark + QStringLiteral("\r\n")
+             + replaced(onTheWire(note), QStringLiteral("<n-2>"), QStringLiteral("<TWO>")),
+         true},
+        {"both, the same change", 0, note, rep("<n-3>", "<three>"), rep("<n-3>", "<three>"),
+         replaced(note, QStringLiteral("<n-3>"), QStringLiteral("<three>")), false},
+        {"phone of 255: desktop past what the phone holds, phone at its start", 255, longNote, rep("<n-30>", "<thirty>"),
+         rep("<n-1>", "<one>"),
+         replaced(replaced(longNote, QStringLiteral("<n-30>"), QStringLiteral("<thirty>")), QStringLiteral("<n-1>"), QStringLiteral("<one>")),
+         false},
+        {"phone of 255: desktop emptied the note, the phone sends its part back", 255, longNote,
+         [](const QString&) { return QString(); }, same, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        t.setText("NOTES", "husband", c.before);
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {c.keeps});
+        x.send();
+        t.setText("NOTES", "husband", c.desktop(c.before));
+        onPhone(x.phones[0], t.id("husband"), kNotes, c.phone);
+        x.receive(0);
+        EXPECT_EQ(t.text("NOTES", "husband"), c.stored);
+        EXPECT_EQ(x.conflicts.size(), c.listed ? 1U : 0U);
+        if (c.listed) {
+            EXPECT_TRUE(x.conflictText.contains(QStringLiteral("%1 Smith John: ").arg(t.id("husband")))) << x.conflictText.toStdString();
+            EXPECT_TRUE(x.conflictText.endsWith(GetUIString(LocRes::sSyncFieldNotes))) << x.conflictText.toStdString();
+        }
+        const QMap<QString, test::Rows> once = test::everyRow(t.project);
+        x.receive(0);
+        EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+        EXPECT_TRUE(x.conflicts.empty());
+    }
+}
+
+// Names and births: a value has no lines, so a change on both sides keeps
+// the desktop's and is listed; the phone's own change is taken, and one it
+// did not make never undoes the desktop's.
+TEST(SyncMerge, NamesAndBirthsAreReadAgainstWhatThePhoneHeld)
+{
+    struct Case {
+        const char* name;
+        const char* desktopSurname; // nullptr: unchanged
+        const char* phoneSurname;
+        int desktopYear; // 0: unchanged
+        int phoneYear;
+        const char* surname;
+        int year;
+        size_t listed;
+    };
+    const std::vector<Case> cases = {
+        {"desktop renamed, phone unchanged", "Smyth", nullptr, 0, 0, "Smyth", 1850, 0},
+        {"phone renamed", nullptr, "Smithson", 0, 0, "Smithson", 1850, 0},
+        {"both renamed", "Smyth", "Smithson", 0, 0, "Smyth", 1850, 1},
+        {"desktop moved the birth, phone unchanged", nullptr, nullptr, 1851, 0, "Smith", 1851, 0},
+        {"phone moved the birth", nullptr, nullptr, 0, 1852, "Smith", 1852, 0},
+        {"both moved the birth", nullptr, nullptr, 1851, 1852, "Smith", 1851, 1},
+        {"both renamed and moved the birth", "Smyth", "Smithson", 1851, 1852, "Smyth", 1851, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {0});
+        x.send();
+        const QVariant birth = t.project.scalar(QStringLiteral("SELECT BIRTH_DATE_ID FROM PERS WHERE PERS_ID = ?"),
+                                                {{{}, t.id("husband")}});
+        ASSERT_FALSE(birth.isNull());
+        if (c.desktopSurname)
+            t.setText("SURN", "husband", QString::fromUtf8(c.desktopSurname));
+        if (c.desktopYear)
+            t.project.exec(QStringLiteral("UPDATE DATES SET Y1 = ?, DATE_STR = ? WHERE DATE_ID = ?"),
+                           {{{}, c.desktopYear}, {{}, QStringLiteral("12.05.%1").arg(c.desktopYear)}, {{}, birth}});
+        if (c.phoneSurname)
+            onPhone(x.phones[0], t.id("husband"), kSurname, [&](const QString&) { return QString::fromUtf8(c.phoneSurname); });
+        if (c.phoneYear)
+            PhoneExchanges::editRecords(x.phones[0].held[4], [&](QStringList& v) {
+                if (v.value(0) == birth.toString()) {
+                    v[7] = QString::number(c.phoneYear);
+                    v[12] = PhoneExchanges::quoted(QStringLiteral("12.05.%1").arg(c.phoneYear));
+                }
+            });
+        x.receive(0);
+        EXPECT_EQ(t.text("SURN", "husband"), QString::fromUtf8(c.surname));
+        const QVariant nowBirth = t.project.scalar(QStringLiteral("SELECT BIRTH_DATE_ID FROM PERS WHERE PERS_ID = ?"),
+                                                   {{{}, t.id("husband")}});
+        EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT Y1 FROM DATES WHERE DATE_ID = ?"), {{{}, nowBirth}}).toInt(), c.year);
+        EXPECT_EQ(x.conflicts.size(), c.listed);
+        const QMap<QString, test::Rows> once = test::everyRow(t.project);
+        x.receive(0);
+        EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+    }
+}
+
+// A place's names and notes, like a person's: the phone's own change is
+// taken, one on both sides keeps the desktop's and is listed by place and field.
+TEST(SyncMerge, PlacesAreReadAgainstWhatThePhoneHeld)
+{
+    struct Case {
+        const char* name;
+        const char* desktop; // the short name on the desktop after the send (nullptr: unchanged)
+        const char* phone;   // on the phone
+        const char* stored;
+        size_t listed;
+    };
+    const std::vector<Case> cases = {
+        {"desktop renamed", "Townsville", nullptr, "Townsville", 0},
+        {"phone renamed", nullptr, "Old Town", "Old Town", 0},
+        {"both renamed", "Townsville", "Old Town", "Townsville", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        const int town = t.id("town");
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {255});
+        x.send();
+        if (c.desktop)
+            t.project.exec(QStringLiteral("UPDATE PLACE SET SHORT_NAME = ? WHERE PLACE_ID = ?"),
+                           {{{}, QString::fromUtf8(c.desktop)}, {{}, town}});
+        if (c.phone)
+            PhoneExchanges::editRecords(x.phones[0].held[5], [&](QStringList& v) {
+                if (v.value(1) == QString::number(town))
+                    v[4] = PhoneExchanges::quoted(QString::fromUtf8(c.phone));
+            });
+        x.receive(0);
+        EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT SHORT_NAME FROM PLACE WHERE PLACE_ID = ?"), {{{}, town}}).toString(),
+                  QString::fromUtf8(c.stored));
+        ASSERT_EQ(x.conflicts.size(), c.listed);
+        if (c.listed) {
+            EXPECT_EQ(x.conflicts[0].kind, sync::HeldKind::Place);
+            EXPECT_TRUE(x.conflictText.endsWith(QStringLiteral("%1 Townsville: %2")
+                                                    .arg(town)
+                                                    .arg(GetUIString(LocRes::sSyncFieldShortName))))
+                << x.conflictText.toStdString();
+        }
+        const QMap<QString, test::Rows> once = test::everyRow(t.project);
+        x.receive(0);
+        EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+    }
+}
+
+// Two phones got the same note; each sends its edit back in turn. The second
+// is read against what it held, so the first phone's edit is never undone.
+TEST(SyncMerge, TwoPhonesEditingOneNoteKeepBothEdits)
+{
+    const QString note = linesNote(QStringLiteral("n"), 40);
+    const QString mark = GetUIString(LocRes::sSyncPhoneText);
+    struct Case {
+        const char* name;
+        const char* second; // what the second phone changes `secondWhat` into
+        const char* secondWhat;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"another line", "<four>", "<n-4>", false},
+        {"the same line", "<TWO>", "<n-2>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        t.setText("NOTES", "husband", note);
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {0, 255});
+        x.send();
+        onPhone(x.phones[0], t.id("husband"), kNotes, [](const QString& s) { return replaced(s, QStringLiteral("<n-2>"), QStringLiteral("<two>")); });
+        onPhone(x.phones[1], t.id("husband"), kNotes,
+                [&](const QString& s) { return replaced(s, QString::fromUtf8(c.secondWhat), QString::fromUtf8(c.second)); });
+        x.receive(0);
+        const QString first = replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<two>"));
+        EXPECT_EQ(t.text("NOTES", "husband"), first);
+        x.receive(1);
+        if (c.listed) {
+            const QString phoneText = replaced(onTheWire(note).left(255), QStringLiteral("<n-2>"), QStringLiteral("<TWO>"));
+            EXPECT_EQ(t.text("NOTES", "husband"), first + mark + QStringLiteral("\r\n") + phoneText);
+            EXPECT_EQ(x.conflicts.size(), 1U);
+        } else {
+            EXPECT_EQ(t.text("NOTES", "husband"), replaced(first, QStringLiteral("<n-4>"), QStringLiteral("<four>")));
+            EXPECT_TRUE(x.conflicts.empty());
+        }
+        // Both phones send again what they hold: nothing changes.
+        const QMap<QString, test::Rows> once = test::everyRow(t.project);
+        x.receive(0);
+        x.receive(1);
+        EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+    }
+}
+
+// A person, a birth and a child link made on the phone keep the keys the
+// desktop gave them at every later exchange: the same project again changes
+// nothing, and an edit of the person changes that person.
+TEST(SyncMerge, APhonesNewPersonKeepsItsKey)
+{
+    Tree t;
+    PhoneExchanges x(t.dm, t.target, t.dir.path(), {0});
+    x.send();
+    PhoneExchanges::Phone& phone = x.phones[0];
+    const QString family = QString::number(t.id("family"));
+    PhoneExchanges::addRecord(phone.held[1], QStringLiteral("9001##M#\"Ivan\"#\"\"#\"Newman\"#\"\"#0#0#\"made on the phone\"#9201###"));
+    PhoneExchanges::addRecord(phone.held[3], QStringLiteral("9101##%1#9001###").arg(family));
+    PhoneExchanges::addRecord(phone.held[4], QStringLiteral("9201##0#0#0#1#1#1900#0#0#0#0#\"01.01.1900\""));
+    x.receive(0);
+    const auto newKey = [&] {
+        return t.project.scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Newman'")).toInt();
+    };
+    const int key = newKey();
+    ASSERT_GT(key, 0);
+    const auto childLinks = [&] {
+        return t.project.scalar(QStringLiteral("SELECT COUNT(*) FROM CHILD WHERE PERS_ID = ? AND FAM_ID = ?"),
+                                {{{}, key}, {{}, t.id("family")}})
+            .toInt();
+    };
+    EXPECT_EQ(childLinks(), 1);
+    const QMap<QString, test::Rows> once = test::everyRow(t.project);
+    x.receive(0);
+    x.receive(0);
+    EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+    EXPECT_EQ(newKey(), key);
+
+    PhoneExchanges::editRecords(phone.held[1], [](QStringList& v) {
+        if (v.value(0) == QLatin1String("9001"))
+            v[3] = QStringLiteral("\"Ioann\"");
+    });
+    x.receive(0);
+    EXPECT_EQ(newKey(), key);
+    EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT GIVN FROM PERS WHERE PERS_ID = ?"), {{{}, key}}).toString(),
+              QStringLiteral("Ioann"));
+    EXPECT_EQ(childLinks(), 1);
+    EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE SURN = 'Newman'")).toInt(), 1);
+}
+
+// What phones hold lives in the project's schema: an earlier project gets
+// the table once at its upgrade, a received file keeps its rows through the
+// rebuild, and a person's or family's delete takes its rows. Names are kept
+// as digests only; a note's text is kept (its line merge reads it).
+TEST(SyncMerge, WhatPhonesHoldLivesInTheSchemaAndGoesWithItsRecords)
+{
+    Tree t;
+    t.setText("NOTES", "husband", QStringLiteral("Born | in town # 5"));
+    {
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {0, 255});
+        x.send();
+    }
+    const auto rowsOf = [&](int kind, int id) {
+        return t.project.scalar(QStringLiteral("SELECT COUNT(*) FROM MOBILE_HELD WHERE REC_KIND = ? AND REC_ID = ?"),
+                                {{{}, kind}, {{}, id}})
+            .toInt();
+    };
+    EXPECT_EQ(rowsOf(1, t.id("husband")), 2);
+    EXPECT_EQ(rowsOf(2, t.id("family")), 2);
+    QStringList kept;
+    {
+        db::Statement st(t.project, QStringLiteral("SELECT DIGESTS, NOTE FROM MOBILE_HELD WHERE REC_KIND = 1"));
+        while (st.step())
+            kept << st.text(0) << st.text(1);
+    }
+    EXPECT_FALSE(kept.join(QLatin1Char(' ')).contains(QStringLiteral("Smith")));
+    EXPECT_TRUE(kept.contains(QStringLiteral("Born ¦ in town ＃ 5")));
+
+    // The rebuild of a received file keeps the rows.
+    const QMap<QString, test::Rows> before = test::everyRow(t.project);
+    t.project.close();
+    const QString copy = t.dir.filePath(QStringLiteral("received.kldb"));
+    ASSERT_TRUE(QFile::copy(t.src.database, copy));
+    rebuildReceivedProject(copy, 60000);
+    {
+        db::Connection received;
+        received.open(copy);
+        EXPECT_EQ(test::everyRow(received).value(QStringLiteral("MOBILE_HELD")), before.value(QStringLiteral("MOBILE_HELD")));
+    }
+    t.project.open(t.src.database);
+
+    // Deletes take the record's rows and no other.
+    deletePersonCascade(t.project, t.id("husband"));
+    EXPECT_EQ(rowsOf(1, t.id("husband")), 0);
+    EXPECT_EQ(rowsOf(1, t.id("wife")), 2);
+    deleteFamilyCascade(t.project, t.id("family"));
+    EXPECT_EQ(rowsOf(2, t.id("family")), 0);
+
+    // A project of an earlier build, with the table of that build or none,
+    // gets the schema's table once.
+    for (const char* earlier : {"CREATE TABLE MOBILE_HELD (CLIENT_NO TEXT NOT NULL, REC_KIND INTEGER NOT NULL, "
+                                "REC_ID INTEGER NOT NULL, TEXTS TEXT, DESKTOP TEXT, CONFIRMED INTEGER, "
+                                "PRIMARY KEY (CLIENT_NO, REC_KIND, REC_ID))",
+                                ""}) {
+        t.project.exec(QStringLiteral("DROP TABLE MOBILE_HELD"));
+        if (*earlier)
+            t.project.exec(QString::fromLatin1(earlier));
+        upgradeProject(t.project, {});
+        EXPECT_TRUE(t.project.columnExists(QStringLiteral("MOBILE_HELD"), QStringLiteral("DIGESTS")));
+        const QMap<QString, test::Rows> once = test::everyRow(t.project);
+        const QString schema = t.project.scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+        upgradeProject(t.project, {});
+        EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+        EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString(), schema);
+    }
+}
