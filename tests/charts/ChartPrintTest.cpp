@@ -76,6 +76,8 @@ QByteArray photo(int n)
 // a photo and the others with the stock portraits, in the chart window.
 class ChartPrintTest : public ChartTest {
 public:
+    // The pedigree's levels; a chart of 500 cards or more is written folded.
+    virtual int levels() const { return 7; }
     void SetUp() override
     {
         ChartTest::SetUp();
@@ -84,7 +86,7 @@ public:
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTree"));
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmPrintPreview"));
         mainState().ConfirmAfterExport = false;
-        root = pedigree(7);
+        root = pedigree(levels());
         int n = 0;
         for (const QString& id : column(QStringLiteral("PERS_ID"), QStringLiteral("PERS")))
             if (n++ % 7 == 0)
@@ -114,6 +116,52 @@ public:
         return scalar(QStringLiteral("SELECT group_concat(%1, '|') FROM %2").arg(column, from))
             .toString()
             .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    }
+
+    // The print preview at full scale on A5 landscape leaves out the pages
+    // that hold nothing, and only those; the PDF's pages each hold ink.
+    void expectEmptyPagesLeftOut(const QString& screenshot);
+    // The pictures the chart's cards show in the PDF `pdf`, read back with
+    // poppler: every photo and every stock portrait the drawing uses, each
+    // stored at its own size, once however many cards and pages show it when
+    // the PDF is drawn in one run of pages (`oneRun`); a larger chart's runs
+    // each store the pictures of their own cards.
+    void expectEachPictureOnce(const QString& pdf, bool oneRun = true)
+    {
+        QSet<QString> sizes;
+        const QString images = QDir(window->current()->data.Folder).filePath(QStringLiteral("images"));
+        for (const QFileInfo& f : QDir(images).entryInfoList(QDir::Files)) {
+            const QSize s = QImageReader(f.filePath()).size();
+            sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+        }
+        const int photos = static_cast<int>(QDir(images).entryList({QStringLiteral("pers_*.jpg")}, QDir::Files).size());
+        // The stock portraits the cards use, each defined once in the drawing.
+        static const QRegularExpression stock(QStringLiteral("<pattern id=\"pic_(\\w+)\""));
+        QSet<QString> used;
+        for (auto it = stock.globalMatch(window->current()->pedigree->PageLines.join(QLatin1Char('\n'))); it.hasNext();)
+            used << it.next().captured(1);
+        QSet<QString> objects;
+        int drawn = 0;
+        const QStringList rows =
+            runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& row : rows.mid(2)) {
+            const QStringList c = row.simplified().split(QLatin1Char(' '));
+            ASSERT_GE(c.size(), 12) << row.toStdString();
+            if (c[2] == QLatin1String("smask"))
+                continue;
+            ++drawn;
+            objects << c[10];
+            EXPECT_TRUE(sizes.contains(c[3] + QLatin1Char('x') + c[4])) << "a picture at its own size: " << row.toStdString();
+        }
+        EXPECT_GE(photos, 19);
+        EXPECT_GE(used.size(), 2) << "the cards without a photo show stock portraits";
+        EXPECT_GE(drawn, photos + used.size());
+        if (oneRun) {
+            EXPECT_EQ(objects.size(), photos + used.size()) << rows.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_GE(objects.size(), photos + used.size());
+            EXPECT_LT(objects.size(), drawn) << "pictures shared by the cards of a run";
+        }
     }
 
     int root = 0;
@@ -148,31 +196,29 @@ TEST_F(ChartPrintTest, PdfHoldsTextOnEveryPageAndEachPictureOnce)
         for (const QString& word : name.split(QLatin1Char(' ')))
             EXPECT_TRUE(text.contains(word)) << word.toStdString();
 
-    // The pictures the chart's cards show, at their own sizes.
-    QSet<QString> sizes;
-    const QString images = QDir(window->current()->data.Folder).filePath(QStringLiteral("images"));
-    const QFileInfoList files = QDir(images).entryInfoList(QDir::Files);
-    for (const QFileInfo& f : files) {
-        const QSize s = QImageReader(f.filePath()).size();
-        sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
-    }
-    QSet<QString> objects;
-    int drawn = 0;
-    const QStringList rows = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& row : rows.mid(2)) {
-        const QStringList c = row.simplified().split(QLatin1Char(' '));
-        ASSERT_GE(c.size(), 12) << row.toStdString();
-        if (c[2] == QLatin1String("smask"))
-            continue;
-        ++drawn;
-        objects << c[10];
-        EXPECT_TRUE(sizes.contains(c[3] + QLatin1Char('x') + c[4])) << "a picture at its own size: " << row.toStdString();
-    }
-    // 19 own photos, each on its card: each stored once, however many
-    // pages the card's parts reach.
-    EXPECT_GE(drawn, 19);
-    EXPECT_LE(objects.size(), files.size()) << rows.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(objects.size(), 19);
+    expectEachPictureOnce(pdf);
+}
+
+// A chart of 511 cards, written with folded cards: its PDF holds the photos
+// and stock portraits as the small chart's does, at 100 % over many pages.
+class ChartPrintFoldedTest : public ChartPrintTest {
+public:
+    int levels() const override { return 9; }
+};
+
+TEST_F(ChartPrintFoldedTest, PdfOfAFoldedChartHoldsEveryPictureOnce)
+{
+    ASSERT_TRUE(source.vector);
+    ASSERT_FALSE(window->current()->pedigree->FoldedCards.isEmpty()) << "the chart is written folded";
+    TfmPrintPreview preview;
+    ASSERT_TRUE(preview.open(source));
+    ASSERT_GE(preview.PageCount - preview.LeftOutCount, 10) << "a chart of many pages";
+    TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("chart.pdf"));
+    QString error;
+    ASSERT_TRUE(preview.SaveToPdf(pdf, &error)) << error.toStdString();
+    EXPECT_EQ(pdfPages(pdf), preview.PageCount - preview.LeftOutCount);
+    expectEachPictureOnce(pdf, false);
 }
 
 namespace {
@@ -257,11 +303,8 @@ TEST_F(ChartPrintTest, KilledSaveLeavesNoFileAndIsToldOnce)
     EXPECT_TRUE(entriesUnder(workNotesFolder()).isEmpty());
 }
 
-// At full scale on small paper many pages of a pedigree hold no card and no
-// line: the preview leaves them out, says how many, shows them crossed out,
-// and prints the rest; each page left out is blank, each page printed holds
-// ink. Asked not to, it leaves none out.
-TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
+
+void ChartPrintTest::expectEmptyPagesLeftOut(const QString& screenshot)
 {
     ASSERT_TRUE(source.blank);
     TfmPrintPreview preview;
@@ -299,7 +342,7 @@ TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
     EXPECT_GT(colours.size(), 8) << "the preview is drawn";
     const QString shots = binDir() + QStringLiteral("../screenshots/");
     QDir().mkpath(shots);
-    EXPECT_TRUE(shot.save(shots + QStringLiteral("chart-print-empty-pages.png")));
+    EXPECT_TRUE(shot.save(shots + screenshot));
 
     // The PDF has the pages printed, each with ink.
     TempDir dir;
@@ -324,6 +367,15 @@ TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
     EXPECT_EQ(preview.LeftOutCount, 0);
     EXPECT_FALSE(preview.bnInfo->text().contains(QLatin1Char(';')));
     preview.close();
+}
+
+// At full scale on small paper many pages of a pedigree hold no card and no
+// line: the preview leaves them out, says how many, shows them crossed out,
+// and prints the rest; each page left out is blank, each page printed holds
+// ink. Asked not to, it leaves none out.
+TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
+{
+    expectEmptyPagesLeftOut(QStringLiteral("chart-print-empty-pages.png"));
 }
 
 } // namespace kl::test
