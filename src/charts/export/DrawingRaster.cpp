@@ -149,7 +149,7 @@ QString DrawingRaster::tileDrawing(const QRectF& area, QSize pixels)
     return forRenderer(cut_.rootedFor(rootFor(area, pixels), area), true);
 }
 
-QString DrawingRaster::stockPicturesDrawn(const QString& parts) const
+QString DrawingRaster::stockPicturesDrawn(const QString& parts, const QString& clipPrefix) const
 {
     // A card without a photo fills its picture box with a stock portrait's
     // pattern. The PDF writer would store the pattern's picture as a tile
@@ -182,7 +182,7 @@ QString DrawingRaster::stockPicturesDrawn(const QString& parts) const
         const double w = rect ? v.value(QStringLiteral("width")) : 2 * v.value(QStringLiteral("cx"));
         const double h = rect ? v.value(QStringLiteral("height")) : 2 * v.value(QStringLiteral("cy"));
         const QRegularExpressionMatch t = place.match(attributes);
-        const QString id = QStringLiteral("klStock%1").arg(n++);
+        const QString id = clipPrefix + QString::number(n++);
         out += QStringView(parts).mid(from, m.capturedStart(0) - from);
         out += QStringLiteral("<clipPath id=\"%1\"><%2%3/></clipPath><image%4 x=\"0\" y=\"0\" width=\"%5\" height=\"%6\" "
                               "preserveAspectRatio=\"xMidYMid meet\" clip-path=\"url(#%1)\" xlink:href=\"%7\"/>")

@@ -50,10 +50,12 @@ public:
     // is not known, too) reaches into an area (drawing pixels).
     bool holdsParts(const QRectF& area) const;
 
-private:
     // Parts' text with each stock portrait's pattern-filled box drawn as the
-    // portrait's picture, clipped to the box's shape.
-    QString stockPicturesDrawn(const QString& parts) const;
+    // portrait's picture, clipped to the box's shape (clips named from
+    // `clipPrefix`, which tells apart the parts of one drawing).
+    QString stockPicturesDrawn(const QString& parts, const QString& clipPrefix = QStringLiteral("klStock")) const;
+
+private:
     // The root start tag showing `area` over `pixels`.
     QString rootFor(const QRectF& area, QSize pixels) const;
     // A part of the drawing as the renderer is given it: its pictures
