@@ -20,7 +20,9 @@
 //      portrait at 100 %, empty pages left out) and Save as PDF of the whole
 //      chart: the PDF's writing time (bar 60000 ms), its size (bar 20 MB) and
 //      the most memory the program and its engine processes held from the
-//      print command to the PDF's end (bar 500 MB).
+//      print command to the PDF's end (bar 500 MB); beside the size, the
+//      pictures the PDF stores (pdf_pictures, as poppler's pdfimages lists
+//      them: each portrait and stock silhouette once) and draws (pdf_pictures_drawn).
 // Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchMainWindow.h"
@@ -46,7 +48,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QProcess>
 #include <QProgressBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -71,6 +75,27 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// The pictures of a PDF as poppler lists them: how many it draws and how
+// many it stores (objects), masks left out; -1 when pdfimages cannot say.
+std::pair<int, int> pdfPictures(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return {-1, -1};
+    const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int drawn = 0;
+    QSet<QString> objects;
+    for (const QString& row : rows.mid(2)) {
+        const QStringList c = row.simplified().split(QLatin1Char(' '));
+        if (c.size() < 12 || c[2] == QLatin1String("smask"))
+            continue;
+        ++drawn;
+        objects << c[10];
+    }
+    return {drawn, static_cast<int>(objects.size())};
 }
 
 } // namespace
@@ -249,6 +274,14 @@ int main(int argc, char** argv)
         if (!ok)
             std::fprintf(stderr, "The PDF export failed: %s\n", qPrintable(why));
         figures.add("pdf_size_mb", QFileInfo(pdf).size() / 1048576.0, 20);
+        const auto [drawn, stored] = pdfPictures(pdf);
+        figures.note("pdf_pictures", stored);
+        figures.note("pdf_pictures_drawn", drawn);
+        // A chart of cards holds at least the stock silhouettes of both sexes.
+        if (stored < 2) {
+            std::fprintf(stderr, "The PDF holds %d pictures: its cards' portraits are missing.\n", stored);
+            ok = false;
+        }
         preview.close();
     }
     print = PrintSource();

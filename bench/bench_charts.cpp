@@ -30,10 +30,12 @@
 // generations marrying among themselves, a third of them cousins) is appended;
 // for its person with the most paths to the first founder:
 //  10. collapse_full_tree_ms: the full tree laid out, loaded and written (bar 600 ms);
-//      fulltree_widest_row_ratio: the width the written page's cards span over
-//      the width its widest row's cards need side by side (bar 1.3);
-//  11. kind2_widest_row_ratio: the same of that person's chart of direct and
-//      indirect relatives (kind 2, bar 1.3).
+//      fulltree_widest_generation_ratio: the width the written page's cards
+//      span over the width the cards of its widest generation need side by
+//      side (bar 1.3); beside it fulltree_widest_row_ratio, the same over the
+//      widest row (the packing keeps rows within 1.2 times it);
+//  11. kind2_widest_generation_ratio and kind2_widest_row_ratio: the same of
+//      that person's chart of direct and indirect relatives (kind 2).
 // Usage: bench_charts [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
@@ -222,9 +224,18 @@ void measureSixRingFan(db::Connection& conn, db::Connection& master, DateCache& 
 // A chart's drawing against the width its widest row of cards needs, read
 // from the written page: a chart of long empty stretches between its cards
 // cannot be read or printed.
+// The drawing's width over its widest generation's cards side by side (bar
+// 1.3), and over its widest row's (a note: the packing keeps every row within
+// 1.2 times the widest row, so that figure cannot pass 1.2).
 void widestRowFigure(const char* name, PedigreeChart& chart, bench::Figures& figures)
 {
-    figures.add(name, test::pageWidestRowRatio(chart.PagePath, chart.context().templ.CARD_OFFSET), 1.3);
+    std::vector<int> generations;
+    for (const PersNode& n : chart.tables().dxPers)
+        generations.push_back(n.generation);
+    const TemplateRow& t = chart.context().templ;
+    figures.add(std::string(name) + "_widest_generation_ratio",
+                test::pageWidestGenerationRatio(chart.PagePath, generations, t.CARD_WIDTH, t.CARD_OFFSET), 1.3);
+    figures.note(std::string(name) + "_widest_row_ratio", test::pageWidestRowRatio(chart.PagePath, t.CARD_OFFSET));
 }
 
 // collapse_full_tree_ms and the widest-row figures of the collapse-heavy tree.
@@ -251,7 +262,7 @@ void measureCollapseTree(db::Connection& conn, ChartContext& base, const QString
     chart.RenderPedigree(76);
     figures.add("collapse_full_tree_ms", t.nsecsElapsed() / 1e6, 600);
     figures.note("collapse_full_tree_cards", static_cast<double>(chart.tables().dxPers.size()));
-    widestRowFigure("fulltree_widest_row_ratio", chart, figures);
+    widestRowFigure("fulltree", chart, figures);
     tab.TreeType = 2;
     tab.Sex.clear();
     t.restart();
@@ -260,7 +271,7 @@ void measureCollapseTree(db::Connection& conn, ChartContext& base, const QString
     chart.RenderPedigree(76);
     figures.note("collapse_kind2_ms", t.nsecsElapsed() / 1e6);
     figures.note("collapse_kind2_cards", static_cast<double>(chart.tables().dxPers.size()));
-    widestRowFigure("kind2_widest_row_ratio", chart, figures);
+    widestRowFigure("kind2", chart, figures);
 }
 
 } // namespace

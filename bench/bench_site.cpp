@@ -2,7 +2,11 @@
 // defaults (every page and the full tree, no per-person charts), the site of
 // a tree of 5,000 persons with the same defaults beside Gramps' narrated web
 // site of the same tree, and its site with every chart of every person: its
-// size on disk is mostly the chart pages.
+// size on disk is mostly the chart pages. Last, the site with every chart of
+// the tests' collapse-heavy tree (cousins marrying through twelve
+// generations, hundreds of paths from a person to one founder, as a royal
+// house has): its time and its size, which grow with its persons, not with
+// the paths.
 //
 //   bench_site [--gramps] [project.kldb]
 //
@@ -22,10 +26,12 @@
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
 #include "site/core/GenerateSite.h"
+#include "support/CollapseTree.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -200,5 +206,40 @@ int main(int argc, char** argv)
     // Each card's and sector's shared markup once per site: 1,266 MB when
     // every page held all of it.
     figures.add("site_size_mb", folderBytes(result.siteFolder) / 1e6, 385);
+
+    // Every chart of the collapse-heavy tree.
+    {
+        QTemporaryDir collapseDir;
+        collapseDir.setAutoRemove(dir.autoRemove());
+        const QString collapseFile = collapseDir.filePath(QStringLiteral("collapse.kldb"));
+        // A fresh project from the language template, holding only the tree.
+        if (!QFile::copy(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL_RU.kldb")), collapseFile)
+            || !QFile::setPermissions(collapseFile, QFile::ReadOwner | QFile::WriteOwner)) {
+            std::fprintf(stderr, "The collapse tree's project could not be made.\n");
+            return 1;
+        }
+        kl::test::CollapseTree tree;
+        {
+            Connection conn;
+            conn.open(collapseFile, Connection::Mode::ReadWrite);
+            kl::test::CollapseTreeShape shape;
+            shape.generations = 12;
+            shape.familiesPerGeneration = 36;
+            shape.seed = 67;
+            tree = kl::test::appendCollapseTree(conn, shape);
+        }
+        figures.note("site_collapse_persons", tree.persons);
+        figures.note("site_collapse_root_paths", static_cast<double>(tree.rootPaths));
+        timer.restart();
+        if (!buildSite(collapseFile, collapseDir.filePath(QStringLiteral("site")), QStringLiteral("1111"), result))
+            return 1;
+        figures.note("site_collapse_chart_pages", result.chartPages);
+        figures.add("site_collapse_build_s", timer.elapsed() / 1000.0, 120);
+        const double mb = folderBytes(result.siteFolder) / 1e6;
+        figures.add("site_collapse_size_mb", mb, 150);
+        // The size grows with the persons: a page per chart kind and person,
+        // each holding the cards of that person's relatives.
+        figures.add("site_collapse_kb_per_person", mb * 1000 / std::max(1, tree.persons), 100);
+    }
     return figures.exitCode();
 }

@@ -4,6 +4,8 @@
 // and no line are left out of the preview's print and counted.
 #include "ChartFixture.h"
 
+#include "charts/export/ChartPdf.h"
+#include "charts/export/DrawingRaster.h"
 #include "charts/export/TfmPrintPreview.h"
 #include "charts/window/ChartPage.h"
 #include "charts/window/TfmTree.h"
@@ -76,6 +78,8 @@ QByteArray photo(int n)
 // a photo and the others with the stock portraits, in the chart window.
 class ChartPrintTest : public ChartTest {
 public:
+    // The pedigree's levels; a chart of 500 cards or more is written folded.
+    virtual int levels() const { return 7; }
     void SetUp() override
     {
         ChartTest::SetUp();
@@ -84,7 +88,7 @@ public:
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTree"));
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmPrintPreview"));
         mainState().ConfirmAfterExport = false;
-        root = pedigree(7);
+        root = pedigree(levels());
         int n = 0;
         for (const QString& id : column(QStringLiteral("PERS_ID"), QStringLiteral("PERS")))
             if (n++ % 7 == 0)
@@ -114,6 +118,46 @@ public:
         return scalar(QStringLiteral("SELECT group_concat(%1, '|') FROM %2").arg(column, from))
             .toString()
             .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    }
+
+    // The print preview at full scale on A5 landscape leaves out the pages
+    // that hold nothing, and only those; the PDF's pages each hold ink.
+    void expectEmptyPagesLeftOut(const QString& screenshot);
+    // The pictures the chart's cards show in the PDF `pdf`, read back with
+    // poppler: every photo and every stock portrait the drawing uses, each
+    // stored at its own size, once however many cards, pages and runs of
+    // pages show it.
+    void expectEachPictureOnce(const QString& pdf)
+    {
+        QSet<QString> sizes;
+        const QString images = QDir(window->current()->data.Folder).filePath(QStringLiteral("images"));
+        for (const QFileInfo& f : QDir(images).entryInfoList(QDir::Files)) {
+            const QSize s = QImageReader(f.filePath()).size();
+            sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+        }
+        const int photos = static_cast<int>(QDir(images).entryList({QStringLiteral("pers_*.jpg")}, QDir::Files).size());
+        // The stock portraits the cards use, each defined once in the drawing.
+        static const QRegularExpression stock(QStringLiteral("<pattern id=\"pic_(\\w+)\""));
+        QSet<QString> used;
+        for (auto it = stock.globalMatch(window->current()->pedigree->PageLines.join(QLatin1Char('\n'))); it.hasNext();)
+            used << it.next().captured(1);
+        QSet<QString> objects;
+        int drawn = 0;
+        const QStringList rows =
+            runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& row : rows.mid(2)) {
+            const QStringList c = row.simplified().split(QLatin1Char(' '));
+            ASSERT_GE(c.size(), 12) << row.toStdString();
+            if (c[2] == QLatin1String("smask"))
+                continue;
+            ++drawn;
+            objects << c[10];
+            EXPECT_TRUE(sizes.contains(c[3] + QLatin1Char('x') + c[4])) << "a picture at its own size: " << row.toStdString();
+        }
+        EXPECT_GE(photos, 19);
+        EXPECT_GE(used.size(), 2) << "the cards without a photo show stock portraits";
+        EXPECT_GE(drawn, photos + used.size());
+        EXPECT_EQ(objects.size(), photos + used.size()) << rows.join(QLatin1Char('\n')).toStdString();
     }
 
     int root = 0;
@@ -148,31 +192,112 @@ TEST_F(ChartPrintTest, PdfHoldsTextOnEveryPageAndEachPictureOnce)
         for (const QString& word : name.split(QLatin1Char(' ')))
             EXPECT_TRUE(text.contains(word)) << word.toStdString();
 
-    // The pictures the chart's cards show, at their own sizes.
-    QSet<QString> sizes;
-    const QString images = QDir(window->current()->data.Folder).filePath(QStringLiteral("images"));
-    const QFileInfoList files = QDir(images).entryInfoList(QDir::Files);
-    for (const QFileInfo& f : files) {
-        const QSize s = QImageReader(f.filePath()).size();
-        sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+    expectEachPictureOnce(pdf);
+}
+
+// A PDF drawn in many runs of pages (each from a drawing of its own) still
+// stores each photo and stock portrait once, and every page shows what the
+// drawing shows there: each page's picture from the PDF against the same area
+// drawn by the renderer, pixel by pixel, and the same pages drawn in one run.
+TEST_F(ChartPrintTest, PdfOfManyRunsStoresEachPictureOnceAndDrawsItOnEveryCard)
+{
+    TempDir dir;
+    const QString svg = dir.file(QStringLiteral("chart.svg"));
+    bool exported = false, finished = false;
+    window->exportSvg(svg, [&](bool ok, const QString&) {
+        exported = ok;
+        finished = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return finished; }, kConversionWaitMs));
+    ASSERT_TRUE(exported);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    DrawingRaster raster;
+    QString why;
+    ASSERT_TRUE(raster.load(QString::fromUtf8(file.readAll()), dir.path(), &why)) << why.toStdString();
+    // The drawing at full size on A5 landscape (a pixel is 0.75 points), as
+    // the preview lays out its pages: a grid of pages over the whole drawing.
+    const QSize size = raster.drawingSize();
+    PdfPages pages;
+    pages.layout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+    const QSizeF area = pages.layout.fullRect(QPageLayout::Point).size() / 0.75;
+    for (double y = 0; y < size.height(); y += area.height())
+        for (double x = 0; x < size.width(); x += area.width())
+            pages.areas.push_back(QRectF(QPointF(x, y), area));
+    ASSERT_GE(pages.areas.size(), 6u) << "a chart of many pages";
+    const QString oneRun = dir.file(QStringLiteral("one.pdf")), manyRuns = dir.file(QStringLiteral("many.pdf"));
+    ASSERT_TRUE(writeChartPdf(raster, pages, oneRun, {}, &why)) << why.toStdString();
+    pages.runChars = 20000;
+    ASSERT_TRUE(writeChartPdf(raster, pages, manyRuns, {}, &why)) << why.toStdString();
+    expectEachPictureOnce(manyRuns);
+    const auto drawnPictures = [](const QString& pdf) {
+        return runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).count(QLatin1String(" image "));
+    };
+    EXPECT_EQ(drawnPictures(manyRuns), drawnPictures(oneRun)) << "every card's picture drawn, on every page it reaches";
+
+    // Each page as the renderer draws its area, and as the one-run file has
+    // it: the same page, and the photos' faces (their skin colour) where the
+    // renderer draws them, as many as it draws.
+    const auto faces = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                n += std::abs(qRed(p) - 0xf0) + std::abs(qGreen(p) - 0xc8) + std::abs(qBlue(p) - 0xa0) < 24;
+            }
+        return n;
+    };
+    int facePages = 0;
+    for (int n = 1; n <= static_cast<int>(pages.areas.size()); ++n) {
+        const QRectF& a = pages.areas[n - 1];
+        const QSize pixels(600, static_cast<int>(std::lround(600 * a.height() / a.width())));
+        const auto page = [&](const QString& pdf) {
+            const QString prefix = dir.file(QStringLiteral("p%1").arg(n));
+            runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n),
+                                                 QStringLiteral("-singlefile"), QStringLiteral("-png"), QStringLiteral("-scale-to-x"),
+                                                 QString::number(pixels.width()), QStringLiteral("-scale-to-y"),
+                                                 QString::number(pixels.height()), pdf, prefix});
+            return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+        };
+        const double k = pixels.width() / a.width();
+        const QImage drawn = raster.drawPixels(QRect(QPoint(std::lround(a.x() * k), std::lround(a.y() * k)), pixels), k, &why);
+        ASSERT_FALSE(drawn.isNull()) << why.toStdString();
+        const QImage many = page(manyRuns), one = page(oneRun);
+        ASSERT_EQ(many.size(), pixels);
+        ASSERT_EQ(one.size(), pixels);
+        int differ = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                differ += many.pixel(x, y) != one.pixel(x, y);
+        EXPECT_LT(differ, pixels.width() * pixels.height() / 1000) << "page " << n << " drawn alike in one run and in many";
+        const int expected = faces(drawn), got = faces(many);
+        facePages += expected > 50;
+        EXPECT_GE(got, expected * 4 / 5) << "page " << n << ": the photos on its cards";
+        EXPECT_LE(got, expected * 5 / 4 + 10) << "page " << n << ": no photo where the renderer draws none";
     }
-    QSet<QString> objects;
-    int drawn = 0;
-    const QStringList rows = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& row : rows.mid(2)) {
-        const QStringList c = row.simplified().split(QLatin1Char(' '));
-        ASSERT_GE(c.size(), 12) << row.toStdString();
-        if (c[2] == QLatin1String("smask"))
-            continue;
-        ++drawn;
-        objects << c[10];
-        EXPECT_TRUE(sizes.contains(c[3] + QLatin1Char('x') + c[4])) << "a picture at its own size: " << row.toStdString();
-    }
-    // 19 own photos, each on its card: each stored once, however many
-    // pages the card's parts reach.
-    EXPECT_GE(drawn, 19);
-    EXPECT_LE(objects.size(), files.size()) << rows.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(objects.size(), 19);
+    EXPECT_GE(facePages, 2);
+}
+
+// A chart of 511 cards, written with folded cards: its PDF holds the photos
+// and stock portraits as the small chart's does, at 100 % over many pages.
+class ChartPrintFoldedTest : public ChartPrintTest {
+public:
+    int levels() const override { return 9; }
+};
+
+TEST_F(ChartPrintFoldedTest, PdfOfAFoldedChartHoldsEveryPictureOnce)
+{
+    ASSERT_TRUE(source.vector);
+    ASSERT_FALSE(window->current()->pedigree->FoldedCards.isEmpty()) << "the chart is written folded";
+    TfmPrintPreview preview;
+    ASSERT_TRUE(preview.open(source));
+    ASSERT_GE(preview.PageCount - preview.LeftOutCount, 10) << "a chart of many pages";
+    TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("chart.pdf"));
+    QString error;
+    ASSERT_TRUE(preview.SaveToPdf(pdf, &error)) << error.toStdString();
+    EXPECT_EQ(pdfPages(pdf), preview.PageCount - preview.LeftOutCount);
+    expectEachPictureOnce(pdf);
 }
 
 namespace {
@@ -257,11 +382,8 @@ TEST_F(ChartPrintTest, KilledSaveLeavesNoFileAndIsToldOnce)
     EXPECT_TRUE(entriesUnder(workNotesFolder()).isEmpty());
 }
 
-// At full scale on small paper many pages of a pedigree hold no card and no
-// line: the preview leaves them out, says how many, shows them crossed out,
-// and prints the rest; each page left out is blank, each page printed holds
-// ink. Asked not to, it leaves none out.
-TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
+
+void ChartPrintTest::expectEmptyPagesLeftOut(const QString& screenshot)
 {
     ASSERT_TRUE(source.blank);
     TfmPrintPreview preview;
@@ -299,7 +421,7 @@ TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
     EXPECT_GT(colours.size(), 8) << "the preview is drawn";
     const QString shots = binDir() + QStringLiteral("../screenshots/");
     QDir().mkpath(shots);
-    EXPECT_TRUE(shot.save(shots + QStringLiteral("chart-print-empty-pages.png")));
+    EXPECT_TRUE(shot.save(shots + screenshot));
 
     // The PDF has the pages printed, each with ink.
     TempDir dir;
@@ -324,6 +446,15 @@ TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
     EXPECT_EQ(preview.LeftOutCount, 0);
     EXPECT_FALSE(preview.bnInfo->text().contains(QLatin1Char(';')));
     preview.close();
+}
+
+// At full scale on small paper many pages of a pedigree hold no card and no
+// line: the preview leaves them out, says how many, shows them crossed out,
+// and prints the rest; each page left out is blank, each page printed holds
+// ink. Asked not to, it leaves none out.
+TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
+{
+    expectEmptyPagesLeftOut(QStringLiteral("chart-print-empty-pages.png"));
 }
 
 } // namespace kl::test

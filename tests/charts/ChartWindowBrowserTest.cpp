@@ -23,6 +23,7 @@
 #include "platform/text/ScriptCall.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TaskDialog.h"
+#include "support/CollapseTree.h"
 #include "support/TestPictures.h"
 #include "support/web/WebStandIn.h"
 #include "support/Wait.h"
@@ -1139,6 +1140,33 @@ TEST_F(ChartWindowRootTest, EveryFanTemplateOpensAtTheRoot)
         w.close();
         window.reset();
     }
+}
+
+// Charts of a large tree open at the root too: the full tree written with
+// folded cards (the root's card still folded when the page loads), the same
+// after a switch to Standard (Landscape), and the butterfly of a person with
+// over a thousand relatives (build/screenshots/chart-window-root-large-*.png).
+TEST_F(ChartWindowRootTest, LargeChartsOpenAtTheRoot)
+{
+    const CollapseTree tree = appendCollapseTree(conn(), CollapseTreeShape{10, 24, 5});
+    ASSERT_GT(tree.persons, 500);
+    setStored("TemplID", 76);
+    TfmTree& w = openAt(tree.root, 3);
+    ASSERT_GE(w.current()->pedigree->tables().dxPers.size(), 500u) << "written with folded cards";
+    expectRootShown(tree.root, "full tree, opened");
+    EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-root-large-full.png")));
+    w.giTemplClick(77);
+    ASSERT_EQ(w.current()->data.TemplID, 77);
+    expectRootShown(tree.root, "full tree, then Standard (Landscape)");
+    EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-root-large-landscape.png")));
+    w.giTemplClick(76);
+    expectRootShown(tree.root, "full tree, back to Standard (Portrait)");
+    w.changeKind(5);
+    ASSERT_EQ(w.current()->data.TreeType, 5);
+    expectRootShown(tree.root, "butterfly");
+    EXPECT_TRUE(w.grab().save(screenshotPath("chart-window-root-large-butterfly.png")));
+    w.close();
+    window.reset();
 }
 
 } // namespace kl::test

@@ -955,6 +955,15 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Whether a page call scrolls first to (x, y), where the user was relative to
+// the root's card (the call then brings the card into view only when that
+// place would leave it out).
+bool scrollsFirstTo(const QString& call, int x, int y)
+{
+    return call.startsWith(QStringLiteral("(function (x, y, cx, cy, w, h) { window.scrollTo(x, y);"))
+        && call.contains(QStringLiteral("})(%1, %2, ").arg(x).arg(y));
+}
+
 } // namespace
 
 // Every value a card chart reads from the settings goes back when the window
@@ -1187,7 +1196,7 @@ TEST_F(ChartWindowTest, SetupCancelChangesNothingOkDrawsTheSavedCopy)
     p->finishLoad();
     // Where the user was, relative to the root's card, which the new field moves.
     const QPoint moved = rootOnPage() - rootBefore;
-    EXPECT_EQ(p->calls.last(), QStringLiteral("window.scrollTo(%1, %2)").arg(321 + moved.x()).arg(654 + moved.y()));
+    EXPECT_TRUE(scrollsFirstTo(p->calls.last(), 321 + moved.x(), 654 + moved.y())) << p->calls.last().toStdString();
     w.close();
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), false);
@@ -1376,8 +1385,7 @@ TEST_F(ChartWindowTest, GalleryRedrawKeepsTheScrollPosition)
     p->finishLoad();
     const QPoint moved = rootOnPage() - before;
     EXPECT_NE(moved, QPoint()) << "the templates place the root apart";
-    EXPECT_EQ(p->calls.last(),
-              QStringLiteral("window.scrollTo(%1, %2)").arg(40 + moved.x()).arg(1230 + moved.y()));
+    EXPECT_TRUE(scrollsFirstTo(p->calls.last(), 40 + moved.x(), 1230 + moved.y())) << p->calls.last().toStdString();
     EXPECT_EQ(w.current()->data.TemplID, 77);
     // A new tab starts on its root again.
     w.SelectedPersID = ids.value(QStringLiteral("R"));

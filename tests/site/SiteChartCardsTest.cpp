@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWebEngineSettings>
 
 namespace kl::test {
 
@@ -119,6 +120,15 @@ namespace kl::test {
 
 namespace {
 
+// A chart page without the plain list of its persons that readers without
+// scripts get: the cards' own markup and the page around them.
+QString withoutPersonList(const QString& page)
+{
+    const qsizetype from = page.indexOf(QStringLiteral("<noscript><ul class=\"chart-persons\">"));
+    const qsizetype to = from < 0 ? -1 : page.indexOf(QStringLiteral("</noscript>"), from);
+    return to < 0 ? page : page.left(from) + page.mid(to + 11);
+}
+
 int cardsOn(const QString& page)
 {
     return static_cast<int>(page.count(QStringLiteral("class=\"g_node\"")));
@@ -212,7 +222,7 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         EXPECT_GT(cards, 20) << p.toStdString();
         // The whole page, its frame and lines included: the cards' markup
         // alone took some 700 bytes a card.
-        const qsizetype bytes = text.toUtf8().size();
+        const qsizetype bytes = withoutPersonList(text).toUtf8().size();
         std::printf("%s: %d cards, %lld bytes, %lld a card\n", qPrintable(p), cards, static_cast<long long>(bytes),
                     static_cast<long long>(bytes / std::max(cards, 1)));
         EXPECT_LT(bytes / std::max(cards, 1), 300) << p.toStdString();
@@ -314,7 +324,7 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
             const QString text = page(QStringLiteral("tree/") + file), whole = shownPage(QStringLiteral("tree/") + file);
             kept += text.size();
             shown += whole.size();
-            bytes += text.toUtf8().size();
+            bytes += withoutPersonList(text).toUtf8().size();
             cards += cardsOn(whole);
             for (auto it = folded.globalMatch(text); it.hasNext();)
                 formsUsed.insert(it.next().captured(1));
@@ -349,6 +359,64 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         EXPECT_GT(colouredPixels(drawn), 5000) << p.toStdString();
         EXPECT_TRUE(saveScreenshot(drawn, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral(".png")));
         sameAsWritten(p, drawn);
+    }
+}
+
+// A chart page read without scripts (a reader that runs none, a search
+// engine) lists the persons of its chart: every person whose card the chart
+// draws, once, linked to the person's page, the name escaped; a browser
+// with scripts off shows the names as words.
+TEST_F(SiteTest, ChartPagesListTheirPersonsForReadersWithoutScripts)
+{
+    const CollapseTree tree = appendCollapseTree(conn(), CollapseTreeShape{});
+    exec(QStringLiteral("UPDATE PERS SET DISPLAY_NAME = DISPLAY_NAME || ' <b>&' WHERE PERS_ID = ?"), {{{}, tree.root}});
+    opt.TreeKinds = QStringLiteral("1111");
+    opt.ShowPageTree = true;
+    ASSERT_EQ(build(), QString());
+    static const QRegularExpression link(QStringLiteral("person_(\\d+)\\.html"));
+    const auto linked = [](QStringView text) {
+        QList<int> ids;
+        for (auto it = link.globalMatch(text); it.hasNext();)
+            ids << it.next().captured(1).toInt();
+        return ids;
+    };
+    const QString pages[] = {QStringLiteral("tree/tree_t1_%1.html").arg(tree.root), QStringLiteral("tree/tree_t2_%1.html").arg(tree.founder),
+                             QStringLiteral("tree/tree_t3_%1.html").arg(tree.root), QStringLiteral("tree/tree_t4_%1.html").arg(tree.root),
+                             QStringLiteral("tree/trees.html")};
+    web::BrowserView view;
+    view.settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    view.resize(1280, 900);
+    view.show();
+    for (const QString& p : pages) {
+        const QString shown = shownPage(p);
+        const qsizetype from = shown.indexOf(QStringLiteral("<noscript><ul class=\"chart-persons\">"));
+        ASSERT_GE(from, 0) << p.toStdString();
+        const qsizetype to = shown.indexOf(QStringLiteral("</noscript>"), from);
+        const QStringView list = QStringView(shown).mid(from, to - from);
+        const QList<int> listed = linked(list);
+        const QList<int> drawn = linked(QStringView(shown).left(from));
+        EXPECT_EQ(QSet<int>(listed.begin(), listed.end()), QSet<int>(drawn.begin(), drawn.end())) << p.toStdString();
+        EXPECT_EQ(QSet<int>(listed.begin(), listed.end()).size(), listed.size()) << "each person once: " << p.toStdString();
+        EXPECT_GT(listed.size(), 5) << p.toStdString();
+        if (listed.contains(tree.root)) {
+            EXPECT_TRUE(list.contains(QStringLiteral(" &lt;b&gt;&amp;</a>"))) << p.toStdString();
+        }
+
+        view.loadUrl(QUrl::fromLocalFile(site(p)));
+        ASSERT_TRUE(waitLoaded(&view)) << p.toStdString();
+        QString words;
+        ASSERT_TRUE(pumpUntil([&] {
+            bool done = false;
+            view.page()->toPlainText([&](const QString& text) {
+                words = text;
+                done = true;
+            });
+            pumpUntil([&] { return done; });
+            return words.contains(conn().scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, listed.front()}}).toString());
+        })) << p.toStdString() << ": " << words.left(400).toStdString();
+        for (const int id : listed)
+            EXPECT_TRUE(words.contains(conn().scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString()))
+                << p.toStdString() << " " << id;
     }
 }
 

@@ -72,4 +72,32 @@ inline double pageWidestRowRatio(const QString& pagePath, double gap)
     return widest > 0 ? (right - left) / widest : 0;
 }
 
+// The width the page's cards span over the width the cards of the chart's
+// widest generation need side by side, `gap` apart: the packing keeps every
+// row within a band around its widest row, but a row may hold cards moved
+// from other generations; this figure measures the drawing against its
+// generations, which no clamp of the rows decides. `generations` holds each
+// card's generation (the walk's, not the row it is drawn on). 0 without cards.
+inline double pageWidestGenerationRatio(const QString& pagePath, const std::vector<int>& generations, double cardWidth,
+                                        double gap)
+{
+    QFile file(pagePath);
+    if (!file.open(QIODevice::ReadOnly) || generations.empty())
+        return 0;
+    const std::vector<PageCard> cards = pageCards(QString::fromUtf8(file.readAll()));
+    if (cards.empty())
+        return 0;
+    double left = cards.front().x, right = cards.front().x + cards.front().w;
+    for (const PageCard& c : cards) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x + c.w);
+    }
+    std::map<int, int> perGeneration;
+    int widest = 0;
+    for (const int g : generations)
+        widest = std::max(widest, ++perGeneration[g]);
+    const double need = widest * cardWidth + (widest - 1) * gap;
+    return need > 0 ? (right - left) / need : 0;
+}
+
 } // namespace kl::test

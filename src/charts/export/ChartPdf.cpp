@@ -1,6 +1,7 @@
 #include "charts/export/ChartPdf.h"
 
 #include "charts/export/DrawingRaster.h"
+#include "charts/export/PartPictures.h"
 #include "common/utils/WorkRecord.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/image/SvgPdf.h"
@@ -18,6 +19,8 @@ namespace {
 
 // The name a part has in a run's drawing.
 QByteArray partId(std::size_t part) { return "klPart" + QByteArray::number(static_cast<qulonglong>(part)); }
+// The name of a part's pictures in the drawing of every picture.
+QByteArray pictureId(std::size_t part) { return "klPictures" + QByteArray::number(static_cast<qulonglong>(part)); }
 
 } // namespace
 
@@ -70,6 +73,37 @@ bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString&
     const int rest = pdf.load(drawing.drawingWith(everywhere, size, true).toUtf8(), &why);
     if (rest < 0)
         return fail(why);
+    // The parts' pictures (photos, stock portraits, marks) come from one
+    // drawing for the whole file, each picture defined once in it: the PDF
+    // stores each once, however many runs of pages draw cards that show it.
+    // A part's text as a run draws it, its pictures left out.
+    const auto partDrawn = [&](std::size_t j) {
+        return drawing.stockPicturesDrawn(cut.partText(parts[j]).toString(),
+                                          QStringLiteral("klStock%1_").arg(static_cast<qulonglong>(j)));
+    };
+    std::vector<char> pictured(parts.size(), 0);
+    int pictures = -1;
+    {
+        PartPictures shared;
+        QString placed;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            if (parts[j].everywhere)
+                continue;
+            const QString own = shared.picturesOf(partDrawn(j));
+            if (own.isEmpty())
+                continue;
+            pictured[j] = 1;
+            placed += QStringLiteral("<g id=\"%1\">").arg(QLatin1String(pictureId(j))) + own + QStringLiteral("</g>\n");
+        }
+        if (!placed.isEmpty()) {
+            pictures = pdf.load(
+                drawing.drawingWith(QStringLiteral("<defs>") + shared.definitions() + QStringLiteral("</defs>\n") + placed, size, false)
+                    .toUtf8(),
+                &why);
+            if (pictures < 0)
+                return fail(why);
+        }
+    }
 
     std::vector<int> inRun(parts.size(), -1);
     for (std::size_t first = 0; first < pages.areas.size();) {
@@ -82,12 +116,13 @@ bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString&
             for (std::size_t j : onPage[end])
                 if (inRun[j] != run)
                     more += parts[j].length;
-            if (end > first && text.size() + more > kPdfBlockChars)
+            if (end > first && text.size() + more > pages.runChars)
                 break;
             for (std::size_t j : onPage[end])
                 if (inRun[j] != run) {
                     inRun[j] = run;
-                    text += QStringLiteral("<g id=\"%1\">").arg(QLatin1String(partId(j))) + cut.partText(parts[j])
+                    text += QStringLiteral("<g id=\"%1\">").arg(QLatin1String(partId(j)))
+                        + (pictured[j] ? PartPictures::withoutPictures(partDrawn(j)) : cut.partText(parts[j]).toString())
                         + QStringLiteral("</g>\n");
                 }
             ++end;
@@ -104,7 +139,7 @@ bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString&
             if (!pdf.draw(rest, QByteArray(), box, &why))
                 return fail(why);
             for (std::size_t j : onPage[i])
-                if (!pdf.draw(cards, partId(j), box, &why))
+                if (!pdf.draw(cards, partId(j), box, &why) || (pictured[j] && !pdf.draw(pictures, pictureId(j), box, &why)))
                     return fail(why);
             if (pages.frame)
                 pdf.frame();

@@ -68,6 +68,14 @@ bool DrawingRaster::load(const QString& svgText, const QString& folder, QString*
         names_ += QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
     pictures_.clear();
     pictureChars_ = 0;
+    // The stock portraits' patterns: each one's picture.
+    stockHrefs_.clear();
+    static const QRegularExpression stock(
+        QStringLiteral("<pattern id=\"(pic_\\w+)\"[^>]*>\\s*<image\\b[^>]*?\\s(?:xlink:)?href=\"([^\"]*)\""));
+    for (auto it = stock.globalMatch(cut_.beforeParts()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        stockHrefs_.insert(m.captured(1), m.captured(2));
+    }
     if (drawing_.isEmpty() || cut_.rootTag().isEmpty()) {
         drawing_ = QSize();
         if (error)
@@ -141,10 +149,63 @@ QString DrawingRaster::tileDrawing(const QRectF& area, QSize pixels)
     return forRenderer(cut_.rootedFor(rootFor(area, pixels), area), true);
 }
 
+QString DrawingRaster::stockPicturesDrawn(const QString& parts, const QString& clipPrefix) const
+{
+    // A card without a photo fills its picture box with a stock portrait's
+    // pattern. The PDF writer would store the pattern's picture as a tile
+    // of its own, which no reader of the file lists as a picture: the box
+    // becomes the picture itself, clipped to the box's shape.
+    if (stockHrefs_.isEmpty())
+        return parts;
+    static const QRegularExpression shape(QStringLiteral(
+        "<(rect|ellipse|circle)\\b([^>]*?)\\sfill=\"url\\(#(pic_\\w+)\\)\"([^>]*?)/>"));
+    static const QRegularExpression place(QStringLiteral("\\stransform=\"[^\"]*\""));
+    static const QRegularExpression number(QStringLiteral("\\s(width|height|cx|cy)=\"(-?[0-9.]+)\""));
+    QString out;
+    out.reserve(parts.size() + parts.size() / 4);
+    qsizetype from = 0;
+    int n = 0;
+    for (auto it = shape.globalMatch(parts); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto href = stockHrefs_.constFind(m.captured(3));
+        if (href == stockHrefs_.constEnd())
+            continue;
+        const QString attributes = m.captured(2) + m.captured(4);
+        QHash<QString, double> v;
+        for (auto a = number.globalMatch(attributes); a.hasNext();) {
+            const QRegularExpressionMatch d = a.next();
+            v.insert(d.captured(1), d.captured(2).toDouble());
+        }
+        // The box: a rectangle's size, or twice the centre of an ellipse or
+        // circle drawn in it.
+        const bool rect = m.captured(1) == QLatin1String("rect");
+        const double w = rect ? v.value(QStringLiteral("width")) : 2 * v.value(QStringLiteral("cx"));
+        const double h = rect ? v.value(QStringLiteral("height")) : 2 * v.value(QStringLiteral("cy"));
+        const QRegularExpressionMatch t = place.match(attributes);
+        const QString id = clipPrefix + QString::number(n++);
+        out += QStringView(parts).mid(from, m.capturedStart(0) - from);
+        out += QStringLiteral("<clipPath id=\"%1\"><%2%3/></clipPath><image%4 x=\"0\" y=\"0\" width=\"%5\" height=\"%6\" "
+                              "preserveAspectRatio=\"xMidYMid meet\" clip-path=\"url(#%1)\" xlink:href=\"%7\"/>")
+                   .arg(id, m.captured(1), QString(attributes).remove(place), t.hasMatch() ? t.captured(0) : QString(),
+                        QString::number(w), QString::number(h), *href);
+        from = m.capturedEnd(0);
+    }
+    out += QStringView(parts).mid(from);
+    return out;
+}
+
 QString DrawingRaster::drawingWith(const QString& parts, QSize pixels, bool otherPictures)
 {
-    return rootFor(QRectF(QPointF(0, 0), QSizeF(drawing_)), pixels) + forRenderer(cut_.beforeParts(), otherPictures)
-        + forRenderer(parts, true) + forRenderer(cut_.afterParts(), otherPictures);
+    // The definitions the parts draw from keep their pictures whatever
+    // `otherPictures` says: a card without a photo fills its picture box with
+    // a stock portrait's pattern defined there.
+    const QStringView before = cut_.beforeParts();
+    static const QLatin1String defsEnd("</defs>");
+    const qsizetype defs = otherPictures ? 0 : before.lastIndexOf(defsEnd) + 1;
+    const qsizetype shared = defs > 0 ? defs - 1 + defsEnd.size() : 0;
+    return rootFor(QRectF(QPointF(0, 0), QSizeF(drawing_)), pixels) + forRenderer(before.left(shared), true)
+        + forRenderer(before.mid(shared), otherPictures) + forRenderer(stockPicturesDrawn(parts), true)
+        + forRenderer(cut_.afterParts(), otherPictures);
 }
 
 QString DrawingRaster::forRenderer(QStringView text, bool pictures)

@@ -41,13 +41,19 @@ public:
     QString tileDrawing(const QRectF& area, QSize pixels);
     // A stand-alone drawing of the whole chart, `pixels` in size, whose
     // parts are `parts` (text in the drawing's own form); the pictures of what
-    // is not a part are written in only with `otherPictures` (a print's
-    // background, drawn from one drawing for every page).
+    // is not a part (a print's background, drawn from one drawing for every
+    // page) are written in only with `otherPictures`, those of the
+    // definitions the parts draw from (stock portraits) always.
     QString drawingWith(const QString& parts, QSize pixels, bool otherPictures);
     const DrawingCut& cut() const { return cut_; }
     // Whether a card, a line or another part of the chart (one whose place
     // is not known, too) reaches into an area (drawing pixels).
     bool holdsParts(const QRectF& area) const;
+
+    // Parts' text with each stock portrait's pattern-filled box drawn as the
+    // portrait's picture, clipped to the box's shape (clips named from
+    // `clipPrefix`, which tells apart the parts of one drawing).
+    QString stockPicturesDrawn(const QString& parts, const QString& clipPrefix = QStringLiteral("klStock")) const;
 
 private:
     // The root start tag showing `area` over `pixels`.
@@ -68,6 +74,8 @@ private:
     QSize drawing_;
     // Pictures written into tiles so far, within kPictureCache characters.
     QHash<QString, QString> pictures_;
+    // Stock portraits' pattern ids and the pictures they show.
+    QHash<QString, QString> stockHrefs_;
     qint64 pictureChars_ = 0;
 };
 

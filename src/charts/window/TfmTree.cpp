@@ -68,6 +68,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -85,9 +86,11 @@ constexpr int kHelpContext = 1034;
 
 // Scrolls a person's card (a card chart's card group, else the person's link:
 // the butterfly's card, the fan's sector) to the middle of the view; to (x, y)
-// when the page has none.
+// when the page has none or holds it folded (a folded card draws nothing yet
+// and has no place the page could tell).
 const char* const kScrollToCard =
     "(function (id, x, y) { var e = document.getElementById('N' + id);"
+    " if (e && e.hasAttribute('data-card')) { window.scrollTo(x, y); return; }"
     " if (!e) { var a = document.getElementsByTagName('a');"
     "  for (var i = 0; i < a.length && !e; ++i)"
     "   if ((a[i].getAttribute('xlink:href') || a[i].getAttribute('href')) === 'PERS_' + id) e = a[i]; }"
@@ -95,6 +98,14 @@ const char* const kScrollToCard =
     " var r = e.getBoundingClientRect(), d = document.documentElement;"
     " window.scrollTo(Math.round(window.scrollX + r.left + (r.width - d.clientWidth) / 2),"
     "  Math.round(window.scrollY + r.top + (r.height - d.clientHeight) / 2)); })";
+
+// Scrolls to (x, y), unless the root's card (its middle at (cx, cy), w by h,
+// page pixels) would then be out of view: then the card comes to the middle.
+const char* const kScrollKeepingRoot =
+    "(function (x, y, cx, cy, w, h) { window.scrollTo(x, y); var d = document.documentElement;"
+    " var l = cx - w / 2 - window.scrollX, t = cy - h / 2 - window.scrollY;"
+    " if (l >= 0 && t >= 0 && l + w <= d.clientWidth && t + h <= d.clientHeight) return;"
+    " window.scrollTo(Math.round(cx - d.clientWidth / 2), Math.round(cy - d.clientHeight / 2)); })";
 
 } // namespace
 
@@ -729,12 +740,21 @@ void TfmTree::onPageLoaded(ChartTab* t)
         scrollRoot_.reset();
         t->page->run(text::scriptCall(QString::fromLatin1(kScrollToCard), {t->data.PersID, fallback.x(), fallback.y()}));
     } else {
-        // A new template moves the cards: the view keeps its place relative to the root's card.
+        // A new template moves the cards: the view keeps its place relative
+        // to the root's card, and shows the card wherever the new layout put it.
         const std::optional<QPoint> root = rootOnPage(*t);
         if (root && scrollRoot_)
             scrollPos_ += *root - *scrollRoot_;
         scrollRoot_ = root;
-        t->page->run(QStringLiteral("window.scrollTo(%1, %2)").arg(scrollPos_.x()).arg(scrollPos_.y()));
+        if (root) {
+            const double k = t->data.Scale / 100.0;
+            t->page->run(text::scriptCall(QString::fromLatin1(kScrollKeepingRoot),
+                                          {scrollPos_.x(), scrollPos_.y(), root->x(), root->y(),
+                                           static_cast<int>(std::lround(t->ctx.templ.CARD_WIDTH * k)),
+                                           static_cast<int>(std::lround(t->ctx.templ.CARD_HEIGHT * k))}));
+        } else {
+            t->page->run(QStringLiteral("window.scrollTo(%1, %2)").arg(scrollPos_.x()).arg(scrollPos_.y()));
+        }
     }
     if (r.showSize)
         statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(r.sizeW).arg(r.sizeH));

@@ -11,13 +11,34 @@
 #include "charts/engine/TemplateRow.h"
 #include "charts/engine/fan/FanChart.h"
 #include "platform/db/Connection.h"
+#include "platform/text/Escape.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace kl::site {
 
 namespace {
 const QString kCrlf = QStringLiteral("\r\n");
+
+// The persons a chart's body links to, in the order their cards come, as a
+// plain list of links: what a reader or a search engine without scripts
+// finds on the page, where the cards are put back only by the page's script.
+QString personList(const QString& body, const QHash<int, QString>& names)
+{
+    static const QRegularExpression link(QStringLiteral("href=\"\\.\\./person/person_(\\d+)\\.html\""));
+    QSet<int> listed;
+    QString items;
+    for (auto it = link.globalMatch(body); it.hasNext();) {
+        const int id = it.next().captured(1).toInt();
+        if (listed.contains(id) || !names.contains(id))
+            continue;
+        listed.insert(id);
+        items += QStringLiteral("<li><a href=\"../person/person_%1.html\">%2</a></li>").arg(id).arg(text::escapeHtml(names.value(id)));
+    }
+    return items.isEmpty() ? QString() : QStringLiteral("<noscript><ul class=\"chart-persons\">") + items + QStringLiteral("</ul></noscript>") + kCrlf;
+}
 } // namespace
 
 // The engine's context for one chart kind of the site: template and card
@@ -118,7 +139,9 @@ public:
                     continue;
                 body += line + kCrlf;
             }
-        body = b_.chartCards.fold(forwardSlashLinks(body));
+        body = forwardSlashLinks(body);
+        const QString persons = personList(body, names());
+        body = b_.chartCards.fold(body) + persons;
         const QString file = kind == 5
             ? b_.siteFolder + QStringLiteral("/tree/trees.html")
             : b_.copyModel(QStringLiteral("/tree/tree_t0_0.html"), QStringLiteral("/tree/tree_t%1_%2.html").arg(kind).arg(persId));
@@ -152,12 +175,25 @@ public:
     charts::TTabData& tab() { return tab_; }
 
 private:
+    // The published persons' names, read once for every page of the site's charts.
+    const QHash<int, QString>& names()
+    {
+        if (names_.isEmpty()) {
+            Rows q(b_.project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME FROM PERS"));
+            while (q.next())
+                if (!b_.personHidden(q.num("PERS_ID")))
+                    names_.insert(q.num("PERS_ID"), q.str("DISPLAY_NAME"));
+        }
+        return names_;
+    }
+
     SiteBuild& b_;
     charts::ChartContext ctx_;
     charts::TTabData tab_;
     int templId_ = 0;
     std::unique_ptr<charts::PedigreeChart> pedigree_;
     std::unique_ptr<charts::FanChart> fan_;
+    QHash<int, QString> names_;
 };
 
 void SiteBuild::GenerateTreePages()
