@@ -18,9 +18,18 @@ namespace gedcomout {
 
 namespace {
 
+struct Stamp {
+    QDate date;
+    QTime time;
+    bool isValid() const { return date.isValid() && time.isValid(); }
+};
+
 // A stored time stamp: "yyyy-MM-ddTHH:mm:ss" (or with a space), read by hand
-// because QDateTime's parser is slow for a hundred thousand records.
-QDateTime parseStamp(const QString& s)
+// because QDateTime's parser is slow for a hundred thousand records. The
+// stamp is written as it was stored, so it never becomes a QDateTime: one
+// in local time asks the C library for the zone, which reads
+// /etc/localtime again for every record.
+Stamp parseStamp(const QString& s)
 {
     if (s.isEmpty())
         return {};
@@ -39,14 +48,14 @@ QDateTime parseStamp(const QString& s)
         const QDate d(num(0, 4), num(5, 2), num(8, 2));
         const QTime t(num(11, 2), num(14, 2), num(17, 2));
         if (d.isValid() && t.isValid())
-            return QDateTime(d, t);
+            return {d, t};
     }
     QDateTime t = QDateTime::fromString(s, Qt::ISODate);
     if (!t.isValid())
         t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!t.isValid())
         t = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return t;
+    return t.isValid() ? Stamp{t.date(), t.time()} : Stamp{};
 }
 
 } // namespace
@@ -85,14 +94,14 @@ void GedcomRun::place(qint64 placeId)
 
 void GedcomRun::change(const QString& created, const QString& modified)
 {
-    const QDateTime t = parseStamp(modified.isEmpty() ? created : modified);
+    const Stamp t = parseStamp(modified.isEmpty() ? created : modified);
     if (!t.isValid())
         return;
     w_.line(1, "CHAN");
-    w_.line(2, "DATE", gedcomDay(t.date()));
+    w_.line(2, "DATE", gedcomDay(t.date));
     // "HH:mm:ss", written by hand: QTime::toString reads its format anew
     // for every record.
-    const QTime time = t.time();
+    const QTime time = t.time;
     const char clock[] = {char('0' + time.hour() / 10), char('0' + time.hour() % 10), ':',
                           char('0' + time.minute() / 10), char('0' + time.minute() % 10), ':',
                           char('0' + time.second() / 10), char('0' + time.second() % 10)};

@@ -1,0 +1,206 @@
+#include "exchange/import/GedcomEventReader.h"
+
+#include "exchange/GedcomTags.h"
+
+namespace kl::gedcom {
+
+namespace {
+
+// The name types of the standard and their kin, any case.
+bool isNameTypeWord(QStringView word)
+{
+    const QStringView w = word.trimmed();
+    for (const char* known : {"aka", "birth", "immigrant", "maiden", "married", "other", "religious", "user_defined"})
+        if (w.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A child's tie that says nothing beyond natural.
+bool GedcomEventReader::isNaturalTie(QStringView word)
+{
+    const QStringView w = word.trimmed();
+    for (const char* natural : {"", "birth", "natural", "biological"})
+        if (w.compare(QLatin1String(natural), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+TEvent GedcomEventReader::event(int j, bool person)
+{
+    use(j);
+    TEvent e;
+    e.line = row(j).line;
+    e.Tag = row(j).tag == QLatin1String("BIRTH") ? QStringLiteral("BIRT") : sharedWord(row(j).tag);
+    e.Value = sharedWord(row(j).value);
+    int phon = 0;
+    int email = 0;
+    int www = 0;
+    // Only a person's residence keeps an address and contacts; an age,
+    // a fax, a further e-mail or web address have no place and stay
+    // unread, as does an address of another event.
+    const bool residence = person && e.Tag == QLatin1String("RESI");
+    int quay = -1; // the certainty line straight below the event
+    // A cause has a place only in an event of a standard kind.
+    const bool causes = !isCustomTag(row(j).tag) && row(j).tag != QLatin1String("EVEN") && row(j).tag != QLatin1String("FACT");
+    children(j, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        // The first TYPE names the event; a further one stays unread
+        // and the finish list names it.
+        if (t == QLatin1String("TYPE")) {
+            if (e.Type.isEmpty())
+                takeShared(k, e.Type);
+        } else if (t == QLatin1String("_UID")) {
+            use(k);
+            e.TwinUid = e.HasUid;
+            e.HasUid = true;
+        } else if (t == QLatin1String("DATE")) {
+            e.DateLine = r.line;
+            takeDate(k, e.Date);
+            citationsBelow(k, e.Citations);
+        } else if (t == QLatin1String("QUAY") && quay < 0) {
+            quay = k;
+            takeShared(k, e.editMore().Quay);
+        } else if (t == QLatin1String("PLAC")) {
+            takeShared(k, e.Plac);
+            citationsBelow(k, e.Citations);
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("FORM"))
+                    takeShared(l, e.editMore().PlacForm);
+                else if (rr.tag == QLatin1String("MAP")) {
+                    use(l);
+                    children(l, [&](int m, const GedcomRow& r3) {
+                        if (r3.tag == QLatin1String("LATI"))
+                            takeShared(m, e.Lati);
+                        else if (r3.tag == QLatin1String("LONG"))
+                            takeShared(m, e.Long);
+                    });
+                } else if (rr.tag == QLatin1String("NOTE")) {
+                    e.Notes.push_back(note(l));
+                    citationsBelow(l, e.Citations);
+                }
+            });
+        } else if (residence && t == QLatin1String("ADDR")) {
+            TEventMore& more = e.editMore();
+            take(k, more.Addr);
+            address(k, more.Adr1, more.Adr2, more.City, more.Stae, more.Post, more.Ctry);
+        } else if (residence && t == QLatin1String("ADR1"))
+            take(k, e.editMore().Adr1);
+        else if (residence && t == QLatin1String("ADR2"))
+            take(k, e.editMore().Adr2);
+        else if (residence && t == QLatin1String("CITY"))
+            take(k, e.editMore().City);
+        else if (residence && t == QLatin1String("STAE"))
+            take(k, e.editMore().Stae);
+        else if (residence && t == QLatin1String("POST"))
+            take(k, e.editMore().Post);
+        else if (residence && t == QLatin1String("CTRY"))
+            take(k, e.editMore().Ctry);
+        else if (residence && t == QLatin1String("PHON") && phon < 3) {
+            use(k);
+            e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
+                    take(l, e.editMore().PhonType[static_cast<size_t>(phon)]);
+            });
+            ++phon;
+        } else if (residence && t == QLatin1String("EMAIL") && email++ == 0)
+            take(k, e.editMore().Email[0]);
+        else if (residence && t == QLatin1String("WWW") && www++ == 0)
+            take(k, e.editMore().Www[0]);
+        else if (t == QLatin1String("AGNC"))
+            takeShared(k, e.Agnc);
+        else if (t == QLatin1String("CAUS") && causes && e.Caus.isEmpty())
+            takeShared(k, e.Caus);
+        else if (t == QLatin1String("RESN"))
+            takeShared(k, e.editMore().Resn);
+        else if (person && t == QLatin1String("FAMC")) {
+            use(k);
+            if (isPointer(r.value))
+                e.FamIndex = pointer(m_.FamList, k);
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("ADOP"))
+                    takeShared(l, e.editMore().Adop);
+            });
+        } else if (t == QLatin1String("NOTE")) {
+            e.Notes.push_back(note(k));
+            citationsBelow(k, e.Citations);
+        } else if (t == QLatin1String("SOUR"))
+            e.Citations.push_back(citation(k));
+        else if (t == QLatin1String("OBJE"))
+            e.Media.push_back(media(k));
+    });
+    // A certainty with no citation to give it to stays the file's own
+    // line.
+    if (quay >= 0 && e.Citations.empty()) {
+        rows_.unuse(quay);
+        e.editMore().Quay.clear();
+    }
+    return e;
+}
+
+TPersonalName GedcomEventReader::name(int j)
+{
+    use(j);
+    TPersonalName n;
+    // A person's own: nothing to share.
+    n.Name = row(j).value.toString();
+    children(j, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (t == QLatin1String("TYPE")) {
+            // A type in words of the writer's own ("Also known as")
+            // stays the file's own line: the name keeps no kind.
+            if (n.Type.isEmpty() && isNameTypeWord(r.value))
+                takeShared(k, n.Type);
+            else if (n.Type.isEmpty())
+                n.FreeType = true;
+        } else if (t == QLatin1String("DISPLAY"))
+            take(k, n.editMore().Display);
+        else if (t == QLatin1String("SURN"))
+            takeShared(k, n.Surn);
+        else if (t == QLatin1String("GIVN"))
+            takeShared(k, n.Givn);
+        else if (t == QLatin1String("NPFX"))
+            takeShared(k, n.editMore().Npfx);
+        else if (t == QLatin1String("NSFX"))
+            takeShared(k, n.editMore().Nsfx);
+        else if (t == QLatin1String("NICK") && n.more().Nick.isEmpty())
+            take(k, n.editMore().Nick);
+        else if (t == QLatin1String("SPFX"))
+            takeShared(k, n.editMore().Spfx);
+        else if (t == QLatin1String("MIDDLE") || t == QLatin1String("_MIDN"))
+            takeShared(k, n.Middle);
+        else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
+            takeShared(k, n.editMore().Marnm);
+        else if ((t == QLatin1String("ALIA") || t == QLatin1String("_RNAME")) && n.more().Alia.isEmpty()) {
+            // One alias has a place beside a name; a further one stays
+            // the file's own line.
+            take(k, n.editMore().Alia);
+            citationsBelow(k, n.editMore().Citations);
+        } else if (t == QLatin1String("NOTE")) {
+            TPersonalNameMore& more = n.editMore();
+            noteValue(k, more.NoteIndex, more.NoteText);
+            citationsBelow(k, more.Citations);
+        }
+        else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCE"))
+            n.editMore().Citations.push_back(citation(k));
+    });
+    return n;
+}
+
+// A program's own tag with a date or a place below it (or the record key
+// our own files give every event): an event of its own kind.
+bool GedcomEventReader::ownEvent(int k)
+{
+    if (!isCustomTag(row(k).tag))
+        return false;
+    bool dated = false;
+    children(k, [&](int, const GedcomRow& r) {
+        dated = dated || r.tag == QLatin1String("DATE") || r.tag == QLatin1String("PLAC") || r.tag == QLatin1String("_UID");
+    });
+    return dated;
+}
+
+} // namespace kl::gedcom

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "exchange/import/GedcomStructureReader.h"
+
+namespace kl::gedcom {
+
+// The events, attributes and names of persons and families.
+class GedcomEventReader : public GedcomStructureReader {
+public:
+    using GedcomStructureReader::GedcomStructureReader;
+
+protected:
+    TEvent event(int j, bool person);
+    TPersonalName name(int j);
+    // A program's own tag with a date or a place below it: an event of its
+    // own kind.
+    bool ownEvent(int k);
+    // A child's tie that says nothing beyond natural.
+    static bool isNaturalTie(QStringView word);
+};
+
+} // namespace kl::gedcom

@@ -1,0 +1,109 @@
+#include "exchange/import/GedcomFamilyReader.h"
+
+#include "exchange/GedcomTags.h"
+
+#include "common/strings/UIStrings.h"
+#include "platform/text/Format.h"
+
+namespace kl::gedcom {
+
+namespace {
+
+bool isFamEventTag(QStringView tag)
+{
+    return familyLineTag(tag) != nullptr;
+}
+
+} // namespace
+
+void GedcomFamilyReader::read(int i)
+{
+    TFAM& rec = record(m_.FamList, i);
+    rec.Events.reserve(countChildren(i, isFamEventTag));
+    children(i, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (common(k, r, &rec))
+            return;
+        if (t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) {
+            use(k);
+            if (!r.value.isEmpty()) {
+                const int who = pointer(m_.IndiList, k);
+                if (who >= 0)
+                    (t == QLatin1String("HUSB") ? rec.HusbIndex : rec.WifeIndex) = who;
+            }
+        } else if (t == QLatin1String("CHIL")) {
+            use(k);
+            // The child's tie as the family's own line gives it.
+            QString rel;
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag != QLatin1String("_FREL") && rr.tag != QLatin1String("_MREL") && rr.tag != QLatin1String("PEDI"))
+                    return;
+                use(l);
+                if (!isNaturalTie(rr.value)
+                    && (rel.isEmpty() || rr.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0))
+                    rel = rr.value.trimmed().toString();
+            });
+            if (!r.value.isEmpty()) {
+                const int who = childOrPlaceholder(k);
+                if (who >= 0) {
+                    rec.Children.push_back(who);
+                    rec.ChildRel.push_back(rel);
+                }
+            }
+        } else if (t == QLatin1String("RESN"))
+            takeShared(k, rec.Resn);
+        else if (t == QLatin1String("NCHI"))
+            take(k, rec.Nchi);
+        else if (t == QLatin1String("RIN"))
+            take(k, rec.Rin);
+        else if (t == QLatin1String("SUBM"))
+            use(k);
+        else if (t == QLatin1String("NOTE"))
+            rec.Notes.push_back(note(k));
+        else if (t == QLatin1String("OBJE"))
+            rec.Media.push_back(media(k));
+        else if (t == QLatin1String("SOUR"))
+            rec.Citations.push_back(citation(k));
+        else if (t == QLatin1String("DIV") && saysNo(r.value))
+            return; // "not divorced" (PAF): no divorce, the line left as the file wrote it
+        else if (isFamEventTag(t) || ownEvent(k))
+            rec.Events.push_back(event(k, false));
+    });
+}
+
+bool GedcomFamilyReader::saysNo(QStringView value)
+{
+    const QStringView v = value.trimmed();
+    return v.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0 || v.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0;
+}
+
+// A child the file names but never defines: a person of its own, named
+// by the link and marked as made by the import, so that the family
+// keeps its child count; listed as well.
+int GedcomFamilyReader::childOrPlaceholder(int k)
+{
+    const GedcomRow& r = row(k);
+    QString buffer;
+    const QStringView key = upperView(r.value, buffer);
+    // A pointer to a record of another kind stays a broken link.
+    const bool otherKind = m_.FamList.defines(key) || m_.SourList.defines(key) || m_.NoteList.defines(key)
+                           || m_.ObjeList.defines(key) || m_.RepoList.defines(key);
+    if (m_.IndiList.defines(key) || !isPointer(r.value) || otherKind)
+        return pointer(m_.IndiList, k);
+    m_.IndiList.define(key);
+    const int at = m_.IndiList.getOrCreate(key);
+    TIndi& p = m_.IndiList.items[static_cast<size_t>(at)];
+    p.defined = true;
+    p.line = r.line;
+    p.Placeholder = true;
+    TPersonalName name;
+    name.Name = r.value.mid(1, r.value.size() - 2).toString();
+    p.Names.push_back(std::move(name));
+    TNoteStr made;
+    made.Text = text::Format(GetUIString(sImportPlaceholderNote), {r.value.toString()});
+    p.Notes.push_back(std::move(made));
+    notes_.push_back({r.line, text::Format(GetUIString(sImportPlaceholderChild), {r.line, r.value.toString()})});
+    return at;
+}
+
+} // namespace kl::gedcom

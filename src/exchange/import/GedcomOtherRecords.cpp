@@ -1,0 +1,249 @@
+#include "exchange/import/GedcomOtherRecords.h"
+
+namespace kl::gedcom {
+
+void GedcomOtherRecords::parseHeader(int i)
+{
+    useTree(i);
+    THeader& h = m_.Header;
+    children(i, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (t == QLatin1String("SOUR")) {
+            h.Sour = r.value.toString();
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("VERS"))
+                    h.SourVers = rr.value.toString();
+                else if (rr.tag == QLatin1String("NAME"))
+                    h.SourName = rr.value.toString();
+                else if (rr.tag == QLatin1String("CORP"))
+                    h.Corp = rr.value.toString();
+            });
+        } else if (t == QLatin1String("GEDC")) {
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("VERS"))
+                    h.GedcVers = rr.value.toString();
+                else if (rr.tag == QLatin1String("FORM"))
+                    h.GedcForm = rr.value.toString();
+            });
+        } else if (t == QLatin1String("PLAC")) {
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("FORM"))
+                    h.PlacForm = rr.value.toString();
+            });
+        } else if (t == QLatin1String("_PLAC")) {
+            // A parent is named by the text of an entry before it, so
+            // that no entry can be its own ancestor.
+            THeaderPlace p;
+            p.Name = r.value.trimmed().toString();
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("_SHORT"))
+                    p.Short = rr.value.toString();
+                else if (rr.tag == QLatin1String("_LONG"))
+                    p.Long = rr.value.toString();
+                else if (rr.tag == QLatin1String("TYPE"))
+                    p.Type = rr.value.trimmed().toString();
+                else if (rr.tag == QLatin1String("_PARENT"))
+                    p.Parent = state_.headerPlaces.value(rr.value.trimmed().toString().toUpper(), -1);
+                else if (rr.tag == QLatin1String("MAP"))
+                    children(l, [&](int, const GedcomRow& c) {
+                        if (c.tag == QLatin1String("LATI"))
+                            p.Lati = c.value.toString();
+                        else if (c.tag == QLatin1String("LONG"))
+                            p.Long_ = c.value.toString();
+                    });
+            });
+            if (!p.Name.isEmpty() && !state_.headerPlaces.contains(p.Name.toUpper())) {
+                state_.headerPlaces.insert(p.Name.toUpper(), static_cast<int>(h.Places.size()));
+                h.Places.push_back(std::move(p));
+            }
+        } else if (t == QLatin1String("CHAR"))
+            h.Char = r.value.toString();
+        else if (t == QLatin1String("DEST"))
+            h.Dest = r.value.toString();
+        else if (t == QLatin1String("DATE"))
+            h.Date = r.value.toString();
+        else if (t == QLatin1String("SUBM"))
+            h.Subm = r.value.toString();
+        else if (t == QLatin1String("FILE"))
+            h.File = r.value.toString();
+        else if (t == QLatin1String("COPR"))
+            h.Copr = r.value.toString();
+        else if (t == QLatin1String("LANG"))
+            h.Lang = r.value.toString();
+        else if (t == QLatin1String("NOTE"))
+            h.Note = r.value.toString();
+    });
+}
+
+void GedcomOtherRecords::parseSubmitter(int i)
+{
+    use(i);
+    TSubmitter& s = m_.Submitter;
+    s.Xref = row(i).xref.isEmpty() ? QStringLiteral("@SUBM@") : row(i).xref.toString();
+    int phon = 0;
+    children(i, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (common(k, r))
+            return;
+        // The submitter has one e-mail, fax and web address: the first
+        // of each is kept, wherever the file puts it (beside ADDR or
+        // below it); a further one stays unread and is listed.
+        const auto contact = [&](int j, const GedcomRow& rr) {
+            QString* field = rr.tag == QLatin1String("EMAIL") ? &s.Email
+                           : rr.tag == QLatin1String("FAX")   ? &s.Fax
+                           : rr.tag == QLatin1String("WWW")   ? &s.Www
+                                                              : nullptr;
+            if (!field || !field->isEmpty())
+                return false;
+            take(j, *field);
+            return true;
+        };
+        if (t == QLatin1String("NAME"))
+            take(k, s.Name);
+        else if (t == QLatin1String("ADDR")) {
+            take(k, s.Addr);
+            address(k, s.Adr1, s.Adr2, s.City, s.Stae, s.Post, s.Ctry);
+            children(k, [&](int l, const GedcomRow& rr) { contact(l, rr); });
+        } else if (t == QLatin1String("LANG"))
+            take(k, s.Lang);
+        else if (contact(k, r))
+            return;
+        else if (t == QLatin1String("RFN"))
+            take(k, s.Rfn);
+        else if (t == QLatin1String("RIN"))
+            take(k, s.Rin);
+        else if (t == QLatin1String("PHON")) {
+            use(k);
+            if (phon < 3)
+                s.Phon[static_cast<size_t>(phon++)] = r.value.toString();
+        }
+    });
+}
+
+void GedcomOtherRecords::parseRepo(int i)
+{
+    TRepo& rec = record(m_.RepoList, i);
+    int phon = 0;
+    children(i, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (common(k, r, &rec))
+            return;
+        if (t == QLatin1String("NAME"))
+            take(k, rec.Name);
+        else if (t == QLatin1String("ADDR")) {
+            take(k, rec.Addr);
+            address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry);
+        } else if (t == QLatin1String("RIN"))
+            take(k, rec.Rin);
+        else if (t == QLatin1String("PHON")) {
+            use(k);
+            if (phon < 3)
+                rec.Phon[static_cast<size_t>(phon++)] = r.value.toString();
+        } else if (t == QLatin1String("NOTE"))
+            rec.Notes.push_back(note(k));
+    });
+}
+
+void GedcomOtherRecords::parseNote(int i)
+{
+    TNote& rec = record(m_.NoteList, i);
+    rec.Text = row(i).value.trimmed().toString();
+    children(i, [&](int k, const GedcomRow& r) {
+        if (common(k, r, &rec))
+            return;
+        // A reference number has no place in a note: it stays unread.
+        if (r.tag == QLatin1String("RIN"))
+            useTree(k);
+    });
+}
+
+void GedcomOtherRecords::parseObje(int i)
+{
+    TObje& rec = record(m_.ObjeList, i);
+    TMultimediaLink link;
+    children(i, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (common(k, r, &rec))
+            return;
+        if (t == QLatin1String("SOUR"))
+            rec.Citations.push_back(citation(k));
+        else if (t == QLatin1String("NOTE"))
+            rec.Notes.push_back(note(k));
+        else if (t == QLatin1String("BLOB"))
+            take(k, rec.Blob);
+        else if (t == QLatin1String("RIN"))
+            take(k, rec.Rin);
+    });
+    // FILE, FORM and TITL at any depth below the record.
+    mediaFields(i, link);
+    rec.File = link.File;
+    rec.FileLine = link.FileLine;
+    rec.Form = link.Form;
+    rec.Titl = link.Titl;
+}
+
+void GedcomOtherRecords::parseSour(int i)
+{
+    TSour& rec = record(m_.SourList, i);
+    QString titleByName;
+    children(i, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (common(k, r, &rec))
+            return;
+        if (t == QLatin1String("TITL"))
+            take(k, rec.Titl);
+        else if (t == QLatin1String("NAME") && titleByName.isEmpty())
+            take(k, titleByName); // some programs title a source so
+        else if (t == QLatin1String("ABBR"))
+            take(k, rec.Abbr);
+        else if (t == QLatin1String("AUTH"))
+            take(k, rec.Auth);
+        else if (t == QLatin1String("PUBL"))
+            take(k, rec.Publ);
+        else if (t == QLatin1String("TEXT"))
+            take(k, rec.Text);
+        else if (t == QLatin1String("REFN") && m_.Header.Sour.toUpper() == QLatin1String("KINLOOM")) {
+            // Our own earlier files wrote the source's key here, with its
+            // media type below; another file's reference number has no
+            // place in a source and stays unread.
+            take(k, rec.Refn), useTree(k);
+            children(k, [&](int, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("TYPE") && rec.Medi.isEmpty())
+                    rec.Medi = rr.value.toString();
+            });
+        } else if (t == QLatin1String("_MEDI"))
+            take(k, rec.Medi);
+        else if (t == QLatin1String("RIN"))
+            take(k, rec.Rin);
+        else if (t == QLatin1String("_LINK"))
+            take(k, rec.Link);
+        else if (t == QLatin1String("NOTE"))
+            rec.Notes.push_back(note(k));
+        else if (t == QLatin1String("REPO")) {
+            use(k);
+            if (isPointer(r.value))
+                rec.RepoIndex = pointer(m_.RepoList, k);
+            else if (!r.value.isEmpty())
+                return;
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag != QLatin1String("CALN"))
+                    return;
+                take(l, rec.Caln);
+                children(l, [&](int m, const GedcomRow& r3) {
+                    if (r3.tag == QLatin1String("MEDI"))
+                        take(m, rec.Medi);
+                });
+            });
+        } else if (t == QLatin1String("DATA")) {
+            use(k);
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("AGNC"))
+                    take(l, rec.Agnc);
+            });
+        }
+    });
+    if (rec.Titl.isEmpty())
+        rec.Titl = titleByName;
+}
+
+} // namespace kl::gedcom

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "exchange/import/GedcomModel.h"
+#include "exchange/import/GedcomRecordRows.h"
+#include "exchange/import/TextTable.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace kl::gedcom {
+
+struct ParseShare;
+
+// What the readers of one parse share: the model they fill, the lines they
+// list, the record being read and the copies of values they share.
+struct GedcomParseState {
+    GedcomParseState(GedcomModel& m, std::vector<ImportNote>& n, const ParseShare* s) : model(m), notes(n), share(s) {}
+
+    GedcomModel& model;
+    std::vector<ImportNote>& notes;
+    const ParseShare* share = nullptr;
+    GedcomRecordRows rows;
+    // The shared copies of repeated values, by their text.
+    TextTable<char> words;
+    TextTable<char> dates;
+    // The change times read, and their stamps.
+    QString chanKey; // date and time of the change being read
+    TextTable<QString> chanStamps;
+    // The header's place tree entries by their text in upper case.
+    QHash<QString, int> headerPlaces;
+};
+
+} // namespace kl::gedcom

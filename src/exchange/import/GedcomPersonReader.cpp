@@ -1,0 +1,163 @@
+#include "exchange/import/GedcomPersonReader.h"
+
+#include "exchange/GedcomTags.h"
+
+#include <algorithm>
+
+namespace kl::gedcom {
+
+namespace {
+
+// The event and attribute lines of a person or a family, as the tag table
+// reads them; the look-up runs for every line below a record.
+bool isIndiEventTag(QStringView tag)
+{
+    return personLineTag(tag) != nullptr;
+}
+
+} // namespace
+
+void GedcomPersonReader::read(int i)
+{
+    TIndi& rec = record(m_.IndiList, i);
+    rec.Events.reserve(countChildren(i, isIndiEventTag));
+    std::vector<TPersonalName> aliases; // after the names, which give the main one first
+    std::vector<QString> causes;        // "_DCAUSE": the cause of the person's death
+    std::vector<TSourceCitation> causeCitations; // and what cites it
+    children(i, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (common(k, r, &rec))
+            return;
+        if (t == QLatin1String("RESN")) {
+            takeShared(k, rec.Resn);
+            looseCitations(k, rec);
+        } else if (t == QLatin1String("SEX")) {
+            takeShared(k, rec.Sex);
+            looseCitations(k, rec);
+        }
+        else if (t == QLatin1String("REFN")) {
+            // The person's reference number becomes a fact of its own;
+            // its TYPE, which a fact has no place for, stays unread.
+            use(k);
+            TEvent e;
+            e.line = r.line;
+            e.Tag = QStringLiteral("REFN");
+            e.Value = r.value.toString();
+            rec.Events.push_back(std::move(e));
+        } else if (t == QLatin1String("RIN")) {
+            take(k, rec.Rin);
+            looseCitations(k, rec);
+        } else if (t == QLatin1String("ALIA") && !isPointer(r.value) && !r.value.trimmed().isEmpty()) {
+            // Another name the person is known by (a pointer to
+            // another person's record has no place and stays unread).
+            use(k);
+            TPersonalName alias;
+            alias.Name = r.value.trimmed().toString();
+            alias.Type = QStringLiteral("aka");
+            alias.Alias = true;
+            aliases.push_back(std::move(alias));
+        }
+        else if (t == QLatin1String("NOTE")) {
+            rec.Notes.push_back(note(k));
+            citationsBelow(k, rec.Citations);
+        } else if (t == QLatin1String("OBJE"))
+            rec.Media.push_back(media(k));
+        else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCES"))
+            rec.Citations.push_back(citation(k));
+        else if (t == QLatin1String("NAME"))
+            rec.Names.push_back(name(k));
+        else if (t == QLatin1String("FAMC")) {
+            use(k);
+            TChildFamilyLink link;
+            link.FamIndex = pointer(m_.FamList, k);
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("PEDI"))
+                    takeShared(l, link.Pedi);
+                else if (rr.tag == QLatin1String("NOTE"))
+                    noteValue(l, link.NoteIndex, link.NoteText);
+                else if (rr.tag == QLatin1String("_FREL") || rr.tag == QLatin1String("_MREL")) {
+                    // The father's and the mother's tie as other programs
+                    // write it beside PEDI.
+                    use(l);
+                    if (rr.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0)
+                        link.Adopted = true;
+                    else if (link.Rel.isEmpty() && !isNaturalTie(rr.value))
+                        link.Rel = rr.value.trimmed().toString();
+                }
+            });
+            if (link.FamIndex >= 0)
+                rec.ChildLinks.push_back(link);
+        } else if (t == QLatin1String("FAMS")) {
+            // A person's own families come from the FAM records.
+            useTree(k);
+            looseCitations(k, rec);
+        } else if (isIndiEventTag(t) || ownEvent(k))
+            rec.Events.push_back(event(k, true));
+        else if (t == QLatin1String("_DCAUSE")) {
+            use(k);
+            if (!r.value.trimmed().isEmpty())
+                causes.push_back(r.value.trimmed().toString());
+            citationsBelow(k, causeCitations);
+        }
+    });
+    keepDeathCauses(rec, causes, causeCitations, row(i).line);
+    for (TPersonalName& alias : aliases)
+        rec.Names.push_back(std::move(alias));
+    markAdoptions(rec);
+}
+
+// The citations below a line whose own value has a place but whose
+// citations have none there.
+void GedcomPersonReader::looseCitations(int j, TIndi& rec)
+{
+    children(j, [&](int k, const GedcomRow& r) {
+        if (r.tag == QLatin1String("SOUR"))
+            rec.LooseCitations.push_back(citation(k));
+    });
+}
+
+// The cause of death another program writes apart ("1 _DCAUSE"): the
+// cause of the person's first death, made when the file has none.
+void GedcomPersonReader::keepDeathCauses(TIndi& rec, const std::vector<QString>& causes, std::vector<TSourceCitation>& citations,
+                                          int line)
+{
+    if (causes.empty() && citations.empty())
+        return;
+    auto death = std::find_if(rec.Events.begin(), rec.Events.end(),
+                              [](const TEvent& e) { return e.Tag == QLatin1String("DEAT"); });
+    if (death == rec.Events.end()) {
+        TEvent e;
+        e.line = line;
+        e.Tag = QStringLiteral("DEAT");
+        death = rec.Events.insert(rec.Events.end(), std::move(e));
+    }
+    for (const QString& cause : causes)
+        if (!death->Caus.contains(cause))
+            death->Caus = death->Caus.isEmpty() ? cause : death->Caus + QStringLiteral("; ") + cause;
+    for (TSourceCitation& c : citations)
+        death->Citations.push_back(std::move(c));
+}
+
+// An adoption event naming the family the person was adopted into
+// ("2 FAMC @F1@", "3 ADOP BOTH") makes the person's link to it adopted,
+// whatever its PEDI says.
+void GedcomPersonReader::markAdoptions(TIndi& rec)
+{
+    for (const TEvent& e : rec.Events) {
+        if (e.FamIndex < 0 || e.Tag.compare(QLatin1String("ADOP"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString by = e.more().Adop.trimmed().toUpper();
+        if (!by.isEmpty() && by != QLatin1String("HUSB") && by != QLatin1String("WIFE") && by != QLatin1String("BOTH"))
+            continue;
+        auto link = std::find_if(rec.ChildLinks.begin(), rec.ChildLinks.end(),
+                                 [&](const TChildFamilyLink& l) { return l.FamIndex == e.FamIndex; });
+        if (link == rec.ChildLinks.end()) {
+            TChildFamilyLink added;
+            added.FamIndex = e.FamIndex;
+            link = rec.ChildLinks.insert(rec.ChildLinks.end(), added);
+        }
+        link->Adopted = true;
+    }
+}
+
+} // namespace kl::gedcom

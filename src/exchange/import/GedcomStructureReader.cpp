@@ -1,0 +1,307 @@
+#include "exchange/import/GedcomStructureReader.h"
+
+#include "common/strings/UIStrings.h"
+#include "platform/text/Format.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace kl::gedcom {
+
+namespace {
+
+// A CHAN date ("5 MAR 2024") and time ("09:07:03") as a stored time stamp;
+// empty when the date is unreadable.
+QString changeStamp(const QString& date, const QString& time)
+{
+    static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const QStringList w = date.simplified().toUpper().split(QLatin1Char(' '));
+    if (w.size() != 3)
+        return {};
+    int month = 0;
+    for (int i = 0; i < 12; ++i)
+        if (w[1] == QLatin1String(kMonths[i]))
+            month = i + 1;
+    const QDate d(w[2].toInt(), month, w[0].toInt());
+    if (month == 0 || !d.isValid())
+        return {};
+    QTime t = QTime::fromString(time.trimmed(), QStringLiteral("H:mm:ss"));
+    if (!t.isValid())
+        t = QTime::fromString(time.trimmed(), QStringLiteral("H:mm"));
+    if (!t.isValid())
+        t = QTime(0, 0);
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+GedcomStructureReader::GedcomStructureReader(GedcomParseState& state)
+    : m_(state.model), notes_(state.notes), share_(state.share), rows_(state.rows), state_(state)
+{
+}
+
+// The text in upper case: the view itself when it has no lower-case letter
+// (files write their cross-references so), else a copy in `buffer`.
+QStringView GedcomStructureReader::upperView(QStringView v, QString& buffer)
+{
+    for (const QChar c : v)
+        if (c.isLower()) {
+            buffer = v.toString().toUpper();
+            return buffer;
+        }
+    return v;
+}
+
+bool GedcomStructureReader::isPointer(QStringView v)
+{
+    return v.size() >= 3 && v.front() == QLatin1Char('@') && v.back() == QLatin1Char('@')
+           && !v.mid(1, v.size() - 2).contains(QLatin1Char('@'));
+}
+
+// Reads a value into `field` and marks the row read.
+void GedcomStructureReader::take(int j, QString& field)
+{
+    use(j);
+    field = row(j).value.toString();
+}
+
+// The same for values a file repeats (places, types, parts of names):
+// one shared copy of each text instead of one per line. Their texts are
+// few, so that their table stays in the cache.
+void GedcomStructureReader::takeShared(int j, QString& field)
+{
+    use(j);
+    field = shared(state_.words, row(j).value);
+}
+
+// Dates, shared in a table of their own: they are many more texts. The
+// writer reads each text once.
+void GedcomStructureReader::takeDate(int j, QString& field)
+{
+    use(j);
+    field = shared(state_.dates, row(j).value);
+}
+
+QString GedcomStructureReader::shared(TextTable<char>& pool, QStringView v)
+{
+    if (v.isEmpty())
+        return {};
+    // The pool keeps its own copy: the file's text of this record goes
+    // once the record is read.
+    return *pool.insert(v).key;
+}
+
+bool GedcomStructureReader::isMyHeritage() const
+{
+    return m_.Header.Sour.toUpper() == QLatin1String("MYHERITAGE");
+}
+
+void GedcomStructureReader::listBrokenPointer(const GedcomRow& r)
+{
+    notes_.push_back({r.line, text::Format(GetUIString(sImportBrokenXref), {r.line, r.tag.toString(), r.value.toString()})});
+}
+
+void GedcomStructureReader::noteValue(int j, int& noteIndex, QString& text)
+{
+    use(j);
+    const QStringView v = row(j).value;
+    QString buffer;
+    if (isPointer(v) && m_.NoteList.defines(upperView(v, buffer)))
+        noteIndex = m_.NoteList.getOrCreate(upperView(v, buffer));
+    else
+        text = v.toString();
+}
+
+TNoteStr GedcomStructureReader::note(int j)
+{
+    TNoteStr n;
+    noteValue(j, n.NoteIndex, n.Text);
+    return n;
+}
+
+// CHAN, "_UID" and the like: read past; a record's change time is kept.
+bool GedcomStructureReader::common(int j, const GedcomRow& r, RecordBase* rec)
+{
+    if (r.tag == QLatin1String("CHAN") || r.tag == QLatin1String("_UID") || r.tag == QLatin1String("_UPD")) {
+        useTree(j);
+        if (rec && r.tag == QLatin1String("CHAN")) {
+            QStringView date, time;
+            children(j, [&](int k, const GedcomRow& rr) {
+                if (rr.tag != QLatin1String("DATE"))
+                    return;
+                date = rr.value;
+                children(k, [&](int, const GedcomRow& r3) {
+                    if (r3.tag == QLatin1String("TIME"))
+                        time = r3.value;
+                });
+            });
+            // Records of one file often share their change times: each
+            // is read once (a file of ever new times keeps the last few
+            // thousand).
+            state_.chanKey.resize(0);
+            state_.chanKey += date;
+            state_.chanKey += QChar(0x1F);
+            state_.chanKey += time;
+            TextTable<QString>::Entry stamp = state_.chanStamps.find(state_.chanKey);
+            if (!stamp.value) {
+                if (state_.chanStamps.size() >= 4096)
+                    state_.chanStamps = {};
+                stamp = state_.chanStamps.insert(state_.chanKey, changeStamp(date.toString(), time.toString()));
+            }
+            rec->Chan = *stamp.value;
+        }
+        return true;
+    }
+    return false;
+}
+
+TSourceCitation GedcomStructureReader::citation(int j)
+{
+    use(j);
+    TSourceCitation c;
+    const QStringView v = row(j).value;
+    if (isPointer(v))
+        c.SourIndex = pointer(m_.SourList, j);
+    else if (!v.trimmed().isEmpty())
+        c.SourIndex = inlineSource(v.trimmed());
+    children(j, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (t == QLatin1String("_LINK") || t == QLatin1String("FSID") || t == QLatin1String("_FSID")) {
+            // A web address of the cited page, or the record id at the
+            // source's publisher: the citation's note keeps them.
+            use(k);
+            const QString value = r.value.trimmed().toString();
+            if (!value.isEmpty())
+                c.Extra += (c.Extra.isEmpty() ? QString() : QStringLiteral("\n"))
+                         + (t == QLatin1String("_LINK") ? value : QStringLiteral("FSID ") + value);
+        } else if (t == QLatin1String("PAGE"))
+            takeShared(k, c.Page);
+        else if (t == QLatin1String("QUAY"))
+            takeShared(k, c.Quay);
+        else if (t == QLatin1String("EVEN")) {
+            takeShared(k, c.Even);
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("ROLE"))
+                    takeShared(l, c.Role);
+            });
+        } else if (t == QLatin1String("DATA")) {
+            use(k);
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("DATE")) {
+                    takeDate(l, c.DataDate);
+                    c.DataDateLine = rr.line;
+                } else if (rr.tag == QLatin1String("TEXT"))
+                    take(l, c.DataText);
+            });
+        } else if (t == QLatin1String("DATE")) {
+            takeDate(k, c.DataDate);
+            c.DataDateLine = r.line;
+        } else if (t == QLatin1String("TEXT"))
+            take(k, c.DataText);
+        else if (t == QLatin1String("ROLE"))
+            takeShared(k, c.Role);
+        else if (t == QLatin1String("NOTE"))
+            noteValue(k, c.NoteIndex, c.NoteText);
+    });
+    return c;
+}
+
+// A source described in place ("2 SOUR Footnote: ...") instead of a
+// record: a source of its own, one for each text.
+int GedcomStructureReader::inlineSource(QStringView text)
+{
+    QString key = QStringLiteral("\x1F") + text.toString();
+    if (const auto e = m_.SourList.index.find(key); e.value && *e.value >= 0)
+        return *e.value;
+    m_.SourList.define(key);
+    const int at = m_.SourList.getOrCreate(key);
+    TSour& s = m_.SourList.items[static_cast<size_t>(at)];
+    s.defined = true;
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    s.Titl = text.left(end).trimmed().toString();
+    if (end >= 0) {
+        TNoteStr whole;
+        whole.Text = text.toString();
+        s.Notes.push_back(std::move(whole));
+    }
+    return at;
+}
+
+// The citations below a line that has no citations of its own (a date,
+// a place, a note): they cite what the line belongs to.
+void GedcomStructureReader::citationsBelow(int j, std::vector<TSourceCitation>& out)
+{
+    children(j, [&](int k, const GedcomRow& r) {
+        if (r.tag == QLatin1String("SOUR"))
+            out.push_back(citation(k));
+    });
+}
+
+// FORM and TITL fill the link wherever they stand below it.
+void GedcomStructureReader::mediaFields(int j, TMultimediaLink& link)
+{
+    children(j, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (t == QLatin1String("FILE")) {
+            if (link.FileLine == 0)
+                link.FileLine = r.line;
+            take(k, link.File);
+            mediaFields(k, link);
+        } else if (t == QLatin1String("FORM")) {
+            takeShared(k, link.Form);
+            children(k, [&](int l, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("TYPE") || rr.tag == QLatin1String("MEDI"))
+                    use(l);
+            });
+        } else if (t == QLatin1String("TITL"))
+            take(k, link.Titl);
+        else if (t == QLatin1String("NOTE"))
+            noteValue(k, link.NoteIndex, link.NoteText);
+        else if (t == QLatin1String("_PRIM"))
+            take(k, link.Prim);
+        else if (t == QLatin1String("_AREA"))
+            take(k, link.Area);
+        else if (t == QLatin1String("_PERSONALPHOTO") && isMyHeritage())
+            take(k, link.Prim);
+        // A transcription ("_TEXT") stays unread: the project keeps it
+        // as the file's own line, and the export writes it back there.
+    });
+}
+
+TMultimediaLink GedcomStructureReader::media(int j)
+{
+    use(j);
+    TMultimediaLink link;
+    const QStringView v = row(j).value;
+    if (isPointer(v)) {
+        link.ObjeIndex = pointer(m_.ObjeList, j);
+        if (link.ObjeIndex < 0)
+            link.ObjeIndex = -2; // broken: no link is made
+    }
+    mediaFields(j, link);
+    return link;
+}
+
+void GedcomStructureReader::address(int j, QString& adr1, QString& adr2, QString& city, QString& stae, QString& post, QString& ctry)
+{
+    children(j, [&](int k, const GedcomRow& r) {
+        const QStringView t = r.tag;
+        if (t == QLatin1String("ADR1"))
+            take(k, adr1);
+        else if (t == QLatin1String("ADR2"))
+            take(k, adr2);
+        else if (t == QLatin1String("ADR3"))
+            use(k);
+        else if (t == QLatin1String("CITY"))
+            take(k, city);
+        else if (t == QLatin1String("STAE"))
+            take(k, stae);
+        else if (t == QLatin1String("POST"))
+            take(k, post);
+        else if (t == QLatin1String("CTRY"))
+            take(k, ctry);
+    });
+}
+
+} // namespace kl::gedcom

@@ -1,0 +1,117 @@
+#include "exchange/import/GedcomUnreadLines.h"
+
+#include "exchange/GedcomHeld.h"
+
+#include <algorithm>
+
+namespace kl::gedcom {
+
+// Lists the tags no parser read: once per tag, in the order of first lines.
+void GedcomUnreadLines::finish()
+{
+    for (const Seen& entry : seen_)
+        notes_.push_back({entry.firstLine, {}, entry.tag, entry.count});
+    seen_.clear();
+}
+
+// Every row of the record no parser read, with nothing below it read
+// either, is counted once per tag with its first line.
+void GedcomUnreadLines::collect()
+{
+    const int n = rows_.size();
+    for (int i = 0; i < n; ++i) {
+        if (rows_.used(i))
+            continue;
+        const int p = rows_.parent(i);
+        if (p >= 0 && !rows_.used(p))
+            continue; // listed with the row above it
+        bool anyBelow = false;
+        for (int j = i + 1; j < end(i) && !anyBelow; ++j)
+            anyBelow = rows_.used(j);
+        if (anyBelow)
+            continue;
+        hold(i, p);
+        const GedcomRow& r = row(i);
+        if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
+            ++seen_[lastSeen_].count;
+            continue;
+        }
+        const auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& x) { return x.tag == r.tag; });
+        if (it == seen_.end()) {
+            seen_.push_back({r.tag.toString(), r.line, 1});
+            lastSeen_ = seen_.size() - 1;
+        } else {
+            ++it->count;
+            lastSeen_ = static_cast<size_t>(it - seen_.begin());
+        }
+    }
+}
+
+// Keeps an unread line with all below it for the export, when its
+// record is one the project has a table for, or is itself a record of
+// another kind.
+void GedcomUnreadLines::hold(int i, int parent)
+{
+    THeld h;
+    if (parent < 0) {
+        // A record without a cross-reference is no record the export
+        // can write back.
+        if (i != 0 || row(0).level != 0 || row(0).xref.isEmpty())
+            return;
+    } else {
+        const GedcomRow& top = row(0);
+        const QStringView t = top.tag;
+        h.Kind = t == QLatin1String("INDI") ? 'I'
+               : t == QLatin1String("FAM")  ? 'F'
+               : t == QLatin1String("SOUR") ? 'S'
+               : t == QLatin1String("REPO") ? 'R'
+               : t == QLatin1String("OBJE") ? 'O'
+                                             : 0;
+        if (h.Kind == 0 || top.xref.isEmpty())
+            return;
+        h.Index = h.Kind == 'I'   ? m_.IndiList.find(top.xref.toString())
+                  : h.Kind == 'F' ? m_.FamList.find(top.xref.toString())
+                  : h.Kind == 'S' ? m_.SourList.find(top.xref.toString())
+                  : h.Kind == 'R' ? m_.RepoList.find(top.xref.toString())
+                                  : m_.ObjeList.find(top.xref.toString());
+        if (h.Index < 0)
+            return;
+        h.Holder = holderPath(parent);
+        children(parent, [&](int k, const GedcomRow&) { h.Ord += k < i ? 1 : 0; });
+    }
+    for (int j = i; j < end(i); ++j) {
+        const GedcomRow& r = row(j);
+        appendHeldLine(h.Lines, r.level, j == 0 ? r.xref : QStringView(), r.tag, r.value);
+    }
+    m_.Held.push_back(std::move(h));
+}
+
+// The tag the export writes a read line under: a misspelt one as the
+// reader takes it.
+QStringView GedcomUnreadLines::writtenTag(QStringView tag)
+{
+    if (tag == QLatin1String("BIRTH"))
+        return u"BIRT";
+    if (tag == QLatin1String("SOURCES") || tag == QLatin1String("SOURCE"))
+        return u"SOUR";
+    return tag;
+}
+
+// The path of a read line inside its record: each step its tag and its
+// count among the read lines of that tag below the same line.
+QString GedcomUnreadLines::holderPath(int a)
+{
+    const int p = rows_.parent(a);
+    if (p < 0)
+        return {};
+    const QStringView tag = writtenTag(row(a).tag);
+    int count = 0;
+    children(p, [&](int k, const GedcomRow& r) {
+        count += k <= a && rows_.used(k) && writtenTag(r.tag) == tag ? 1 : 0;
+    });
+    const QString above = holderPath(p);
+    const QString step = heldStep(tag, count);
+    return above.isEmpty() ? step : above + QLatin1Char('/') + step;
+}
+
+} // namespace kl::gedcom

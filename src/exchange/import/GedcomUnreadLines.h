@@ -1,0 +1,36 @@
+#pragma once
+
+#include "exchange/import/GedcomStructureReader.h"
+
+namespace kl::gedcom {
+
+// The lines of a record that no reader took: kept for the export where the
+// project has a record to keep them with, and counted per tag for the
+// finish list.
+class GedcomUnreadLines : public GedcomStructureReader {
+public:
+    using GedcomStructureReader::GedcomStructureReader;
+
+    // After each record: every row no reader took, with nothing below it
+    // taken either.
+    void collect();
+    // Lists the tags no reader took: once per tag, in the order of first lines.
+    void finish();
+
+private:
+    void hold(int i, int parent);
+    static QStringView writtenTag(QStringView tag);
+    QString holderPath(int a);
+
+    // The unread tags so far: few kinds, each often (a file's own "_UID"
+    // below every event), searched from the last one found.
+    struct Seen {
+        QString tag;
+        int firstLine = 0;
+        int count = 0;
+    };
+    std::vector<Seen> seen_;
+    size_t lastSeen_ = 0;
+};
+
+} // namespace kl::gedcom
