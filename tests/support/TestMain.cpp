@@ -26,6 +26,10 @@
 #include <map>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 extern char** environ;
 
 // Test executables that show pages define this: what must happen before the
@@ -127,6 +131,15 @@ private:
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // The C library raises the size from which it serves a block from pages
+    // of its own each time it frees such a block, and never lowers it: after
+    // the earlier tests of a process, a test's large buffers came from the
+    // heap and peaked higher than in a process of its own (a memory bound
+    // failed). Fixed at its starting value, every test meets the allocator
+    // as the first one does.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // While this is the one thread: later, tests only replace values.
     kl::test::defineChangeableVariables();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -3,7 +3,7 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStringTable.h"
 #include "common/utils/LangCodes.h"
-#include "platform/ui/GridView.h"
+#include "platform/text/CheckWords.h"
 
 namespace kl {
 
@@ -11,7 +11,7 @@ namespace {
 
 // Saved lists write a check mark as the interface language's yes or no.
 const bool kCheckWordsSet = [] {
-    ui::setCheckWords([](bool checked) { return GetUIString(checked ? sYes : sNo); });
+    text::setCheckWords([](bool checked) { return GetUIString(checked ? sYes : sNo); });
     return true;
 }();
 

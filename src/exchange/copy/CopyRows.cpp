@@ -262,12 +262,7 @@ void CopyRows::loadDates()
     dateCopy_ = prepare(QStringLiteral("DATES"), QStringLiteral("DATE_ID"), {});
     if (!dateCopy_)
         return;
-    while (dateCopy_->select->step()) {
-        checkCancel();
-        qint64 key = 0;
-        std::vector<QVariant> row = readRow(*dateCopy_, &key);
-        dates_.insert(key, std::move(row));
-    }
+    eachRow(*dateCopy_, false, [this](std::vector<QVariant>& row, qint64 key) { dates_.insert(key, std::move(row)); });
 }
 
 void CopyRows::selectPersons()
@@ -311,35 +306,20 @@ void CopyRows::children(const QString& table, const QString& key, std::vector<Ru
     for (const Rule& r : rules)
         if (QLatin1String(r.column) == QLatin1String(ownerColumn))
             ownerMap = r.map;
-    while (tc->select->step()) {
-        checkCancel();
-        qint64 k = 0;
-        std::vector<QVariant> row = readRow(*tc, &k);
+    copyRows(*tc, resultMap, false, [&](std::vector<QVariant>& row, qint64 k) {
         if (owner >= 0 && ownerMap >= 0) {
             bool wrong = false;
             const std::optional<qint64> o = asKey(row[owner], &wrong);
             const KeyMap& m = maps_[ownerMap];
             if (!o || !m.keys.contains(*o)) {
-                if (!o || !m.skipped.contains(*o)) {
-                    if (resultMap >= 0)
-                        maps_[resultMap].skipped.insert(k);
+                // An owner left out on purpose takes its rows along in silence.
+                if (!o || !m.skipped.contains(*o))
                     note(table, k, sCopyBadRef);
-                } else if (resultMap >= 0) {
-                    maps_[resultMap].skipped.insert(k);
-                }
-                continue;
+                return false;
             }
         }
-        if (filter && !filter(row, k)) {
-            if (resultMap >= 0)
-                maps_[resultMap].skipped.insert(k);
-            continue;
-        }
-        applyRules(*tc, row, k);
-        const qint64 id = insert(*tc, row);
-        if (resultMap >= 0)
-            maps_[resultMap].keys.insert(k, id);
-    }
+        return !filter || filter(row, k);
+    });
 }
 
 void CopyRows::readFieldKinds()
@@ -391,18 +371,39 @@ QVariant CopyRows::mapNumber(const QString& kind, int dictId, const QVariant& va
 
 void CopyRows::plainTable(const QString& table, const QString& key, std::vector<Rule> rules, int map)
 {
-    auto tc = prepare(table, key, rules);
-    if (!tc)
-        return;
-    while (tc->select->step()) {
-        checkCancel();
-        qint64 k = 0;
-        std::vector<QVariant> row = readRow(*tc, &k);
-        applyRules(*tc, row, k);
-        const qint64 id = insert(*tc, row);
-        if (map >= 0)
-            maps_[map].keys.insert(k, id);
+    if (auto tc = prepare(table, key, rules))
+        copyRows(*tc, map, false);
+}
+
+void CopyRows::eachRow(TableCopy& tc, bool counted, const std::function<void(std::vector<QVariant>&, qint64)>& each)
+{
+    while (tc.select->step()) {
+        if (counted)
+            tick();
+        else
+            checkCancel();
+        qint64 key = 0;
+        std::vector<QVariant> row = readRow(tc, &key);
+        each(row, key);
     }
+}
+
+void CopyRows::copyRows(TableCopy& tc, int map, bool counted, const std::function<bool(std::vector<QVariant>&, qint64)>& keep,
+                        const std::function<void(std::vector<QVariant>&, qint64)>& adjust)
+{
+    eachRow(tc, counted, [&](std::vector<QVariant>& row, qint64 key) {
+        if (keep && !keep(row, key)) {
+            if (map >= 0)
+                maps_[map].skipped.insert(key);
+            return;
+        }
+        applyRules(tc, row, key);
+        if (adjust)
+            adjust(row, key);
+        const qint64 id = insert(tc, row);
+        if (map >= 0)
+            maps_[map].keys.insert(key, id);
+    });
 }
 
 std::vector<Rule> CopyRows::citationRules(const char* owner, int ownerMap)

@@ -132,6 +132,14 @@ public:
     // A number that holds the key of a place, a date or a reference-book row.
     QVariant mapNumber(const QString& kind, int dictId, const QVariant& value, const QString& table, qint64 key);
     void plainTable(const QString& table, const QString& key, std::vector<Rule> rules, int map);
+    // Each row of tc's select in key order; `counted` rows advance the
+    // progress, the others only check for a cancel.
+    void eachRow(TableCopy& tc, bool counted, const std::function<void(std::vector<QVariant>& row, qint64 key)>& each);
+    // The rows of tc that `keep` takes (every row without it), their rules
+    // applied, then `adjust`ed, inserted and their new keys put in `map`; the
+    // rows left out are skipped in `map` (-1: no map).
+    void copyRows(TableCopy& tc, int map, bool counted, const std::function<bool(std::vector<QVariant>&, qint64)>& keep = {},
+                  const std::function<void(std::vector<QVariant>&, qint64)>& adjust = {});
     static std::vector<Rule> citationRules(const char* owner, int ownerMap);
     // Whether a person reference names a person of this copy.
     bool personTaken(const QVariant& v) const;

@@ -25,17 +25,12 @@ void DocumentCopy::documents()
     if (tc) {
         const int pathCol = tc->index("FILE_PATH");
         const int backCol = tc->index("FILE_PATH_BACK");
-        while (tc->select->step()) {
-            r_.tick();
-            qint64 key = 0;
-            std::vector<QVariant> row = r_.readRow(*tc, &key);
-            r_.applyRules(*tc, row, key);
+        r_.copyRows(*tc, DocMap, true, {}, [&](std::vector<QVariant>& row, qint64 key) {
             if (pathCol >= 0)
                 row[pathCol] = copyFile(row[pathCol], key);
             if (backCol >= 0)
                 row[backCol] = copyFile(row[backCol], key);
-            r_.maps_[DocMap].keys.insert(key, r_.insert(*tc, row));
-        }
+        });
     }
     r_.children(QStringLiteral("DOC_HIST"), QStringLiteral("DOC_HIST_ID"), {{"DOC_ID", Ref, DocMap}}, "DOC_ID");
     r_.children(QStringLiteral("DOC_SOUR"), QStringLiteral("DOC_SOUR_ID"), r_.citationRules("DOC_ID", DocMap), "DOC_ID");

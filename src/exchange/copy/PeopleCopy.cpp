@@ -28,17 +28,8 @@ void PeopleCopy::persons()
                           {"FAVORITE", Skip}});
     if (!tc)
         return;
-    while (tc->select->step()) {
-        r_.tick();
-        qint64 key = 0;
-        std::vector<QVariant> row = r_.readRow(*tc, &key);
-        if (r_.selecting() && !r_.takenPersons_.contains(key)) {
-            r_.maps_[PersMap].skipped.insert(key);
-            continue;
-        }
-        r_.applyRules(*tc, row, key);
-        r_.maps_[PersMap].keys.insert(key, r_.insert(*tc, row));
-    }
+    r_.copyRows(*tc, PersMap, true,
+                [this](std::vector<QVariant>&, qint64 key) { return !r_.selecting() || r_.takenPersons_.contains(key); });
     const Rule owner{"PERS_ID", Ref, PersMap};
     r_.children(QStringLiteral("PERS_HIST"), QStringLiteral("PERS_HIST_ID"), {owner}, "PERS_ID");
     r_.children(QStringLiteral("PERS_NAME"), QStringLiteral("PERS_NAME_ID"), {owner}, "PERS_ID", NameMap);
@@ -97,19 +88,13 @@ void PeopleCopy::children()
         return;
     const int fam = tc->index("FAM_ID");
     const int pers = tc->index("PERS_ID");
-    while (tc->select->step()) {
-        r_.tick();
-        qint64 key = 0;
-        std::vector<QVariant> row = r_.readRow(*tc, &key);
-        if (r_.selecting()) {
-            bool wrong = false;
-            const std::optional<qint64> f = fam >= 0 ? asKey(row[fam], &wrong) : std::nullopt;
-            if (!f || !r_.maps_[FamMap].keys.contains(*f) || !(pers >= 0 && r_.personTaken(row[pers])))
-                continue;
-        }
-        r_.applyRules(*tc, row, key);
-        r_.insert(*tc, row);
-    }
+    r_.copyRows(*tc, -1, true, [&](std::vector<QVariant>& row, qint64) {
+        if (!r_.selecting())
+            return true;
+        bool wrong = false;
+        const std::optional<qint64> f = fam >= 0 ? asKey(row[fam], &wrong) : std::nullopt;
+        return f && r_.maps_[FamMap].keys.contains(*f) && pers >= 0 && r_.personTaken(row[pers]);
+    });
 }
 
 void PeopleCopy::events()
@@ -220,17 +205,9 @@ void PeopleCopy::copyOwnedByPersons(const QString& table, const QString& keyColu
         return;
     const int p1 = tc->index(person1);
     const int p2 = tc->index(person2);
-    while (tc->select->step()) {
-        r_.tick();
-        qint64 key = 0;
-        std::vector<QVariant> row = r_.readRow(*tc, &key);
-        if (r_.selecting() && !(p1 >= 0 && r_.personTaken(row[p1])) && !(p2 >= 0 && r_.personTaken(row[p2]))) {
-            r_.maps_[map].skipped.insert(key);
-            continue;
-        }
-        r_.applyRules(*tc, row, key);
-        r_.maps_[map].keys.insert(key, r_.insert(*tc, row));
-    }
+    r_.copyRows(*tc, map, true, [&](std::vector<QVariant>& row, qint64) {
+        return !r_.selecting() || (p1 >= 0 && r_.personTaken(row[p1])) || (p2 >= 0 && r_.personTaken(row[p2]));
+    });
 }
 
 } // namespace kl::copy

@@ -310,16 +310,8 @@ void ReferenceCopy::dynasties()
     auto tc = r_.prepare(QStringLiteral("DYNASTY"), QStringLiteral("DYNASTY_ID"), {});
     if (!tc)
         return;
-    while (tc->select->step()) {
-        r_.checkCancel();
-        qint64 key = 0;
-        std::vector<QVariant> row = r_.readRow(*tc, &key);
-        if (r_.selecting() && !r_.takenLines_.contains(key)) {
-            r_.maps_[DynastyMap].skipped.insert(key);
-            continue;
-        }
-        r_.maps_[DynastyMap].keys.insert(key, r_.insert(*tc, row));
-    }
+    r_.copyRows(*tc, DynastyMap, false,
+                [this](std::vector<QVariant>&, qint64 key) { return !r_.selecting() || r_.takenLines_.contains(key); });
     r_.children(QStringLiteral("DYNA_HIST"), QStringLiteral("DYNA_HIST_ID"), {{"DYNA_ID", Ref, DynastyMap}}, "DYNA_ID");
 }
 

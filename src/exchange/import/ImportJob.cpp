@@ -232,427 +232,500 @@ QStringList namesAsRead(db::Connection& target, qint64 firstPerson, bool placesT
     return (telling + plain).mid(0, kShown);
 }
 
-ImportResult runImport(const ImportOptions& o)
-{
-    ImportResult result;
-    Reporter report(o);
-    auto checkCancel = [&o] {
-        if (o.cancel && o.cancel->load())
-            throw Cancelled(QStringLiteral("Cancelled"));
-    };
-    // The lines of the parse, of the media archive and of the writer, listed
-    // in that order.
-    std::vector<ImportNote> parseNotes;
-    std::vector<ImportNote> archiveNotes;
-    std::vector<ImportNote> writeNotes;
-    auto listNotes = [&] { result.lines << listedNotes({&parseNotes, &archiveNotes, &writeNotes}); };
-    GedcomModel model;
+// One run of the import, stage by stage: the source is opened and its
+// records found, the target opened inside one transaction, the persons
+// written while the file is parsed (or the file parsed whole first), and the
+// end (indexes, the living rule, the commit, the files moved, the projects'
+// list). A failure at any stage leaves the target and the documents as they
+// were.
+class ImportRun {
+public:
+    explicit ImportRun(const ImportOptions& o) : o_(o), report_(o) {}
 
-    db::Connection master;
-    db::Connection target;
-    PendingProject made;
-    // Kept in the data folder while the run lives: a start after a kill
-    // removes what it left and says so.
-    std::optional<WorkRecord> record;
-    QString targetFile;
-    QString docPath;
-    QString langCode;
-    QStringList copied;
-    QTemporaryDir runDir;
-    // Copies wait in a scratch folder of the run inside the documents folder
-    // until the commit: a run that dies leaves nothing among the documents.
-    std::optional<RunFolder> scratch;
-    std::optional<ImportWriter> writer;
-
-    auto failWith = [&](const QString& line) {
-        result.ok = false;
-        result.projectId = -1;
-        result.error = line;
-        if (target.isOpen()) {
-            try {
-                while (target.inTransaction())
-                    target.rollbackTrans();
-            } catch (...) {
-            }
-            target.close();
+    ImportResult run()
+    {
+        try {
+            openSource();
+            const bool together = !o_.parseWholeFirst && personsMayGoFirst(defined_);
+            if (!together || !writeWhileParsing())
+                parseThenWrite(together);
+            finish();
+        } catch (const Cancelled&) {
+            result_.cancelled = true;
+            failWith(QString());
+        } catch (const NotGedcom& e) {
+            failWith(e.message());
+        } catch (const std::exception& e) {
+            failWith(text::Format(GetUIString(sImportText24), {className(e), messageOf(e)}));
         }
-        for (const QString& f : copied)
-            QFile::remove(f);
-        scratch.reset();
-        dropPendingProject(made);
-        made = PendingProject();
-        record.reset();
-    };
+        // The lines of the parse, of the media archive and of the writer, in that order.
+        result_.lines << listedNotes({&parseNotes_, &archiveNotes_, &writeNotes_});
+        return result_;
+    }
 
-    // A parse running beside the writer stops at its next record once this
-    // is set (the run failed, was cancelled or starts again).
-    std::atomic<bool> stopParse{false};
-    auto parseCancel = [&] {
-        if (stopParse.load(std::memory_order_relaxed))
+private:
+    void checkCancel() const
+    {
+        if (o_.cancel && o_.cancel->load())
+            throw Cancelled(QStringLiteral("Cancelled"));
+    }
+
+    // A parse running beside the writer stops at its next record once
+    // `stopParse_` is set (the run failed, was cancelled or starts again).
+    void parseCancel() const
+    {
+        if (stopParse_.load(std::memory_order_relaxed))
             throw Cancelled(QStringLiteral("Cancelled"));
         checkCancel();
-    };
+    }
 
-    try {
-        report(ImportProgress::Reading, 0, 0, true);
+    void noteCharset()
+    {
+        if (const QString line = charsetLine(result_.charset); !line.isEmpty())
+            parseNotes_.push_back({0, line});
+    }
+
+    void startReader() { reader_.emplace(file_, o_.codePage, [this] { parseCancel(); }); }
+
+    // The file opened (a GEDZIP package unpacked first), its code page and
+    // the records it defines found, its media archive unpacked.
+    void openSource()
+    {
+        report_(ImportProgress::Reading, 0, 0, true);
         // A GEDZIP package is read from its copy unpacked into the run's
         // folder, its media beside it as the package's own.
-        QString gedcomFile = o.fileName;
+        gedcomFile_ = o_.fileName;
         QString packageFolder;
-        if (isZipFile(o.fileName)) {
-            if (!runDir.isValid())
-                throw Error(runDir.errorString());
-            packageFolder = runDir.filePath(QStringLiteral("package"));
-            gedcomFile = unpackGedzip(o.fileName, packageFolder);
+        if (isZipFile(o_.fileName)) {
+            if (!runDir_.isValid())
+                throw Error(runDir_.errorString());
+            packageFolder = runDir_.filePath(QStringLiteral("package"));
+            gedcomFile_ = unpackGedzip(o_.fileName, packageFolder);
         }
-        QFile file(gedcomFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(file.errorString() + QStringLiteral(": ") + QDir::toNativeSeparators(o.fileName));
+        file_.setFileName(gedcomFile_);
+        if (!file_.open(QIODevice::ReadOnly))
+            throw Error(file_.errorString() + QStringLiteral(": ") + QDir::toNativeSeparators(o_.fileName));
         // Read, decoded and parsed record by record: neither the file's text
         // nor its rows are ever held whole.
-        std::optional<GedcomRowReader> reader;
-        reader.emplace(file, o.codePage, parseCancel);
-        result.charset = reader->charset();
-        auto noteCharset = [&] {
-            if (const QString line = charsetLine(result.charset); !line.isEmpty())
-                parseNotes.push_back({0, line});
-        };
+        startReader();
+        result_.charset = reader_->charset();
         noteCharset();
-        report(ImportProgress::Reading, reader->size(), reader->size(), true);
+        report_(ImportProgress::Reading, reader_->size(), reader_->size(), true);
         checkCancel();
-        report(ImportProgress::Parsing, 0, reader->size(), true);
-        const qint64 fileSize = reader->size();
-        const QHash<QStringView, QSet<QStringView>> defined = reader->definedRecords();
-        const QString mediaFolder = !packageFolder.isEmpty()
+        report_(ImportProgress::Parsing, 0, reader_->size(), true);
+        fileSize_ = reader_->size();
+        defined_ = reader_->definedRecords();
+        mediaFolder_ = !packageFolder.isEmpty()
             ? packageFolder
-            : unpackMediaArchive(o.fileName, runDir.isValid() ? runDir.filePath(QStringLiteral("media")) : QString(), archiveNotes);
+            : unpackMediaArchive(o_.fileName, runDir_.isValid() ? runDir_.filePath(QStringLiteral("media")) : QString(),
+                                 archiveNotes_);
+    }
 
-        // The target; `w` and the open transaction come with it.
-        WriterOptions w;
-        std::vector<QString> indexes;
-        qint64 firstPerson = 0;
-        auto openTarget = [&] {
-            master.open(o.masterPath);
-            WorkNote note;
-            note.kind = QStringLiteral("import");
-            note.subject = QFileInfo(o.fileName).fileName();
-            if (o.newProject) {
-                note.target = o.details.name;
-                note.finalFile = o.details.file;
-                note.buildFile = pendingBuildFile(o.details.file);
-                note.madeFolder = QFileInfo(o.details.folder).isDir() ? QString() : o.details.folder;
-                record.emplace(note);
-                made = startPendingProject(master, o.templateDir, o.details, note.buildFile);
-                targetFile = made.buildFile;
-                docPath = o.details.folder;
-                langCode = made.langCode;
-            } else {
-                db::Statement st(master, QStringLiteral("SELECT P.FILE_NAME, P.DOC_PATH, L.LANG_CODE, P.PROJ_NAME FROM PROJ AS P INNER JOIN "
-                                                        "LANG AS L ON P.LANG_ID = L.LANG_ID WHERE P.PROJ_ID = ?"));
-                st.bind(1, o.targetProjectId);
-                if (st.step()) {
-                    targetFile = st.text(0);
-                    docPath = st.text(1);
-                    langCode = st.text(2);
-                    note.target = st.text(3);
-                }
-                note.projectId = o.targetProjectId;
-                record.emplace(note);
+    // The target project (a new one is made pending), its note of running
+    // work, the writer's options and the open transaction.
+    void openTarget()
+    {
+        master_.open(o_.masterPath);
+        WorkNote note;
+        note.kind = QStringLiteral("import");
+        note.subject = QFileInfo(o_.fileName).fileName();
+        if (o_.newProject) {
+            note.target = o_.details.name;
+            note.finalFile = o_.details.file;
+            note.buildFile = pendingBuildFile(o_.details.file);
+            note.madeFolder = QFileInfo(o_.details.folder).isDir() ? QString() : o_.details.folder;
+            record_.emplace(note);
+            made_ = startPendingProject(master_, o_.templateDir, o_.details, note.buildFile);
+            targetFile_ = made_.buildFile;
+            docPath_ = o_.details.folder;
+            langCode_ = made_.langCode;
+        } else {
+            db::Statement st(master_, QStringLiteral("SELECT P.FILE_NAME, P.DOC_PATH, L.LANG_CODE, P.PROJ_NAME FROM PROJ AS P INNER JOIN "
+                                                     "LANG AS L ON P.LANG_ID = L.LANG_ID WHERE P.PROJ_ID = ?"));
+            st.bind(1, o_.targetProjectId);
+            if (st.step()) {
+                targetFile_ = st.text(0);
+                docPath_ = st.text(1);
+                langCode_ = st.text(2);
+                note.target = st.text(3);
             }
-            if (targetFile.isEmpty() || !QFileInfo(targetFile).isFile())
-                throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(targetFile)}));
-            // The run's own connection, used on this thread only.
-            target.open(targetFile, db::Connection::Mode::ReadWrite, db::Connection::Journal::Wal,
-                        db::Connection::Threads::OneThread);
+            note.projectId = o_.targetProjectId;
+            record_.emplace(note);
+        }
+        if (targetFile_.isEmpty() || !QFileInfo(targetFile_).isFile())
+            throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(targetFile_)}));
+        // The run's own connection, used on this thread only.
+        target_.open(targetFile_, db::Connection::Mode::ReadWrite, db::Connection::Journal::Wal,
+                     db::Connection::Threads::OneThread);
 
-            scratch.emplace(docPath, QString::fromLatin1(kImportScratchPrefix));
-            if (scratch->path().isEmpty())
-                throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(docPath)}));
+        scratch_.emplace(docPath_, QString::fromLatin1(kImportScratchPrefix));
+        if (scratch_->path().isEmpty())
+            throw Error(text::Format(GetUIString(sImportText21), {QDir::toNativeSeparators(docPath_)}));
+        setWriterOptions();
+        beginTarget();
+    }
 
-            w.dateFormat = configInt(target, "DATE_FORMAT");
-            w.julianMode = configInt(target, "JULIAN_DATE");
-            w.langCode = langCode.toUpper();
-            w.docPath = docPath;
-            w.gedcomPath = QFileInfo(gedcomFile).absoluteFilePath();
-            w.mediaFolder = mediaFolder;
-            w.downloadFolder = runDir.isValid() ? runDir.filePath(QStringLiteral("download")) : QString();
-            w.scratchFolder = scratch->path();
-            w.outsideFolder = o.outsideFolder;
-            if (o.outsideApproved)
-                w.outsideApproved = QSet<QString>(o.outsideApproved->cbegin(), o.outsideApproved->cend());
-            if (o.maxCopyBytes > 0)
-                w.maxCopyBytes = o.maxCopyBytes;
-            w.jpegQuality = o.jpegQuality;
-            w.words = currentDateWords();
-            w.geocode = o.geocode;
-            w.download = o.download;
-            w.checkCancel = checkCancel;
-            w.afterRecordRow = o.afterRecordRow;
-            w.progress = [&](int pos, int max) { report(ImportProgress::Writing, pos, max); };
+    void setWriterOptions()
+    {
+        w_.dateFormat = configInt(target_, "DATE_FORMAT");
+        w_.julianMode = configInt(target_, "JULIAN_DATE");
+        w_.langCode = langCode_.toUpper();
+        w_.docPath = docPath_;
+        w_.gedcomPath = QFileInfo(gedcomFile_).absoluteFilePath();
+        w_.mediaFolder = mediaFolder_;
+        w_.downloadFolder = runDir_.isValid() ? runDir_.filePath(QStringLiteral("download")) : QString();
+        w_.scratchFolder = scratch_->path();
+        w_.outsideFolder = o_.outsideFolder;
+        if (o_.outsideApproved)
+            w_.outsideApproved = QSet<QString>(o_.outsideApproved->cbegin(), o_.outsideApproved->cend());
+        if (o_.maxCopyBytes > 0)
+            w_.maxCopyBytes = o_.maxCopyBytes;
+        w_.jpegQuality = o_.jpegQuality;
+        w_.words = currentDateWords();
+        w_.geocode = o_.geocode;
+        w_.download = o_.download;
+        w_.checkCancel = [this] { checkCancel(); };
+        w_.afterRecordRow = o_.afterRecordRow;
+        w_.progress = [this](int pos, int max) { report_(ImportProgress::Writing, pos, max); };
+    }
 
-            // One large transaction: its pages (the indexes' among them) and
-            // the savepoints' journals stay in memory.
-            target.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-            // A new project's pages go into its file once, not through the log first.
-            if (o.newProject)
-                target.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-            target.exec(QStringLiteral("PRAGMA cache_size = -32768"));
-            target.beginTrans();
-            if (!o.newProject) {
-                // The next start tells from the project itself whether this
-                // run was committed, and clears the scratch folder.
-                WorkNote begun = record->note();
-                begun.keysBefore = workKeys(target);
-                begun.scratchDir = scratch->path();
-                record->update(begun);
+    // The transaction begun and the target made ready for many rows.
+    void beginTarget()
+    {
+        // One large transaction: its pages (the indexes' among them) and
+        // the savepoints' journals stay in memory.
+        target_.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        // A new project's pages go into its file once, not through the log first.
+        if (o_.newProject)
+            target_.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        target_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+        target_.beginTrans();
+        if (!o_.newProject) {
+            // The next start tells from the project itself whether this
+            // run was committed, and clears the scratch folder.
+            WorkNote begun = record_->note();
+            begun.keysBefore = workKeys(target_);
+            begun.scratchDir = scratch_->path();
+            record_->update(begun);
+        }
+        // A new target is empty: its indexes are built once at the end
+        // instead of being kept up row by row (an existing one keeps
+        // them, its rows may outnumber the file's).
+        if (o_.newProject)
+            indexes_ = target_.dropSecondaryIndexes();
+        // The tables most rows go into, most first.
+        target_.putSequencesFirst(
+            {QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("DATES"), QStringLiteral("PERS_EVEN"),
+             QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS"), QStringLiteral("PERS_HIST"), QStringLiteral("CHILD"),
+             QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_HIST"), QStringLiteral("PERS_EVEN_SOUR"),
+             QStringLiteral("FAM"), QStringLiteral("FAM_HIST"), QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_EVEN_VALUE"),
+             QStringLiteral("PERS_NAME"), QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("FAM_SOUR"),
+             QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("DOC"), QStringLiteral("DOC_HIST"), QStringLiteral("PERS_DOC"),
+             QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
+        if (!o_.newProject && o_.clearTarget)
+            for (const QString& table : clearedTables())
+                if (target_.tableExists(table))
+                    target_.exec(QStringLiteral("DELETE FROM ") + table);
+        firstPerson_ = target_.scalar(QStringLiteral("SELECT COALESCE(MAX(PERS_ID), 0) + 1 FROM PERS")).toLongLong();
+    }
+
+    // The file parsed on a thread of its own while this one writes the
+    // persons parsed so far: true when it was written, false when the
+    // writer met a record it needed too early (nothing of the try stays).
+    bool writeWhileParsing()
+    {
+        ParseShare share;
+        // Well over a batch of the writer's and over the time the parse
+        // of the families after the persons takes, far below a large file's persons.
+        share.ahead = kParseAhead;
+        std::atomic<qint64> parsedTo{0};
+        std::thread parser([&] {
+            try {
+                ParseGedcom(*reader_, model_, parseNotes_, [this] { parseCancel(); },
+                            [&](qint64 done, qint64) { parsedTo.store(done, std::memory_order_relaxed); }, &defined_, &share);
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(share.lock);
+                share.failure = std::current_exception();
             }
-            // A new target is empty: its indexes are built once at the end
-            // instead of being kept up row by row (an existing one keeps
-            // them, its rows may outnumber the file's).
-            if (o.newProject)
-                indexes = target.dropSecondaryIndexes();
-            // The tables most rows go into, most first.
-            target.putSequencesFirst(
-                {QStringLiteral("PERS_EVEN_MEM"), QStringLiteral("DATES"), QStringLiteral("PERS_EVEN"),
-                 QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS"), QStringLiteral("PERS_HIST"), QStringLiteral("CHILD"),
-                 QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_HIST"), QStringLiteral("PERS_EVEN_SOUR"),
-                 QStringLiteral("FAM"), QStringLiteral("FAM_HIST"), QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_EVEN_VALUE"),
-                 QStringLiteral("PERS_NAME"), QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("FAM_SOUR"),
-                 QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("DOC"), QStringLiteral("DOC_HIST"), QStringLiteral("PERS_DOC"),
-                 QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
-            if (!o.newProject && o.clearTarget)
-                for (const QString& table : clearedTables())
-                    if (target.tableExists(table))
-                        target.exec(QStringLiteral("DELETE FROM ") + table);
-            firstPerson = target.scalar(QStringLiteral("SELECT COALESCE(MAX(PERS_ID), 0) + 1 FROM PERS")).toLongLong();
+            {
+                const std::lock_guard<std::mutex> hold(share.lock);
+                share.ended = true;
+            }
+            share.grown.notify_all();
+        });
+        // Stopped and joined on every way out: a failure, a cancel, the end.
+        const auto joinParser = qScopeGuard([&] {
+            stopParse_ = true;
+            {
+                const std::lock_guard<std::mutex> hold(share.lock);
+                share.writerGone = true;
+            }
+            share.written.notify_all();
+            parser.join();
+        });
+        bool parseEndSeen = false;
+        int recordsToWrite = 0;
+        // Waits until `enough` holds or the parse ended, showing how far
+        // the parse is; what the parse failed with is thrown here.
+        auto waitUntil = [&](const std::function<bool()>& enough) {
+            std::unique_lock<std::mutex> hold(share.lock);
+            while (!share.ended && !enough()) {
+                share.grown.wait_for(hold, std::chrono::milliseconds(100));
+                hold.unlock();
+                report_(ImportProgress::Parsing, parsedTo.load(std::memory_order_relaxed), fileSize_);
+                checkCancel();
+                hold.lock();
+            }
+            if (share.failure)
+                std::rethrow_exception(share.failure);
+            return hold;
         };
-
-        bool written = false;
-        const bool together = !o.parseWholeFirst && personsMayGoFirst(defined);
-        if (together) {
-            // The file is parsed on a thread of its own while this one
-            // writes the persons parsed so far.
-            ParseShare share;
-            // Well over a batch of the writer's and over the time the parse
-            // of the families after the persons takes, far below a large file's persons.
-            share.ahead = kParseAhead;
-            std::atomic<qint64> parsedTo{0};
-            std::thread parser([&] {
-                try {
-                    ParseGedcom(*reader, model, parseNotes, parseCancel,
-                                [&](qint64 done, qint64) { parsedTo.store(done, std::memory_order_relaxed); }, &defined, &share);
-                } catch (...) {
-                    const std::lock_guard<std::mutex> hold(share.lock);
-                    share.failure = std::current_exception();
-                }
-                {
-                    const std::lock_guard<std::mutex> hold(share.lock);
-                    share.ended = true;
-                }
-                share.grown.notify_all();
-            });
-            // Stopped and joined on every way out: a failure, a cancel, the
-            // end.
-            const auto joinParser = qScopeGuard([&] {
-                stopParse = true;
-                {
-                    const std::lock_guard<std::mutex> hold(share.lock);
-                    share.writerGone = true;
-                }
-                share.written.notify_all();
-                parser.join();
-            });
-            bool parseEndSeen = false;
-            int recordsToWrite = 0;
-            // Waits until `enough` holds or the parse ended, showing how far
-            // the parse is; what the parse failed with is thrown here.
-            auto waitUntil = [&](const std::function<bool()>& enough) {
-                std::unique_lock<std::mutex> hold(share.lock);
-                while (!share.ended && !enough()) {
-                    share.grown.wait_for(hold, std::chrono::milliseconds(100));
-                    hold.unlock();
-                    report(ImportProgress::Parsing, parsedTo.load(std::memory_order_relaxed), fileSize);
-                    checkCancel();
-                    hold.lock();
-                }
-                if (share.failure)
-                    std::rethrow_exception(share.failure);
-                return hold;
-            };
-            std::optional<db::Transaction> attempt;
-            try {
-                // A file that is not GEDCOM is told by its first record:
-                // nothing is made for it.
-                waitUntil([&] { return share.records > 0; });
-                if (!target.isOpen())
-                    openTarget();
-                w.takePersons = [&](int start, int count, std::vector<TIndi>& batch) {
-                    std::unique_lock<std::mutex> hold = waitUntil([&] { return share.ready >= start + count; });
-                    std::vector<TIndi>& persons = model.IndiList.items;
-                    const int end = std::min(start + count, share.ended ? static_cast<int>(persons.size()) : share.ready);
-                    for (int i = start; i < end; ++i)
-                        batch.push_back(std::move(persons[static_cast<size_t>(i)]));
-                    if (share.ended && !parseEndSeen) {
-                        parseEndSeen = true;
-                        recordsToWrite = model.RepoList.size() + model.SourList.size() + model.IndiList.size()
-                                         + model.FamList.size();
-                        hold.unlock();
-                        report(ImportProgress::Parsing, fileSize, fileSize, true);
-                        if (o.atStage)
-                            o.atStage(ImportProgress::Parsing);
-                    }
-                };
-                w.returnPersons = [&](int start, std::vector<TIndi>& batch) {
-                    const std::lock_guard<std::mutex> hold(share.lock);
-                    for (size_t i = 0; i < batch.size(); ++i) {
-                        TIndi& person = model.IndiList.items[static_cast<size_t>(start) + i];
-                        person = std::move(batch[i]);
-                        // The parse is over: nobody else frees it.
-                        if (share.ended)
-                            person.keepOnlyWhatFamiliesAsk();
-                    }
-                    share.returned = start + static_cast<int>(batch.size());
-                    share.written.notify_all();
-                };
-                w.progress = [&](int pos, int) {
-                    // The writer learns how many records there are only once
-                    // it is past the persons.
-                    if (parseEndSeen)
-                        report(ImportProgress::Writing, pos, recordsToWrite);
-                    else
-                        report(ImportProgress::Parsing, parsedTo.load(std::memory_order_relaxed), fileSize);
-                };
-                attempt.emplace(target);
-                {
-                    // The writer reads the header.
-                    const std::lock_guard<std::mutex> hold(share.lock);
-                    writer.emplace(target, model, w, writeNotes);
-                }
-                writer->WriteToDatabase();
-                attempt->commit();
-                written = true;
-            } catch (const WrittenTooEarly&) {
-                if (attempt)
-                    attempt->rollback();
-            } catch (...) {
-                if (writer)
-                    copied = writer->copiedFiles();
-                throw;
-            }
-            if (!written && writer) {
-                for (const QString& f : writer->copiedFiles())
-                    QFile::remove(f);
-                writer.reset();
-            }
-        }
-        if (!written) {
-            // Parsed whole first, then written (after a try with both at once:
-            // from the file's start again).
-            if (together) {
-                parseNotes.clear();
-                writeNotes.clear();
-                model = GedcomModel();
-                stopParse = false;
-                reader.reset();
-                file.seek(0);
-                reader.emplace(file, o.codePage, parseCancel);
-                noteCharset();
-                report(ImportProgress::Parsing, 0, fileSize, true);
-            }
-            // The records the first reader found live as long as it.
-            ParseGedcom(*reader, model, parseNotes, checkCancel,
-                        [&](qint64 done, qint64 total) { report(ImportProgress::Parsing, done, total); },
-                        together ? nullptr : &defined);
-            report(ImportProgress::Parsing, fileSize, fileSize, true);
-            reader.reset();
-            if (o.atStage)
-                o.atStage(ImportProgress::Parsing);
-            checkCancel();
-            if (!target.isOpen())
+        std::optional<db::Transaction> attempt;
+        try {
+            // A file that is not GEDCOM is told by its first record:
+            // nothing is made for it.
+            waitUntil([&] { return share.records > 0; });
+            if (!target_.isOpen())
                 openTarget();
-            w.takePersons = nullptr;
-            w.returnPersons = nullptr;
-            w.progress = [&](int pos, int max) { report(ImportProgress::Writing, pos, max); };
-            writer.emplace(target, model, w, writeNotes);
-            try {
-                writer->WriteToDatabase();
-            } catch (...) {
-                copied = writer->copiedFiles();
-                throw;
+            w_.takePersons = [&](int start, int count, std::vector<TIndi>& batch) {
+                std::unique_lock<std::mutex> hold = waitUntil([&] { return share.ready >= start + count; });
+                std::vector<TIndi>& persons = model_.IndiList.items;
+                const int end = std::min(start + count, share.ended ? static_cast<int>(persons.size()) : share.ready);
+                for (int i = start; i < end; ++i)
+                    batch.push_back(std::move(persons[static_cast<size_t>(i)]));
+                if (share.ended && !parseEndSeen) {
+                    parseEndSeen = true;
+                    recordsToWrite = model_.RepoList.size() + model_.SourList.size() + model_.IndiList.size()
+                                     + model_.FamList.size();
+                    hold.unlock();
+                    report_(ImportProgress::Parsing, fileSize_, fileSize_, true);
+                    if (o_.atStage)
+                        o_.atStage(ImportProgress::Parsing);
+                }
+            };
+            w_.returnPersons = [&](int start, std::vector<TIndi>& batch) {
+                const std::lock_guard<std::mutex> hold(share.lock);
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    TIndi& person = model_.IndiList.items[static_cast<size_t>(start) + i];
+                    person = std::move(batch[i]);
+                    // The parse is over: nobody else frees it.
+                    if (share.ended)
+                        person.keepOnlyWhatFamiliesAsk();
+                }
+                share.returned = start + static_cast<int>(batch.size());
+                share.written.notify_all();
+            };
+            w_.progress = [&](int pos, int) {
+                // The writer learns how many records there are only once
+                // it is past the persons.
+                if (parseEndSeen)
+                    report_(ImportProgress::Writing, pos, recordsToWrite);
+                else
+                    report_(ImportProgress::Parsing, parsedTo.load(std::memory_order_relaxed), fileSize_);
+            };
+            attempt.emplace(target_);
+            {
+                // The writer reads the header.
+                const std::lock_guard<std::mutex> hold(share.lock);
+                writer_.emplace(target_, model_, w_, writeNotes_);
             }
+            writer_->WriteToDatabase();
+            attempt->commit();
+            return true;
+        } catch (const WrittenTooEarly&) {
+            if (attempt)
+                attempt->rollback();
+        } catch (...) {
+            if (writer_)
+                copied_ = writer_->copiedFiles();
+            throw;
         }
-        reader.reset();
-        file.close();
+        if (writer_) {
+            for (const QString& f : writer_->copiedFiles())
+                QFile::remove(f);
+            writer_.reset();
+        }
+        return false;
+    }
+
+    // The file parsed whole, then written; `again` after a try with both at
+    // once, from the file's start.
+    void parseThenWrite(bool again)
+    {
+        if (again) {
+            parseNotes_.clear();
+            writeNotes_.clear();
+            model_ = GedcomModel();
+            stopParse_ = false;
+            reader_.reset();
+            file_.seek(0);
+            startReader();
+            noteCharset();
+            report_(ImportProgress::Parsing, 0, fileSize_, true);
+        }
+        // The records the first reader found live as long as it.
+        ParseGedcom(*reader_, model_, parseNotes_, [this] { checkCancel(); },
+                    [this](qint64 done, qint64 total) { report_(ImportProgress::Parsing, done, total); },
+                    again ? nullptr : &defined_);
+        report_(ImportProgress::Parsing, fileSize_, fileSize_, true);
+        reader_.reset();
+        if (o_.atStage)
+            o_.atStage(ImportProgress::Parsing);
+        checkCancel();
+        if (!target_.isOpen())
+            openTarget();
+        w_.takePersons = nullptr;
+        w_.returnPersons = nullptr;
+        w_.progress = [this](int pos, int max) { report_(ImportProgress::Writing, pos, max); };
+        writer_.emplace(target_, model_, w_, writeNotes_);
+        try {
+            writer_->WriteToDatabase();
+        } catch (...) {
+            copied_ = writer_->copiedFiles();
+            throw;
+        }
+    }
+
+    // The indexes built, the living rule run, the counts read, the commit,
+    // the copied files moved where their rows say and the projects' list
+    // told.
+    void finish()
+    {
+        reader_.reset();
+        file_.close();
         // The model and the writer's look-ups are read no more: their many
         // small pieces are freed on another thread while the indexes are
         // built.
-        std::thread freeing([gone = std::make_unique<GedcomModel>(std::move(model)), lookups = writer->takeLookups()]() mutable {
+        std::thread freeing([gone = std::make_unique<GedcomModel>(std::move(model_)), lookups = writer_->takeLookups()]() mutable {
             gone.reset();
             lookups.reset();
         });
         const auto joinFreeing = qScopeGuard([&] { freeing.join(); });
-        copied = writer->copiedFiles();
-        if (!indexes.empty()) {
+        copied_ = writer_->copiedFiles();
+        if (!indexes_.empty()) {
             // The index sorter keeps its rows in one growing block with a
             // file store, one allocation per row with a memory one: the block
             // sorts several times faster.
-            target.exec(QStringLiteral("PRAGMA temp_store = FILE"));
-            target.createIndexes(indexes);
+            target_.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+            target_.createIndexes(indexes_);
         }
         // A file says who died, rarely who lives: whoever was buried or was
         // born long ago is not living.
-        markNotLiving(target, QDate::currentDate().year(), firstPerson);
+        markNotLiving(target_, QDate::currentDate().year(), firstPerson_);
         // Every person of the project was checked: its first opening need
         // not ask the whole project again.
-        if (o.newProject || o.clearTarget)
-            setLivingChecked(target);
-        if (o.atStage)
-            o.atStage(ImportProgress::Writing);
+        if (o_.newProject || o_.clearTarget)
+            setLivingChecked(target_);
+        if (o_.atStage)
+            o_.atStage(ImportProgress::Writing);
         checkCancel();
-        result.persons = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
-        result.living = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IS_LIFE IS NULL OR IS_LIFE <> 0")).toInt();
-        result.names = namesAsRead(target, firstPerson, o.newProject || o.clearTarget);
-        target.commitTrans();
-        if (o.afterCommit)
-            o.afterCommit();
-        if (record) {
-            WorkNote saved = record->note();
+        result_.persons = target_.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+        result_.living = target_.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IS_LIFE IS NULL OR IS_LIFE <> 0")).toInt();
+        result_.names = namesAsRead(target_, firstPerson_, o_.newProject || o_.clearTarget);
+        target_.commitTrans();
+        if (o_.afterCommit)
+            o_.afterCommit();
+        if (record_) {
+            WorkNote saved = record_->note();
             saved.committed = true;
-            record->update(saved);
+            record_->update(saved);
         }
-        target.close();
-        // The rows are in: their files go where the rows say.
-        for (const ImportWriter::Copy& c : writer->pendingMoves())
-            if (!QFile::rename(c.local, c.final))
-                writeNotes.push_back({0, text::Format(GetUIString(sImportRecordFailed),
-                                                      {0, QStringLiteral("FILE"), QDir::toNativeSeparators(c.final),
-                                                       GetUIString(sWarnFileNotExist)})});
-        scratch.reset();
-        if (o.atStage)
-            o.atStage(ImportProgress::Done);
-        int projId = o.targetProjectId;
-        if (o.newProject) {
+        target_.close();
+        moveCopies();
+        if (o_.atStage)
+            o_.atStage(ImportProgress::Done);
+        int projId = o_.targetProjectId;
+        if (o_.newProject) {
             // The file comes into the list with its person count, whole.
-            projId = finishPendingProject(master, made, result.persons);
-            made = PendingProject();
+            projId = finishPendingProject(master_, made_, result_.persons);
+            made_ = PendingProject();
         } else {
-            master.exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"),
-                        {{{}, result.persons}, {{}, projId}});
+            master_.exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"),
+                         {{{}, result_.persons}, {{}, projId}});
         }
-        record.reset();
-        result.ok = true;
-        result.projectId = projId;
-        report(ImportProgress::Done, 1, 1, true);
-    } catch (const Cancelled&) {
-        result.cancelled = true;
-        failWith(QString());
-    } catch (const NotGedcom& e) {
-        failWith(e.message());
-    } catch (const std::exception& e) {
-        failWith(text::Format(GetUIString(sImportText24), {className(e), messageOf(e)}));
+        record_.reset();
+        result_.ok = true;
+        result_.projectId = projId;
+        report_(ImportProgress::Done, 1, 1, true);
     }
-    listNotes();
-    return result;
+
+    // The rows are in: their files go where the rows say.
+    void moveCopies()
+    {
+        for (const ImportWriter::Copy& c : writer_->pendingMoves())
+            if (!QFile::rename(c.local, c.final))
+                writeNotes_.push_back({0, text::Format(GetUIString(sImportRecordFailed),
+                                                       {0, QStringLiteral("FILE"), QDir::toNativeSeparators(c.final),
+                                                        GetUIString(sWarnFileNotExist)})});
+        scratch_.reset();
+    }
+
+    // Nothing of the run stays: the transaction undone, the copies and the
+    // pending project removed, the note of running work dropped.
+    void failWith(const QString& line)
+    {
+        reader_.reset();
+        file_.close();
+        result_.ok = false;
+        result_.projectId = -1;
+        result_.error = line;
+        if (target_.isOpen()) {
+            try {
+                while (target_.inTransaction())
+                    target_.rollbackTrans();
+            } catch (...) {
+            }
+            target_.close();
+        }
+        for (const QString& f : copied_)
+            QFile::remove(f);
+        scratch_.reset();
+        dropPendingProject(made_);
+        made_ = PendingProject();
+        record_.reset();
+    }
+
+    const ImportOptions& o_;
+    ImportResult result_;
+    Reporter report_;
+    std::vector<ImportNote> parseNotes_;
+    std::vector<ImportNote> archiveNotes_;
+    std::vector<ImportNote> writeNotes_;
+    GedcomModel model_;
+
+    db::Connection master_;
+    db::Connection target_;
+    PendingProject made_;
+    // Kept in the data folder while the run lives: a start after a kill
+    // removes what it left and says so.
+    std::optional<WorkRecord> record_;
+    QString targetFile_;
+    QString docPath_;
+    QString langCode_;
+    QStringList copied_;
+    QTemporaryDir runDir_;
+    // Copies wait in a scratch folder of the run inside the documents folder
+    // until the commit: a run that dies leaves nothing among the documents.
+    std::optional<RunFolder> scratch_;
+    WriterOptions w_;
+    std::optional<ImportWriter> writer_;
+    std::atomic<bool> stopParse_{false};
+
+    // The source: the file (or the one a package held), its reader, the
+    // records it defines and the folder of its media.
+    QString gedcomFile_;
+    QFile file_;
+    std::optional<GedcomRowReader> reader_;
+    qint64 fileSize_ = 0;
+    QHash<QStringView, QSet<QStringView>> defined_;
+    QString mediaFolder_;
+    std::vector<QString> indexes_;
+    qint64 firstPerson_ = 0;
+};
+
+ImportResult runImport(const ImportOptions& o)
+{
+    return ImportRun(o).run();
 }
 
 } // namespace

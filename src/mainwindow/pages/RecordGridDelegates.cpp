@@ -5,6 +5,7 @@
 #include "database/datasets/TaskViews.h"
 #include "common/dates/DateClock.h"
 #include "common/report/ShowTrace.h"
+#include "platform/text/CheckWords.h"
 #include "platform/ui/GridStyle.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TrackBarItem.h"
@@ -484,7 +485,7 @@ QVariant EventTypeShowDelegate::exportedValue(const QModelIndex& index) const
 {
     if (index.column() != isShow_)
         return {};
-    return ui::checkWord(index.data(Qt::EditRole).toInt() != 0);
+    return text::checkWord(index.data(Qt::EditRole).toInt() != 0);
 }
 
 void EventTypeShowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,6 +1,6 @@
 #include "platform/ui/CheckBoxItem.h"
 
-#include "platform/ui/GridView.h"
+#include "platform/text/CheckWords.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,7 +43,7 @@ QString CheckBoxItem::displayText(const QVariant&) const
 
 QVariant CheckBoxItem::exportValue(const QVariant& value) const
 {
-    return checkWord(toBool(value));
+    return text::checkWord(toBool(value));
 }
 
 void CheckBoxItem::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QVariant& value) const

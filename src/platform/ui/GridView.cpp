@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/office/XlsxSheet.h"
 #include "platform/settings/Registry.h"
+#include "platform/text/CheckWords.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <cmath>
@@ -70,12 +71,6 @@ std::optional<double> readNumber(const QString& text)
     if (!ok)
         d = QLocale().toDouble(text.trimmed(), &ok);
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-}
-
-std::function<QString(bool)>& checkWordSource()
-{
-    static std::function<QString(bool)> words;
-    return words;
 }
 
 QList<int> visibleColumns(const QTableView* view)
@@ -697,18 +692,6 @@ void GridView::restore(const QString& keyPath, bool withListSwitches, const QStr
         setColumnAutoWidth(reg.readBool(QStringLiteral("ColumnAutoWidth"), false));
 }
 
-void setCheckWords(std::function<QString(bool checked)> words)
-{
-    checkWordSource() = std::move(words);
-}
-
-QString checkWord(bool checked)
-{
-    if (checkWordSource())
-        return checkWordSource()(checked);
-    return checked ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
 QString numberText(double value)
 {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
@@ -738,7 +721,7 @@ ExportCell exportCell(const QAbstractItemView* view, const QModelIndex& index)
     if (text.isEmpty()) {
         const QVariant check = index.data(Qt::CheckStateRole);
         if (check.isValid())
-            return {std::nullopt, checkWord(check.toInt() != Qt::Unchecked)};
+            return {std::nullopt, text::checkWord(check.toInt() != Qt::Unchecked)};
         return {};
     }
     // A list over a dataset shows texts: a stored number shown as itself

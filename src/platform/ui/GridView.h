@@ -169,11 +169,6 @@ public:
     virtual QVariant exportedValue(const QModelIndex& index) const = 0;
 };
 
-// The words a check mark goes out as ("Yes", "No" until the program sets
-// the interface language's).
-void setCheckWords(std::function<QString(bool checked)> words);
-QString checkWord(bool checked);
-
 // A cell of a list as a saved file holds it: a number, or the text shown.
 struct ExportCell {
     std::optional<double> number;
