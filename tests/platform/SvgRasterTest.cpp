@@ -59,6 +59,22 @@ TEST(SvgRaster, DrawsWhatAChartDraws)
     EXPECT_EQ(img.pixel(90, 20) & 0xFFFFFF, 0xE0F0FFu) << "the card";
 }
 
+// An editor's notes in name spaces of their own and the chart's dashed lines
+// (on a long line, as a wide chart has) are drawn.
+TEST(SvgRaster, DrawsEditorsNotesAndChartDashes)
+{
+    const QByteArray svg = drawing(
+        "<metadata><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description/></rdf:RDF></metadata>"
+        "<sodipodi:namedview xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" pagecolor=\"#fff\"/>"
+        "<style><![CDATA[ .lineTree { fill: none; stroke: #000; stroke-width: 2; stroke-dasharray: 8,8; } ]]></style>"
+        "<path d=\"M0 50 H100000\" class=\"lineTree\"/>");
+    QString error;
+    const QImage img = image::drawSvg(svg, QSize(200, 100), &error);
+    ASSERT_FALSE(img.isNull()) << error.toStdString();
+    EXPECT_EQ(img.pixel(4, 50) & 0xFFFFFF, 0u) << "a dash";
+    EXPECT_EQ(img.pixel(12, 50) & 0xFFFFFF, 0xFFFFFFu) << "a gap";
+}
+
 // Each drawing holds one thing a chart never draws; each is refused with a
 // reason that names it, and nothing is drawn.
 TEST(SvgRaster, RefusesWhatAChartNeverDraws)
@@ -129,6 +145,48 @@ TEST(SvgRaster, RefusesWhatAChartNeverDraws)
         {"groups 300 deep", drawing(deep), "deep"},
         {"uses that draw a billion shapes", drawing(uses), "references that draw"},
         {"uses that loop", drawing("<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"), "loop"},
+        // The renderer reads elements by name in any name space, and style
+        // text with its CDATA sections and comments folded.
+        {"a drawing without SVG's name space",
+         "<svg width=\"200\" height=\"100\"><filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" numOctaves=\"100000\"/>"
+         "</filter><rect width=\"200\" height=\"100\" filter=\"url(#n)\"/></svg>",
+         "root"},
+        {"a page holding a drawing",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\">" + drawing("<rect width=\"9\" height=\"9\"/>") + "</html>", "root"},
+        {"noise inside a group of no name space",
+         drawing("<g xmlns=\"\"><filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" numOctaves=\"100000\"/></filter>"
+                 "<rect width=\"200\" height=\"100\" filter=\"url(#n)\"/></g>"),
+         "feTurbulence"},
+        {"noise of another name space",
+         drawing("<filter id=\"n\"><x:feTurbulence xmlns:x=\"urn:x\" baseFrequency=\"0.9\" numOctaves=\"100000\"/></filter>"
+                 "<rect width=\"200\" height=\"100\" filter=\"url(#n)\"/>"),
+         "feTurbulence"},
+        {"a blur split by a CDATA section",
+         drawing("<style>rect { fil<![CDATA[ter: blur(]]>100px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a blur split by a comment",
+         drawing("<style>rect { fil<!-- -->ter: blur(100px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a blur behind a style comment",
+         drawing("<style>rect { filter/* */: blur(100px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a blur after a filter reference",
+         drawing("<rect width=\"9\" height=\"9\" style=\"filter: url(#f) blur(100px)\"/>"), "filter"},
+        {"a style sheet of no name space",
+         drawing("<style xmlns=\"\">rect { filter: blur(100px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a long path dashed every 0.2",
+         drawing("<path d=\"M0 50 H10000000\" stroke=\"black\" stroke-dasharray=\"0.1,0.1\"/>"), "dashes"},
+        {"a long path dashed by the style sheet",
+         drawing("<style>path { stroke-dasharray: 0.1 }</style><path d=\"M0 50 h10000000\" stroke=\"black\"/>"), "dashes"},
+        {"a long line dashed through uses",
+         drawing("<defs><line id=\"l\" x2=\"100000\" stroke=\"black\"/><g id=\"g\">" + QByteArray("<use xlink:href=\"#l\"/>").repeated(100)
+                 + "</g></defs><g style=\"stroke-dasharray:0.2\">" + QByteArray("<use xlink:href=\"#g\"/>").repeated(100) + "</g>"),
+         "dashes"},
+        {"dashes in a unit of the font",
+         drawing("<path d=\"M0 50 H100\" stroke=\"black\" stroke-dasharray=\"0.00001em\"/>"), "dash pattern"},
+        {"a path length that shrinks the dashes",
+         drawing("<path d=\"M0 50 H100\" stroke=\"black\" stroke-dasharray=\"5\" pathLength=\"1e9\"/>"), "pathLength"},
+        {"a filter of a thousand blurs",
+         drawing("<filter id=\"b\">" + QByteArray("<feGaussianBlur stdDeviation=\"100\"/>").repeated(1000)
+                 + "</filter><rect width=\"200\" height=\"100\" filter=\"url(#b)\"/>"),
+         "effects"},
         {"declared entities",
          "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaa\">]>" + drawing("<text>&a;</text>"), "entities"},
     };

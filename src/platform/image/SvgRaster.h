@@ -8,16 +8,22 @@
 namespace kl::image {
 
 // Whether a drawing holds only what a chart draws, so that drawing it takes
-// bounded time: the elements of shapes, texts, pictures, links, clips,
-// patterns, gradients and the cards' shadow (offset, blur, blend, flood,
-// merge); references only inside the drawing ("#id"); pictures only as PNG
-// data addresses (what the program's own decoder wrote) or none; no masks, markers,
-// other filter effects or foreign content; a blur of at most kMaxBlur, at
-// most kMaxElements elements, kMaxDepth deep. False with the reason.
+// bounded time: an SVG root; the elements of shapes, texts, pictures, links,
+// clips, patterns, gradients and the cards' shadow (offset, blur, blend,
+// flood, merge), read by their names in any name space as the renderer reads
+// them; references only inside the drawing ("#id"); pictures only as PNG
+// data addresses (what the program's own decoder wrote) or none; no masks,
+// markers, other filter effects or foreign content; style sheets read with
+// their CDATA sections and comments folded; a blur of at most kMaxBlur, at
+// most kMaxFilterEffects effects a filter, at most kMaxDashes dashes along
+// all outlines, at most kMaxElements elements, kMaxDepth deep. False with
+// the reason.
 bool checkDrawing(const QByteArray& svg, QString* why);
 inline constexpr double kMaxBlur = 100;
 inline constexpr qint64 kMaxElements = 1000000;
 inline constexpr int kMaxDepth = 256;
+inline constexpr int kMaxFilterEffects = 16;
+inline constexpr double kMaxDashes = 2000000;
 
 // Draws a stand-alone SVG text on white into a picture of `size`, its view
 // box stretched over the whole picture, in this process (the SVG renderer of
