@@ -3,6 +3,8 @@
 // CDATA sections and comments folded, so the check reads them so too.
 #include "platform/image/SvgRaster.h"
 
+#include "platform/image/DrawingCosts.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -69,80 +71,13 @@ const QSet<QString>& filterAttributes()
     return names;
 }
 
-// The attributes whose numbers give an element's outline, and so how many
-// dashes a dash pattern draws along it.
-const QSet<QString>& outlineAttributes()
-{
-    static const QSet<QString> names{
-        QStringLiteral("x"),  QStringLiteral("y"),  QStringLiteral("x1"), QStringLiteral("y1"),    QStringLiteral("x2"),
-        QStringLiteral("y2"), QStringLiteral("cx"), QStringLiteral("cy"), QStringLiteral("r"),     QStringLiteral("rx"),
-        QStringLiteral("ry"), QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("points"), QStringLiteral("d")};
-    return names;
-}
-
-// The most a length written with a unit can be, in the drawing's units (an
-// inch is 96; a length relative to the view or the font is counted as 100).
-constexpr double kLargestUnit = 100;
-
-// A style text as the renderer reads it: CSS comments are no text.
-QString withoutComments(const QString& css)
-{
-    QString out;
-    out.reserve(css.size());
-    qsizetype i = 0;
-    while (i < css.size()) {
-        const qsizetype start = css.indexOf(QLatin1String("/*"), i);
-        if (start < 0) {
-            out += QStringView(css).mid(i);
-            break;
-        }
-        out += QStringView(css).mid(i, start - i);
-        out += QLatin1Char(' ');
-        const qsizetype end = css.indexOf(QLatin1String("*/"), start + 2);
-        if (end < 0)
-            break;
-        i = end + 2;
-    }
-    return out;
-}
-
-// The length of one period of a dash pattern ("none": 0). False for a
-// pattern in units the check cannot weigh.
-bool dashPeriod(const QString& value, double* period, QString* why)
-{
-    *period = 0;
-    const QString v = value.trimmed().remove(QStringLiteral("!important"), Qt::CaseInsensitive).trimmed();
-    if (v.isEmpty() || v.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0
-        || v.compare(QLatin1String("inherit"), Qt::CaseInsensitive) == 0)
-        return true;
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-    for (QString n : v.split(separators, Qt::SkipEmptyParts)) {
-        if (n.endsWith(QLatin1String("px"), Qt::CaseInsensitive))
-            n.chop(2);
-        bool number = false;
-        const double d = n.toDouble(&number);
-        if (!number || !std::isfinite(d) || d < 0) {
-            *why = QStringLiteral("a dash pattern of %1").arg(value.left(60));
-            return false;
-        }
-        *period += d;
-    }
-    return true;
-}
-
-// What a drawing costs the renderer beyond its elements.
-struct Costs {
-    // The shortest dash period anywhere (a pattern is inherited and a class
-    // may give it to any element): every outline is counted as dashed by it.
-    double shortestDash = std::numeric_limits<double>::infinity();
-};
-
 // A style sheet or a style attribute: no imports, no escapes (which could
-// spell any property), references only inside the drawing, no masks or
-// markers, filters only by one reference, dash patterns weighed.
-bool checkCss(const QString& text, QString* why, Costs& costs)
+// spell any property), references only inside the drawing, no masks,
+// markers or strokes that ignore their transforms, filters only by one
+// reference, dash patterns only in the drawing's units.
+bool checkCss(const QString& text, QString* why)
 {
-    const QString css = withoutComments(text);
+    const QString css = DrawingCosts::plainCss(text);
     if (css.contains(QLatin1Char('\\')) || css.contains(QLatin1String("@import"), Qt::CaseInsensitive)) {
         *why = QStringLiteral("a style that imports or escapes");
         return false;
@@ -157,7 +92,7 @@ bool checkCss(const QString& text, QString* why, Costs& costs)
         }
     }
     static const QRegularExpression property(
-        QStringLiteral("(?:^|[;{\\s])(mask[-a-z]*|marker[-a-z]*|filter|stroke-dasharray)\\s*:\\s*([^;}]*)"),
+        QStringLiteral("(?:^|[;{\\s])(mask[-a-z]*|marker[-a-z]*|filter|vector-effect|stroke-dasharray)\\s*:\\s*([^;}]*)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression oneReference(
         QStringLiteral("^url\\(\\s*(['\"]?)#[^'\")\\s]+\\1\\s*\\)\\s*(!important)?$"), QRegularExpression::CaseInsensitiveOption);
@@ -167,10 +102,10 @@ bool checkCss(const QString& text, QString* why, Costs& costs)
         const QString value = m.captured(2).trimmed();
         if (name == QLatin1String("stroke-dasharray")) {
             double period = 0;
-            if (!dashPeriod(value, &period, why))
+            if (!DrawingCosts::dashPeriod(value, &period)) {
+                *why = QStringLiteral("a dash pattern of %1").arg(value.left(60));
                 return false;
-            if (period > 0)
-                costs.shortestDash = std::min(costs.shortestDash, period);
+            }
             continue;
         }
         const bool byReference = name == QLatin1String("filter") && oneReference.match(value).hasMatch();
@@ -183,7 +118,7 @@ bool checkCss(const QString& text, QString* why, Costs& costs)
 }
 
 // One attribute of an element the chart draws with.
-bool checkAttribute(const QString& element, const QXmlStreamAttribute& a, QString* why, Costs& costs)
+bool checkAttribute(const QString& element, const QXmlStreamAttribute& a, QString* why)
 {
     const QString name = a.qualifiedName().toString();
     const QString value = a.value().toString();
@@ -196,7 +131,7 @@ bool checkAttribute(const QString& element, const QXmlStreamAttribute& a, QStrin
         return ok;
     }
     if (local == QLatin1String("style"))
-        return checkCss(value, why, costs);
+        return checkCss(value, why);
     if (element.startsWith(QLatin1String("fe")) || element == QLatin1String("filter")) {
         if (!filterAttributes().contains(name)) {
             *why = QStringLiteral("the attribute %1 of %2").arg(name, element);
@@ -221,31 +156,9 @@ bool checkAttribute(const QString& element, const QXmlStreamAttribute& a, QStrin
     }
     // Presentation attributes follow the style's rules.
     if (value.contains(QLatin1String("url("), Qt::CaseInsensitive) || local == QLatin1String("filter")
-        || local == QLatin1String("stroke-dasharray"))
-        return checkCss(local + QLatin1Char(':') + value, why, costs);
+        || local == QLatin1String("stroke-dasharray") || local == QLatin1String("vector-effect"))
+        return checkCss(local + QLatin1Char(':') + value, why);
     return true;
-}
-
-// The most an element's outline can measure: no segment of a path, line or
-// shape is longer than a few times the sum of its numbers (a curve than its
-// control points' path, an arc than four times its radius).
-double outlineBound(const QXmlStreamAttributes& attributes)
-{
-    static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
-    static const QRegularExpression unit(QStringLiteral("\\d\\s*(?:%|[a-df-zA-DF-Z])"));
-    double total = 0;
-    for (const QXmlStreamAttribute& a : attributes) {
-        if (!a.namespaceUri().isEmpty() || !outlineAttributes().contains(a.name().toString()))
-            continue;
-        const QString value = a.value().toString();
-        double sum = 0;
-        for (auto it = number.globalMatch(value); it.hasNext();)
-            sum += std::fabs(it.next().captured(0).toDouble());
-        if (a.name() != QLatin1String("d") && a.name() != QLatin1String("points") && unit.match(value).hasMatch())
-            sum *= kLargestUnit;
-        total += sum;
-    }
-    return 8 * total;
 }
 
 // What an element with an id draws wherever it is referenced: its own
@@ -253,7 +166,7 @@ double outlineBound(const QXmlStreamAttributes& attributes)
 // drawing's list).
 struct Drawn {
     qint64 elements = 0;
-    double outline = 0;
+    DrawingCosts::Length outline;
 };
 struct Named {
     Drawn drawn;
@@ -272,13 +185,13 @@ Drawn drawnBy(const QString& id, const QHash<QString, Named>& named, const std::
     if (seen != known.constEnd())
         return *seen;
     if (depth > kMaxDepth)
-        return {-1, 0};
-    known.insert(id, {-1, 0}); // while it is counted: a reference back to it is a loop
+        return {-1, {}};
+    known.insert(id, {-1, {}}); // while it is counted: a reference back to it is a loop
     Drawn total = it->drawn;
     for (qsizetype i = it->from; i < it->to && total.elements <= kMaxElements; ++i) {
         const Drawn inner = drawnBy(refs[static_cast<std::size_t>(i)], named, refs, known, depth + 1);
         if (inner.elements < 0)
-            return {-1, 0};
+            return {-1, {}};
         total.elements += inner.elements;
         total.outline += inner.outline;
     }
@@ -297,9 +210,8 @@ bool checkDrawing(const QByteArray& svg, QString* why)
         return false;
     };
     QXmlStreamReader xml(svg);
-    Costs costs;
+    DrawingCosts costs;
     qint64 elements = 0;
-    double outline = 0;
     int depth = 0;
     // The style sheet being read (its text pieces joined as the renderer
     // joins them) and its depth; 0: none.
@@ -314,7 +226,7 @@ bool checkDrawing(const QByteArray& svg, QString* why)
     std::vector<QString> refs;
     struct Open {
         qint64 first;
-        double outline;
+        DrawingCosts::Length outline;
         qsizetype firstRef;
         QString id;
     };
@@ -341,10 +253,10 @@ bool checkDrawing(const QByteArray& svg, QString* why)
                 filterDepth = depth;
                 effects = 0;
             }
-            open.push_back({elements - 1, outline, static_cast<qsizetype>(refs.size()),
+            open.push_back({elements - 1, costs.outline(), static_cast<qsizetype>(refs.size()),
                             xml.attributes().value(QLatin1String("id")).toString()});
             for (const QXmlStreamAttribute& a : xml.attributes()) {
-                if (!checkAttribute(svgElement ? name : QString(), a, &reason, costs))
+                if (!checkAttribute(svgElement ? name : QString(), a, &reason))
                     return refuse(reason);
                 if (a.name() == QLatin1String("href") && a.value().startsWith(QLatin1Char('#')))
                     refs.push_back(a.value().mid(1).toString());
@@ -352,8 +264,7 @@ bool checkDrawing(const QByteArray& svg, QString* why)
                     for (auto it = inside.globalMatch(a.value()); it.hasNext();)
                         refs.push_back(it.next().captured(1));
             }
-            if (svgElement)
-                outline += outlineBound(xml.attributes());
+            costs.open(name, xml.attributes(), svgElement);
             if (svgElement && name == QLatin1String("style") && styleDepth == 0) {
                 styleDepth = depth;
                 styleText.clear();
@@ -363,23 +274,27 @@ bool checkDrawing(const QByteArray& svg, QString* why)
         case QXmlStreamReader::EndElement:
             if (depth == styleDepth) {
                 styleDepth = 0;
-                if (!checkCss(styleText, &reason, costs))
+                if (!checkCss(styleText, &reason))
                     return refuse(reason);
+                costs.sheet(styleText);
             }
             if (depth == filterDepth)
                 filterDepth = 0;
             --depth;
             if (!open.empty()) {
                 if (!open.back().id.isEmpty())
-                    named.insert(open.back().id, {{elements - open.back().first, outline - open.back().outline},
+                    named.insert(open.back().id, {{elements - open.back().first, costs.outline() - open.back().outline},
                                                   open.back().firstRef, static_cast<qsizetype>(refs.size())});
                 open.pop_back();
             }
+            costs.close();
             break;
         case QXmlStreamReader::Characters:
             // CDATA sections and the text around a comment are one sheet.
             if (styleDepth > 0)
                 styleText += xml.text();
+            else
+                costs.text(xml.text().size());
             break;
         case QXmlStreamReader::DTD:
             if (!xml.entityDeclarations().isEmpty())
@@ -403,7 +318,7 @@ bool checkDrawing(const QByteArray& svg, QString* why)
     // Every reference counted with what it draws (references inside it
     // twice over, which only errs on the safe side).
     QHash<QString, Drawn> known;
-    Drawn drawn{elements, outline};
+    Drawn drawn{elements, {}};
     for (const QString& id : refs) {
         const Drawn more = drawnBy(id, named, refs, known, 0);
         if (more.elements < 0)
@@ -413,8 +328,9 @@ bool checkDrawing(const QByteArray& svg, QString* why)
         if (drawn.elements > kMaxElements)
             return refuse(QStringLiteral("references that draw more than %1 elements").arg(kMaxElements));
     }
-    if (std::isfinite(costs.shortestDash) && drawn.outline / costs.shortestDash > kMaxDashes)
-        return refuse(QStringLiteral("dashes of %1 along outlines of up to %2").arg(costs.shortestDash).arg(drawn.outline));
+    const double dashes = costs.dashes(drawn.outline);
+    if (!(dashes <= kMaxDashes))
+        return refuse(QStringLiteral("%1 dashes, more than %2").arg(dashes, 0, 'g', 3).arg(kMaxDashes, 0, 'g', 3));
     return true;
 }
 
