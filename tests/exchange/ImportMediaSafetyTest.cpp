@@ -1,8 +1,8 @@
 // A stranger's GEDCOM saved into the user's home or downloads folder names
 // the user's own files as its media: only pictures, sounds, videos, PDF and
 // office documents by their content are taken, never hidden files or links,
-// and what comes from outside the file's own folder is listed before it is
-// copied and taken only when the user agrees.
+// and what did not come with the file is listed before it is copied and
+// taken only when the user agrees.
 #include "ImportFixture.h"
 
 #include "common/strings/UIStrings.h"
@@ -124,7 +124,7 @@ TEST_F(ImportMediaSafety, StrangersGedcomTakesOnlyMediaAndAsksForFilesFromOutsid
         LocRes why;        // the report's reason when it is not taken
     };
     const Ref refs[] = {
-        {"photo.jpg", "photo.jpg", -1, sImportOutsideDeclined},
+        {"photo.jpg", "photo.jpg", 0, sImportOutsideDeclined}, // beside it, but it did not come with it
         {".face.jpg", "", -1, sImportHiddenFile},
         {".ssh/id_rsa", "", -1, sImportHiddenFile},
         {".gnupg/private-keys-v1.d/A1.key", "", -1, sImportHiddenFile},
@@ -135,8 +135,8 @@ TEST_F(ImportMediaSafety, StrangersGedcomTakesOnlyMediaAndAsksForFilesFromOutsid
         {"pictures/secret.jpg", "", -1, sImportOutsideFolder}, // through a linked folder
         {"../elsewhere/secret.jpg", "", -1, sImportOutsideFolder},
         {"rel:Documents/../../elsewhere/secret.jpg", "", -1, sImportOutsideFolder},
-        {"Documents/thesis.odt", "thesis.odt", 0, sImportOutsideDeclined},
-        {"C:\\Users\\x\\Downloads\\passport-scan.pdf", "passport-scan.pdf", 1, sImportOutsideDeclined},
+        {"Documents/thesis.odt", "thesis.odt", 1, sImportOutsideDeclined},
+        {"C:\\Users\\x\\Downloads\\passport-scan.pdf", "passport-scan.pdf", 2, sImportOutsideDeclined},
     };
     QByteArray body;
     int n = 0;
@@ -150,7 +150,7 @@ TEST_F(ImportMediaSafety, StrangersGedcomTakesOnlyMediaAndAsksForFilesFromOutsid
     // What the user is shown before anything is copied: the full paths.
     const QStringList listed = gedcom::outsideMediaFiles(gedFile, QString(), QStringLiteral("windows-1251"));
     const QString canonicalHome = QFileInfo(home).canonicalFilePath();
-    EXPECT_EQ(listed, (QStringList{canonicalHome + QStringLiteral("/Documents/thesis.odt"),
+    EXPECT_EQ(listed, (QStringList{canonicalHome + QStringLiteral("/photo.jpg"), canonicalHome + QStringLiteral("/Documents/thesis.odt"),
                                    canonicalHome + QStringLiteral("/passport-scan.pdf")}));
 
     for (const bool agreed : {false, true}) {
@@ -350,6 +350,158 @@ TEST_F(ImportMediaSafety, AFileNamedManyTimesIsExaminedOnceAndACancelEndsTheLook
     EXPECT_EQ(listed, QStringList());
     // Not every file was examined: the cancel ended the look.
     EXPECT_LT(linksWatch.opens(), 2 * 40);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+namespace {
+
+// What an import does with a file a GEDCOM names.
+enum class Fate {
+    Own,   // came with the file: taken without a question
+    Asked, // listed with its full path first; taken only on Yes, and named in the report
+    Never, // never taken
+};
+
+struct LayoutRef {
+    const char* file; // the FILE line
+    const char* lies; // where the file lies, below the home folder; "" none
+    Fate fate;
+};
+
+// A GEDCOM saved somewhere in a home folder, with the user's files around it.
+struct Layout {
+    const char* name;
+    const char* ged;    // the GEDCOM file, below the home folder (".zip": a GEDZIP package)
+    const char* chosen; // the media folder the user chose, below the home folder, or ""
+    std::vector<std::pair<const char*, const char*>> links; // a link and what it leads to, below the home folder
+    std::vector<LayoutRef> refs;
+    std::vector<const char*> packed; // a package's files besides its "gedcom.ged"
+};
+
+} // namespace
+
+// Files a stranger's GEDCOM names, laid out as a user's home folder holds
+// them: only a file that came with it (from its package, or the media folder
+// the user chose, at its path or by its name) is its own. A file beside it,
+// below a folder named like it, reached by ".." or through a linked folder is
+// listed with its full path before anything is copied; "No" keeps each out,
+// "Yes" takes it and the finish list names it.
+TEST_F(ImportMediaSafety, OnlyFilesThatCameWithTheFileAreItsOwn)
+{
+    const std::vector<Layout> layouts = {
+        {"a downloads folder with the user's PDFs beside", "Downloads/family.ged", "", {},
+         {{"passport-scan.pdf", "Downloads/passport-scan.pdf", Fate::Asked},
+          {"./bank-2025.pdf", "Downloads/bank-2025.pdf", Fate::Asked},
+          {"rel:payslip.pdf", "Downloads/payslip.pdf", Fate::Asked},
+          {"C:\\Users\\x\\Downloads\\invoice.pdf", "Downloads/invoice.pdf", Fate::Asked},
+          {"scans/../x.pdf", "Downloads/x.pdf", Fate::Asked},
+          {"../tax-return.pdf", "tax-return.pdf", Fate::Never}},
+         {}},
+        {"a GEDCOM named like the documents folder", "Documents.ged", "", {},
+         {{"Documents/taxes-2025.pdf", "Documents/taxes-2025.pdf", Fate::Asked},
+          {"stg:letter.pdf", "Documents/letter.pdf", Fate::Asked},
+          {"Documents.ged_files/scan.pdf", "Documents.ged_files/scan.pdf", Fate::Asked},
+          {"Documents/../Desktop/notes.pdf", "Desktop/notes.pdf", Fate::Asked}},
+         {}},
+        {"links", "dl/family.ged", "", {{"dl", "Downloads"}, {"Downloads/Docs", "Private"}, {"Downloads/l.pdf", "Private/z.pdf"}},
+         {{"y.pdf", "Downloads/y.pdf", Fate::Asked}, // the GEDCOM's folder reached through a link
+          {"Docs/z.pdf", "Private/z.pdf", Fate::Never},
+          {"l.pdf", "", Fate::Never}},
+         {}},
+        {"the media folder the user chose", "Downloads/family.ged", "Pictures/Album", {},
+         {{"C:\\Old\\wedding.pdf", "Pictures/Album/wedding.pdf", Fate::Own},
+          {"../Pictures/Album/census.pdf", "Pictures/Album/census.pdf", Fate::Own},
+          {"beside.pdf", "Downloads/beside.pdf", Fate::Asked}},
+         {}},
+        {"the media folder chosen through a link", "Downloads/family.ged", "album", {{"album", "Pictures/Album2"}},
+         {{"D:\\x\\baptism.pdf", "Pictures/Album2/baptism.pdf", Fate::Own}},
+         {}},
+        {"a GEDZIP package", "Downloads/family.zip", "", {},
+         {{"photos/a.pdf", "", Fate::Own}, {"b.pdf", "Downloads/b.pdf", Fate::Never}},
+         {"photos/a.pdf"}},
+    };
+    const QByteArray pdf("%PDF-1.4\n%%EOF\n");
+    int run = 0;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const QString home = dir->file(QStringLiteral("home%1").arg(++run));
+        const auto at = [&home](const char* below) -> QString { return home + QLatin1Char('/') + QString::fromLatin1(below); };
+        for (const LayoutRef& r : layout.refs) {
+            if (*r.lies) {
+                ASSERT_TRUE(writeBytes(at(r.lies), pdf)) << r.lies;
+            }
+        }
+        for (const auto& [link, to] : layout.links) {
+            QDir().mkpath(QFileInfo(at(link)).absolutePath());
+            QDir().mkpath(QFileInfo(at(to)).absolutePath());
+            if (!QFileInfo::exists(at(to)))
+                QDir().mkpath(at(to));
+            ASSERT_TRUE(QFile::link(at(to), at(link))) << link;
+        }
+        if (*layout.chosen)
+            QDir().mkpath(at(layout.chosen));
+        QByteArray body;
+        int n = 0;
+        for (const LayoutRef& r : layout.refs) {
+            const QByteArray k = QByteArray::number(++n);
+            body += "0 @O" + k + "@ OBJE\n1 FILE " + r.file + "\n1 TITL T" + k + "\n";
+        }
+        QString gedFile = at(layout.ged);
+        if (gedFile.endsWith(QLatin1String(".zip"))) {
+            const QString packed = dir->file(QStringLiteral("packed%1").arg(run));
+            std::vector<zip::Entry> entries{{QStringLiteral("gedcom.ged"), packed + QStringLiteral("/gedcom.ged")}};
+            ASSERT_TRUE(writeBytes(entries[0].sourcePath, ged(body.constData())));
+            for (const char* f : layout.packed) {
+                entries.push_back({QString::fromLatin1(f), packed + QLatin1Char('/') + QString::fromLatin1(f)});
+                ASSERT_TRUE(writeBytes(entries.back().sourcePath, pdf));
+            }
+            QDir().mkpath(QFileInfo(gedFile).absolutePath());
+            zip::createZip(gedFile, entries);
+        } else {
+            ASSERT_TRUE(writeBytes(gedFile, ged(body.constData())));
+        }
+        const QString chosen = *layout.chosen ? at(layout.chosen) : QString();
+
+        // The question's list: every file asked about, by its full path, in file order.
+        QStringList asked;
+        for (const LayoutRef& r : layout.refs)
+            if (r.fate == Fate::Asked)
+                asked << QFileInfo(at(r.lies)).canonicalFilePath();
+        const QStringList listed = gedcom::outsideMediaFiles(gedFile, chosen, QStringLiteral("UTF-8"));
+        EXPECT_EQ(listed, asked);
+
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(yes ? "Yes" : "No");
+            const QString name = QStringLiteral("P%1%2").arg(run).arg(yes ? QStringLiteral("Yes") : QStringLiteral("No"));
+            gedcom::ImportOptions o = options(gedFile, name);
+            o.outsideFolder = chosen;
+            o.outsideApproved = yes ? listed : QStringList();
+            const gedcom::ImportResult r = runGedcomImport(o);
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            target.open(o.details.file);
+            n = 0;
+            for (const LayoutRef& ref : layout.refs) {
+                SCOPED_TRACE(ref.file);
+                const QString path =
+                    scalar(QStringLiteral("SELECT FILE_PATH FROM DOC WHERE DOC_NAME = ?"), {{{}, QStringLiteral("T%1").arg(++n)}}).toString();
+                const bool taken = ref.fate == Fate::Own || (ref.fate == Fate::Asked && yes);
+                EXPECT_EQ(!path.isEmpty(), taken) << path.toStdString();
+                if (taken) {
+                    EXPECT_EQ(readAll(path), pdf);
+                }
+                const QString report = r.lines.filter(QStringLiteral(" %1 ").arg(QString::fromLatin1(ref.file))).join(QLatin1Char('\n'));
+                if (ref.fate == Fate::Asked) {
+                    EXPECT_TRUE(report.contains(yes ? QDir::toNativeSeparators(QFileInfo(at(ref.lies)).canonicalFilePath())
+                                                    : GetUIString(sImportOutsideDeclined)))
+                        << report.toStdString();
+                }
+            }
+            target.close();
+        }
+    }
 }
 
 } // namespace kl::test

@@ -1,5 +1,6 @@
 #include "ImportFixture.h"
 #include "support/ExampleTree.h"
+#include "support/TestPictures.h"
 #include "support/ProjectFixture.h"
 #include "support/Screenshot.h"
 #include "support/Wait.h"
@@ -254,15 +255,12 @@ TEST_F(ImportWizard, ExampleTreeTakesItsPicturesFromTheChosenFolder)
     w.edMediaFolder->setText(photos);
     ASSERT_TRUE(w.goNext());
     ASSERT_TRUE(w.goNext());
-    // The pictures from the chosen folder are listed before they are copied.
-    scripted.answer(ui::Button::Yes);
+    // The pictures of the folder the user chose are the file's own: nothing
+    // is asked about them.
     scripted.clearAsked();
     w.goNext();
-    // The files are examined off the window's thread: the question comes then.
     w.waitForRun();
-    ASSERT_EQ(scripted.asked().size(), 1u);
-    EXPECT_EQ(scripted.asked()[0].text.count(QDir::toNativeSeparators(QFileInfo(photos).canonicalFilePath())), 7);
-    w.waitForRun();
+    EXPECT_EQ(scripted.asked().size(), 0u);
     ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
     const QString report = w.edErrors->toPlainText();
     EXPECT_EQ(report.count(QDir::toNativeSeparators(QFileInfo(photos).canonicalFilePath())), 7) << report.toStdString();
@@ -402,10 +400,10 @@ TEST_F(ImportWizard, AnotherProjectThatIsNoneIsRefusedOffTheWindowsThread)
 
 namespace kl::test {
 
-// A file beside the user's other folders: what it would take from them is
-// shown before the run copies anything, and a "No" keeps every one of them
-// out while the picture beside the file still comes.
-TEST_F(ImportWizard, FilesFromOutsideTheFilesFolderAreShownFirstAndTakenOnlyOnYes)
+// A file saved among the user's other files: what it would take from them,
+// the picture beside it included, is shown before the run copies anything,
+// and a "No" keeps every one of them out.
+TEST_F(ImportWizard, FilesThatDidNotComeWithTheFileAreShownFirstAndKeptOutOnNo)
 {
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::red);
@@ -443,14 +441,60 @@ TEST_F(ImportWizard, FilesFromOutsideTheFilesFolderAreShownFirstAndTakenOnlyOnYe
     EXPECT_TRUE(asked.contains(home + QDir::separator() + QStringLiteral("Documents") + QDir::separator() + QStringLiteral("holiday.jpg")))
         << asked.toStdString();
     EXPECT_TRUE(asked.contains(home + QDir::separator() + QStringLiteral("passport-scan.pdf"))) << asked.toStdString();
-    EXPECT_FALSE(asked.contains(QStringLiteral("photo.jpg")));
+    EXPECT_TRUE(asked.contains(home + QDir::separator() + QStringLiteral("photo.jpg"))) << asked.toStdString();
     w.waitForRun();
     ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
     const QString report = w.edErrors->toPlainText();
-    EXPECT_EQ(report.count(GetUIString(sImportOutsideDeclined)), 2) << report.toStdString();
+    EXPECT_EQ(report.count(GetUIString(sImportOutsideDeclined)), 3) << report.toStdString();
     shot(&w, "import-wizard-outside-declined.png");
     target.open(projects + QStringLiteral("/Family.kldb"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT FILE_NAME FROM DOC WHERE FILE_PATH <> ''")), QStringList{QStringLiteral("photo.jpg")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT FILE_NAME FROM DOC WHERE FILE_PATH <> ''")), QStringList());
+}
+
+// A stranger's "Documents.ged" saved into the home folder: the files below
+// "Documents" are asked about with their full paths, the media folder the
+// user chose is the file's own; "Yes" takes the rest, and the finish list
+// names each of them with its path.
+TEST_F(ImportWizard, TheChosenMediaFolderIsTheFilesOwnAndYesTakesTheRestNamed)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QDir().mkpath(dir->file(QStringLiteral("Documents")));
+    QDir().mkpath(dir->file(QStringLiteral("Album")));
+    ASSERT_TRUE(img.save(dir->file(QStringLiteral("Album/wedding.jpg"))));
+    const QByteArray pdf("%PDF-1.4\n%%EOF\n");
+    for (const char* name : {"Documents/taxes-2025.pdf", "Documents/CV.pdf"})
+        ASSERT_TRUE(writeBytes(dir->file(QString::fromLatin1(name)), pdf));
+    const QString gedPath = gedFile(ged("0 @I1@ INDI\n1 NAME Anna /Berg/\n1 OBJE\n2 FILE Documents/taxes-2025.pdf\n"
+                                        "1 OBJE\n2 FILE stg:CV.pdf\n1 OBJE\n2 FILE D:\\Scans\\wedding.jpg\n"),
+                                    QStringLiteral("Documents.ged"));
+    TfmImportNew w(env);
+    w.start();
+    w.edFileName->setText(gedPath);
+    ASSERT_TRUE(w.goNext());
+    const QString project = w.edDBName->text();
+    ASSERT_TRUE(w.goNext());
+    w.edMediaFolder->setText(dir->file(QStringLiteral("Album")));
+    scripted.answer(ui::Button::Yes);
+    scripted.clearAsked();
+    w.goNext();
+    w.waitForRun();
+    ASSERT_EQ(scripted.asked().size(), 1u);
+    const QString asked = scripted.asked()[0].text;
+    const QString home = QDir::toNativeSeparators(QFileInfo(dir->path()).canonicalFilePath()) + QDir::separator();
+    EXPECT_FALSE(asked.contains(QStringLiteral("wedding.jpg"))) << asked.toStdString();
+    ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+    const QString report = w.edErrors->toPlainText();
+    for (const char* name : {"Documents/taxes-2025.pdf", "Documents/CV.pdf"}) {
+        const QString full = home + QDir::toNativeSeparators(QString::fromLatin1(name));
+        EXPECT_TRUE(asked.contains(full)) << asked.toStdString();
+        EXPECT_TRUE(report.contains(full)) << report.toStdString();
+    }
+    shot(&w, "import-wizard-outside-agreed.png");
+    target.open(project);
+    QStringList files = rows(QStringLiteral("SELECT FILE_NAME FROM DOC WHERE FILE_PATH <> ''"));
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("CV.pdf"), QStringLiteral("taxes-2025.pdf"), QStringLiteral("wedding.jpg")}));
 }
 
 } // namespace kl::test

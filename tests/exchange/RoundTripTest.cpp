@@ -407,7 +407,12 @@ TEST_F(RoundTrip, GeneratedProjectComesBack)
     diff.sort();
     keep(diff);
     EXPECT_EQ(diff.size(), 0) << diff.mid(0, 30).join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(r.lines, QStringList()) << r.lines.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+    // The pictures of the export's own folder did not come with the file as
+    // an archive or a chosen media folder would: each one taken is named.
+    QStringList lines = r.lines;
+    const QString pictures = QDir::toNativeSeparators(QFileInfo(exported + QStringLiteral("_files")).canonicalFilePath());
+    lines.removeIf([&pictures](const QString& line) { return line.contains(QStringLiteral(" was taken from ") + pictures); });
+    EXPECT_EQ(lines, QStringList()) << lines.mid(0, 30).join(QLatin1Char('\n')).toStdString();
     // Every place comes back, towns under their regions under their countries.
     const auto placeCount = [](const QString& file) {
         db::Connection c;

@@ -1,10 +1,14 @@
 // The chart picture renderer draws only what a chart draws: a drawing with
 // anything that could make one tile take unbounded time, read a file or load
 // an address is refused before the renderer sees it.
+#include "platform/image/RenderDeadline.h"
+#include "platform/image/SvgPdf.h"
 #include "platform/image/SvgRaster.h"
+#include "support/Wait.h"
 #include "support/TestPictures.h"
 
 #include <QBuffer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +61,22 @@ TEST(SvgRaster, DrawsWhatAChartDraws)
     ASSERT_FALSE(img.isNull()) << error.toStdString();
     EXPECT_EQ(img.pixel(25, 25) & 0xFFFFFF, 0x00C800u) << "the pattern's picture";
     EXPECT_EQ(img.pixel(90, 20) & 0xFFFFFF, 0xE0F0FFu) << "the card";
+}
+
+// An editor's notes in name spaces of their own and the chart's dashed lines
+// (on a long line, as a wide chart has) are drawn.
+TEST(SvgRaster, DrawsEditorsNotesAndChartDashes)
+{
+    const QByteArray svg = drawing(
+        "<metadata><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description/></rdf:RDF></metadata>"
+        "<sodipodi:namedview xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" pagecolor=\"#fff\"/>"
+        "<style><![CDATA[ .lineTree { fill: none; stroke: #000; stroke-width: 2; stroke-dasharray: 8,8; } ]]></style>"
+        "<path d=\"M0 50 H100000\" class=\"lineTree\"/>");
+    QString error;
+    const QImage img = image::drawSvg(svg, QSize(200, 100), &error);
+    ASSERT_FALSE(img.isNull()) << error.toStdString();
+    EXPECT_EQ(img.pixel(4, 50) & 0xFFFFFF, 0u) << "a dash";
+    EXPECT_EQ(img.pixel(12, 50) & 0xFFFFFF, 0xFFFFFFu) << "a gap";
 }
 
 // Each drawing holds one thing a chart never draws; each is refused with a
@@ -129,6 +149,79 @@ TEST(SvgRaster, RefusesWhatAChartNeverDraws)
         {"groups 300 deep", drawing(deep), "deep"},
         {"uses that draw a billion shapes", drawing(uses), "references that draw"},
         {"uses that loop", drawing("<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>"), "loop"},
+        // The renderer reads elements by name in any name space, and style
+        // text with its CDATA sections and comments folded.
+        {"a drawing without SVG's name space",
+         "<svg width=\"200\" height=\"100\"><filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" numOctaves=\"100000\"/>"
+         "</filter><rect width=\"200\" height=\"100\" filter=\"url(#n)\"/></svg>",
+         "root"},
+        {"a page holding a drawing",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\">" + drawing("<rect width=\"9\" height=\"9\"/>") + "</html>", "root"},
+        {"noise inside a group of no name space",
+         drawing("<g xmlns=\"\"><filter id=\"n\"><feTurbulence baseFrequency=\"0.9\" numOctaves=\"100000\"/></filter>"
+                 "<rect width=\"200\" height=\"100\" filter=\"url(#n)\"/></g>"),
+         "feTurbulence"},
+        {"noise of another name space",
+         drawing("<filter id=\"n\"><x:feTurbulence xmlns:x=\"urn:x\" baseFrequency=\"0.9\" numOctaves=\"100000\"/></filter>"
+                 "<rect width=\"200\" height=\"100\" filter=\"url(#n)\"/>"),
+         "feTurbulence"},
+        {"a blur split by a CDATA section",
+         drawing("<style>rect { fil<![CDATA[ter: blur(]]>100px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a blur split by a comment",
+         drawing("<style>rect { fil<!-- -->ter: blur(100px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a blur behind a style comment",
+         drawing("<style>rect { filter/* */: blur(100px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a blur after a filter reference",
+         drawing("<rect width=\"9\" height=\"9\" style=\"filter: url(#f) blur(100px)\"/>"), "filter"},
+        {"a style sheet of no name space",
+         drawing("<style xmlns=\"\">rect { filter: blur(100px); }</style><rect width=\"9\" height=\"9\"/>"), "filter"},
+        {"a long path dashed every 0.2",
+         drawing("<path d=\"M0 50 H10000000\" stroke=\"black\" stroke-dasharray=\"0.1,0.1\"/>"), "dashes"},
+        {"a long path dashed by the style sheet",
+         drawing("<style>path { stroke-dasharray: 0.1 }</style><path d=\"M0 50 h10000000\" stroke=\"black\"/>"), "dashes"},
+        {"a long line dashed through uses",
+         drawing("<defs><line id=\"l\" x2=\"100000\" stroke=\"black\"/><g id=\"g\">" + QByteArray("<use xlink:href=\"#l\"/>").repeated(100)
+                 + "</g></defs><g style=\"stroke-dasharray:0.2\">" + QByteArray("<use xlink:href=\"#g\"/>").repeated(100) + "</g>"),
+         "dashes"},
+        {"dashes in a unit of the font",
+         drawing("<path d=\"M0 50 H100\" stroke=\"black\" stroke-dasharray=\"0.00001em\"/>"), "dash pattern"},
+        {"a path length that shrinks the dashes",
+         drawing("<path d=\"M0 50 H100\" stroke=\"black\" stroke-dasharray=\"5\" pathLength=\"1e9\"/>"), "pathLength"},
+        {"a filter of a thousand blurs",
+         drawing("<filter id=\"b\">" + QByteArray("<feGaussianBlur stdDeviation=\"100\"/>").repeated(1000)
+                 + "</filter><rect width=\"200\" height=\"100\" filter=\"url(#b)\"/>"),
+         "effects"},
+        // Dashes counted along the outlines their patterns reach, however
+        // the pattern and the length are spelled.
+        {"a long path dashed by its class",
+         drawing("<style>.x { stroke-dasharray: 0.2 }</style><path class=\"x\" d=\"M0 50 H10000000\" stroke=\"black\"/>"),
+         "dashes"},
+        {"a long path dashed by its group's class, the rule after it",
+         drawing("<g class=\"a x\"><path d=\"M0 50 H10000000\" stroke=\"black\"/></g><style>.x { stroke-dasharray: 0.2 }</style>"),
+         "dashes"},
+        {"smooth curves that swing out to a mirrored point",
+         drawing("<path d=\"M0 0 Q100000 0 0 1" + QByteArray(" t0 1").repeated(2000) + "\" stroke=\"black\" stroke-dasharray=\"0.2\"/>"),
+         "dashes"},
+        {"an arc of a huge radius",
+         drawing("<path d=\"M0 0 A5000000 5000000 0 1 1 1 0\" stroke=\"black\" stroke-dasharray=\"0.2\"/>"), "dashes"},
+        {"a rectangle as wide as a huge view",
+         drawing("<svg viewBox=\"0 0 10000000 10\"><rect width=\"100%\" height=\"1\" stroke=\"black\" "
+                 "stroke-dasharray=\"0.2\"/></svg>"),
+         "dashes"},
+        {"a polyline far longer than its points' count",
+         drawing("<polyline points=\"0,0 10000000,0 0,1\" stroke=\"black\" stroke-dasharray=\"0.2\"/>"), "dashes"},
+        {"dashed text of a huge font",
+         drawing("<text y=\"50\" font-size=\"1000000\" stroke=\"black\" stroke-dasharray=\"0.2\">AAAA</text>"), "dashes"},
+        {"dashed text grown by relative sizes",
+         drawing("<g style=\"font-size:1000%\"><g style=\"font-size:1000%\"><g font-size=\"1000%\">"
+                 "<text y=\"50\" stroke=\"black\" style=\"stroke-dasharray:0.2\">AAAAAAAAAA</text></g></g></g>"),
+         "dashes"},
+        {"a stroke that ignores its transform",
+         drawing("<g transform=\"scale(100000)\"><path d=\"M0 0 H100\" stroke=\"black\" stroke-dasharray=\"0.2\" "
+                 "vector-effect=\"non-scaling-stroke\"/></g>"),
+         "vector-effect"},
+        {"a stroke that ignores its transform by style",
+         drawing("<style>path { vector-effect: non-scaling-stroke }</style><path d=\"M0 0 H100\"/>"), "vector-effect"},
         {"declared entities",
          "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaa\">]>" + drawing("<text>&a;</text>"), "entities"},
     };
@@ -138,4 +231,85 @@ TEST(SvgRaster, RefusesWhatAChartNeverDraws)
         EXPECT_TRUE(image::drawSvg(c.svg, QSize(200, 100), &error).isNull());
         EXPECT_TRUE(error.contains(QLatin1String(c.named))) << error.toStdString();
     }
+}
+
+// A chart far wider than a screen, every line and card frame dashed by its
+// class, its lines written in coordinates far from the start and its cards
+// drawn through references, passes: only the outlines the patterns reach
+// count, at their real lengths.
+TEST(SvgRaster, AcceptsAWideChartDashedThroughout)
+{
+    QByteArray inner = "<style><![CDATA[ .lineTree { fill: none; stroke: #000; stroke-dasharray: 2,2; } "
+                       ".cardM { fill: #E0F0FF; stroke: #808080; stroke-dasharray: 1,1; } "
+                       ".textCard { font-size: 10pt; } ]]></style>"
+                       "<defs><symbol id=\"frame_M\"><rect width=\"200\" height=\"100\" rx=\"6\" class=\"cardM\"/></symbol>"
+                       "<g id=\"rect_M\"><use xlink:href=\"#frame_M\"/></g></defs>";
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray x = QByteArray::number(i * 260), y = QByteArray::number(40 + (i % 7) * 400);
+        inner += "<g class=\"g_node\"><use xlink:href=\"#rect_M\" x=\"" + x + "\" y=\"" + y + "\"/><text class=\"textCard\">"
+                 "<tspan x=\"" + x + "\" y=\"" + y + "\">Anna Maria Warner 1801-1877</tspan></text></g>"
+                 "<path class=\"lineTree\" d=\"M " + x + " " + y + " V " + QByteArray::number(y.toInt() + 300) + " H "
+                 + QByteArray::number(i * 260 + 260) + "\"/>";
+    }
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"780000\" height=\"3200\" viewBox=\"0 0 780000 3200\">" + inner + "</svg>";
+    QString why;
+    EXPECT_TRUE(image::checkDrawing(svg, &why)) << why.toStdString();
+    const QImage img = image::drawSvg(svg, QSize(7800, 32), &why);
+    EXPECT_FALSE(img.isNull()) << why.toStdString();
+}
+
+namespace {
+
+// A drawing the check lets through that still takes a while: a shadow's
+// blur over a large picture.
+QByteArray slowDrawing()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\" viewBox=\"0 0 1000 1000\">"
+           "<filter id=\"f\"><feGaussianBlur stdDeviation=\"50\"/></filter>"
+           "<rect width=\"1000\" height=\"1000\" fill=\"red\" filter=\"url(#f)\"/></svg>";
+}
+
+// Sets the renderer's limit for a test and puts it back, after the works
+// given up have ended.
+struct RenderLimit {
+    std::chrono::milliseconds before = image::renderLimit();
+    explicit RenderLimit(std::chrono::milliseconds limit) { image::setRenderLimit(limit); }
+    ~RenderLimit()
+    {
+        image::setRenderLimit(before);
+        EXPECT_TRUE(QTest::qWaitFor([] { return image::abandonedRenders() == 0; }, test::kWaitMs));
+    }
+};
+
+} // namespace
+
+// A drawing past the renderer's time limit is given up, as a picture and as
+// a PDF page: the call returns with the reason while the drawing still
+// runs, the document is not finished as if whole, and drawing goes on once
+// the drawings given up end.
+TEST(SvgRaster, ADrawingPastItsTimeIsGivenUp)
+{
+    QString why;
+    {
+        RenderLimit limit{std::chrono::milliseconds(0)};
+        EXPECT_TRUE(image::drawSvg(slowDrawing(), QSize(1000, 1000), &why).isNull());
+        EXPECT_TRUE(why.contains(QLatin1String("longer"))) << why.toStdString();
+
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        image::SvgPdf pdf;
+        ASSERT_TRUE(pdf.begin(&out, QSizeF(595, 842), &why)) << why.toStdString();
+        const int n = pdf.load(slowDrawing(), &why);
+        ASSERT_GE(n, 0) << why.toStdString();
+        why.clear();
+        EXPECT_FALSE(pdf.draw(n, QByteArray(), QRectF(0, 0, 100, 100), &why));
+        EXPECT_TRUE(why.contains(QLatin1String("longer"))) << why.toStdString();
+        EXPECT_FALSE(pdf.draw(n, QByteArray(), QRectF(0, 0, 100, 100), &why)) << "the page is the given-up drawing's";
+        EXPECT_FALSE(pdf.endPage(&why));
+        EXPECT_FALSE(pdf.finish(&why));
+    }
+    const QImage img = image::drawSvg(drawing("<rect width=\"200\" height=\"100\" fill=\"#00c800\"/>"), QSize(20, 10), &why);
+    ASSERT_FALSE(img.isNull()) << why.toStdString();
+    EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFF, 0x00C800u);
 }

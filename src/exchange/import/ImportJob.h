@@ -38,10 +38,10 @@ struct ImportOptions {
     // empty: chosen from the file (chooseCharset), never the machine's.
     QString codePage;
     int jpegQuality = 80;
-    // A folder media references may lead into besides the file's own folder
-    // (the user's choice); empty: none.
+    // The folder the user chose for the file's media: its files are the
+    // file's own, as a package's are; empty: none.
     QString outsideFolder;
-    // The files from outside the GEDCOM file's own folder that the user saw
+    // The files that did not come with the GEDCOM file that the user saw
     // and agreed to copy (outsideMediaFiles); unset: all of them.
     std::optional<QStringList> outsideApproved;
     qint64 maxCopyBytes = 0; // the most a run copies; 0: the default (8 GiB)

@@ -100,14 +100,14 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
                         : m.why == MediaLookup::NotMedia ? sImportNotMediaFile
                                                          : sImportOutsideFolder);
     case MediaLookup::Found:
-        if (!m.outside)
-            return m.path;
-        // A file from outside the file's own folder is taken only when the
-        // user saw it listed before the run, and the report names it again.
-        if (o_.outsideApproved && !o_.outsideApproved->contains(m.path))
+        // A file that did not come with the GEDCOM is taken only when the
+        // user saw it listed before the run, and the report names it again,
+        // as it names a file found elsewhere than its path.
+        if (m.outside && o_.outsideApproved && !o_.outsideApproved->contains(m.path))
             return notTaken(sImportOutsideDeclined);
-        notes_.push_back({line, text::Format(GetUIString(m.byName ? sImportFileFoundByName : sImportFileTakenFrom),
-                                             {line, ref, QDir::toNativeSeparators(m.path)})});
+        if (m.outside || m.byName)
+            notes_.push_back({line, text::Format(GetUIString(m.byName ? sImportFileFoundByName : sImportFileTakenFrom),
+                                                 {line, ref, QDir::toNativeSeparators(m.path)})});
         return m.path;
     }
     const QString lower = ref.toLower();

@@ -51,15 +51,14 @@ struct WriterOptions {
     QString langCode;      // the target's language code ("RU", "EN"...)
     QString docPath;       // the target's documents folder
     QString gedcomPath;    // the file being imported
-    QString mediaFolder;   // where a media archive beside the file was unpacked, or empty
+    QString mediaFolder;   // where the file's package or a media archive beside it was unpacked, or empty
     QString downloadFolder; // this run's folder for downloaded media
     // Copies wait here until the run commits (the caller moves them into
     // docPath then); empty: straight into docPath.
     QString scratchFolder;
-    // A folder the user allowed media references to lead into besides the
-    // file's own folder and the unpacked media archive; empty: none.
+    // The folder the user chose for the file's media; empty: none.
     QString outsideFolder;
-    // The files from outside the GEDCOM file's own folder the user saw listed
+    // The files that did not come with the GEDCOM file the user saw listed
     // and agreed to (see outsideMediaFiles); no others of them are copied.
     // Unset: every one is copied (and each is listed in the report).
     std::optional<QSet<QString>> outsideApproved;

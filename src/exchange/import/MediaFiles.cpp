@@ -109,16 +109,14 @@ bool hiddenName(const QString& name)
     return name.startsWith(QLatin1Char('.'));
 }
 
-// Whether the canonical `path` is the GEDCOM file's own (see lookUpMedia).
+// Whether the canonical `path` is the GEDCOM file's own (see lookUpMedia):
+// it came with the file, from the archive it or its media were unpacked
+// from, or lies in the folder the user chose for the file's media. Lying
+// beside the file, or below a folder named like it, proves nothing: a
+// stranger's file is saved among the user's own.
 bool ownFile(const MediaFolders& f, const QString& path)
 {
-    const QFileInfo ged(f.gedcomPath);
-    const QString folder = canonicalFolder(ged.absolutePath());
-    if (!folder.isEmpty() && QFileInfo(path).absolutePath() == folder)
-        return true;
-    const QString below[] = {ged.absolutePath() + QLatin1Char('/') + ged.completeBaseName(),
-                             ged.absoluteFilePath() + QStringLiteral("_files"), f.mediaFolder};
-    for (const QString& own : below) {
+    for (const QString& own : {f.mediaFolder, f.outsideFolder}) {
         const QString c = canonicalFolder(own);
         if (!c.isEmpty() && path.startsWith(c + QLatin1Char('/')))
             return true;
@@ -154,7 +152,7 @@ private:
             return refused(MediaLookup::NotMedia);
         m_.path = path;
         m_.byName = byName;
-        m_.outside = byName || !ownFile(f_, path);
+        m_.outside = !ownFile(f_, path);
         return status(MediaLookup::Found);
     }
     MediaContent contentOf(const QString& path)

@@ -29,8 +29,8 @@ using MediaContentCache = QHash<QString, MediaContent>;
 // The folders the media references of one GEDCOM file may lead into.
 struct MediaFolders {
     QString gedcomPath;    // the GEDCOM file
-    QString mediaFolder;   // where a media archive beside it was unpacked, or empty
-    QString outsideFolder; // a folder the user allowed besides the file's own, or empty
+    QString mediaFolder;   // where the file's package or a media archive beside it was unpacked, or empty
+    QString outsideFolder; // the folder the user chose for the file's media, or empty
     MediaContentCache* cache = nullptr;   // the import's, or none
     const std::atomic_bool* cancel = nullptr; // set: the import stops
 };
@@ -54,7 +54,7 @@ struct MediaLookup {
     Why why = Outside;
     QString path;         // Found: the file, canonical
     bool byName = false;  // Found by its name, not at the path written
-    bool outside = false; // Found elsewhere than the GEDCOM file's own folder (see below)
+    bool outside = false; // Found, but not among the files that came with the GEDCOM (see below)
     QStringList lookedIn; // NotFoundIn: the folders searched, canonical
 };
 
@@ -63,15 +63,16 @@ struct MediaLookup {
 // for by its name in the allowed folder and beside the file (never below or
 // above them). Only a regular file reached without a link from the folder it
 // lies in, with no hidden name on the way down and a media content, is Found.
-// A file is the GEDCOM's own when it lies directly in the file's folder, or
-// below the file's storage folder ("<folder>/<base>"), its export folder
-// ("<file>_files") or the unpacked media archive, at the path written; any
-// other (a sub-folder such as "Documents", the allowed folder, a file found
-// by its name) is `outside`.
+// A file is the GEDCOM's own only when it came with it: below the folder its
+// package or media archive was unpacked into, or the folder the user chose
+// for its media (at its path or by its name). Any other (beside the file,
+// below a folder named like it such as "Documents" for "Documents.ged", found
+// by its name beside it) is `outside`: a stranger's file may have been saved
+// among the user's own.
 MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference);
 
-// The files from outside the GEDCOM file's own folder that an import of it
-// would copy: the canonical paths lookUpMedia finds `outside` for the FILE
+// The files not the GEDCOM file's own that an import of it would copy: the
+// canonical paths lookUpMedia finds `outside` for the FILE
 // lines of its records (the header's excepted), each once, in file order. The
 // file is read as the import reads it; empty when it is no GEDCOM file or
 // `cancel` was set. Each file is examined once (in `cache` when given).

@@ -152,8 +152,8 @@ private:
     void fillSummary();
     QString projectsFolder() const;
     void startGedcomRun();
-    // Lists the files the run would copy from outside the GEDCOM file's own
-    // folder and keeps those the user agrees to copy in `o`.
+    // Lists the files the run would copy that did not come with the GEDCOM
+    // file and keeps those the user agrees to copy in `o`.
     void outsideExamined(gedcom::ImportOptions o, const QStringList& outside);
     void askOutsideFiles(gedcom::ImportOptions& o, const QStringList& outside);
     void runFinished(const gedcom::ImportResult& result);

@@ -1,5 +1,6 @@
 #include "platform/image/SvgPdf.h"
 
+#include "platform/image/RenderDeadline.h"
 #include "platform/image/SvgRaster.h"
 
 #include <QIODevice>
@@ -49,9 +50,14 @@ struct SvgPdf::State {
     cairo_t* page = nullptr;
     std::map<int, RsvgHandle*> drawings;
     int next = 0;
+    // A drawing was given up while it drew on the page: the page and that
+    // drawing are its own until it ends, and the document cannot be made.
+    bool givenUp = false;
 
     bool startPage()
     {
+        if (givenUp)
+            return false;
         if (page)
             return true;
         page = cairo_create(fine);
@@ -147,15 +153,33 @@ bool SvgPdf::draw(int drawing, const QByteArray& id, const QRectF& box, QString*
         return false;
     }
     const RsvgRectangle viewport{box.x() * kFine, box.y() * kFine, box.width() * kFine, box.height() * kFine};
-    GError* failure = nullptr;
-    const bool drawn = id.isEmpty() ? rsvg_handle_render_document(it->second, d_->page, &viewport, &failure)
-                                    : rsvg_handle_render_layer(it->second, d_->page, QByteArray("#" + id).constData(), &viewport, &failure);
-    if (!drawn || cairo_status(d_->page) != CAIRO_STATUS_SUCCESS) {
-        if (error)
-            *error = QStringLiteral("The drawing could not be drawn: %1").arg(gFailure(failure, "the drawing failed"));
-        return false;
+    // The work holds its own references: a drawing given up keeps the page
+    // and the drawing until it ends.
+    RsvgHandle* handle = RSVG_HANDLE(g_object_ref(it->second));
+    cairo_t* page = cairo_reference(d_->page);
+    const QByteArray layer = id.isEmpty() ? QByteArray() : QByteArray("#" + id);
+    bool givenUp = false;
+    const bool drawn = renderWithin(
+        [handle, page, viewport, layer](QString* why) {
+            GError* failure = nullptr;
+            const bool ok = layer.isEmpty() ? rsvg_handle_render_document(handle, page, &viewport, &failure)
+                                            : rsvg_handle_render_layer(handle, page, layer.constData(), &viewport, &failure);
+            const bool whole = ok && cairo_status(page) == CAIRO_STATUS_SUCCESS;
+            if (!whole)
+                *why = QStringLiteral("The drawing could not be drawn: %1").arg(gFailure(failure, "the drawing failed"));
+            else if (failure)
+                g_error_free(failure);
+            cairo_destroy(page);
+            g_object_unref(handle);
+            return whole;
+        },
+        error, &givenUp);
+    if (givenUp) {
+        d_->givenUp = true;
+        cairo_destroy(d_->page);
+        d_->page = nullptr;
     }
-    return true;
+    return drawn;
 }
 
 void SvgPdf::frame()
@@ -212,6 +236,11 @@ bool SvgPdf::endPage(QString* error)
 
 bool SvgPdf::finish(QString* error)
 {
+    if (d_->givenUp) {
+        if (error)
+            *error = QStringLiteral("A drawing took too long and was given up.");
+        return false;
+    }
     for (auto& [n, handle] : d_->drawings)
         g_object_unref(handle);
     d_->drawings.clear();
