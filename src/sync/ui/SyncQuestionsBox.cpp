@@ -218,7 +218,12 @@ void SyncQuestionsBox::updateButtons()
 {
     // The question is about the client the user chose in the list.
     const QTreeWidgetItem* item = chosen() ? lvClients->currentItem() : nullptr;
-    lblText_->setText(item ? text::Format(GetUIString(sSyncAcceptClient), {item->text(1), item->text(2)}) : QString());
+    const QString question = item ? text::Format(GetUIString(sSyncAcceptClient), {item->text(1), item->text(2)}) : QString();
+    if (question != lblText_->text()) {
+        lblText_->setText(question);
+        // The question's lines get their room before the box is drawn again.
+        layout()->activate();
+    }
     const bool any = item != nullptr;
     bnAllow->setEnabled(any);
     bnRefuse->setEnabled(any);
