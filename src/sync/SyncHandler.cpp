@@ -251,6 +251,7 @@ void SyncHandler::reset()
     conns_.clear();
     const bool asked = !waiting_.empty();
     waiting_.clear();
+    held_.clear();
     refusedAddresses_.clear();
     if (asked)
         publishQuestions();
@@ -429,27 +430,35 @@ void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line
     }
     // The same client again while it is asked about: the question goes on
     // with its newest connection. Another client from the same address takes
-    // the address's place in the list.
+    // the address's place in the list, unless the user has that row before
+    // them: it then stays as shown (its answer holds for that client's next
+    // connection), and the newcomer is listed after it.
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
         if (it->address != address)
             continue;
         if (it->conn >= 0 && it->conn != conn) {
-            auto old = conns_.find(it->conn);
+            const int oldConn = it->conn;
+            auto old = conns_.find(oldConn);
             if (old != conns_.end()) {
                 old->second.state = State::Connected;
                 old->second.pendingInit = ParsedData();
             }
-            out_.log(QStringLiteral("Client: %1: replaced by connection %2").arg(it->conn).arg(conn));
-            out_.closeConnection(it->conn);
+            it->conn = -1;
+            out_.log(QStringLiteral("Client: %1: replaced by connection %2").arg(oldConn).arg(conn));
+            out_.closeConnection(oldConn);
         }
+        const bool held = held_.contains(it->id);
         if (it->clientNo == clientNo) {
             it->conn = conn;
-            it->name = shownClientName(init.clientName);
+            if (!held)
+                it->name = shownClientName(init.clientName);
             c.state = State::Asking;
             c.pendingInit = std::move(init);
             publishQuestions();
             return;
         }
+        if (held)
+            continue;
         waiting_.erase(it);
         break;
     }
@@ -468,10 +477,15 @@ void SyncHandler::initBeforeAcceptance(int conn, Conn& c, const QByteArray& line
 
 void SyncHandler::dropQuestionsOver()
 {
+    // A row the user has before them stays; the newcomer itself goes when
+    // every other is held.
     while (waiting_.size() > size_t(kMaxQuestions)) {
-        auto gone = std::find_if(waiting_.begin(), waiting_.end(), [](const Question& q) { return q.conn < 0; });
+        const auto free = [this](const Question& q) { return !held_.contains(q.id); };
+        auto gone = std::find_if(waiting_.begin(), waiting_.end(), [&](const Question& q) { return q.conn < 0 && free(q); });
         if (gone == waiting_.end())
-            gone = waiting_.begin();
+            gone = std::find_if(waiting_.begin(), waiting_.end(), free);
+        if (gone == waiting_.end())
+            gone = std::prev(waiting_.end());
         if (gone->conn >= 0) {
             auto c = conns_.find(gone->conn);
             if (c != conns_.end()) {

@@ -161,6 +161,11 @@ public:
     std::vector<ClientQuestion> questions() const;
     // Every client waiting but `keep` is refused, as a "no" to each.
     void refuseAllBut(int keep);
+    // The questions whose rows the user has before them: each stays listed
+    // as it was shown (neither dropped to make room, nor replaced by another
+    // number from its address, nor renamed), so that an answer goes to the
+    // client of the row the user saw. Replaces the set held before.
+    void holdQuestions(const QSet<int>& questions) { held_ = questions; }
 
     // The job for `line` when it is to be read away from the window: an INIT
     // of an accepted connection, or a data message of the running exchange
@@ -223,6 +228,7 @@ private:
     std::vector<QPair<QString, QString>> accepted_;
     QString knownKey_; // where the settings keep them (empty: this run only)
     QSet<QString> refusedAddresses_; // addresses the user said "No" to
+    QSet<int> held_; // questions the user has before them (holdQuestions)
     Exchange exchange_;
     int projGeneration_ = 0; // counts the handler's changes of the client-project table
 };

@@ -162,6 +162,20 @@ public:
     std::unique_ptr<TfmTree> window;
 };
 
+// No page in the chart window's browser reaches a server, by any window or
+// frame it makes: a hostile page among the chart's own, under the window's
+// rules (its view goes only to pages named as the chart's, "output_1.html").
+TEST_F(ChartWindowTest, NoPageReachesTheNetwork)
+{
+    WebStandIn::install();
+    TfmTree::setPageFactory({});
+    TfmTree& w = open("R", 3);
+    auto* view = w.findChild<web::BrowserView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitLoaded(view));
+    EXPECT_TRUE(nothingReachesTheNetwork(view, w.current()->data.Folder, QStringLiteral("output_99.html")));
+}
+
 TEST_F(ChartWindowTest, TabsFoldersAndClosing)
 {
     TfmTree& w = open("R", 3);

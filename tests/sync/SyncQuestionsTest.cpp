@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace kl;
@@ -261,4 +263,76 @@ TEST(SyncQuestions, NewPhoneIsListedWhileAStrangerAsksFromManyAddresses)
     }
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_EQ(ui.asked.size(), before + after + 1);
+}
+
+// The question the user has before them stays as it was shown, whatever
+// comes after it: more clients than the list keeps, another number from its
+// address, its own number again under another name. "Yes" then lets in its
+// client (number and address) and no other.
+TEST(SyncQuestions, HeldQuestionStaysAsShown)
+{
+    struct Case {
+        const char* name;
+        int messages;
+        std::function<std::pair<QString, QString>(int i)> message; // address, INIT
+    };
+    const QString heldAddress = QStringLiteral("127.0.9.2");
+    const std::vector<Case> cases = {
+        {"more new addresses than the list keeps", kMaxQuestions + 40,
+         [](int i) {
+             return std::pair{QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(2 + i % 200), QStringLiteral("INIT|S%1|Phone|0|").arg(i)};
+         }},
+        {"new numbers from its address", 20,
+         [&](int i) { return std::pair{heldAddress, QStringLiteral("INIT|S%1|My phone|0|").arg(i)}; }},
+        {"its number again under new names", 20,
+         [&](int i) { return std::pair{heldAddress, QStringLiteral("INIT|MYPHONE|Stranger %1|0|").arg(i)}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuestionsServer rig;
+        SyncServer& server = rig.server;
+        SyncTestClient phone;
+        ASSERT_TRUE(phone.connectTo(server.port(), QStringLiteral("127.0.0.1"), heldAddress));
+        phone.sendLine(QStringLiteral("INIT|MYPHONE|My phone|0|"));
+        ASSERT_TRUE(test::pumpUntil([&] { return rig.ui.questions.size() == 1; }));
+        const ClientQuestion shown = rig.ui.questions.front();
+        server.handler().holdQuestions({shown.id});
+        std::vector<std::unique_ptr<SyncTestClient>> others;
+        for (int i = 0; i < c.messages; ++i) {
+            const auto [from, init] = c.message(i);
+            auto other = std::make_unique<SyncTestClient>();
+            ASSERT_TRUE(other->connectTo(server.port(), QStringLiteral("127.0.0.1"), from));
+            const int heard = initsHeard(rig.ui);
+            other->sendLine(init);
+            ASSERT_TRUE(test::pumpUntil([&] { return initsHeard(rig.ui) > heard; }));
+            others.push_back(std::move(other));
+            const auto it = std::find_if(rig.ui.questions.begin(), rig.ui.questions.end(),
+                                         [&](const ClientQuestion& q) { return q.id == shown.id; });
+            ASSERT_NE(it, rig.ui.questions.end()) << "message " << i;
+            EXPECT_EQ(it->clientNo, shown.clientNo);
+            EXPECT_EQ(it->name, shown.name);
+            EXPECT_EQ(it->address, shown.address);
+        }
+        EXPECT_LE(rig.ui.questions.size(), size_t(kMaxQuestions));
+        server.acceptAnswer(shown.id, true);
+        EXPECT_TRUE(server.handler().isKnownAddress(heldAddress));
+        for (int i = 0; i < c.messages; ++i) {
+            const QString from = c.message(i).first;
+            if (from != heldAddress) {
+                EXPECT_FALSE(server.handler().isKnownAddress(from)) << from.toStdString();
+            }
+        }
+        // The phone's number from its address is served, now or on its next
+        // connection; a stranger's number from there is not.
+        SyncTestClient again;
+        ASSERT_TRUE(again.connectTo(server.port(), QStringLiteral("127.0.0.1"), heldAddress));
+        again.sendLine(QStringLiteral("INIT|MYPHONE|My phone|0|"));
+        EXPECT_EQ(again.waitLine(), served(QStringLiteral("MYPHONE")));
+        SyncTestClient stranger;
+        ASSERT_TRUE(stranger.connectTo(server.port(), QStringLiteral("127.0.0.1"), heldAddress));
+        const int heard = initsHeard(rig.ui);
+        stranger.sendLine(QStringLiteral("INIT|S0|My phone|0|"));
+        ASSERT_TRUE(test::pumpUntil([&] { return initsHeard(rig.ui) > heard; }));
+        EXPECT_TRUE(stranger.pendingLines().isEmpty());
+    }
 }

@@ -25,6 +25,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -556,6 +557,8 @@ TEST(SyncTab, FirewallNoteShowsWhileThePortIsBlocked)
         EXPECT_TRUE(name.contains(QStringLiteral("<b>Samsung Galaxy</b>")));
         EXPECT_LE(box->width(), s.w->width());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        // The question is asked about the row the user chose.
+        box->lvClients->setCurrentItem(box->lvClients->topLevelItem(0));
         EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-accept-long-name")));
         box->bnRefuse->click();
         EXPECT_TRUE(c.waitClosed());
@@ -636,4 +639,208 @@ TEST(SyncTab, ReceiveErrorSpeaksTheInterfaceLanguage)
             EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")))) << text.toStdString();
         }
     });
+}
+
+namespace {
+
+// One message of a flood: the address it comes from and its INIT.
+struct FloodMessage {
+    QString from;
+    QString init;
+};
+
+struct FloodCase {
+    const char* name;
+    int messages;
+    // The phone comes before this message; found by its address typed in the
+    // find field, or in the list as it stands.
+    int phoneAt;
+    bool findByAddress;
+    std::function<FloodMessage(int i, const QString& phoneNo)> message;
+};
+
+// Strangers' addresses, 127.0.1.2 on; the phones are at 127.0.9.x.
+QString strangerAddress(int i)
+{
+    return QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(2 + i % 200);
+}
+
+QStringList rowTexts(const QTreeWidgetItem* item)
+{
+    return {item->text(0), item->text(1), item->text(2)};
+}
+
+int initsLogged(sync::SyncTabWidget* tab)
+{
+    return int(tab->edLog->toPlainText().count(QStringLiteral(": INIT")));
+}
+
+} // namespace
+
+// A stranger floods the questions while the user looks for the own phone:
+// the row the user chose never moves or changes, the rows change no more
+// than once per refresh time while nothing is chosen, the phone is found
+// (by its address where strangers outnumber the rows), and Yes lets in the
+// phone of the row chosen, never a stranger, also when the stranger copies
+// the phone's number and name.
+TEST(SyncTab, ChosenRowStaysAndYesGoesToItsClientUnderAFlood)
+{
+    const QStringList hostileNames = {
+        QStringLiteral("\u202Eenohp yM"),
+        QStringLiteral("My phone                                         127.0.9.15"),
+        QStringLiteral("<img src=/etc/passwd><b>My phone</b>"),
+        QStringLiteral("My phone") + QString(40, QChar(0x200B)) + QString(500, QLatin1Char('x')),
+        QStringLiteral("\u00A0My\u00A0phone\u00A0"),
+    };
+    const auto newAddress = [](int i, const QString&) {
+        return FloodMessage{strangerAddress(i), QStringLiteral("INIT|S%1|Phone %1|0|").arg(i)};
+    };
+    const std::vector<FloodCase> cases = {
+        {"a new address every message, the phone first", 300, 0, false, newAddress},
+        {"a new address every message, the phone among them", 300, 150, true, newAddress},
+        {"one address, a new number every message", 120, 1, false,
+         [](int i, const QString&) { return FloodMessage{QStringLiteral("127.0.5.5"), QStringLiteral("INIT|S%1|My phone|0|").arg(i)}; }},
+        {"one address, one number, a new name every message", 120, 1, false,
+         [](int i, const QString&) { return FloodMessage{QStringLiteral("127.0.5.6"), QStringLiteral("INIT|S|Phone %1|0|").arg(i)}; }},
+        {"the phone's number and name from new addresses", 300, 40, true,
+         [](int i, const QString& no) { return FloodMessage{strangerAddress(i), QStringLiteral("INIT|%1|My phone|0|").arg(no)}; }},
+        {"hostile names from new addresses", 100, 1, false,
+         [&](int i, const QString&) {
+             return FloodMessage{strangerAddress(i), QStringLiteral("INIT|S%1|%2|0|").arg(i).arg(hostileNames[i % hostileNames.size()])};
+         }},
+    };
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    ui::setDialogProvider(nullptr); // the real box
+    struct Restore {
+        SyncWindow& s;
+        ~Restore() { ui::setDialogProvider(&s.env.dialogs); }
+    } restore{s};
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const FloodCase& c = cases[k];
+        SCOPED_TRACE(c.name);
+        s.tab->start();
+        const quint16 port = s.tab->server().port();
+        const QString phoneNo = QStringLiteral("MYPHONE%1").arg(k);
+        const QString phoneAddress = QStringLiteral("127.0.9.%1").arg(10 + k);
+        const QString phoneInit = QStringLiteral("INIT|%1|My phone|0|").arg(phoneNo);
+        SyncTestClient phone;
+        std::vector<std::unique_ptr<SyncTestClient>> strangers;
+        QStringList strangerAddresses;
+        SyncQuestionsBox* box = nullptr;
+        QTreeWidgetItem* chosen = nullptr;
+        QStringList chosenTexts, rowsAtChoice;
+        QRect chosenRect;
+        int refreshesAtChoice = 0;
+        // The box is made with the first client: its rows counted from there.
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+
+        // The user finds the phone's row and clicks it.
+        const auto choosePhone = [&] {
+            box = questionsBox(s.w);
+            ASSERT_NE(box, nullptr);
+            if (c.findByAddress)
+                QTest::keyClicks(box->edFind, phoneAddress);
+            QTreeWidgetItem* row = nullptr;
+            ASSERT_TRUE(test::pumpUntil([&] {
+                const QList<QTreeWidgetItem*> found = box->lvClients->findItems(phoneAddress, Qt::MatchExactly, 2);
+                row = found.isEmpty() ? nullptr : found.front();
+                return row != nullptr;
+            }, 60000));
+            // Until now the rows followed the clients at a readable rate.
+            EXPECT_LE(box->refreshes(),
+                      1 + int(sinceStart.elapsed() / sync::SyncQuestionsBox::kRefreshMs) + (c.findByAddress ? int(phoneAddress.size()) : 0));
+            box->lvClients->scrollToItem(row);
+            QTest::mouseClick(box->lvClients->viewport(), Qt::LeftButton, {}, box->lvClients->visualItemRect(row).center());
+            ASSERT_EQ(box->lvClients->currentItem(), row);
+            ASSERT_NE(box->chosen(), 0);
+            EXPECT_TRUE(box->frozen());
+            chosen = row;
+            chosenTexts = rowTexts(row);
+            EXPECT_EQ(chosenTexts, (QStringList{phoneNo, QStringLiteral("My phone"), phoneAddress}));
+            chosenRect = box->lvClients->visualItemRect(row);
+            rowsAtChoice = listedNumbers(box);
+            refreshesAtChoice = box->refreshes();
+        };
+        const auto chosenStays = [&] {
+            ASSERT_EQ(box->lvClients->currentItem(), chosen);
+            EXPECT_EQ(rowTexts(chosen), chosenTexts);
+            EXPECT_EQ(box->lvClients->visualItemRect(chosen), chosenRect);
+            EXPECT_EQ(listedNumbers(box), rowsAtChoice);
+        };
+        for (int i = 0; i <= c.messages; ++i) {
+            if (i == c.phoneAt) {
+                ASSERT_TRUE(phone.connectTo(port, QStringLiteral("127.0.0.1"), phoneAddress));
+                const int heard = initsLogged(s.tab);
+                phone.sendLine(phoneInit);
+                ASSERT_TRUE(test::pumpUntil([&] { return initsLogged(s.tab) > heard; }, 60000));
+                if (!c.findByAddress) {
+                    choosePhone();
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+            if (i == c.messages)
+                break;
+            const FloodMessage m = c.message(i, phoneNo);
+            auto stranger = std::make_unique<SyncTestClient>();
+            ASSERT_TRUE(stranger->connectTo(port, QStringLiteral("127.0.0.1"), m.from));
+            const int heard = initsLogged(s.tab);
+            stranger->sendLine(m.init);
+            ASSERT_TRUE(test::pumpUntil([&] { return initsLogged(s.tab) > heard; }, 60000));
+            strangers.push_back(std::move(stranger));
+            strangerAddresses << m.from;
+            if (c.findByAddress && !chosen && i == c.phoneAt + 20) {
+                // What the user sees before looking for the phone.
+                if (k == 4) {
+                    box = questionsBox(s.w);
+                    ASSERT_NE(box, nullptr);
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+                    EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-questions-flood-of-copies")));
+                }
+                choosePhone();
+                if (HasFatalFailure())
+                    return;
+            }
+            if (chosen) {
+                chosenStays();
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+        ASSERT_NE(chosen, nullptr);
+        // No row was made anew while the phone's row was chosen.
+        EXPECT_EQ(box->refreshes(), refreshesAtChoice);
+        if (k == 0) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+            EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-questions-flood")));
+        }
+
+        box->bnAllow->click();
+        // The phone's connection may have made room for a stranger's: the
+        // answer then holds for its next one.
+        QByteArray answer;
+        ASSERT_TRUE(test::pumpUntil([&] {
+            const QList<QByteArray> lines = phone.pendingLines();
+            if (!lines.isEmpty())
+                answer = lines.front();
+            return !answer.isNull() || !phone.connected();
+        }, 60000));
+        if (answer.isNull()) {
+            SyncTestClient again;
+            ASSERT_TRUE(again.connectTo(port, QStringLiteral("127.0.0.1"), phoneAddress));
+            again.sendLine(phoneInit);
+            answer = again.waitLine();
+        }
+        EXPECT_EQ(answer, (QStringLiteral("INFO_R|") + phoneNo + QStringLiteral("|Успешное подключение")).toUtf8());
+        EXPECT_TRUE(s.tab->server().handler().isKnownAddress(phoneAddress));
+        for (const QString& from : strangerAddresses)
+            EXPECT_FALSE(s.tab->server().handler().isKnownAddress(from)) << from.toStdString();
+        for (const auto& stranger : strangers) {
+            stranger->pendingLines();
+            EXPECT_FALSE(stranger->received().contains("INFO_R"));
+        }
+        s.tab->StopSyncServer();
+    }
 }

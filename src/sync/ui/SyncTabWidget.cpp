@@ -689,6 +689,15 @@ void SyncTabWidget::showQuestions(const std::vector<ClientQuestion>& waiting)
         questions_->setAttribute(Qt::WA_DeleteOnClose);
         connect(questions_, &SyncQuestionsBox::answered, this, [this](int id, bool yes) { server_->acceptAnswer(id, yes); });
         connect(questions_, &SyncQuestionsBox::refuseOthers, this, [this](int id) { server_->refuseAllBut(id); });
+        // The rows the user has before them keep their clients as shown.
+        connect(questions_, &SyncQuestionsBox::held, this, [this](const QSet<int>& ids) {
+            if (server_)
+                server_->handler().holdQuestions(ids);
+        });
+        connect(questions_, &QObject::destroyed, this, [this] {
+            if (server_)
+                server_->handler().holdQuestions({});
+        });
     }
     questions_->setQuestions(waiting);
     questions_->show();
@@ -696,8 +705,15 @@ void SyncTabWidget::showQuestions(const std::vector<ClientQuestion>& waiting)
 
 void SyncTabWidget::withdrawQuestion()
 {
-    delete questions_.data();
+    // The box may be withdrawn from inside its own button's handler: it
+    // goes once that has returned.
+    if (questions_) {
+        questions_->hide();
+        questions_->deleteLater();
+    }
     questions_ = nullptr;
+    if (server_)
+        server_->handler().holdQuestions({});
 }
 
 void SyncTabWidget::log(const QString& line)

@@ -187,7 +187,7 @@ Promise.all(all).then(function(r) { document.title = 'done:' + r.join(';'); });
         .replace(QStringLiteral("@UDP@"), udp);
 }
 
-::testing::AssertionResult nothingReachesTheNetwork(web::BrowserView* view, const QString& folder)
+::testing::AssertionResult nothingReachesTheNetwork(web::BrowserView* view, const QString& folder, const QString& fileName)
 {
     NetworkTraps traps;
     const bool kept = view->browserPage()->keepPage();
@@ -195,7 +195,7 @@ Promise.all(all).then(function(r) { document.title = 'done:' + r.join(';'); });
     if (folder.isEmpty()) {
         view->setPageHtml(traps.page());
     } else {
-        const QString path = QDir(folder).filePath(QStringLiteral("network-traps.html"));
+        const QString path = QDir(folder).filePath(fileName);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(traps.page().toUtf8()) < 0)
             return ::testing::AssertionFailure() << "cannot write " << path.toStdString();

@@ -43,9 +43,11 @@ private:
 };
 
 // Loads NetworkTraps' page into `view` (the view of a window of the program,
-// with its own page and rules), as a file in `folder` (the folder whose files
-// the window shows) or, with none, as text; waits until the page says every
-// attempt ended, and fails when anything reached the servers.
-::testing::AssertionResult nothingReachesTheNetwork(web::BrowserView* view, const QString& folder = {});
+// with its own page and rules), as the file `fileName` in `folder` (the folder
+// whose files the window shows; a window that goes only to pages named as its
+// own needs such a name) or, with no folder, as text; waits until the page
+// says every attempt ended, and fails when anything reached the servers.
+::testing::AssertionResult nothingReachesTheNetwork(web::BrowserView* view, const QString& folder = {},
+                                                    const QString& fileName = QStringLiteral("network-traps.html"));
 
 } // namespace kl::test
