@@ -1,5 +1,8 @@
 #include "exchange/import/Gedcom7Rows.h"
 
+#include "common/strings/UIStrings.h"
+#include "platform/text/Format.h"
+
 #include <algorithm>
 
 namespace kl::gedcom {
@@ -21,7 +24,7 @@ QStringView declaredGedcomVersion(const std::vector<GedcomRow>& header)
 
 QString gedcomVersionLine(const QString& version)
 {
-    return QStringLiteral("Read as GEDCOM %1").arg(version);
+    return text::Format(GetUIString(sImportGedcomVersion), {version});
 }
 
 bool isGedcom7(QStringView version)

@@ -16,8 +16,8 @@ QStringView declaredGedcomVersion(const std::vector<GedcomRow>& header);
 // True for 7.0 and any 7.0.x.
 bool isGedcom7(QStringView version);
 
-// The finish list's line naming the version a file was read as. English only
-// for now: it awaits its place among the named UI texts.
+// The finish list's line naming the version a file was read as, in the
+// interface's language.
 QString gedcomVersionLine(const QString& version);
 
 // The extension tags a 7.0 header declares ("1 SCHMA", "2 TAG _X <URI>")
