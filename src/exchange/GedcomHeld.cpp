@@ -79,6 +79,12 @@ bool readHeldPointer(QStringView value, QString& kind, qint64& id)
     if (colon <= 0)
         return false;
     const QStringView k = inner.left(colon);
+    if (inner == u"VOID:0") {
+        // The 7.0 pointer to no one.
+        kind = k.toString();
+        id = 0;
+        return true;
+    }
     if (k != u"INDI" && k != u"FAM" && k != u"SOUR" && k != u"REPO" && k != u"OBJE")
         return false;
     bool ok = false;

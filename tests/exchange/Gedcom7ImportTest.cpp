@@ -78,6 +78,51 @@ TEST_F(Gedcom7Import, StructuresWithoutAPlaceComeBackAtTheirPlace)
     EXPECT_EQ(placedLines(exported, tags), placedLines(original, tags)) << exported.join(QLatin1Char('\n')).toStdString();
 }
 
+// The rules 7.0 reads by that 5.5.1 does not: extension tags that the header's
+// schema maps to a documented tag are that tag; "@@" is an "@" only at the
+// start of a text; CONC joins nothing; a pointer to no one keeps its PHRASE
+// at its holder; "SEX X" and a residence's text stay with their person.
+TEST_F(Gedcom7Import, TheSevenRulesHoldWhereFiveFiveOneReadsOtherwise)
+{
+    const QByteArray file = fixture("rules.ged");
+    ASSERT_FALSE(file.isEmpty());
+    const gedcom::ImportResult r = import(file);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const auto flat = [](const char* column) {
+        return QStringLiteral("REPLACE(REPLACE(COALESCE(%1, ''), char(13), ''), char(10), '/')").arg(QLatin1String(column));
+    };
+    EXPECT_EQ(rows(QStringLiteral("SELECT GIVN, SEX, %1 FROM PERS ORDER BY PERS_ID").arg(flat("NOTES"))),
+              (QStringList{QStringLiteral("Alex|N|Mail to a@@b.org/@ not a pointer"), QStringLiteral("Beth|F|@home")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT %1 FROM FAM").arg(flat("NOTES"))), QStringList{QStringLiteral("First line")});
+    // No one is the husband, and no one was made for him.
+    EXPECT_EQ(count(QStringLiteral("PERS")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FAM WHERE PERS1_ID > 0 AND PERS2_ID > 0")).toInt(), 0);
+    EXPECT_EQ(r.lines.filter(QStringLiteral("VOID")), QStringList()) << r.lines.join(QLatin1Char('\n')).toStdString();
+
+    // The kept lines: the pointer to no one with its phrase, the sex, the
+    // continuation 7.0 does not have, the extension tag no schema entry maps.
+    const QString kept = rows(QStringLiteral("SELECT LINES FROM GEDCOM_LINES")).join(QLatin1Char('\n'));
+    for (const char* line : {"1 HUSB @VOID:0@\n2 PHRASE Unknown father", "1 SEX X", "2 CONC no join", "1 _OWNTAG own text"})
+        EXPECT_TRUE(kept.contains(QString::fromUtf8(line))) << line << "\n" << kept.toStdString();
+
+    // Out as 5.5.1: the mapped tag as the documented one, the residence with
+    // its text, the person's own lines at their place; 5.5.1 has no one to
+    // point at.
+    QFile out(exportFile(QStringLiteral("out.ged"), false));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QStringList exported = QString::fromUtf8(out.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    const QStringList alex = gedcomRecordHolding(exported, QStringLiteral("1 NAME Alex /Morgan/"));
+    const qsizetype baptism = alex.indexOf(QStringLiteral("1 BAPM"));
+    ASSERT_GE(baptism, 0) << alex.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(alex.mid(baptism + 1, 3).contains(QStringLiteral("2 DATE 1 MAY 1901"))) << alex.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(exported.filter(QStringLiteral("_BAPT")), QStringList());
+    EXPECT_TRUE(alex.contains(QStringLiteral("1 SEX X"))) << alex.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(alex.contains(QStringLiteral("1 _OWNTAG own text"))) << alex.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(alex.filter(QStringLiteral("12 Market Street")).size(), 1) << alex.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(exported.filter(QStringLiteral("VOID")), QStringList());
+    EXPECT_EQ(exported.filter(QStringLiteral("Unknown father")), QStringList());
+}
+
 // A 5.5.1 file is read as before: its "2 VERS" says nothing of 7.0.
 TEST(Gedcom7Version, ReadFromTheGedcStructureOnly)
 {

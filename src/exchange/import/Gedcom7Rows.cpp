@@ -1,5 +1,8 @@
 #include "exchange/import/Gedcom7Rows.h"
 
+#include "common/strings/UIStrings.h"
+#include "platform/text/Format.h"
+
 #include <algorithm>
 
 namespace kl::gedcom {
@@ -21,7 +24,7 @@ QStringView declaredGedcomVersion(const std::vector<GedcomRow>& header)
 
 QString gedcomVersionLine(const QString& version)
 {
-    return QStringLiteral("Read as GEDCOM %1").arg(version);
+    return text::Format(GetUIString(sImportGedcomVersion), {version});
 }
 
 bool isGedcom7(QStringView version)
@@ -29,24 +32,66 @@ bool isGedcom7(QStringView version)
     return version == QLatin1String("7.0") || version.startsWith(QLatin1String("7.0."));
 }
 
-void adaptGedcom7Rows(std::vector<GedcomRow>& rows)
+bool isVoidPointer(QStringView value)
+{
+    return value.trimmed().compare(QLatin1String("@VOID@"), Qt::CaseInsensitive) == 0;
+}
+
+QString documentedTagOf(QStringView uri)
+{
+    // The standard's own terms, of 7.0 and of 5.5.1: a structure's name ends
+    // in its tag ("INDI-RESI", "record-INDI", "NAME").
+    static const QLatin1String kTerms[] = {QLatin1String("https://gedcom.io/terms/v7/"),
+                                           QLatin1String("https://gedcom.io/terms/v5.5.1/")};
+    for (const QLatin1String& terms : kTerms) {
+        if (!uri.startsWith(terms))
+            continue;
+        const QStringView name = uri.mid(terms.size());
+        const QStringView tag = name.mid(name.lastIndexOf(QLatin1Char('-')) + 1);
+        const bool wellFormed = !tag.isEmpty() && tag.size() <= 31 && tag.front().isUpper()
+                                && std::all_of(tag.begin(), tag.end(), [](QChar c) {
+                                       return (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                                              || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+                                   });
+        return wellFormed ? tag.toString() : QString();
+    }
+    return {};
+}
+
+Gedcom7Schema readGedcom7Schema(const std::vector<GedcomRow>& header)
+{
+    Gedcom7Schema schema;
+    bool inSchema = false;
+    for (const GedcomRow& r : header) {
+        if (r.level == 1)
+            inSchema = r.tag == QLatin1String("SCHMA");
+        else if (inSchema && r.level == 2 && r.tag == QLatin1String("TAG")) {
+            // "_EXT https://..."; only an extension tag is mapped.
+            const QStringView v = r.value.trimmed();
+            const qsizetype blank = v.indexOf(QLatin1Char(' '));
+            if (blank <= 1 || v.front() != QLatin1Char('_'))
+                continue;
+            const QString tag = documentedTagOf(v.mid(blank + 1).trimmed());
+            if (!tag.isEmpty())
+                schema.insert(v.left(blank).toString().toUpper(), tag);
+        }
+    }
+    return schema;
+}
+
+void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema)
 {
     static const QString note = QStringLiteral("NOTE");
-    auto out = rows.begin();
-    for (auto it = rows.begin(); it != rows.end();) {
-        if (it->value.compare(QLatin1String("@VOID@"), Qt::CaseInsensitive) == 0 && it->level > 0) {
-            // The pointer and what stands below it (its PHRASE) link nothing.
-            const int level = it->level;
-            do
-                ++it;
-            while (it != rows.end() && it->level > level);
-            continue;
+    for (GedcomRow& r : rows) {
+        if (r.tag == QLatin1String("SNOTE"))
+            r.tag = note;
+        else if (!schema.isEmpty() && r.tag.startsWith(QLatin1Char('_'))) {
+            // The schema outlives the parse: the row may point into it.
+            const auto it = schema.constFind(r.tag.toString());
+            if (it != schema.constEnd())
+                r.tag = *it;
         }
-        if (it->tag == QLatin1String("SNOTE"))
-            it->tag = note;
-        *out++ = *it++;
     }
-    rows.erase(out, rows.end());
 }
 
 void adaptGedcom7Defined(QHash<QStringView, QSet<QStringView>>& defined)

@@ -88,7 +88,7 @@ int GedcomFamilyReader::childOrPlaceholder(int k)
     // A pointer to a record of another kind stays a broken link.
     const bool otherKind = m_.FamList.defines(key) || m_.SourList.defines(key) || m_.NoteList.defines(key)
                            || m_.ObjeList.defines(key) || m_.RepoList.defines(key);
-    if (m_.IndiList.defines(key) || !isPointer(r.value) || otherKind)
+    if (m_.IndiList.defines(key) || !isPointer(r.value) || otherKind || isVoid(key))
         return pointer(m_.IndiList, k);
     m_.IndiList.define(key);
     const int at = m_.IndiList.getOrCreate(key);

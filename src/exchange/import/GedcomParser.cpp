@@ -73,6 +73,13 @@ public:
             else if (tag == QLatin1String("OBJE"))
                 others_.parseObje(i);
         }
+        // A 7.0 pointer to no one ("@VOID@"), with its PHRASE, stays the
+        // file's own line at its holder.
+        if (state_.model.gedcom7)
+            for (int i = 1; i < count; ++i)
+                if (isVoidPointer(r0.row(i).value))
+                    for (int j = i; j < r0.end(i); ++j)
+                        state_.rows.unuse(j);
         unread_.collect();
     }
 
@@ -147,12 +154,13 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
         }
     }
     Parser& p = *made;
+    const Gedcom7Schema schema = seven && more ? readGedcom7Schema(record) : Gedcom7Schema();
     int kept = 0; // persons given back and cut down to what families ask
     for (; more; more = reader.next(record)) {
         if (checkCancel)
             checkCancel();
         if (seven)
-            adaptGedcom7Rows(record);
+            adaptGedcom7Rows(record, schema);
         if (share) {
             bool grew = false;
             {

@@ -31,6 +31,9 @@ void GedcomPersonReader::read(int i)
         if (t == QLatin1String("RESN")) {
             takeShared(k, rec.Resn);
             looseCitations(k, rec);
+        } else if (t == QLatin1String("SEX") && r.value.trimmed().compare(QLatin1String("X"), Qt::CaseInsensitive) == 0) {
+            // Intersex (7.0) has no place beside male, female and unknown:
+            // the line stays the file's own.
         } else if (t == QLatin1String("SEX")) {
             takeShared(k, rec.Sex);
             looseCitations(k, rec);

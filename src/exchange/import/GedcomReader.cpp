@@ -1,5 +1,7 @@
 #include "exchange/import/GedcomReader.h"
 
+#include "exchange/import/Gedcom7Rows.h"
+
 #include "common/strings/UIStrings.h"
 #include "common/utils/ValueText.h"
 #include "exchange/import/CodePageChoice.h"
@@ -610,7 +612,8 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
             continue;
         }
         const QStringView tag = upper(s.tag);
-        const bool conc = tag == QLatin1String("CONC");
+        // 7.0 has no CONC: such a line is a line of its own.
+        const bool conc = !seven_ && tag == QLatin1String("CONC");
         const bool cont = tag == QLatin1String("CONT");
         lastContinues_ = conc || cont || tag == QLatin1String("NOTE");
         if ((conc || cont) && !rows.empty()) {
@@ -621,7 +624,12 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
                 rightTrim(v);
                 v += QLatin1String("\r\n");
             }
-            v += s.value;
+            // A 7.0 continuation is a payload of its own: its first "@@"
+            // is one "@".
+            if (seven_ && s.value.startsWith(QLatin1String("@@")))
+                v += s.value.mid(1);
+            else
+                v += s.value;
             prev.value = v;
             continue;
         }
@@ -652,6 +660,8 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
 
 void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
 {
+    if (rowCount_ == 0)
+        seven_ = isGedcom7(declaredGedcomVersion(rows));
     for (GedcomRow& row : rows) {
         row.value = rightTrimmed(row.value);
         const bool at = row.value.contains(QLatin1String("@@"));
@@ -660,8 +670,11 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         if (!at && !markup)
             continue;
         QString v = row.value.toString();
-        if (at)
+        // 5.5.1 doubles every "@" of a text, 7.0 only the first character.
+        if (at && !seven_)
             v.replace(QLatin1String("@@"), QLatin1String("@"));
+        else if (at && v.startsWith(QLatin1String("@@")))
+            v.remove(0, 1);
         if (markup)
             v = HtmlToText(keepLinkAddresses(v));
         QString& mine = ownValue(row);

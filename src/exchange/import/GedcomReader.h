@@ -126,6 +126,7 @@ private:
     bool ended_ = false;
     bool lastContinues_ = false; // the last row read was a NOTE, CONC or CONT
     bool lastRowEnds_ = false;   // the last row read was "0 TRLR"
+    bool seven_ = false;         // the header declares GEDCOM 7.0: no CONC, "@@" only first
 };
 
 // Every row of a decoded file at once (what GedcomRowReader gives, gathered).

@@ -1,5 +1,7 @@
 #include "exchange/import/GedcomStructureReader.h"
 
+#include "exchange/import/Gedcom7Rows.h"
+
 #include "common/strings/UIStrings.h"
 #include "platform/text/Format.h"
 
@@ -97,6 +99,11 @@ bool GedcomStructureReader::isMyHeritage() const
     return m_.Header.Sour.toUpper() == QLatin1String("MYHERITAGE");
 }
 
+bool GedcomStructureReader::isVoid(QStringView value) const
+{
+    return m_.gedcom7 && isVoidPointer(value);
+}
+
 void GedcomStructureReader::listBrokenPointer(const GedcomRow& r)
 {
     notes_.push_back({r.line, text::Format(GetUIString(sImportBrokenXref), {r.line, r.tag.toString(), r.value.toString()})});
@@ -107,6 +114,8 @@ void GedcomStructureReader::noteValue(int j, int& noteIndex, QString& text)
     use(j);
     const QStringView v = row(j).value;
     QString buffer;
+    if (isVoid(v))
+        return; // a shared note that is not there
     if (isPointer(v) && m_.NoteList.defines(upperView(v, buffer)))
         noteIndex = m_.NoteList.getOrCreate(upperView(v, buffer));
     else

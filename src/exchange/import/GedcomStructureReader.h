@@ -37,6 +37,8 @@ protected:
     static QString shared(TextTable<char>& pool, QStringView v);
     QString sharedWord(QStringView v) { return shared(state_.words, v); }
     bool isMyHeritage() const;
+    // A 7.0 file's pointer to no one.
+    bool isVoid(QStringView value) const;
 
     // A pointer to a record of the list's kind: its position, or -1 with the
     // broken link listed when the file does not define it.
@@ -46,6 +48,8 @@ protected:
         const GedcomRow& r = row(j);
         QString buffer;
         const QStringView key = upperView(r.value, buffer);
+        if (isVoid(key))
+            return -1; // no one: the line stays the file's own
         if (!list.defines(key)) {
             listBrokenPointer(r);
             return -1;

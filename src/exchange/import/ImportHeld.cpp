@@ -64,7 +64,11 @@ void ImportWriter::writeHeldLines()
             skipBelow = -1;
             QString value = l.value;
             const QString xref = value.trimmed().toUpper();
-            if (l.tag != QLatin1String("CONT") && isHeldXref(xref) && !whole.contains(xref)) {
+            if (m_.gedcom7 && l.tag != QLatin1String("CONT") && xref == QLatin1String("@VOID@")) {
+                // No one: a pointer of its own kind, which only a 7.0
+                // export writes back.
+                value = heldPointer(QStringLiteral("VOID"), 0);
+            } else if (l.tag != QLatin1String("CONT") && isHeldXref(xref) && !whole.contains(xref)) {
                 value.clear();
                 struct Kind {
                     const char* name;
