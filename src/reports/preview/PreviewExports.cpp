@@ -14,6 +14,7 @@
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/preview/OfficeExport.h"
+#include "reports/preview/ReportSheet.h"
 #include "reports/preview/TfmPreview.h"
 
 #include <QDateTime>
@@ -24,7 +25,9 @@
 #include <QPageSize>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 namespace kl {
 
@@ -149,6 +152,12 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
 {
     if (!hasReport() || office_)
         return;
+    // A workbook of the program's own needs no LibreOffice: "In MS Excel",
+    // and a Save As under a name of that format.
+    if (kind == OfficeKind::Excel && (name.isEmpty() || name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))) {
+        exportSheet(show, name.isEmpty() ? keptReport(QStringLiteral("xlsx")) : name);
+        return;
+    }
     if (!officeReady(kind))
         return;
     const QString ext = kind == OfficeKind::Word ? QStringLiteral("doc")
@@ -163,18 +172,22 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     page.pageWord = GetUIString(LocRes::sPage);
     page.ofWord = GetUIString(LocRes::sPageOf);
     office_ = new OfficeConversion(this);
-    if (kind == OfficeKind::Pdf)
-        notePdfSave(target);
+    noteFileSave(ext, target);
     StartWait();
     startProgress(officeProgress_, "pdOffice",
                   formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}), [this] {
                       if (office_)
                           office_->cancel();
                   });
+    // Shown once the conversion takes longer than the delay, with its Cancel.
+    QTimer::singleShot(ProgressDelay, officeProgress_, [this, conversion = QPointer<OfficeConversion>(office_)] {
+        if (office_ && conversion == office_)
+            officeProgress_->show();
+    });
     connect(office_, &OfficeConversion::finished, this, [this, kind, show](const QString& written, const QString& error) {
         office_->deleteLater();
         office_ = nullptr;
-        pdfNote_.reset();
+        fileNote_.reset();
         officeProgress_->reset();
         officeProgress_->hide();
         StopWait();
@@ -183,7 +196,9 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
             if (show)
                 openOrTell(written);
         } else if (error != QLatin1String("cancelled")) {
-            ShowTrace(Error(error));
+            // A known failure, told in the interface's language.
+            ui::messageBox(error, GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                           ui::Button::Ok, this);
         }
         if (kind == OfficeKind::Pdf)
             Q_EMIT pdfExported(written, error.isEmpty());
@@ -194,12 +209,34 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     updateCommands();
 }
 
-void TfmPreview::notePdfSave(const QString& target)
+void TfmPreview::exportSheet(bool show, const QString& target)
+{
+    noteFileSave(QStringLiteral("xlsx"), target);
+    StartWait();
+    bool ok = false;
+    try {
+        writeReportSheet(ReportFile, target);
+        ok = true;
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const Error*>(&e);
+        ui::messageBox(formatText(GetUIString(LocRes::sOfficeFileFailed),
+                                  {QDir::toNativeSeparators(target), error ? error->message() : QString::fromUtf8(e.what())}),
+                       GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok,
+                       this);
+    }
+    fileNote_.reset();
+    StopWait();
+    if (ok && show)
+        openOrTell(target);
+    Q_EMIT officeExported(target, ok);
+}
+
+void TfmPreview::noteFileSave(const QString& kind, const QString& target)
 {
     WorkNote note;
-    note.kind = QStringLiteral("pdf");
+    note.kind = kind;
     note.subject = QDir::toNativeSeparators(target);
-    pdfNote_ = std::make_unique<WorkRecord>(note);
+    fileNote_ = std::make_unique<WorkRecord>(note);
 }
 
 void TfmPreview::openOrTell(const QString& file)
@@ -280,14 +317,14 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
             if (path != target)
                 return;
             done->deleteLater();
-            pdfNote_.reset();
+            fileNote_.reset();
             if (!ok)
                 ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
             else if (show)
                 openOrTell(target);
             Q_EMIT pdfExported(target, ok);
         });
-        notePdfSave(target);
+        noteFileSave(QStringLiteral("pdf"), target);
         view->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                              QPageLayout::Millimeter));
     });

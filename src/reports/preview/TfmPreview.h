@@ -184,8 +184,11 @@ private:
     OfficeConversion* office_ = nullptr;
     // Says at the next start, should the program die while a PDF is
     // written, that the file was not saved.
-    std::unique_ptr<WorkRecord> pdfNote_;
-    void notePdfSave(const QString& target);
+    // The note of a report file being saved ("pdf", "doc", "xls", "xlsx"):
+    // a save killed midway is told at the next start.
+    std::unique_ptr<WorkRecord> fileNote_;
+    void noteFileSave(const QString& kind, const QString& target);
+    void exportSheet(bool show, const QString& target);
     QProgressDialog* officeProgress_ = nullptr;
     int page_ = -1;
     web::BrowserView* wholeView_ = nullptr;
