@@ -23,6 +23,7 @@
 #include "reports/preview/PreviewPages.h"
 #include "reports/preview/TfmPreview.h"
 #include "support/DataModuleFixture.h"
+#include "support/HostileJournal.h"
 #include "support/InterfaceLanguages.h"
 #include "support/KillChild.h"
 #include "support/ProjectFixture.h"
@@ -51,6 +52,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -1104,7 +1106,10 @@ TEST_F(PreviewTest, KilledReportFileSaveIsToldOnceAtTheNextStart)
         const char* ext;
         const char* told;
     };
-    const Case cases[] = {{"pdf", "The PDF file %1 was not saved: its writing was interrupted."}};
+    const Case cases[] = {{"pdf", "The PDF file %1 was not saved: its writing was interrupted."},
+                          {"doc", "The file %1 was not saved: its writing was interrupted."},
+                          {"xls", "The file %1 was not saved: its writing was interrupted."},
+                          {"xlsx", "The file %1 was not saved: its writing was interrupted."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ext);
         TempDir target;
@@ -1406,37 +1411,60 @@ TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
     }
 }
 
-// Word from the preview through a LibreOffice that takes its time: a
-// progress window with Cancel; Cancel ends it with no file and no message.
-// A LibreOffice that fails is told in a message box in the interface's
-// language, never as a program error.
+// The ancestors report of nine generations (about a hundred and twenty pages)
+// to every office file, through a LibreOffice that takes its time: a progress
+// window naming the file, with Cancel; Cancel ends it with no file and no
+// message. A LibreOffice that fails is told in a message box in the
+// interface's language, never as a program error.
 TEST_F(PreviewTest, OfficeFilesShowProgressCancelAndTellFailuresInTheInterfacesLanguage)
 {
     ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
     Localizer::instance().setLanguageByLocale(1049);
     qputenv("KINLOOM_SOFFICE", busyOffice(dir.path(), 60).toLocal8Bit());
     auto restore = qScopeGuard([] { qunsetenv("KINLOOM_SOFFICE"); });
-    auto w = preview(QStringLiteral("PERS"), persId);
+    const int youngest = fillPedigree(dmMain->ADOConnection, 9);
+    auto w = preview(QStringLiteral("PERS1"), youngest, QStringLiteral("M"));
+    ASSERT_GT(w->ReportPages.size(), 1) << "a report of many pages";
     QSignalSpy office(w.get(), &TfmPreview::officeExported);
-    const QString doc = dir.path() + QStringLiteral("/saved/card.doc");
-    dialogs.clearAsked();
-    w->ExportWord(false, doc);
-    QProgressDialog* progress = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            progress = w->findChild<QProgressDialog*>(QStringLiteral("pdOffice"));
-            return progress && progress->isVisible();
-        },
-        kl::test::kWaitMs));
-    EXPECT_TRUE(progress->labelText().contains(QStringLiteral("card.doc")));
-    EXPECT_TRUE(saveScreenshot(progress, QStringLiteral("office-progress-ru.png")));
-    progress->cancel();
-    ASSERT_TRUE(office.count() > 0 || office.wait(kl::test::kWaitMs));
-    EXPECT_FALSE(office.last().at(1).toBool());
-    EXPECT_FALSE(QFileInfo::exists(doc));
-    EXPECT_FALSE(progress->isVisible());
-    EXPECT_TRUE(dialogs.asked().empty());
-    EXPECT_FALSE(OfficeConversion::busy());
+    QSignalSpy pdf(w.get(), &TfmPreview::pdfExported);
+    const struct {
+        const char* file;
+        void (TfmPreview::*run)(bool, const QString&);
+        QSignalSpy* done;
+    } cases[] = {{"ancestors.doc", &TfmPreview::ExportWord, &office},
+                 {"ancestors.xls", &TfmPreview::ExportExcel, &office},
+                 {"ancestors.pdf", &TfmPreview::ExportPdf, &pdf}};
+    const QString doc = dir.path() + QStringLiteral("/saved/ancestors.doc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString target = dir.path() + QStringLiteral("/saved/") + QString::fromLatin1(c.file);
+        dialogs.clearAsked();
+        (w.get()->*c.run)(false, target);
+        QProgressDialog* progress = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                progress = w->findChild<QProgressDialog*>(QStringLiteral("pdOffice"));
+                return progress && progress->isVisible();
+            },
+            kl::test::kWaitMs));
+        EXPECT_EQ(progress->labelText(), QStringLiteral("LibreOffice записывает файл %1").arg(QString::fromLatin1(c.file)));
+        EXPECT_FALSE(w->bnExportWord->isEnabled());
+        if (target == doc) {
+            EXPECT_TRUE(saveScreenshot(progress, QStringLiteral("office-progress-ru.png")));
+        }
+        auto* cancel = progress->findChild<QPushButton*>();
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(cancel->text(), GetUIString(LocRes::sCancel));
+        cancel->click();
+        ASSERT_TRUE(c.done->count() > 0 || c.done->wait(kl::test::kWaitMs));
+        EXPECT_FALSE(c.done->last().at(1).toBool());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_TRUE(dialogs.asked().empty());
+        EXPECT_FALSE(OfficeConversion::busy());
+        EXPECT_TRUE(w->bnExportWord->isEnabled());
+        c.done->clear();
+    }
 
     // A LibreOffice that cannot read the page.
     qputenv("KINLOOM_SOFFICE", busyOffice(dir.path(), 0, true).toLocal8Bit());
@@ -1477,6 +1505,58 @@ TEST_F(PreviewTest, TheWorkbookIsWrittenWithoutLibreOffice)
     EXPECT_TRUE(strings.contains(QStringLiteral("Ivan Smirnov"))) << strings.left(400).toStdString();
     EXPECT_TRUE(strings.contains(QStringLiteral("Tula, Russia")));
     EXPECT_FALSE(strings.contains(QLatin1Char('<')));
+
+    // A place the workbook cannot go (its folder is a file): one warning in
+    // the interface's language, no file.
+    const QString blocked = dir.path() + QStringLiteral("/blocked");
+    ASSERT_TRUE(kl::test::writeBytes(blocked, "a file"));
+    const QString target = blocked + QStringLiteral("/card.xlsx");
+    dialogs.clearAsked();
+    dialogs.answer(ui::Button::Ok);
+    w->ExportExcel(false, target);
+    ASSERT_TRUE(office.wait(kl::test::kWaitMs));
+    EXPECT_FALSE(office.last().at(1).toBool());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked().front().icon, ui::Icon::Warning);
+    EXPECT_EQ(dialogs.asked().front().text,
+              QStringLiteral("The file %1 could not be written.").arg(QDir::toNativeSeparators(blocked)));
+}
+
+// The workbook of a report of many pages is written off the window's thread,
+// with the progress window's Cancel: a cancelled one leaves no file and says
+// nothing; a whole one holds the report's last person.
+TEST_F(PreviewTest, TheWorkbookOfALargeReportCanBeCancelled)
+{
+    qputenv("KINLOOM_SOFFICE", (dir.path() + QStringLiteral("/no/soffice")).toLocal8Bit());
+    auto restore = qScopeGuard([] { qunsetenv("KINLOOM_SOFFICE"); });
+    const int youngest = fillPedigree(dmMain->ADOConnection, 9);
+    auto w = preview(QStringLiteral("PERS1"), youngest, QStringLiteral("M"));
+    ASSERT_GT(w->ReportPages.size(), 1) << "a report of many pages";
+    QSignalSpy office(w.get(), &TfmPreview::officeExported);
+    const QString target = dir.path() + QStringLiteral("/saved/ancestors.xlsx");
+    dialogs.clearAsked();
+    w->ExportExcel(false, target);
+    auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("pdOffice"));
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->labelText(), QStringLiteral("Export document in MS Excel\nancestors.xlsx"));
+    EXPECT_FALSE(w->bnExportExcel->isEnabled());
+    Q_EMIT progress->canceled(); // what its Cancel button sends
+    ASSERT_TRUE(office.count() > 0 || office.wait(kl::test::kWaitMs));
+    EXPECT_FALSE(office.last().at(1).toBool());
+    EXPECT_TRUE(w->bnExportExcel->isEnabled());
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/saved")));
+
+    w->ExportExcel(false, target);
+    ASSERT_TRUE(office.wait(kl::test::kConversionWaitMs));
+    ASSERT_TRUE(office.last().at(1).toBool());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(dialogs.asked().empty());
+    const QString strings = sheetStrings(target);
+    EXPECT_TRUE(strings.contains(QStringLiteral("Ancestor511 Orlova"))) << strings.right(400).toStdString();
+    // Only the workbook: nothing of its making is left beside it.
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/saved")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("ancestors.xlsx")});
 }
 
 // The preview after a build in each language: the report, the ribbon with its

@@ -1,5 +1,6 @@
 #include "reports/preview/OfficeExport.h"
 
+#include "common/strings/CountedText.h"
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/OutputFolder.h"
@@ -80,6 +81,19 @@ QString said(LocRes id, const QStringList& args = {})
 }
 
 } // namespace
+
+QString placeWrittenFile(const QString& written, const QString& target)
+{
+    const QFileInfo to(target);
+    if (!QDir().mkpath(to.absolutePath()))
+        return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(to.absolutePath()), QString()}).trimmed();
+    if ((to.exists() || to.isSymLink()) && !QFile::remove(target))
+        return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed();
+    // Another disk cannot take a rename: the file is copied there.
+    if (!QFile::rename(written, target) && !QFile::copy(written, target))
+        return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed();
+    return {};
+}
 
 qint64 processGroupCpuTicks(qint64 group)
 {
@@ -269,14 +283,14 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
     QString work;
     try {
         work = outputSubFolder(QStringLiteral("office"), false);
-    } catch (const Error& e) {
-        fail(e.message());
+    } catch (const Error&) {
+        fail(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed());
         return;
     }
     prepareOfficeProfile(work + QStringLiteral("/profile"), program);
     outDir_ = std::make_unique<QTemporaryDir>(work + QStringLiteral("/job-XXXXXX"));
     if (!outDir_->isValid()) {
-        fail(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(work), QString()}));
+        fail(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(work), QString()}).trimmed());
         return;
     }
     const QString filter = kind == OfficeKind::Word    ? QStringLiteral("doc:MS Word 97")
@@ -329,7 +343,8 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
             *lastTicks = ticks;
             lastMove->start();
         } else if (lastMove->elapsed() >= stallMs) {
-            end(said(LocRes::sOfficeStalled, {QString::number(stallMs / 1000), QDir::toNativeSeparators(target_)}));
+            end(formatText(countedText(LocRes::sOfficeStalled, stallMs / 1000),
+                           {QString::number(stallMs / 1000), QDir::toNativeSeparators(target_)}));
         }
     });
     timer_->start(std::clamp(stallMs / 4, 50, 1000));
@@ -356,21 +371,7 @@ void OfficeConversion::processEnded()
             + (own.isEmpty() ? QString() : QLatin1Char('\n') + own));
         return;
     }
-    const QFileInfo to(target_);
-    if (!QDir().mkpath(to.absolutePath())) {
-        end(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(to.absolutePath()), QString()}));
-        return;
-    }
-    if ((to.exists() || to.isSymLink()) && !QFile::remove(target_)) {
-        end(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target_), QString()}));
-        return;
-    }
-    // Another disk cannot take a rename: the file is copied there.
-    if (!QFile::rename(output, target_) && !QFile::copy(output, target_)) {
-        end(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target_), QString()}));
-        return;
-    }
-    end({});
+    end(placeWrittenFile(output, target_));
 }
 
 void OfficeConversion::stopProcess()

@@ -40,6 +40,11 @@ QString officeProgram();
 // LibreOffice has that part.
 QString missingOfficePackage(OfficeKind kind);
 
+// Puts a file written elsewhere at `target` (its folder made, an earlier
+// file replaced; copied where a rename cannot reach). The error in the
+// interface's language, empty when it is in place.
+QString placeWrittenFile(const QString& written, const QString& target);
+
 // The processor time (in clock ticks) used so far by the processes of a
 // process group, the waited-for children of each included; 0 where unknown.
 qint64 processGroupCpuTicks(qint64 group);

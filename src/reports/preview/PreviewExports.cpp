@@ -14,7 +14,7 @@
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/preview/OfficeExport.h"
-#include "reports/preview/ReportSheet.h"
+#include "reports/preview/SheetExport.h"
 #include "reports/preview/TfmPreview.h"
 
 #include <QDateTime>
@@ -25,7 +25,6 @@
 #include <QPageSize>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -150,7 +149,7 @@ bool TfmPreview::officeReady(OfficeKind kind)
 
 void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
 {
-    if (!hasReport() || office_)
+    if (!hasReport() || office_ || sheet_)
         return;
     // A workbook of the program's own needs no LibreOffice: "In MS Excel",
     // and a Save As under a name of that format.
@@ -173,37 +172,11 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     page.ofWord = GetUIString(LocRes::sPageOf);
     office_ = new OfficeConversion(this);
     noteFileSave(ext, target);
-    StartWait();
-    startProgress(officeProgress_, "pdOffice",
-                  formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}), [this] {
-                      if (office_)
-                          office_->cancel();
-                  });
-    // Shown once the conversion takes longer than the delay, with its Cancel.
-    QTimer::singleShot(ProgressDelay, officeProgress_, [this, conversion = QPointer<OfficeConversion>(office_)] {
-        if (office_ && conversion == office_)
-            officeProgress_->show();
-    });
+    startFileProgress(formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}));
     connect(office_, &OfficeConversion::finished, this, [this, kind, show](const QString& written, const QString& error) {
         office_->deleteLater();
         office_ = nullptr;
-        fileNote_.reset();
-        officeProgress_->reset();
-        officeProgress_->hide();
-        StopWait();
-        updateCommands();
-        if (error.isEmpty()) {
-            if (show)
-                openOrTell(written);
-        } else if (error != QLatin1String("cancelled")) {
-            // A known failure, told in the interface's language.
-            ui::messageBox(error, GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
-                           ui::Button::Ok, this);
-        }
-        if (kind == OfficeKind::Pdf)
-            Q_EMIT pdfExported(written, error.isEmpty());
-        else
-            Q_EMIT officeExported(written, error.isEmpty());
+        fileExportEnded(kind, show, written, error);
     });
     office_->start(kind, ReportFile, target, page);
     updateCommands();
@@ -211,24 +184,65 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
 
 void TfmPreview::exportSheet(bool show, const QString& target)
 {
+    sheet_ = new SheetExport(this);
     noteFileSave(QStringLiteral("xlsx"), target);
+    startFileProgress(GetUIString(LocRes::sExportExcelHint) + QLatin1Char('\n') + QFileInfo(target).fileName());
+    connect(sheet_, &SheetExport::progress, officeProgress_, [this](int percent) {
+        officeProgress_->setRange(0, 100);
+        officeProgress_->setValue(percent);
+    });
+    connect(sheet_, &SheetExport::finished, this, [this, show](const QString& written, const QString& error) {
+        sheet_->deleteLater();
+        sheet_ = nullptr;
+        fileExportEnded(OfficeKind::Excel, show, written, error);
+    });
+    sheet_->start(ReportFile, target);
+    updateCommands();
+}
+
+void TfmPreview::startFileProgress(const QString& label)
+{
     StartWait();
-    bool ok = false;
-    try {
-        writeReportSheet(ReportFile, target);
-        ok = true;
-    } catch (const std::exception& e) {
-        const auto* error = dynamic_cast<const Error*>(&e);
-        ui::messageBox(formatText(GetUIString(LocRes::sOfficeFileFailed),
-                                  {QDir::toNativeSeparators(target), error ? error->message() : QString::fromUtf8(e.what())}),
-                       GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok,
-                       this);
-    }
+    startProgress(officeProgress_, "pdOffice", label, [this] {
+        if (office_)
+            office_->cancel();
+        if (sheet_)
+            sheet_->cancel();
+    });
+    // Shown once the file takes longer than the delay, with its Cancel.
+    QTimer::singleShot(ProgressDelay, officeProgress_, [this] {
+        if (office_ || sheet_)
+            officeProgress_->show();
+    });
+}
+
+void TfmPreview::fileExportEnded(OfficeKind kind, bool show, const QString& written, const QString& error)
+{
     fileNote_.reset();
+    officeProgress_->reset();
+    officeProgress_->hide();
     StopWait();
-    if (ok && show)
-        openOrTell(target);
-    Q_EMIT officeExported(target, ok);
+    updateCommands();
+    if (error.isEmpty()) {
+        if (show)
+            openOrTell(written);
+    } else if (error != QLatin1String("cancelled")) {
+        // A known failure, told in the interface's language.
+        ui::messageBox(error, GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                       ui::Button::Ok, this);
+    }
+    if (kind == OfficeKind::Pdf)
+        Q_EMIT pdfExported(written, error.isEmpty());
+    else
+        Q_EMIT officeExported(written, error.isEmpty());
+}
+
+void TfmPreview::tellNotWritten(const QString& target)
+{
+    // A known failure: a message in the interface's language, not the error report.
+    ui::messageBox(formatText(GetUIString(LocRes::sOfficeFileFailed), {QDir::toNativeSeparators(target), QString()}).trimmed(),
+                   GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok,
+                   this);
 }
 
 void TfmPreview::noteFileSave(const QString& kind, const QString& target)
@@ -302,13 +316,8 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
                        ui::Button::Ok, this);
     }
     const QString target = name.isEmpty() ? keptReport(QStringLiteral("pdf")) : name;
-    try {
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            throw Error(QStringLiteral("Cannot create the folder of \"%1\".").arg(target));
-        if (QFileInfo::exists(target) && !QFile::remove(target))
-            throw Error(QStringLiteral("Cannot replace \"%1\".").arg(target));
-    } catch (const std::exception& e) {
-        ShowTrace(e);
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || (QFileInfo::exists(target) && !QFile::remove(target))) {
+        tellNotWritten(target);
         return;
     }
     withWholeReport([this, target, show](web::BrowserView* view) {
@@ -319,7 +328,7 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
             done->deleteLater();
             fileNote_.reset();
             if (!ok)
-                ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
+                tellNotWritten(target);
             else if (show)
                 openOrTell(target);
             Q_EMIT pdfExported(target, ok);

@@ -185,7 +185,7 @@ private:
 
 } // namespace
 
-void writeReportSheet(const QString& reportFile, const QString& target)
+bool writeReportSheet(const QString& reportFile, const QString& target, const SheetProgress& progress)
 {
     QFile in(reportFile);
     if (!in.open(QIODevice::ReadOnly))
@@ -196,8 +196,17 @@ void writeReportSheet(const QString& reportFile, const QString& target)
     static const QRegularExpression tagOrComment(
         QStringLiteral("<!--.*?-->|<(/?)([a-zA-Z][a-zA-Z0-9]*)([^>]*)>"), QRegularExpression::DotMatchesEverythingOption);
     qsizetype at = 0;
+    int told = -1;
     for (auto it = tagOrComment.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
+        if (progress) {
+            const int percent = static_cast<int>(m.capturedStart() * 100 / std::max<qsizetype>(html.size(), 1));
+            if (percent != told) {
+                told = percent;
+                if (!progress(percent))
+                    return false;
+            }
+        }
         writer.text(QStringView(html).mid(at, m.capturedStart() - at));
         at = m.capturedEnd();
         if (m.capturedLength(2) > 0)
@@ -205,7 +214,10 @@ void writeReportSheet(const QString& reportFile, const QString& target)
     }
     writer.text(QStringView(html).mid(at));
     writer.finish();
+    if (progress && !progress(100))
+        return false;
     sheet.commit();
+    return true;
 }
 
 } // namespace kl
