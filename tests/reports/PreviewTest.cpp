@@ -1373,7 +1373,7 @@ TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
             conversion.cancel();
         ASSERT_TRUE(done.count() > 0 || done.wait(kl::test::kWaitMs)) << way;
         const QString error = done.last().at(1).toString();
-        EXPECT_TRUE(way == 0 ? error.contains(QStringLiteral("did nothing for 1 seconds")) : error == QStringLiteral("cancelled"))
+        EXPECT_TRUE(way == 0 ? error.contains(QStringLiteral("did nothing for 1 second while")) : error == QStringLiteral("cancelled"))
             << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
         EXPECT_FALSE(OfficeConversion::busy());
