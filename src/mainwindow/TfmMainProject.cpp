@@ -13,6 +13,7 @@
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
 
+#include "common/strings/CountedText.h"
 #include "common/MainState.h"
 #include "common/report/MailSettings.h"
 #include "common/report/ShowTrace.h"
@@ -119,7 +120,7 @@ void TfmMain::offerNotLiving()
         const qint64 count = countNotLiving(c, year);
         db::Transaction t(c);
         if (count > 0
-            && ui::messageBox(text::Format(GetUIString(sLivingNotLiving), {count}), GetUIString(sConfirmation),
+            && ui::messageBox(text::Format(countedText(sLivingNotLiving, count), {count}), GetUIString(sConfirmation),
                               ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::Yes, this)
                    == ui::Button::Yes)
             markNotLiving(c, year);

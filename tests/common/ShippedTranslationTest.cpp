@@ -218,3 +218,124 @@ TEST(ShippedTranslationTest, ImportCountsTakeTheirPluralForm)
     }
     loc.clear();
 }
+
+// Every count text of the program, in each shipped language, over counts of
+// every plural form: the words beside the number agree with it ("21 день",
+// "22 дня", "25 дней"; "1 day", "2 days"), or the number stands after a
+// colon where the noun takes no form of its own. The form a count takes is
+// written out here, not asked of the code.
+TEST(ShippedTranslationTest, EveryCountTextTakesTheFormOfItsNumber)
+{
+    auto& loc = Localizer::instance();
+    ASSERT_TRUE(loc.loadFile(shippedFile()));
+    const qint64 counts[] = {0, 1, 2, 5, 11, 21, 22, 25, 101};
+    // The form of each count above: 'o' one, 'f' few, 'm' many.
+    const char* const slavicForms = "mofmmofmo";
+    const char* const englishForms = "mommmmmmm";
+    struct Words {
+        const char* one;
+        const char* few;
+        const char* many;
+    };
+    struct Case {
+        LocRes one, few, many; // one key for all counts, or the three keys of a count's forms
+        const char* args;      // the placeholders: 'n' the count, 's' a text
+        Words en, ru, uk;      // what the text holds for each form, %1 the count
+    };
+    const Case cases[] = {
+        {sInDays2, sInDays, sInDays3, "n",
+         {"After %1 day", "After %1 days", "After %1 days"},
+         {"Через %1 день", "Через %1 дня", "Через %1 дней"},
+         {"Через %1 день", "Через %1 дні", "Через %1 днів"}},
+        {sWarnPers14, sWarnPers15, sWarnPers16, "ns",
+         {"already has %1 person with", "already %1 people in", "already %1 people in"},
+         {"именем: %1.", "именем: %1.", "именем: %1."},
+         {"ім'ям: %1.", "ім'ям: %1.", "ім'ям: %1."}},
+        {sLivingNotLiving, sLivingNotLiving, sLivingNotLiving, "n",
+         {"%1 person is marked", "%1 persons are marked", "%1 persons are marked"},
+         {"%1 персона отмечена как живущая", "%1 персоны отмечены как живущие", "%1 персон отмечены как живущие"},
+         {"%1 особу позначено як живу", "%1 особи позначено як живих", "%1 осіб позначено як живих"}},
+        {sSaveAsCellsCut, sSaveAsCellsCut, sSaveAsCellsCut, "n",
+         {"%1 cell was longer", "%1 cells were longer", "%1 cells were longer"},
+         {"%1 ячейка длиннее", "%1 ячейки длиннее", "%1 ячеек длиннее"},
+         {"%1 клітинка довша", "%1 клітинки довші", "%1 клітинок довші"}},
+        {sImportBadLinesMore, sImportBadLinesMore, sImportBadLinesMore, "n",
+         {"%1 more line that is not a GEDCOM line was", "%1 more lines that are not GEDCOM lines were",
+          "%1 more lines that are not GEDCOM lines were"},
+         {"%1 строка не в формате GEDCOM пропущена", "%1 строки не в формате GEDCOM пропущены",
+          "%1 строк не в формате GEDCOM пропущено"},
+         {"%1 рядок не у форматі", "%1 рядки не у форматі", "%1 рядків не у форматі"}},
+        {sYearsLater, sYearsLater, sYearsLater, "n",
+         {"%1 year later", "%1 years later", "%1 years later"},
+         {"Прошло лет: %1", "Прошло лет: %1", "Прошло лет: %1"},
+         {"Минуло років: %1", "Минуло років: %1", "Минуло років: %1"}},
+        {sWarnDyna14, sWarnDyna14, sWarnDyna14, "ns",
+         {"is already %1 genus with", "are already %1 genera with", "are already %1 genera with"},
+         {"названием: %1.", "названием: %1.", "названием: %1."},
+         {"назвою: %1.", "назвою: %1.", "назвою: %1."}},
+        {sWarnFam2, sWarnFam2, sWarnFam2, "n",
+         {"has %1 family with", "has %1 families with", "has %1 families with"},
+         {"супругами: %1.", "супругами: %1.", "супругами: %1."},
+         {"подружжям: %1.", "подружжям: %1.", "подружжям: %1."}},
+        {sWarnEvenType5, sWarnEvenType5, sWarnEvenType5, "n",
+         {"in %1 event.", "in %1 events.", "in %1 events."},
+         {"событиях: %1.", "событиях: %1.", "событиях: %1."},
+         {"подіях: %1.", "подіях: %1.", "подіях: %1."}},
+        {sImportMediaMissingCount, sImportMediaMissingCount, sImportMediaMissingCount, "n",
+         {"%1 media file not found; the document is", "%1 media files not found; the documents are",
+          "%1 media files not found; the documents are"},
+         {"медиафайлов: %1;", "медиафайлов: %1;", "медиафайлов: %1;"},
+         {"медіафайлів: %1;", "медіафайлів: %1;", "медіафайлів: %1;"}},
+        {sEmptyPagesLeftOut, sEmptyPagesLeftOut, sEmptyPagesLeftOut, "n",
+         {"%1 empty page left out", "%1 empty pages left out", "%1 empty pages left out"},
+         {"страниц: %1", "страниц: %1", "страниц: %1"},
+         {"сторінок: %1", "сторінок: %1", "сторінок: %1"}},
+        {sOfficeStalled, sOfficeStalled, sOfficeStalled, "ns",
+         {"for %1 second while", "for %1 seconds while", "for %1 seconds while"},
+         {"дольше %1 с при", "дольше %1 с при", "дольше %1 с при"},
+         {"понад %1 с під", "понад %1 с під", "понад %1 с під"}},
+        {sWarnDelProject2, sWarnDelProject2, sWarnDelProject2, "sn",
+         {"contains %1 file.", "contains %1 files.", "contains %1 files."},
+         {"файлов: %1.", "файлов: %1.", "файлов: %1."},
+         {"файлів: %1.", "файлів: %1.", "файлів: %1."}},
+        {sSiteBuilt, sSiteBuilt, sSiteBuilt, "nnnn",
+         {"Persons: %1, families: %1, events: %1, documents: %1.", "Persons: %1, families: %1, events: %1, documents: %1.",
+          "Persons: %1, families: %1, events: %1, documents: %1."},
+         {"Персон: %1, семей: %1, событий: %1, документов: %1.", "Персон: %1, семей: %1, событий: %1, документов: %1.",
+          "Персон: %1, семей: %1, событий: %1, документов: %1."},
+         {"Осіб: %1, родин: %1, подій: %1, документів: %1.", "Осіб: %1, родин: %1, подій: %1, документів: %1.",
+          "Осіб: %1, родин: %1, подій: %1, документів: %1."}},
+        {sTableGroupTooLarge, sTableGroupTooLarge, sTableGroupTooLarge, "nn",
+         {"Rows in the list: %1;", "Rows in the list: %1;", "Rows in the list: %1;"},
+         {"Строк в списке: %1;", "Строк в списке: %1;", "Строк в списке: %1;"},
+         {"Рядків у списку: %1;", "Рядків у списку: %1;", "Рядків у списку: %1;"}},
+    };
+    const struct {
+        int localeId; // 0: no translation (English)
+        const char* forms;
+        const Words Case::*words;
+    } languages[] = {{0, englishForms, &Case::en}, {1049, slavicForms, &Case::ru}, {1058, slavicForms, &Case::uk}};
+    for (const auto& language : languages) {
+        if (language.localeId)
+            loc.setLanguageByLocale(language.localeId);
+        else
+            loc.setNoLanguage();
+        for (const Case& c : cases) {
+            for (size_t i = 0; i < std::size(counts); ++i) {
+                const qint64 n = counts[i];
+                const char form = language.forms[i];
+                const Words& words = c.*language.words;
+                const QString expected =
+                    QString::fromUtf8(form == 'o' ? words.one : form == 'f' ? words.few : words.many).arg(n);
+                QStringList args;
+                for (const char* a = c.args; *a; ++a)
+                    args << (*a == 'n' ? QString::number(n) : QStringLiteral("X"));
+                const QString text = formatText(countedText(countedKey(n, c.one, c.few, c.many), n), args);
+                EXPECT_TRUE(text.contains(expected)) << language.localeId << ' ' << n << ": " << text.toStdString()
+                                                     << "\n  wanted: " << expected.toStdString();
+                EXPECT_FALSE(text.contains(QLatin1Char('|'))) << text.toStdString();
+            }
+        }
+    }
+    loc.clear();
+}

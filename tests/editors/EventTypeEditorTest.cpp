@@ -107,7 +107,7 @@ TEST_F(EventTypeEditorTest, DeletedFieldWithValuesAsksAndTakesThemAlong)
     answer(ui::Button::Yes);
     e.bnDelFieldClick(static_cast<int>(it - e.dxFields.begin()));
     ASSERT_GE(messages.asked().size(), 2u);
-    EXPECT_EQ(messages.asked()[1].text, text::Format(GetUIString(LocRes::sWarnEvenType5), {2}));
+    EXPECT_EQ(messages.asked()[1].text, QStringLiteral("This field is populated in 2 events. Are you sure you want to delete it?"));
     ASSERT_TRUE(ok());
     EXPECT_EQ(count(QStringLiteral("PERS_EVEN_VALUE WHERE EVEN_TYPE_FIELD_ID = 900")), 0);
     EXPECT_EQ(count(QStringLiteral("EVEN_TYPE_FIELD WHERE EVEN_TYPE_FIELD_ID = 900")), 0);

@@ -3,6 +3,7 @@
 // what was and was not written or read, and that it ended in time.
 #include "ImportFixture.h"
 
+#include "common/strings/CountedText.h"
 #include "common/places/MapPages.h"
 #include "common/strings/UIStrings.h"
 #include "database/documents/DeleteDoc.h"
@@ -415,7 +416,7 @@ const std::vector<HostileCase>& cases()
              EXPECT_EQ(r.lines.filter(QStringLiteral(": x")).size(), gedcom::kMaxListedBadLines);
              EXPECT_TRUE(r.lines.contains(first));
              EXPECT_TRUE(r.lines.contains(
-                 text::Format(GetUIString(sImportBadLinesMore), {10 * 1000 * 1000 - gedcom::kMaxListedBadLines})));
+                 text::Format(countedText(sImportBadLinesMore, 10 * 1000 * 1000 - gedcom::kMaxListedBadLines), {10 * 1000 * 1000 - gedcom::kMaxListedBadLines})));
          }},
         // 10. Documents that would run something.
         {"DocumentsThatRunSomethingAreNotOpened",

@@ -18,10 +18,12 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/web/BrowserView.h"
+#include "platform/zip/ZipArchive.h"
 #include "reports/preview/OfficeExport.h"
 #include "reports/preview/PreviewPages.h"
 #include "reports/preview/TfmPreview.h"
 #include "support/DataModuleFixture.h"
+#include "support/HostileJournal.h"
 #include "support/InterfaceLanguages.h"
 #include "support/KillChild.h"
 #include "support/ProjectFixture.h"
@@ -50,6 +52,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -1047,7 +1050,7 @@ TEST_F(PreviewTest, FilesShownElsewhereOutliveTheRun)
     };
     const QString base = QFileInfo(w->ReportFile).completeBaseName();
     const Case cases[] = {{"In MS Word", &TfmPreview::ExportWord, &office, "-140509.doc"},
-                          {"In MS Excel", &TfmPreview::ExportExcel, &office, "-140509.xls"},
+                          {"In MS Excel", &TfmPreview::ExportExcel, &office, "-140509.xlsx"},
                           {"In Adobe Acrobat", &TfmPreview::ExportPdf, &pdf, "-140509.pdf"},
                           {"In MS Word again", &TfmPreview::ExportWord, &office, "-140509 (2).doc"}};
     QStringList kept;
@@ -1103,7 +1106,10 @@ TEST_F(PreviewTest, KilledReportFileSaveIsToldOnceAtTheNextStart)
         const char* ext;
         const char* told;
     };
-    const Case cases[] = {{"pdf", "The PDF file %1 was not saved: its writing was interrupted."}};
+    const Case cases[] = {{"pdf", "The PDF file %1 was not saved: its writing was interrupted."},
+                          {"doc", "The file %1 was not saved: its writing was interrupted."},
+                          {"xls", "The file %1 was not saved: its writing was interrupted."},
+                          {"xlsx", "The file %1 was not saved: its writing was interrupted."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ext);
         TempDir target;
@@ -1293,9 +1299,43 @@ TEST_F(PreviewTest, ScreenshotsOfTheMessageOfAPdfWithoutLibreOffice)
     }
 }
 
-// LibreOffice that never ends (a stand-in script that waits): the timeout and
-// Cancel end it and every process it started, write nothing, and free the run
-// for the next conversion.
+namespace {
+
+// A stand-in for LibreOffice that works `seconds` of processor time, then
+// writes the file asked for ("--outdir DIR SOURCE" end its arguments), or
+// ends with an error when `fails`.
+QString busyOffice(const QString& folder, int seconds, bool fails = false)
+{
+    const QString fake = folder + QStringLiteral("/busy-soffice");
+    QFile script(fake);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write(QStringLiteral("#!/bin/sh\nwhile [ $# -gt 2 ]; do shift; done\n"
+                                "end=$(( $(date +%s) + %1 ))\nwhile [ $(date +%s) -lt $end ]; do i=0; "
+                                "while [ $i -lt 2000 ]; do i=$((i+1)); done; done\n")
+                     .arg(seconds)
+                     .toUtf8());
+    script.write(fails ? "echo 'Error: source file could not be loaded'\nexit 1\n"
+                       : "name=$(basename \"$2\" .html)\nfor e in doc xls pdf; do echo x > \"$1/$name.$e\"; done\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return fake;
+}
+
+// The texts of a workbook's cells, one per line.
+QString sheetStrings(const QString& xlsx)
+{
+    QString text = QString::fromUtf8(zip::readEntry(xlsx, QStringLiteral("xl/sharedStrings.xml")));
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    return text.replace(QStringLiteral("</t>"), QStringLiteral("\n")).remove(tag);
+}
+
+} // namespace
+
+// LibreOffice that never ends (a stand-in script that waits): the limit on no
+// progress and Cancel end it and every process it started, write nothing, and
+// free the run for the next conversion; one that works longer than that limit
+// is never cut short.
 TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
 {
     const QString fake = dir.path() + QStringLiteral("/fake-soffice");
@@ -1333,13 +1373,26 @@ TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
             conversion.cancel();
         ASSERT_TRUE(done.count() > 0 || done.wait(kl::test::kWaitMs)) << way;
         const QString error = done.last().at(1).toString();
-        EXPECT_TRUE(way == 0 ? error.contains(QStringLiteral("did not finish")) : error == QStringLiteral("cancelled"))
+        EXPECT_TRUE(way == 0 ? error.contains(QStringLiteral("did nothing for 1 second while")) : error == QStringLiteral("cancelled"))
             << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
         EXPECT_FALSE(OfficeConversion::busy());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !processAlive(child) && !processAlive(starter); }, kl::test::kWaitMs)) << way;
         // The page written for LibreOffice is gone with the run.
         EXPECT_EQ(QDir(dir.path() + QStringLiteral("/tmp")).entryList({QStringLiteral("kl-office-*")}).size(), 0);
+    }
+    // A large report keeps LibreOffice busy for longer than any fixed limit:
+    // the conversion ends only when LibreOffice stops working.
+    {
+        qputenv("KINLOOM_SOFFICE", busyOffice(dir.path(), 4).toLocal8Bit());
+        OfficeConversion conversion;
+        QSignalSpy done(&conversion, &OfficeConversion::finished);
+        const QString target = dir.path() + QStringLiteral("/long.doc");
+        conversion.start(OfficeKind::Word, report, target, {}, 1500);
+        ASSERT_TRUE(done.wait(kl::test::kWaitMs));
+        EXPECT_EQ(done.last().at(1).toString(), QString());
+        EXPECT_TRUE(QFileInfo(target).isFile());
+        qputenv("KINLOOM_SOFFICE", fake.toLocal8Bit());
     }
     // The preview closed while LibreOffice writes: it ends with the window.
     {
@@ -1356,6 +1409,154 @@ TEST_F(PreviewTest, AConversionEndsItsLibreOfficeOnTimeoutAndCancel)
             << bytes(QStringLiteral("/proc/%1/stat").arg(starter)).toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/closed.doc")));
     }
+}
+
+// The ancestors report of nine generations (about a hundred and twenty pages)
+// to every office file, through a LibreOffice that takes its time: a progress
+// window naming the file, with Cancel; Cancel ends it with no file and no
+// message. A LibreOffice that fails is told in a message box in the
+// interface's language, never as a program error.
+TEST_F(PreviewTest, OfficeFilesShowProgressCancelAndTellFailuresInTheInterfacesLanguage)
+{
+    ASSERT_TRUE(Localizer::instance().loadFile(binDir() + QStringLiteral("KLLang.ini")));
+    Localizer::instance().setLanguageByLocale(1049);
+    qputenv("KINLOOM_SOFFICE", busyOffice(dir.path(), 60).toLocal8Bit());
+    auto restore = qScopeGuard([] { qunsetenv("KINLOOM_SOFFICE"); });
+    const int youngest = fillPedigree(dmMain->ADOConnection, 9);
+    auto w = preview(QStringLiteral("PERS1"), youngest, QStringLiteral("M"));
+    ASSERT_GT(w->ReportPages.size(), 1) << "a report of many pages";
+    QSignalSpy office(w.get(), &TfmPreview::officeExported);
+    QSignalSpy pdf(w.get(), &TfmPreview::pdfExported);
+    const struct {
+        const char* file;
+        void (TfmPreview::*run)(bool, const QString&);
+        QSignalSpy* done;
+    } cases[] = {{"ancestors.doc", &TfmPreview::ExportWord, &office},
+                 {"ancestors.xls", &TfmPreview::ExportExcel, &office},
+                 {"ancestors.pdf", &TfmPreview::ExportPdf, &pdf}};
+    const QString doc = dir.path() + QStringLiteral("/saved/ancestors.doc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString target = dir.path() + QStringLiteral("/saved/") + QString::fromLatin1(c.file);
+        dialogs.clearAsked();
+        (w.get()->*c.run)(false, target);
+        QProgressDialog* progress = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                progress = w->findChild<QProgressDialog*>(QStringLiteral("pdOffice"));
+                return progress && progress->isVisible();
+            },
+            kl::test::kWaitMs));
+        EXPECT_EQ(progress->labelText(), QStringLiteral("LibreOffice записывает файл %1").arg(QString::fromLatin1(c.file)));
+        EXPECT_FALSE(w->bnExportWord->isEnabled());
+        if (target == doc) {
+            EXPECT_TRUE(saveScreenshot(progress, QStringLiteral("office-progress-ru.png")));
+        }
+        auto* cancel = progress->findChild<QPushButton*>();
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(cancel->text(), GetUIString(LocRes::sCancel));
+        cancel->click();
+        ASSERT_TRUE(c.done->count() > 0 || c.done->wait(kl::test::kWaitMs));
+        EXPECT_FALSE(c.done->last().at(1).toBool());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_TRUE(dialogs.asked().empty());
+        EXPECT_FALSE(OfficeConversion::busy());
+        EXPECT_TRUE(w->bnExportWord->isEnabled());
+        c.done->clear();
+    }
+
+    // A LibreOffice that cannot read the page.
+    qputenv("KINLOOM_SOFFICE", busyOffice(dir.path(), 0, true).toLocal8Bit());
+    dialogs.answer(ui::Button::Ok);
+    w->ExportWord(false, doc);
+    ASSERT_TRUE(office.wait(kl::test::kWaitMs));
+    EXPECT_FALSE(office.last().at(1).toBool());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked().front().icon, ui::Icon::Warning);
+    EXPECT_TRUE(dialogs.asked().front().text.startsWith(
+        QStringLiteral("LibreOffice не смог записать файл %1.").arg(QDir::toNativeSeparators(doc))))
+        << dialogs.asked().front().text.toStdString();
+}
+
+// "In MS Excel" needs no LibreOffice: the program writes the workbook, each
+// row of the report's tables a row of cells, its other lines rows of one cell.
+TEST_F(PreviewTest, TheWorkbookIsWrittenWithoutLibreOffice)
+{
+    qputenv("KINLOOM_SOFFICE", (dir.path() + QStringLiteral("/no/soffice")).toLocal8Bit());
+    auto restore = qScopeGuard([] { qunsetenv("KINLOOM_SOFFICE"); });
+    const Family f = fillFamily(dmMain->ADOConnection);
+    auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    QSignalSpy office(w.get(), &TfmPreview::officeExported);
+    dialogs.clearAsked();
+    dialogs.answer(ui::Button::Ok);
+    w->ExportExcel(true);
+    ASSERT_TRUE(office.count() > 0 || office.wait(kl::test::kWaitMs));
+    ASSERT_TRUE(office.last().at(1).toBool());
+    const QString xlsx = office.last().at(0).toString();
+    EXPECT_TRUE(xlsx.endsWith(QLatin1String("-140509.xlsx"))) << xlsx.toStdString();
+    EXPECT_EQ(opened.value(opened.size() - 1), QUrl::fromLocalFile(xlsx));
+    EXPECT_TRUE(bytes(xlsx).startsWith("PK\x03\x04"));
+    for (const auto& a : dialogs.asked())
+        EXPECT_NE(a.icon, ui::Icon::Warning) << a.text.toStdString();
+    // The cells, read back from the workbook's shared strings.
+    const QString strings = sheetStrings(xlsx);
+    EXPECT_TRUE(strings.contains(QStringLiteral("Ivan Smirnov"))) << strings.left(400).toStdString();
+    EXPECT_TRUE(strings.contains(QStringLiteral("Tula, Russia")));
+    EXPECT_FALSE(strings.contains(QLatin1Char('<')));
+
+    // A place the workbook cannot go (its folder is a file): one warning in
+    // the interface's language, no file.
+    const QString blocked = dir.path() + QStringLiteral("/blocked");
+    ASSERT_TRUE(kl::test::writeBytes(blocked, "a file"));
+    const QString target = blocked + QStringLiteral("/card.xlsx");
+    dialogs.clearAsked();
+    dialogs.answer(ui::Button::Ok);
+    w->ExportExcel(false, target);
+    ASSERT_TRUE(office.wait(kl::test::kWaitMs));
+    EXPECT_FALSE(office.last().at(1).toBool());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked().front().icon, ui::Icon::Warning);
+    EXPECT_EQ(dialogs.asked().front().text,
+              QStringLiteral("The file %1 could not be written.").arg(QDir::toNativeSeparators(blocked)));
+}
+
+// The workbook of a report of many pages is written off the window's thread,
+// with the progress window's Cancel: a cancelled one leaves no file and says
+// nothing; a whole one holds the report's last person.
+TEST_F(PreviewTest, TheWorkbookOfALargeReportCanBeCancelled)
+{
+    qputenv("KINLOOM_SOFFICE", (dir.path() + QStringLiteral("/no/soffice")).toLocal8Bit());
+    auto restore = qScopeGuard([] { qunsetenv("KINLOOM_SOFFICE"); });
+    const int youngest = fillPedigree(dmMain->ADOConnection, 9);
+    auto w = preview(QStringLiteral("PERS1"), youngest, QStringLiteral("M"));
+    ASSERT_GT(w->ReportPages.size(), 1) << "a report of many pages";
+    QSignalSpy office(w.get(), &TfmPreview::officeExported);
+    const QString target = dir.path() + QStringLiteral("/saved/ancestors.xlsx");
+    dialogs.clearAsked();
+    w->ExportExcel(false, target);
+    auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("pdOffice"));
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->labelText(), QStringLiteral("Export document in MS Excel\nancestors.xlsx"));
+    EXPECT_FALSE(w->bnExportExcel->isEnabled());
+    Q_EMIT progress->canceled(); // what its Cancel button sends
+    ASSERT_TRUE(office.count() > 0 || office.wait(kl::test::kWaitMs));
+    EXPECT_FALSE(office.last().at(1).toBool());
+    EXPECT_TRUE(w->bnExportExcel->isEnabled());
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/saved")));
+
+    w->ExportExcel(false, target);
+    ASSERT_TRUE(office.wait(kl::test::kConversionWaitMs));
+    ASSERT_TRUE(office.last().at(1).toBool());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(dialogs.asked().empty());
+    const QString strings = sheetStrings(target);
+    EXPECT_TRUE(strings.contains(QStringLiteral("Ancestor511 Orlova"))) << strings.right(400).toStdString();
+    // Only the workbook: nothing of its making is left beside it.
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/saved")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("ancestors.xlsx")});
 }
 
 // The preview after a build in each language: the report, the ribbon with its

@@ -2,6 +2,7 @@
 
 #include "charts/export/ChartCommand.h"
 
+#include "common/strings/CountedText.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/FormatText.h"
@@ -351,7 +352,7 @@ void TfmPrintPreview::UpdatePreview()
     const QString orient = GetUIString(l.landscape ? LocRes::sLandscape : LocRes::sPortrait);
     QString pages = formatText(GetUIString(LocRes::sPageNumbers), {QString::number(PageCount), QString::number(RowCount), QString::number(ColCount)});
     if (LeftOutCount > 0)
-        pages += QStringLiteral("; ") + formatText(GetUIString(LocRes::sEmptyPagesLeftOut), {QString::number(LeftOutCount)});
+        pages += QStringLiteral("; ") + formatText(countedText(LocRes::sEmptyPagesLeftOut, LeftOutCount), {QString::number(LeftOutCount)});
     bnInfo->setText(pages);
     bnInfoPaper->setText(formatText(GetUIString(LocRes::sFormatScale), {paper, orient, QString::number(static_cast<int>(g.scale))}));
     showPicture();

@@ -10,11 +10,11 @@ namespace kl {
 
 class RunFolder;
 
-// What a long piece of work (an import, a copy, a merge, a site build, a PDF save) is
+// What a long piece of work (an import, a copy, a merge, a site build, a report file's save) is
 // doing, kept in the data folder while it runs so that the next start can
 // clear what a killed run left and say what became of it.
 struct WorkNote {
-    QString kind;       // "import", "copy", "merge", "site", "sync", "pdf"
+    QString kind;       // "import", "copy", "merge", "site", "sync"; "pdf", "doc", "xls", "xlsx" (a report's file)
     QString subject;    // what the user worked from: the GEDCOM file's name, the source project's name; the file a PDF save writes
     QString target;     // the project or folder it makes or changes, as the user knows it
     QString buildFile;  // a new project's file while it is built under its temporary name

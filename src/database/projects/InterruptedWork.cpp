@@ -123,6 +123,9 @@ QString told(const WorkNote& n, bool lost)
     // the start removes) and takes its own only when whole.
     if (n.kind == QLatin1String("pdf"))
         return text::Format(GetUIString(sWorkPdfLost), {n.subject});
+    // So are a report's Word and Excel files.
+    if (n.kind == QLatin1String("doc") || n.kind == QLatin1String("xls") || n.kind == QLatin1String("xlsx"))
+        return text::Format(GetUIString(sWorkReportFileLost), {n.subject});
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "database/reminders/Reminders.h"
 
+#include "common/strings/CountedText.h"
 #include "common/strings/UIStrings.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -220,7 +221,7 @@ QString reminderWhenText(int daysLeft)
 {
     if (daysLeft <= 0)
         return GetUIString(sToday);
-    const LocRes key = daysLeft == 1 ? sInDays2 : daysLeft <= 4 ? sInDays : sInDays3;
+    const LocRes key = countedKey(daysLeft, sInDays2, sInDays, sInDays3);
     return text::Format(GetUIString(key), {daysLeft});
 }
 
@@ -230,7 +231,7 @@ QString reminderText(const TNotifyData& r, bool living, const PersonContacts& co
     lines << GetUIString(sPersEvent) + QStringLiteral(": ") + r.typeName;
     lines << GetUIString(sWhen) + QStringLiteral(": ") + reminderWhenText(r.daysLeft);
     lines << GetUIString(sEventDate) + QStringLiteral(": ") + r.eventDate.toString(QStringLiteral("dd.MM.yyyy"));
-    lines << text::Format(GetUIString(sYearsLater), {r.years});
+    lines << text::Format(countedText(sYearsLater, r.years), {r.years});
     QString text = lines.join(QStringLiteral("\r\n"));
     if (living)
         text += QStringLiteral("\r\n") + contacts.phones + QStringLiteral("\r\n") + contacts.emails;

@@ -1,5 +1,6 @@
 #include "editors/eventtypes/TfmEventType.h"
 
+#include "common/strings/CountedText.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
@@ -482,7 +483,7 @@ void TfmEventType::bnDelFieldClick(int row)
                                 {{{}, f.EVEN_TYPE_FIELD_ID}});
         const int count = n.empty() ? 0 : n[0].toInt();
         if (count > 0
-            && ui::messageBox(text::Format(GetUIString(LocRes::sWarnEvenType5), {count}), GetUIString(LocRes::sConfirmation),
+            && ui::messageBox(text::Format(countedText(LocRes::sWarnEvenType5, count), {count}), GetUIString(LocRes::sConfirmation),
                               ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::No, this)
                    != ui::Button::Yes)
             return;

@@ -3,6 +3,7 @@
 #include "editors/ResnButton.h"
 #include "editors/UnionCaptions.h"
 
+#include "common/strings/CountedText.h"
 #include "common/MainState.h"
 #include "common/dates/DateField.h"
 #include "common/dates/TcxDateEditM.h"
@@ -447,7 +448,7 @@ bool TfmFam::checkDuplicates(int husband, int wife)
     ui::Task task;
     task.caption = GetUIString(LocRes::sWarning);
     task.title = GetUIString(LocRes::sWarnFam1);
-    task.text = text::Format(GetUIString(LocRes::sWarnFam2), {static_cast<int>(found.size())});
+    task.text = text::Format(countedText(LocRes::sWarnFam2, static_cast<qint64>(found.size())), {static_cast<int>(found.size())});
     task.buttons = ui::Button::Yes | ui::Button::No | ui::Button::Cancel;
     task.defaultButton = ui::Button::Cancel;
     task.icon = ui::Icon::Warning;

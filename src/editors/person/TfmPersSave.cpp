@@ -4,6 +4,7 @@
 #include "editors/person/TfmPers.h"
 #include "editors/StoredText.h"
 
+#include "common/strings/CountedText.h"
 #include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateClock.h"
@@ -108,7 +109,7 @@ bool TfmPers::checkDuplicates()
     if (found.empty())
         return true;
     const int n = static_cast<int>(found.size());
-    const LocRes textKey = n == 1 ? LocRes::sWarnPers14 : n <= 4 ? LocRes::sWarnPers15 : LocRes::sWarnPers16;
+    const LocRes textKey = countedKey(n, LocRes::sWarnPers14, LocRes::sWarnPers15, LocRes::sWarnPers16);
     const QString question = GetUIString(fMode == ModeNew ? LocRes::sWarnPers11 : LocRes::sWarnPers12);
     const QString text = text::Format(GetUIString(textKey), {n, question});
     QString list;

@@ -2,6 +2,7 @@
 #include "editors/reference/ReferenceFields.h"
 #include "editors/reference/ShowReferenceEditor.h"
 
+#include "common/strings/CountedText.h"
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
@@ -167,7 +168,7 @@ bool TfmDynasty::save()
         ui::Task task;
         task.caption = GetUIString(LocRes::sWarning);
         task.title = GetUIString(LocRes::sWarnPers13);
-        task.text = text::Format(GetUIString(LocRes::sWarnDyna14),
+        task.text = text::Format(countedText(LocRes::sWarnDyna14, static_cast<qint64>(same.size())),
                                  {static_cast<int>(same.size()), GetUIString(isNew ? LocRes::sWarnDynaAdd : LocRes::sWarnDynaRename)});
         task.buttons = ui::Button::Yes | ui::Button::No | ui::Button::Cancel;
         task.defaultButton = ui::Button::Cancel;

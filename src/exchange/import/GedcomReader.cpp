@@ -2,6 +2,7 @@
 
 #include "exchange/import/Gedcom7Rows.h"
 
+#include "common/strings/CountedText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/ValueText.h"
 #include "exchange/import/CodePageChoice.h"
@@ -651,7 +652,7 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
         throw NotGedcom(notGedcomText());
     ended_ = true;
     if (badLines_ > kMaxListedBadLines)
-        notes_.push_back({lineNo_, text::Format(GetUIString(sImportBadLinesMore), {badLines_ - kMaxListedBadLines})});
+        notes_.push_back({lineNo_, text::Format(countedText(sImportBadLinesMore, badLines_ - kMaxListedBadLines), {badLines_ - kMaxListedBadLines})});
     finishRecord(rows);
     if (rowCount_ == 0 || !lastRowEnds_)
         notes_.push_back({lineNo_, text::Format(GetUIString(sImportTruncated), {lineNo_})});

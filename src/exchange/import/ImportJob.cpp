@@ -162,7 +162,7 @@ QStringList listedNotes(std::initializer_list<const std::vector<ImportNote>*> li
     for (const auto* list : lists)
         for (const ImportNote& n : *list) {
             if (n.missingFile && missingFiles > 1) {
-                out << text::Format(GetUIString(sImportMediaMissingCount), {missingFiles});
+                out << text::Format(countedText(sImportMediaMissingCount, missingFiles), {missingFiles});
                 missingFiles = 0;
             }
             if (n.tag.isEmpty()) {

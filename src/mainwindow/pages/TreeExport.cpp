@@ -1,5 +1,6 @@
 #include "mainwindow/pages/TreeExport.h"
 
+#include "common/strings/CountedText.h"
 #include "common/report/ShowTrace.h"
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
@@ -39,7 +40,7 @@ void reportTableExport(QWidget* parent, const ui::GridExportResult& result)
 {
     if (result.cutCells <= 0)
         return;
-    ui::messageBox(formatText(GetUIString(sSaveAsCellsCut), {QString::number(result.cutCells)}), GetUIString(sWarning),
+    ui::messageBox(formatText(countedText(sSaveAsCellsCut, result.cutCells), {QString::number(result.cutCells)}), GetUIString(sWarning),
                    static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok, parent);
 }
 

@@ -1,10 +1,15 @@
 #include "reports/preview/OfficeExport.h"
 
+#include "common/strings/CountedText.h"
+#include "common/strings/FormatText.h"
+#include "common/strings/UIStrings.h"
 #include "common/utils/OutputFolder.h"
 #include "platform/core/Error.h"
 #include "reports/preview/OfficeSafeCopy.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +19,9 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -67,7 +75,57 @@ QString officeVersion(const QString& program)
     return {};
 }
 
+QString said(LocRes id, const QStringList& args = {})
+{
+    return formatText(GetUIString(id), args);
+}
+
 } // namespace
+
+QString placeWrittenFile(const QString& written, const QString& target)
+{
+    const QFileInfo to(target);
+    if (!QDir().mkpath(to.absolutePath()))
+        return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(to.absolutePath()), QString()}).trimmed();
+    if ((to.exists() || to.isSymLink()) && !QFile::remove(target))
+        return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed();
+    // Another disk cannot take a rename: the file is copied there.
+    if (!QFile::rename(written, target) && !QFile::copy(written, target))
+        return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed();
+    return {};
+}
+
+qint64 processGroupCpuTicks(qint64 group)
+{
+    qint64 ticks = 0;
+#ifdef Q_OS_LINUX
+    // Fields after the command's closing parenthesis: state, parent, group,
+    // ..., user and system time, then the same for waited-for children.
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        bool numeric = false;
+        (void)QStringView(dir).mid(6).toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile f(dir + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.read(4096);
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 15 || fields[2].toLongLong() != group)
+            continue;
+        for (int i = 11; i <= 14; ++i)
+            ticks += fields[i].toLongLong();
+    }
+#else
+    Q_UNUSED(group);
+#endif
+    return ticks;
+}
 
 void prepareOfficeProfile(const QString& profile, const QString& program)
 {
@@ -183,7 +241,7 @@ bool OfficeConversion::isRunning() const
 }
 
 void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const QString& target, const OfficePage& page,
-                             int timeoutMs)
+                             int stallMs)
 {
     if (!ended_)
         return;
@@ -194,12 +252,12 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
         QMetaObject::invokeMethod(this, [this, error] { end(error); }, Qt::QueuedConnection);
     };
     if (conversionRunning()) {
-        fail(QStringLiteral("LibreOffice is still writing another file."));
+        fail(said(LocRes::sOfficeBusy));
         return;
     }
     const QString program = officeProgram();
     if (program.isEmpty()) {
-        fail(QStringLiteral("LibreOffice is not installed."));
+        fail(said(LocRes::sExportOfficeMissing, {missingOfficePackage(kind)}));
         return;
     }
     conversionRunning() = true;
@@ -207,7 +265,7 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
     pid_ = 0;
     QFile report(reportFile);
     if (!report.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("Cannot read \"%1\". %2").arg(reportFile, report.errorString()));
+        fail(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(reportFile), report.errorString()}));
         return;
     }
     // Beside the report, so that its pictures are found; a name of its own.
@@ -218,21 +276,21 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
     const QByteArray text =
         officeSafeCopy(QString::fromUtf8(officeSource(report.readAll(), kind, page)), folder).toUtf8();
     if (!source_->open() || source_->write(text) != text.size() || !source_->flush()) {
-        fail(QStringLiteral("Cannot write \"%1\". %2").arg(source_->fileName(), source_->errorString()));
+        fail(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(source_->fileName()), source_->errorString()}));
         return;
     }
     source_->close();
     QString work;
     try {
         work = outputSubFolder(QStringLiteral("office"), false);
-    } catch (const Error& e) {
-        fail(e.message());
+    } catch (const Error&) {
+        fail(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed());
         return;
     }
     prepareOfficeProfile(work + QStringLiteral("/profile"), program);
     outDir_ = std::make_unique<QTemporaryDir>(work + QStringLiteral("/job-XXXXXX"));
     if (!outDir_->isValid()) {
-        fail(QStringLiteral("Cannot create a folder in \"%1\".").arg(work));
+        fail(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(work), QString()}).trimmed());
         return;
     }
     const QString filter = kind == OfficeKind::Word    ? QStringLiteral("doc:MS Word 97")
@@ -271,14 +329,25 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
     connect(process_, &QProcess::finished, this, &OfficeConversion::processEnded);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
-            end(QStringLiteral("LibreOffice could not be started: %1").arg(process_->errorString()));
+            end(said(LocRes::sOfficeNotStarted, {process_->errorString()}));
     });
+    // A large report takes LibreOffice minutes: it is stopped only when it
+    // has used no processor time for `stallMs`.
     timer_ = new QTimer(this);
-    timer_->setSingleShot(true);
-    connect(timer_, &QTimer::timeout, this, [this, timeoutMs] {
-        end(QStringLiteral("LibreOffice did not finish within %1 seconds.").arg(timeoutMs / 1000));
+    auto lastMove = std::make_shared<QElapsedTimer>();
+    lastMove->start();
+    auto lastTicks = std::make_shared<qint64>(-1);
+    connect(timer_, &QTimer::timeout, this, [this, stallMs, lastMove, lastTicks] {
+        const qint64 ticks = pid_ > 0 ? processGroupCpuTicks(pid_) : 0;
+        if (ticks != *lastTicks) {
+            *lastTicks = ticks;
+            lastMove->start();
+        } else if (lastMove->elapsed() >= stallMs) {
+            end(formatText(countedText(LocRes::sOfficeStalled, stallMs / 1000),
+                           {QString::number(stallMs / 1000), QDir::toNativeSeparators(target_)}));
+        }
     });
-    timer_->start(timeoutMs);
+    timer_->start(std::clamp(stallMs / 4, 50, 1000));
     process_->start();
     // Known at once on this platform, else when the start is told.
     pid_ = process_->processId();
@@ -297,26 +366,12 @@ void OfficeConversion::processEnded()
         + QLatin1Char('.') + extensionOf(kind_);
     const QFileInfo written(output);
     if (process_->exitStatus() != QProcess::NormalExit || !written.isFile() || written.size() == 0) {
-        const QString said = QString::fromLocal8Bit(process_->readAll()).trimmed().left(kMaxMessage);
-        end(QStringLiteral("LibreOffice could not write the file \"%1\".").arg(target_)
-            + (said.isEmpty() ? QString() : QLatin1Char('\n') + said));
+        const QString own = QString::fromLocal8Bit(process_->readAll()).trimmed().left(kMaxMessage);
+        end(said(LocRes::sOfficeNotWritten, {QDir::toNativeSeparators(target_)})
+            + (own.isEmpty() ? QString() : QLatin1Char('\n') + own));
         return;
     }
-    const QFileInfo to(target_);
-    if (!QDir().mkpath(to.absolutePath())) {
-        end(QStringLiteral("Cannot create the folder of \"%1\".").arg(target_));
-        return;
-    }
-    if ((to.exists() || to.isSymLink()) && !QFile::remove(target_)) {
-        end(QStringLiteral("Cannot replace \"%1\".").arg(target_));
-        return;
-    }
-    // Another disk cannot take a rename: the file is copied there.
-    if (!QFile::rename(output, target_) && !QFile::copy(output, target_)) {
-        end(QStringLiteral("Cannot write \"%1\".").arg(target_));
-        return;
-    }
-    end({});
+    end(placeWrittenFile(output, target_));
 }
 
 void OfficeConversion::stopProcess()

@@ -40,6 +40,15 @@ QString officeProgram();
 // LibreOffice has that part.
 QString missingOfficePackage(OfficeKind kind);
 
+// Puts a file written elsewhere at `target` (its folder made, an earlier
+// file replaced; copied where a rename cannot reach). The error in the
+// interface's language, empty when it is in place.
+QString placeWrittenFile(const QString& written, const QString& target);
+
+// The processor time (in clock ticks) used so far by the processes of a
+// process group, the waited-for children of each included; 0 where unknown.
+qint64 processGroupCpuTicks(qint64 group);
+
 // Readies a new LibreOffice profile folder for `program` (nothing when it
 // exists): it is told which version it has seen, since without that every
 // start counts as the first after an upgrade and LibreOffice runs its
@@ -61,10 +70,12 @@ public:
     static bool busy();
 
     // Starts writing `target` from `reportFile`; finished() follows, also on
-    // a failure to start. An earlier file at `target` is replaced only when
-    // the new one is complete. Seconds before the run is ended: `timeoutMs`.
+    // a failure to start, with an error in the interface's language. An
+    // earlier file at `target` is replaced only when the new one is
+    // complete. The run is ended when LibreOffice has used no processor time
+    // for `stallMs`, however long it works.
     void start(OfficeKind kind, const QString& reportFile, const QString& target, const OfficePage& page,
-               int timeoutMs = 180000);
+               int stallMs = 120000);
     void cancel();
     bool isRunning() const;
 

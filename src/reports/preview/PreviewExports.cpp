@@ -14,6 +14,7 @@
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/preview/OfficeExport.h"
+#include "reports/preview/SheetExport.h"
 #include "reports/preview/TfmPreview.h"
 
 #include <QDateTime>
@@ -25,6 +26,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 namespace kl {
 
@@ -147,8 +149,14 @@ bool TfmPreview::officeReady(OfficeKind kind)
 
 void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
 {
-    if (!hasReport() || office_)
+    if (!hasReport() || office_ || sheet_)
         return;
+    // A workbook of the program's own needs no LibreOffice: "In MS Excel",
+    // and a Save As under a name of that format.
+    if (kind == OfficeKind::Excel && (name.isEmpty() || name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))) {
+        exportSheet(show, name.isEmpty() ? keptReport(QStringLiteral("xlsx")) : name);
+        return;
+    }
     if (!officeReady(kind))
         return;
     const QString ext = kind == OfficeKind::Word ? QStringLiteral("doc")
@@ -163,43 +171,86 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     page.pageWord = GetUIString(LocRes::sPage);
     page.ofWord = GetUIString(LocRes::sPageOf);
     office_ = new OfficeConversion(this);
-    if (kind == OfficeKind::Pdf)
-        notePdfSave(target);
-    StartWait();
-    startProgress(officeProgress_, "pdOffice",
-                  formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}), [this] {
-                      if (office_)
-                          office_->cancel();
-                  });
+    noteFileSave(ext, target);
+    startFileProgress(formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}));
     connect(office_, &OfficeConversion::finished, this, [this, kind, show](const QString& written, const QString& error) {
         office_->deleteLater();
         office_ = nullptr;
-        pdfNote_.reset();
-        officeProgress_->reset();
-        officeProgress_->hide();
-        StopWait();
-        updateCommands();
-        if (error.isEmpty()) {
-            if (show)
-                openOrTell(written);
-        } else if (error != QLatin1String("cancelled")) {
-            ShowTrace(Error(error));
-        }
-        if (kind == OfficeKind::Pdf)
-            Q_EMIT pdfExported(written, error.isEmpty());
-        else
-            Q_EMIT officeExported(written, error.isEmpty());
+        fileExportEnded(kind, show, written, error);
     });
     office_->start(kind, ReportFile, target, page);
     updateCommands();
 }
 
-void TfmPreview::notePdfSave(const QString& target)
+void TfmPreview::exportSheet(bool show, const QString& target)
+{
+    sheet_ = new SheetExport(this);
+    noteFileSave(QStringLiteral("xlsx"), target);
+    startFileProgress(GetUIString(LocRes::sExportExcelHint) + QLatin1Char('\n') + QFileInfo(target).fileName());
+    connect(sheet_, &SheetExport::progress, officeProgress_, [this](int percent) {
+        officeProgress_->setRange(0, 100);
+        officeProgress_->setValue(percent);
+    });
+    connect(sheet_, &SheetExport::finished, this, [this, show](const QString& written, const QString& error) {
+        sheet_->deleteLater();
+        sheet_ = nullptr;
+        fileExportEnded(OfficeKind::Excel, show, written, error);
+    });
+    sheet_->start(ReportFile, target);
+    updateCommands();
+}
+
+void TfmPreview::startFileProgress(const QString& label)
+{
+    StartWait();
+    startProgress(officeProgress_, "pdOffice", label, [this] {
+        if (office_)
+            office_->cancel();
+        if (sheet_)
+            sheet_->cancel();
+    });
+    // Shown once the file takes longer than the delay, with its Cancel.
+    QTimer::singleShot(ProgressDelay, officeProgress_, [this] {
+        if (office_ || sheet_)
+            officeProgress_->show();
+    });
+}
+
+void TfmPreview::fileExportEnded(OfficeKind kind, bool show, const QString& written, const QString& error)
+{
+    fileNote_.reset();
+    officeProgress_->reset();
+    officeProgress_->hide();
+    StopWait();
+    updateCommands();
+    if (error.isEmpty()) {
+        if (show)
+            openOrTell(written);
+    } else if (error != QLatin1String("cancelled")) {
+        // A known failure, told in the interface's language.
+        ui::messageBox(error, GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
+                       ui::Button::Ok, this);
+    }
+    if (kind == OfficeKind::Pdf)
+        Q_EMIT pdfExported(written, error.isEmpty());
+    else
+        Q_EMIT officeExported(written, error.isEmpty());
+}
+
+void TfmPreview::tellNotWritten(const QString& target)
+{
+    // A known failure: a message in the interface's language, not the error report.
+    ui::messageBox(formatText(GetUIString(LocRes::sOfficeFileFailed), {QDir::toNativeSeparators(target), QString()}).trimmed(),
+                   GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok,
+                   this);
+}
+
+void TfmPreview::noteFileSave(const QString& kind, const QString& target)
 {
     WorkNote note;
-    note.kind = QStringLiteral("pdf");
+    note.kind = kind;
     note.subject = QDir::toNativeSeparators(target);
-    pdfNote_ = std::make_unique<WorkRecord>(note);
+    fileNote_ = std::make_unique<WorkRecord>(note);
 }
 
 void TfmPreview::openOrTell(const QString& file)
@@ -265,13 +316,8 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
                        ui::Button::Ok, this);
     }
     const QString target = name.isEmpty() ? keptReport(QStringLiteral("pdf")) : name;
-    try {
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            throw Error(QStringLiteral("Cannot create the folder of \"%1\".").arg(target));
-        if (QFileInfo::exists(target) && !QFile::remove(target))
-            throw Error(QStringLiteral("Cannot replace \"%1\".").arg(target));
-    } catch (const std::exception& e) {
-        ShowTrace(e);
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || (QFileInfo::exists(target) && !QFile::remove(target))) {
+        tellNotWritten(target);
         return;
     }
     withWholeReport([this, target, show](web::BrowserView* view) {
@@ -280,14 +326,14 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
             if (path != target)
                 return;
             done->deleteLater();
-            pdfNote_.reset();
+            fileNote_.reset();
             if (!ok)
-                ShowTrace(Error(QStringLiteral("Cannot write the PDF file \"%1\".").arg(target)));
+                tellNotWritten(target);
             else if (show)
                 openOrTell(target);
             Q_EMIT pdfExported(target, ok);
         });
-        notePdfSave(target);
+        noteFileSave(QStringLiteral("pdf"), target);
         view->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                              QPageLayout::Millimeter));
     });

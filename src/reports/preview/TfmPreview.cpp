@@ -26,6 +26,7 @@
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportQuery.h"
 #include "reports/preview/OfficeExport.h"
+#include "reports/preview/SheetExport.h"
 #include "reports/preview/PreviewPages.h"
 #include "reports/setup/TfmReportSetup.h"
 
@@ -238,6 +239,12 @@ TfmPreview::~TfmPreview()
         // LibreOffice ends with the window.
         delete office_;
         office_ = nullptr;
+        StopWait();
+    }
+    if (sheet_) {
+        // The workbook's thread is stopped and waited for.
+        delete sheet_;
+        sheet_ = nullptr;
         StopWait();
     }
     removeReportPages(ReportPages);
@@ -913,7 +920,7 @@ bool TfmPreview::hasReport() const
 
 void TfmPreview::updateCommands()
 {
-    const bool has = hasReport() && !buildThread_ && !office_;
+    const bool has = hasReport() && !buildThread_ && !office_ && !sheet_;
     for (QAction* a : {bnPrint, bnPrintSetup, bnSaveAs, bnExportWord, bnExportExcel, bnExportPDF, bnExportEI})
         a->setEnabled(has);
 }

@@ -31,6 +31,7 @@ class BrowserView;
 namespace kl {
 
 class OfficeConversion;
+class SheetExport;
 class WorkRecord;
 enum class OfficeKind;
 
@@ -182,10 +183,19 @@ private:
     std::shared_ptr<BuildResult> buildResult_;
     bool rebuildPending_ = false;
     OfficeConversion* office_ = nullptr;
-    // Says at the next start, should the program die while a PDF is
-    // written, that the file was not saved.
-    std::unique_ptr<WorkRecord> pdfNote_;
-    void notePdfSave(const QString& target);
+    SheetExport* sheet_ = nullptr;
+    // The note of a report file being saved ("pdf", "doc", "xls", "xlsx"):
+    // a save killed midway is told at the next start.
+    std::unique_ptr<WorkRecord> fileNote_;
+    void noteFileSave(const QString& kind, const QString& target);
+    // The workbook written by the program itself, with the same progress
+    // dialog and Cancel.
+    void exportSheet(bool show, const QString& target);
+    void startFileProgress(const QString& label);
+    void tellNotWritten(const QString& target);
+    // A Word, Excel or PDF file's export ended: the file shown when asked, a
+    // failure told, the commands back.
+    void fileExportEnded(OfficeKind kind, bool show, const QString& written, const QString& error);
     QProgressDialog* officeProgress_ = nullptr;
     int page_ = -1;
     web::BrowserView* wholeView_ = nullptr;
