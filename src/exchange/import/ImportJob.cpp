@@ -97,7 +97,7 @@ const QStringList& clearedTables()
         QStringLiteral("PERS_HIST"),      QStringLiteral("PERS_NAME"),       QStringLiteral("PERS_NAME_SOUR"),
         QStringLiteral("PERS_SOUR"),      QStringLiteral("PLACE"),           QStringLiteral("PLACE_NAME"),
         QStringLiteral("REPO"),           QStringLiteral("SOUR"),            QStringLiteral("SOUR_HIST"),
-        QStringLiteral("SUBMITTER")};
+        QStringLiteral("SUBMITTER"),      QStringLiteral("GEDCOM_LINES")};
     return tables;
 }
 
@@ -422,8 +422,11 @@ ImportResult runImport(const ImportOptions& o)
                  QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
             if (!o.newProject && o.clearTarget)
                 for (const QString& table : clearedTables())
-                    if (target.tableExists(table))
+                    if (target.tableExists(table)) {
                         target.exec(QStringLiteral("DELETE FROM ") + table);
+                        if (o.restartNumbers)
+                            target.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {{{}, table}});
+                    }
             firstPerson = target.scalar(QStringLiteral("SELECT COALESCE(MAX(PERS_ID), 0) + 1 FROM PERS")).toLongLong();
         };
 
