@@ -102,4 +102,31 @@ TEST_F(ImportFixture, FreeNameTypeDoesNotDoubleTheName)
         << exported.join(QLatin1Char('\n')).toStdString();
 }
 
+// An event of the writer's own kind goes back with the words its TYPE had,
+// in a Russian project too, not in the project's language.
+TEST_F(ImportFixture, EventTypesGoBackInTheFilesWords)
+{
+    const QByteArray file = "0 HEAD\n1 SOUR FTM\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+                            "0 @I1@ INDI\n1 NAME Ole /Hansen/\n1 SEX M\n1 EVEN\n2 TYPE Comment\n2 DATE 1900\n"
+                            "1 EVEN\n2 TYPE Language spoken\n2 DATE 1910\n1 EVEN\n2 TYPE Inquest\n2 DATE 1920\n"
+                            "1 EVEN\n2 TYPE Death of Spouse\n2 DATE 1930\n0 TRLR\n";
+    const auto typeLines = [](const QStringList& lines) {
+        QStringList out;
+        for (const QString& l : lines)
+            if (l.startsWith(QLatin1String("2 TYPE ")))
+                out << l;
+        return out;
+    };
+    for (const int lang : {1, 2}) {
+        SCOPED_TRACE(lang);
+        const QString name = QStringLiteral("Types%1").arg(lang);
+        gedcom::ImportOptions o = options(write(name + QStringLiteral(".ged"), file), name, lang);
+        ASSERT_TRUE(runGedcomImport(o).ok);
+        target.close();
+        target.open(o.details.file);
+        EXPECT_EQ(typeLines(gedcomFileLines(exportFile(name + QStringLiteral("-out.ged")))),
+                  typeLines(QString::fromUtf8(file).split(QLatin1Char('\n'))));
+    }
+}
+
 } // namespace kl::test

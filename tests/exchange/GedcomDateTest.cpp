@@ -74,6 +74,11 @@ const DateCase kDates[] = {
     {"12345", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "12345"},
     {"BET 1850", 0, 0, {0, 2, 1, -1, -1, -1, 1, -1, -1, -1}, "BET 1850"},
     {"   ", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, ""},
+    // An interpreted date: its date, and the phrase after it in the text.
+    {"INT 5 JAN 1901 (as the census gives it)", 0, 0, {0, 1, 1, 5, 1, 1901, -1, -1, -1, -1}, "05.01.1901 (as the census gives it)"},
+    {"int 1652/53 (Candlemas)", 0, 0, {0, 1, 1, -1, -1, 1653, -1, -1, -1, -1}, "1652/53 (Candlemas)"},
+    {"INT 32 JAN 1901 (no such day)", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "INT 32 JAN 1901 (no such day)"},
+    {"INT 1901", 0, 0, {0, 1, 1, -1, -1, -1, -1, -1, -1, -1}, "INT 1901"},
 };
 
 } // namespace
@@ -98,7 +103,7 @@ TEST(GedcomDate, ValuesKeptAsTextAreTold)
     const std::pair<const char*, bool> cases[] = {
         {"1076 OR 1088", true}, {"ON BEF 969", true}, {"32 JAN 1850", true}, {"BET 1850", true},
         {"@#DFRENCH R@ 2 PLUV 1", true}, {"(spring 1900)", false}, {"21 JAN 1652/53", false}, {"ABT 1850", false},
-        {"BET 1850 AND 1860", false}, {"", false},
+        {"BET 1850 AND 1860", false}, {"", false}, {"INT 1901", true}, {"INT 5 JAN 1901 (census)", false},
     };
     for (const auto& [value, kept] : cases) {
         bool told = !kept;

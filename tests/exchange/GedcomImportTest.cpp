@@ -66,6 +66,23 @@ TEST_F(GedcomImport, ExistingTargetKeepsItsRowsWhenTheFileIsNotGedcom)
     EXPECT_EQ(count(QStringLiteral("PERS")), 1);
 }
 
+// An emptied target keeps nothing of the file it held, the lines kept from
+// that file included: else its whole records would leave with the next export.
+TEST_F(GedcomImport, EmptiedTargetKeepsNoLinesOfTheFileBefore)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n1 _HEAL good\n0 @X1@ _PLAC\n1 NAME Old town\n")).ok);
+    ASSERT_EQ(count(QStringLiteral("GEDCOM_LINES")), 2);
+    const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+    target.close();
+    gedcom::ImportOptions o;
+    o.newProject = false;
+    o.targetProjectId = projId;
+    o.clearTarget = true;
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME New /One/\n1 _HIST moved\n"), &o, QStringLiteral("Second")).ok);
+    target.open(dir->file(QStringLiteral("Imported.kldb")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT LINES FROM GEDCOM_LINES")), QStringList{QStringLiteral("1 _HIST moved")});
+}
+
 TEST_F(GedcomImport, RegistersTheNewProjectWithItsSettings)
 {
     const gedcom::ImportResult r = import(ged("0 @I1@ INDI\n1 NAME Anna /Smith/\n1 SEX F\n"));

@@ -75,6 +75,28 @@ TEST(GedcomValues, DatesTable)
     }
 }
 
+TEST(GedcomValues, EventTypeWordsOfTheFileOrTheName)
+{
+    struct Case {
+        const char* code;
+        const char* name;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"Comment", "Комментарий", "Comment"},
+        {"Language spoken", "Язык общения", "Language spoken"},
+        {"Inquest", "Inquest", "Inquest"},
+        {"An inquest held at the coroner", "An inquest held at the coroner's court", "An inquest held at the coroner's court"},
+        {"BATTLE", "Сражение", "Сражение"},
+        {"_MILT", "Military", "Military"},
+        {"", "Болезнь", "Болезнь"},
+        {"Слушание", "Слушание", "Слушание"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exchange::eventTypeWords(QString::fromUtf8(c.code), QString::fromUtf8(c.name)), QString::fromUtf8(c.words))
+            << c.code;
+}
+
 TEST(GedcomValues, CoordinatesAndTags)
 {
     QLocale::setDefault(QLocale(QLocale::Russian));

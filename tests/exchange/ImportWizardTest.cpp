@@ -231,9 +231,11 @@ TEST_F(ImportWizard, ShowsTheCodePageAndLoadsAgainInAnother)
         EXPECT_TRUE(w.edErrors->toPlainText().contains(QString::fromLatin1(c.listed))) << w.edErrors->toPlainText().toStdString();
         target.close();
         target.open(projects + QStringLiteral("/Family.kldb"));
-        // Emptied first: the persons once.
+        // Emptied first: the persons once, numbered from 1 as in the first load.
         EXPECT_EQ(rows(QStringLiteral("SELECT SURN FROM PERS ORDER BY PERS_ID")).value(0), QString::fromUtf8(c.surname));
-        EXPECT_EQ(count(QStringLiteral("PERS")), 3);
+        EXPECT_EQ(rows(QStringLiteral("SELECT PERS_ID FROM PERS ORDER BY PERS_ID")),
+                  (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        EXPECT_EQ(rows(QStringLiteral("SELECT FAM_ID FROM FAM")), QStringList{QStringLiteral("1")});
         EXPECT_TRUE(w.button(QWizard::FinishButton)->isEnabled());
     }
     EXPECT_EQ(projCount(), registered);

@@ -6,6 +6,7 @@
 #include "common/ui/TScaleImage.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/panels/CitationsPanel.h"
+#include "editors/panels/FileLinesPanel.h"
 #include "places_docs/documents/TfmDoc.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
@@ -242,6 +243,27 @@ TEST_F(DocEditorTest, BackSideNeverOverwritesAndTheOldOneGoesWithTheCommit)
     EXPECT_EQ(QFileInfo(replaced).fileName(), QStringLiteral("Scan(Copy 2)_back.png"));
     EXPECT_EQ(read(replaced), QByteArray("better reverse"));
     EXPECT_EQ(read(foreign), QByteArray("another document's back"));
+}
+
+// A media record of another program's file shows the transcription it
+// carried (pres2020's _TEXT) under "Other data from the file".
+TEST_F(DocEditorTest, OtherDataFromTheFileShownOnItsOwnPage)
+{
+    const int letter = storedPicture(QStringLiteral("Letter 1884.jpg"), 300, 400);
+    const int plain = storedPicture(QStringLiteral("Portrait.jpg"), 300, 400);
+    exec(QStringLiteral("INSERT INTO GEDCOM_LINES (REC_KIND, REC_ID, HOLDER, ORD, LINES) VALUES ('OBJE', ?, '', 2, "
+                        "'1 _TEXT Dear Ellen, the springs have done me good.\n2 CONT Your brother, Thomas')"),
+         {{{}, letter}});
+    TfmDoc d;
+    d.LoadDocument(letter);
+    ASSERT_TRUE(d.fileLines);
+    EXPECT_TRUE(d.lcDocumentGroup2->isTabVisible(d.lcDocumentGroup2->indexOf(d.fileLines)));
+    EXPECT_EQ(d.lcDocumentGroup2->tabToolTip(d.lcDocumentGroup2->indexOf(d.fileLines)), QStringLiteral("Other data from the file"));
+    EXPECT_EQ(d.fileLines->edFileLines->toPlainText(),
+              QStringLiteral("1 _TEXT Dear Ellen, the springs have done me good.\n  2 CONT Your brother, Thomas"));
+    TfmDoc other;
+    other.LoadDocument(plain);
+    EXPECT_FALSE(other.lcDocumentGroup2->isTabVisible(other.lcDocumentGroup2->indexOf(other.fileLines)));
 }
 
 TEST_F(DocEditorTest, ZoomFitAndActualSize)

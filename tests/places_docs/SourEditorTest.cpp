@@ -6,6 +6,7 @@
 #include "places_docs/sources/SourRecords.h"
 #include "places_docs/sources/TfmRepo.h"
 #include "places_docs/sources/TfmSour.h"
+#include "support/Screenshot.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -395,4 +396,40 @@ TEST_F(SourTest, Screenshots)
     r.setPicture(cover);
     QCoreApplication::processEvents();
     EXPECT_TRUE(r.grab().save(folder + QStringLiteral("/repository-editor.png")));
+}
+
+// A source and a repository read from another program's file show the lines
+// kept from it under "Other data from the file"; one without shows no group.
+TEST_F(SourTest, OtherDataFromTheFileShownReadOnly)
+{
+    const int archive = repo(QStringLiteral("Kentucky Historical Society"));
+    const int book = source(QStringLiteral("Fayette County marriage book B"), 1, archive);
+    const int bare = source(QStringLiteral("Family Bible"), 1);
+    // As the import keeps them (a RootsMagic-style source and repository).
+    exec(QStringLiteral("INSERT INTO GEDCOM_LINES (REC_KIND, REC_ID, HOLDER, ORD, LINES) VALUES "
+                        "('SOUR', ?, '', 3, '1 _SUBQ Fayette marriages\n2 _BIBL Fayette County Clerk. Marriage book B.'), "
+                        "('SOUR', ?, 'REPO:1', 1, '2 CALN MF 7741\n3 MEDI Microfilm'), "
+                        "('REPO', ?, '', 2, '1 _MAIL reference@history.ky.gov')"),
+         {{{}, book}, {{}, book}, {{}, archive}});
+    TfmSour& s = openSour(RecordEditor::ModeEdit, book);
+    auto* group = s.findChild<QGroupBox*>(QStringLiteral("gbFileLines"));
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->isVisibleTo(&s));
+    EXPECT_EQ(group->title(), QStringLiteral("Other data from the file"));
+    auto* text = group->findChild<QPlainTextEdit*>(QStringLiteral("edFileLines"));
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("1 _SUBQ Fayette marriages\n  2 _BIBL Fayette County Clerk. Marriage book B.\n\n"
+                                                  "REPO\n  2 CALN MF 7741\n    3 MEDI Microfilm"));
+    s.resize(860, 640);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::saveScreenshot(&s, QStringLiteral("source-editor-file-lines")));
+    EXPECT_FALSE(openSour(RecordEditor::ModeEdit, bare).findChild<QGroupBox*>(QStringLiteral("gbFileLines"))->isVisibleTo(sour.get()));
+
+    TfmRepo& r = openRepo(archive);
+    auto* repoGroup = r.findChild<QGroupBox*>(QStringLiteral("gbFileLines"));
+    ASSERT_TRUE(repoGroup);
+    EXPECT_TRUE(repoGroup->isVisibleTo(&r));
+    EXPECT_EQ(repoGroup->findChild<QPlainTextEdit*>(QStringLiteral("edFileLines"))->toPlainText(),
+              QStringLiteral("1 _MAIL reference@history.ky.gov"));
+    EXPECT_FALSE(openRepo(repo(QStringLiteral("County clerk"))).findChild<QGroupBox*>(QStringLiteral("gbFileLines"))->isVisibleTo(repoEditor.get()));
 }

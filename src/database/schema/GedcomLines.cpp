@@ -1,6 +1,7 @@
 #include "database/schema/GedcomLines.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
 
 namespace kl {
 
@@ -12,6 +13,20 @@ void deleteGedcomLines(db::Connection& c, const char* kind, qint64 id)
         return;
     c.exec(QStringLiteral("DELETE FROM GEDCOM_LINES WHERE REC_KIND = ? AND REC_ID = ?"),
            {{{}, QString::fromLatin1(kind)}, {{}, id}});
+}
+
+std::vector<GedcomLinesRow> gedcomLinesOf(db::Connection& c, const char* kind, qint64 id)
+{
+    std::vector<GedcomLinesRow> out;
+    if (!c.tableExists(QString::fromLatin1(kGedcomLinesTable)))
+        return out;
+    db::Statement st(c, QStringLiteral("SELECT HOLDER, LINES FROM GEDCOM_LINES WHERE REC_KIND = ? AND REC_ID = ? "
+                                       "ORDER BY GEDCOM_LINES_ID"));
+    st.bind(1, QString::fromLatin1(kind));
+    st.bind(2, id);
+    while (st.step())
+        out.push_back({st.text(0), st.text(1)});
+    return out;
 }
 
 } // namespace kl

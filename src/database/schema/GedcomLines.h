@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
+
+#include <vector>
 
 namespace kl::db {
 class Connection;
@@ -32,5 +34,15 @@ inline constexpr const char kGedcomLinesTable[] = "GEDCOM_LINES";
 
 // Deletes the kept lines of one record (`kind` as in REC_KIND).
 void deleteGedcomLines(db::Connection& c, const char* kind, qint64 id);
+
+// One kept row of a record as the record's editor shows it: where it stands
+// (HOLDER) and its lines (LINES).
+struct GedcomLinesRow {
+    QString holder;
+    QString lines;
+};
+// The kept rows of one record in the order they were kept; none when the project has
+// no such table.
+std::vector<GedcomLinesRow> gedcomLinesOf(db::Connection& c, const char* kind, qint64 id);
 
 } // namespace kl

@@ -22,6 +22,7 @@
 #include "editors/PlaceFieldController.h"
 #include "editors/panels/CitationsPanel.h"
 #include "editors/panels/DocumentsPanel.h"
+#include "editors/panels/FileLinesPanel.h"
 #include "editors/search/ShowSearch.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -134,6 +135,8 @@ void TfmFam::buildWindow()
     lcFam->addTab(lcFamGroup1, icon({QStringLiteral("user-info"), QStringLiteral("contact-new")}, QStringLiteral("B")), {});
     lcFam->addTab(lcFamGroup4, icon({QStringLiteral("folder-pictures"), QStringLiteral("image-x-generic")}, QStringLiteral("D")), {});
     lcFam->addTab(lcFamGroup5, icon({QStringLiteral("bookmark-new"), QStringLiteral("document-properties")}, QStringLiteral("S")), {});
+    fileLines = new FileLinesPanel;
+    fileLines->addAsTab(lcFam);
     layout->addWidget(lcFam, 1);
     addButtonRow(layout);
 }
@@ -262,6 +265,7 @@ void TfmFam::Localize()
     lcFam->setTabText(0, s(LocRes::sBasicData));
     lcFam->setTabText(1, s(LocRes::sFotoDocs));
     lcFam->setTabText(2, s(LocRes::sLinksSours));
+    fileLines->Localize();
     lblHusb->setText(s(LocRes::sHusb));
     lblWife->setText(s(LocRes::sWife));
     lblType->setText(s(LocRes::sTypeMarriage));
@@ -384,6 +388,7 @@ void TfmFam::LoadFamily()
 
     documents->load(fFamId);
     sources->load(fFamId);
+    fileLines->load("FAM", fFamId);
     fModified = false;
 }
 

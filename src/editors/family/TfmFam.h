@@ -23,6 +23,7 @@ namespace kl {
 class CitationsPanel;
 class DateField;
 class DocumentsPanel;
+class FileLinesPanel;
 class PersonChoiceEdit;
 class PlaceFieldController;
 class TcxDateEditM;
@@ -61,6 +62,7 @@ public:
     // The shared panels, configured for FAM_DOC and FAM_SOUR.
     DocumentsPanel* documents = nullptr;
     CitationsPanel* sources = nullptr;
+    FileLinesPanel* fileLines = nullptr;
 
     QTabWidget* lcFam = nullptr;
     QWidget* lcFamGroup1 = nullptr; // basic data

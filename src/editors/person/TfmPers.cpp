@@ -8,6 +8,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "editors/PlaceFieldController.h"
+#include "editors/panels/FileLinesPanel.h"
 #include "editors/person/PersonRules.h"
 #include "platform/text/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -126,6 +127,8 @@ void TfmPers::buildWindow()
     lcPersGroup10->addTab(lcPersGroup4, icon({QStringLiteral("folder-pictures"), QStringLiteral("image-x-generic")}, QStringLiteral("D")), {});
     lcPersGroup10->addTab(lcPersGroup5, icon({QStringLiteral("bookmark-new"), QStringLiteral("accessories-dictionary")}, QStringLiteral("S")), {});
     lcPersGroup10->addTab(lcPersGroup9, icon({QStringLiteral("accessories-text-editor")}, QStringLiteral("T")), {});
+    fileLines = new FileLinesPanel;
+    fileLines->addAsTab(lcPersGroup10);
 
     addButtonRow(root);
 }
@@ -498,6 +501,7 @@ void TfmPers::Localize()
     setResn(fResn);
     documents->Localize();
     sources->Localize();
+    fileLines->Localize();
     if (bnOk)
         bnCancel->setText(s(LocRes::sCancel).remove(QLatin1Char('&')));
 }

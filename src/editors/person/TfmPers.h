@@ -35,6 +35,7 @@ class QWidget;
 namespace kl {
 
 class DateField;
+class FileLinesPanel;
 class PlaceFieldController;
 class TcxDateEditM;
 class TcxPlaceEditM;
@@ -176,6 +177,7 @@ public:
     // The person's document links and citations (panels shared with the other editors).
     DocumentsPanel* documents = nullptr;
     CitationsPanel* sources = nullptr;
+    FileLinesPanel* fileLines = nullptr;
     std::vector<EventMemRow> dxMem;
     std::vector<int> dxMemDelete;
     std::vector<EventFieldRow> dxFields;

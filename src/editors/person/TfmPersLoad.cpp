@@ -15,6 +15,7 @@
 #include "database/persons/DisplayNames.h"
 #include "database/relations/RelationSql.h"
 #include "editors/PlaceFieldController.h"
+#include "editors/panels/FileLinesPanel.h"
 #include "editors/person/PersonRules.h"
 #include "platform/core/Error.h"
 #include "platform/settings/Registry.h"
@@ -269,6 +270,7 @@ void TfmPers::LoadPerson()
 
     documents->load(fPersId);
     sources->load(fPersId);
+    fileLines->load("INDI", fPersId);
     fModified = false;
 }
 

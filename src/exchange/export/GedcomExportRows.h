@@ -112,6 +112,7 @@ struct Place {
 
 struct EventType {
     QString code, name;
+    QString typeWords;     // the TYPE of an EVEN line: the file's words a type was made for, else its name
     QByteArray tag;        // the tag of an individual event, or "EVEN"
     bool asTag = false;    // written under its own tag (no TYPE line)
     bool family = false;   // a family event code

@@ -74,6 +74,7 @@ void GedcomRun::loadLookups()
             t.tag = t.asTag ? t.code.toLatin1() : QByteArrayLiteral("EVEN");
             if (t.name.isEmpty())
                 t.name = QStringLiteral("Event");
+            t.typeWords = eventTypeWords(t.code, t.name);
             eventTypes_.insert(s.int64(0), t);
         }
     }

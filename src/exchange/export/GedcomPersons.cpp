@@ -67,7 +67,7 @@ bool GedcomRun::aliasLine(const Statement& n)
 
 void GedcomRun::event(int level, const Event& e, bool family)
 {
-    static const EventType unknown{{}, QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
+    static const EventType unknown{{}, QStringLiteral("Event"), QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
     auto found = eventTypes_.constFind(e.type);
     const EventType& t = found == eventTypes_.constEnd() ? unknown : *found;
     // A family tag only in a family record; every other event of a couple,
@@ -88,7 +88,7 @@ void GedcomRun::event(int level, const Event& e, bool family)
     if (e.twin)
         w_.bytes(level + 1, "_UID", gedcomUid(uidSeed_, 'A', e.twin->id));
     if (!ownTag)
-        w_.line(level + 1, "TYPE", t.name);
+        w_.line(level + 1, "TYPE", t.typeWords);
     date(level + 1, e.dateId);
     place(e.placeId);
     if (!family) {

@@ -202,6 +202,19 @@ QByteArray escapedDate(const QString& text)
         return {};
     return text.toLatin1();
 }
+// The phrase of an interpreted date: an exact Gregorian date whose text ends
+// in words in parentheses after a blank ("05.01.1901 (as the census gives
+// it)"), as the import reads "INT 5 JAN 1901 (...)"; "" for any other.
+QString interpretedPhrase(const GedcomDateRow& r)
+{
+    if (r.style != 0 || r.q1 != 1 || !r.text.endsWith(QLatin1Char(')')))
+        return {};
+    const qsizetype open = r.text.indexOf(QStringLiteral(" ("));
+    if (open <= 0 || r.text.left(open).contains(QLatin1Char('(')))
+        return {};
+    return r.text.mid(open + 2, r.text.size() - open - 3);
+}
+
 } // namespace
 
 QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
@@ -229,6 +242,10 @@ QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
             if (r.q1 >= 0 && r.q1 <= 6)
                 b.add(words[r.q1]);
             oneDate(b, r.style, r.d1, r.m1, r.y1, dual1);
+            const QString phrase = interpretedPhrase(r);
+            if (!phrase.isEmpty())
+                return "INT " + QByteArray(b.data, b.size) + " ("
+                       + GedcomLineWriter::clean(phrase).toUtf8() + ")";
         }
         break;
     case 2:
@@ -263,6 +280,17 @@ QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
 QString DatesToGedcom(const GedcomDateRow& r)
 {
     return QString::fromUtf8(DatesToGedcomUtf8(r));
+}
+
+QString eventTypeWords(const QString& code, const QString& name)
+{
+    bool words = false;
+    for (const QChar c : code)
+        words = words || c.isLower() || c.isSpace() || c.unicode() >= 0x80;
+    // A code the import cut short of the words is their start: the name holds them whole.
+    if (!words || name.startsWith(code))
+        return name;
+    return code;
 }
 
 QString gedcomDay(const QDate& date)

@@ -47,6 +47,12 @@ QString DatesToGedcom(const GedcomDateRow& row);
 // The same in UTF-8, as the writer puts it into the file.
 QByteArray DatesToGedcomUtf8(const GedcomDateRow& row);
 
+// The TYPE of an EVEN line of an event type: a type the import made for a
+// file's TYPE words keeps them as its code ("Comment", "Language spoken"),
+// its name in the project's language: those words go back; a code that is
+// a tag or a word in capitals (the program's own kinds) gives the name.
+QString eventTypeWords(const QString& code, const QString& name);
+
 // "5 MAR 2024".
 QString gedcomDay(const QDate& date);
 // A coordinate with its hemisphere letter ("N55.7558", "W0.5"), C locale,

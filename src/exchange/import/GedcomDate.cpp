@@ -240,6 +240,24 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         r.DATE_STR = text.mid(1, text.size() - 2).trimmed();
         return r;
     }
+    // An interpreted date, "INT 5 JAN 1901 (as the census gives it)": the
+    // date with its words, the phrase after it in the text.
+    if (text.size() > 4 && upperIs(QStringView(text).left(4), QLatin1String("INT ")) && text.endsWith(QLatin1Char(')'))) {
+        const qsizetype open = text.indexOf(QLatin1Char('('));
+        if (open > 4) {
+            bool innerKept = false;
+            TDateStruct inner = parseGedcomDate(text.mid(4, open - 4), dateFormat, julianMode, words, &innerKept);
+            if (!innerKept && inner.TYPE_ID == 1 && inner.Y1 >= 0) {
+                inner.DATE_STR += QStringLiteral(" (") + text.mid(open + 1, text.size() - open - 2).trimmed() + QLatin1Char(')');
+                return inner;
+            }
+        }
+        if (keptAsText)
+            *keptAsText = true;
+        r.TYPE_D1 = 1;
+        r.DATE_STR = trimmedValue;
+        return r;
+    }
     if (text.contains(QLatin1Char('@'))) {
         if (text.contains(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive)) {
             r.STYLE_ID = 1;

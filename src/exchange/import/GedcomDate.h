@@ -18,7 +18,8 @@ int ParseGedcomYear(const QString& word);
 // "@#DJULIAN@" marks the value Julian and is removed wherever it stands;
 // "@#DGREGORIAN@" is removed; a dual year ("1652/53") is held as its later
 // year and written in the text as it stands; a value in parentheses is a
-// phrase kept as the text; a value of which a word cannot be read keeps its
+// phrase kept as the text; an interpreted date ("INT 5 JAN 1901 (phrase)")
+// is its date, its text followed by the phrase in parentheses; a value of which a word cannot be read keeps its
 // trimmed text and no parts, and sets `keptAsText`. DATE_ID is 0.
 TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode, const DateWords& words,
                             bool* keptAsText = nullptr);

@@ -97,7 +97,7 @@ const QStringList& clearedTables()
         QStringLiteral("PERS_HIST"),      QStringLiteral("PERS_NAME"),       QStringLiteral("PERS_NAME_SOUR"),
         QStringLiteral("PERS_SOUR"),      QStringLiteral("PLACE"),           QStringLiteral("PLACE_NAME"),
         QStringLiteral("REPO"),           QStringLiteral("SOUR"),            QStringLiteral("SOUR_HIST"),
-        QStringLiteral("SUBMITTER")};
+        QStringLiteral("SUBMITTER"),      QStringLiteral("GEDCOM_LINES")};
     return tables;
 }
 
@@ -424,8 +424,11 @@ private:
              QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
         if (!o_.newProject && o_.clearTarget)
             for (const QString& table : clearedTables())
-                if (target_.tableExists(table))
+                if (target_.tableExists(table)) {
                     target_.exec(QStringLiteral("DELETE FROM ") + table);
+                    if (o_.restartNumbers)
+                        target_.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"), {{{}, table}});
+                }
         firstPerson_ = target_.scalar(QStringLiteral("SELECT COALESCE(MAX(PERS_ID), 0) + 1 FROM PERS")).toLongLong();
     }
 

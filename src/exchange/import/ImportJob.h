@@ -34,6 +34,9 @@ struct ImportOptions {
     NewProjectDetails details;       // a new target
     int targetProjectId = 0;   // an existing target
     bool clearTarget = false;  // empty the existing target first (inside the run's transaction)
+    // With clearTarget: the emptied target numbers its records from 1 again,
+    // as the run before it did (the same file loaded again in the wizard).
+    bool restartNumbers = false;
     // The code page the user chose (an iconv name, "UTF-8" or "ANSEL");
     // empty: chosen from the file (chooseCharset), never the machine's.
     QString codePage;

@@ -651,6 +651,7 @@ void TfmImportNew::startGedcomRun()
         o.newProject = false;
         o.targetProjectId = reloadProject_;
         o.clearTarget = true;
+        o.restartNumbers = true;
     }
     bool searchGoogle = false;
     {

@@ -20,6 +20,7 @@
 #include "editors/PlaceFieldController.h"
 #include "editors/history/TfmHistory.h"
 #include "editors/panels/CitationsPanel.h"
+#include "editors/panels/FileLinesPanel.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Registry.h"
@@ -95,6 +96,8 @@ TfmDoc::TfmDoc(QWidget* parent)
     sources = new CitationsPanel(CitationKind::Doc, lcDocumentGroup2);
     sources->setObjectName(QStringLiteral("lcDocumentGroup9"));
     lcDocumentGroup2->addTab(sources, QString());
+    fileLines = new FileLinesPanel;
+    fileLines->addAsTab(lcDocumentGroup2);
     connect(sources, &CitationsPanel::changed, this, [this] {
         if (filling_)
             return;
@@ -275,6 +278,11 @@ void TfmDoc::Localize()
         ui::setStyledTab(lcDocumentGroup2->tabBar(), i, pages[i], pageIcons[i], mainState().TabStyle);
         lcDocumentGroup2->setTabToolTip(i, pages[i]);
     }
+    fileLines->Localize();
+    const int linesPage = lcDocumentGroup2->indexOf(fileLines);
+    ui::setStyledTab(lcDocumentGroup2->tabBar(), linesPage, FileLinesPanel::caption(),
+                     icon({QStringLiteral("text-x-script"), QStringLiteral("text-x-generic")}, QStringLiteral("G")), mainState().TabStyle);
+    lcDocumentGroup2->setTabToolTip(linesPage, FileLinesPanel::caption());
     lcDocumentGroup8->setTabText(0, s(LocRes::sFrontSide));
     lcDocumentGroup8->setTabText(1, s(LocRes::sBackSide));
     bnStretch->setToolTip(s(LocRes::sProportionalStretch));
@@ -456,6 +464,7 @@ void TfmDoc::LoadDocument(int docId)
             row.IMAGE = markCutOut(picture(), QRect(row.SEL_LEFT, row.SEL_TOP, row.SEL_RIGHT - row.SEL_LEFT,
                                                     row.SEL_BOTTOM - row.SEL_TOP));
     sources->load(docId);
+    fileLines->load("OBJE", docId);
     refreshLinks();
     filling_ = false;
     fModified = false;

@@ -29,6 +29,7 @@ namespace kl {
 
 class CitationsPanel;
 class DateField;
+class FileLinesPanel;
 class PlaceFieldController;
 class TScaleImage;
 class TcxDateEditM;
@@ -146,6 +147,7 @@ public:
     QAction* bn34 = nullptr;
     QAction* bn43 = nullptr;
     CitationsPanel* sources = nullptr;
+    FileLinesPanel* fileLines = nullptr;
     QTabWidget* lcDocumentGroup8 = nullptr;
     QScrollArea* sbSource = nullptr;
     TScaleImage* imgSource = nullptr;

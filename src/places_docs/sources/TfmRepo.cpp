@@ -8,6 +8,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
+#include "editors/panels/FileLinesPanel.h"
 #include "platform/core/Error.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/WaitCursor.h"
@@ -109,6 +110,8 @@ TfmRepo::TfmRepo(QWidget* parent)
     edNotes->setObjectName(QStringLiteral("edNotes"));
     notesLayout->addWidget(edNotes);
     left->addWidget(notesGroup, 1);
+    fileLines = new FileLinesPanel;
+    fileLines->addAsGroup(left, 1);
 
     auto* rightSide = new QWidget(lcRepo);
     auto* right = new QVBoxLayout(rightSide);
@@ -142,6 +145,7 @@ QLabel* TfmRepo::label(QWidget* field) const
 void TfmRepo::Localize()
 {
     auto s = [](LocRes k) { return GetUIString(k); };
+    fileLines->Localize();
     const std::pair<QWidget*, QString> labels[] = {
         {edName, s(LocRes::sRepoNameLabel)},
         {edAddress, s(LocRes::sAddress)},
@@ -223,6 +227,7 @@ void TfmRepo::LoadRepo(int repoId)
         edNotes->setPlainText(r[17].toString());
         foto_.load(r[18]);
     }
+    fileLines->load("REPO", repoId);
     pictureTouched_ = false;
     showPicture();
     endFill(false);

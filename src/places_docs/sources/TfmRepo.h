@@ -11,6 +11,8 @@ class QSplitter;
 
 namespace kl {
 
+class FileLinesPanel;
+
 // A repository's phone field: three digit places in brackets, three and four
 // separated by a hyphen. The stored text keeps the brackets and the hyphen
 // with blanks for empty places, "(   )   -    " when untouched. A stored
@@ -50,6 +52,7 @@ public:
     QLineEdit* edWebNote1 = nullptr;
     QLineEdit* edWebNote2 = nullptr;
     QPlainTextEdit* edNotes = nullptr;
+    FileLinesPanel* fileLines = nullptr;
     QGroupBox* gbFoto = nullptr;
     QSplitter* lcRepo = nullptr; // the layout kept under "lcRepoV4"
 

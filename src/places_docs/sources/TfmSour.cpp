@@ -5,6 +5,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/relations/RelationSql.h"
+#include "editors/panels/FileLinesPanel.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/core/Error.h"
 #include "platform/ui/ThemeIcon.h"
@@ -81,6 +82,8 @@ TfmSour::TfmSour(QWidget* parent)
     edNotes->setObjectName(QStringLiteral("edNotes"));
     notesLayout->addWidget(edNotes);
     left->addWidget(notesGroup, 1);
+    fileLines = new FileLinesPanel;
+    fileLines->addAsGroup(left, 1);
 
     auto* root = new QHBoxLayout;
     root->addLayout(left, 3);
@@ -130,6 +133,7 @@ void TfmSour::Localize()
     if (auto* open = findChild<QAction*>(QStringLiteral("actOpenLink")))
         open->setToolTip(s(LocRes::sOpenLink));
     localizePictureGroup(gbFoto, s(LocRes::sPhoto));
+    fileLines->Localize();
 }
 
 void TfmSour::setAuthor(const QString& text, QLineEdit* from)
@@ -215,6 +219,7 @@ void TfmSour::LoadSour(int sourId, int mode)
         cbSourType->setCurrentIndex(sourTypeItem(r[2].toString()));
     }
     cbSourTypeChange();
+    fileLines->load("SOUR", sourId);
     pictureTouched_ = false;
     showPicture();
     if (view) {

@@ -13,6 +13,8 @@ class QToolButton;
 
 namespace kl {
 
+class FileLinesPanel;
+
 // The source editor: name, type, the book fields with the repository, the
 // link, the author, notes and a picture. Every column is loaded and written
 // whatever the type, so a part the type hides keeps its values.
@@ -43,6 +45,7 @@ public:
     QLineEdit* edLink = nullptr;
     QLineEdit* edAuthor = nullptr;
     QPlainTextEdit* edNotes = nullptr;
+    FileLinesPanel* fileLines = nullptr;
     QGroupBox* gbFoto = nullptr;
 
 protected:
