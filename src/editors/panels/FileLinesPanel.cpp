@@ -1,5 +1,6 @@
 #include "editors/panels/FileLinesPanel.h"
 
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "database/schema/GedcomLines.h"
 #include "platform/ui/ThemeIcon.h"
@@ -14,11 +15,6 @@
 namespace kl {
 
 namespace {
-
-// In English until they become named UI texts of their own.
-const QString kCaption = QStringLiteral("Other data from the file");
-const QString kHint = QStringLiteral("Lines of the imported GEDCOM file that the project has no place for. "
-                                     "The GEDCOM export writes them back where they stood.");
 
 // "BIRT:1/PLAC:2" as "BIRT › PLAC 2".
 QString holderCaption(const QString& holder)
@@ -119,16 +115,16 @@ void FileLinesPanel::addAsTab(QTabWidget* tabs)
 
 QString FileLinesPanel::caption()
 {
-    return kCaption;
+    return GetUIString(LocRes::sFileLines);
 }
 
 void FileLinesPanel::Localize()
 {
-    edFileLines->setToolTip(kHint);
+    edFileLines->setToolTip(GetUIString(LocRes::sFileLinesHint));
     if (tabs_)
-        tabs_->setTabText(tabs_->indexOf(this), kCaption);
+        tabs_->setTabText(tabs_->indexOf(this), GetUIString(LocRes::sFileLines));
     if (group_)
-        group_->setTitle(kCaption);
+        group_->setTitle(GetUIString(LocRes::sFileLines));
 }
 
 } // namespace kl
