@@ -247,11 +247,19 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         site::writeNewPage(reference, drawnByEngine);
         view.loadUrl(QUrl::fromLocalFile(reference));
         ASSERT_TRUE(waitLoaded(&view));
-        const QImage again = pictureWhen(view, [&](const QImage& shot) { return shot == drawn; });
+        // The engine's rasterizer now and then rounds a few pixels of one
+        // glyph or edge differently between two loads of the same drawing
+        // (seen on busy machines: one box of 4 x 3 pixels); a card, line or
+        // portrait out of place differs over far more than that.
+        const auto nearlySame = [&](const QImage& shot) {
+            const QRect diff = differing(shot, drawn);
+            return shot.size() == drawn.size() && diff.width() <= 6 && diff.height() <= 6;
+        };
+        const QImage again = pictureWhen(view, nearlySame);
         EXPECT_TRUE(saveScreenshot(again, QStringLiteral("site-") + QFileInfo(p).baseName() + QStringLiteral("-reference.png")));
         const QRect diff = differing(again, drawn);
-        EXPECT_TRUE(diff.isEmpty()) << p.toStdString() << " differs in " << diff.x() << "," << diff.y() << " "
-                                    << diff.width() << "x" << diff.height();
+        EXPECT_TRUE(nearlySame(again)) << p.toStdString() << " differs in " << diff.x() << "," << diff.y() << " "
+                                       << diff.width() << "x" << diff.height();
     };
     for (const QString& p : pages) {
         const QString text = page(p);
