@@ -139,6 +139,12 @@ int main(int argc, char** argv)
     // failed). Fixed at its starting value, every test meets the allocator
     // as the first one does.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Fixing that size also fixes the heap's trim threshold at 128 kB, where
+    // the library would have raised it with the size: a test that makes and
+    // frees a compressor per entry of a large archive then gave the heap's top
+    // back and took it again for every entry, minutes of system calls. The
+    // library's own upper value keeps freed memory as a warmed-up process does.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
 #endif
     // While this is the one thread: later, tests only replace values.
     kl::test::defineChangeableVariables();
