@@ -18,7 +18,20 @@ namespace kl::test {
 
 namespace {
 
-class GedcomImport : public ImportFixture {};
+class GedcomImport : public ImportFixture {
+protected:
+    // Options for an import again into the project made last, emptied first.
+    gedcom::ImportOptions intoTheLastProject()
+    {
+        const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+        target.close();
+        gedcom::ImportOptions o;
+        o.newProject = false;
+        o.targetProjectId = projId;
+        o.clearTarget = true;
+        return o;
+    }
+};
 
 QByteArray fixture(const char* name)
 {
@@ -54,12 +67,7 @@ TEST_F(GedcomImport, NonGedcomFilesChangeNothing)
 TEST_F(GedcomImport, ExistingTargetKeepsItsRowsWhenTheFileIsNotGedcom)
 {
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n")).ok);
-    const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
-    target.close();
-    gedcom::ImportOptions o;
-    o.newProject = false;
-    o.targetProjectId = projId;
-    o.clearTarget = true;
+    gedcom::ImportOptions o = intoTheLastProject();
     const gedcom::ImportResult r = import(fixture("people.csv"), &o, QStringLiteral("Second"));
     EXPECT_FALSE(r.ok);
     target.open(dir->file(QStringLiteral("Imported.kldb")));
@@ -72,12 +80,7 @@ TEST_F(GedcomImport, EmptiedTargetKeepsNoLinesOfTheFileBefore)
 {
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n1 _HEAL good\n0 @X1@ _PLAC\n1 NAME Old town\n")).ok);
     ASSERT_EQ(count(QStringLiteral("GEDCOM_LINES")), 2);
-    const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
-    target.close();
-    gedcom::ImportOptions o;
-    o.newProject = false;
-    o.targetProjectId = projId;
-    o.clearTarget = true;
+    gedcom::ImportOptions o = intoTheLastProject();
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME New /One/\n1 _HIST moved\n"), &o, QStringLiteral("Second")).ok);
     target.open(dir->file(QStringLiteral("Imported.kldb")));
     EXPECT_EQ(rows(QStringLiteral("SELECT LINES FROM GEDCOM_LINES")), QStringList{QStringLiteral("1 _HIST moved")});
@@ -725,11 +728,7 @@ TEST_F(GedcomImport, ARowRefusedWhenWrittenLosesOnlyItsPerson)
         ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n"), nullptr, name).ok);
         target.exec(QStringLiteral("CREATE TRIGGER REFUSE_NAME BEFORE INSERT ON PERS WHEN NEW.SURN = 'Refused' "
                                    "BEGIN SELECT RAISE(ABORT, 'refused by the project'); END"));
-        target.close();
-        gedcom::ImportOptions o;
-        o.newProject = false;
-        o.targetProjectId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
-        o.clearTarget = true;
+        gedcom::ImportOptions o = intoTheLastProject();
         o.parseWholeFirst = wholeFirst;
         const gedcom::ImportResult r = import(body, &o, name);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
