@@ -107,6 +107,17 @@ struct SyncWindow {
         return -1;
     }
 
+    // The open project sent to the first phone as a new project on it: the
+    // lines the phone got, once the tab is ready for the next exchange.
+    QList<QByteArray> sendOpenProject(SyncTestClient& phone)
+    {
+        tab->setClientTarget(1, recOf(1, 0));
+        tab->bnStartSyncClick();
+        QList<QByteArray> got = phone.receiveProject(60000);
+        EXPECT_TRUE(test::pumpUntil([&] { return tab->bnStartSync->isEnabled(); }, 60000));
+        return got;
+    }
+
     QString lastMessage() const { return env.dialogs.asked().empty() ? QString() : env.dialogs.asked().back().text; }
 };
 
@@ -277,11 +288,8 @@ TEST(SyncTab, ProjectComesBackIntoTheOpenProject)
     SyncWindow s;
     ASSERT_TRUE(s.tab);
     auto a = s.client(QStringLiteral("INIT|C1|Tel|1|5#Fam#n#RU#3#"));
-    s.tab->setClientTarget(1, s.recOf(1, 0));
-    s.tab->bnStartSyncClick();
-    const QList<QByteArray> got = a->receiveProject(60000);
+    const QList<QByteArray> got = s.sendOpenProject(*a);
     ASSERT_EQ(got.size(), 8);
-    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }, 60000));
     const QString desktop = QString::fromUtf8(got[0]).section(QLatin1Char('|'), 2, 2);
     // The phone renamed its first person and sends the project back.
     const QStringList back = SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, s.projectId, desktop,
@@ -325,11 +333,8 @@ TEST(SyncTab, ReceiveEndsWithTheListOfChangesMadeOnBothSides)
         QStringLiteral("UPDATE PERS SET SURN = 'Ivanov', GIVN = 'Pyotr', DISPLAY_NAME = 'Ivanov Pyotr' WHERE PERS_ID = ?"),
         {{{}, first}});
     auto a = s.client(QStringLiteral("INIT|C1|Tel|1|5#Fam#n#RU#3#"));
-    s.tab->setClientTarget(1, s.recOf(1, 0));
-    s.tab->bnStartSyncClick();
-    const QList<QByteArray> got = a->receiveProject(60000);
+    const QList<QByteArray> got = s.sendOpenProject(*a);
     ASSERT_EQ(got.size(), 8);
-    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }, 60000));
     const QString desktop = QString::fromUtf8(got[0]).section(QLatin1Char('|'), 2, 2);
     QString persId;
     const QStringList back = SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, s.projectId, desktop,
