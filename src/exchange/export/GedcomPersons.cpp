@@ -300,7 +300,7 @@ void GedcomRun::writePersons()
                                      "VALUE_NUMBER, VALUE_MEMO, NOTES FROM PERS_FACT WHERE %1 ORDER BY PERS_ID, PERS_FACT_ID")
                               .arg(privacy("")));
     // Natural parents first, then adoptive and other kinds.
-    Stepper children(c_, QStringLiteral("SELECT PERS_ID, FAM_ID, TYPE_ID FROM CHILD "
+    Stepper children(c_, QStringLiteral("SELECT PERS_ID, FAM_ID, TYPE_ID, NOTES FROM CHILD "
                                         "ORDER BY PERS_ID, CASE WHEN TYPE_ID = 1 THEN 0 ELSE 1 END, CHILD_ID"));
     Statement pers(c_, QStringLiteral("SELECT PERS_ID, SEX, GIVN, MIDN, SURN, MAR_SURN, NPFX, NICK, SPFX, NSFX, ALIA, "
                                       "IS_LIFE, RESN, CREATE_DATE, MODIFY_DATE, NOTES, %2 FROM PERS WHERE %1 "
@@ -401,6 +401,9 @@ void GedcomRun::writePersons()
                 w_.line(2, "_FREL", word);
                 w_.line(2, "_MREL", word);
             }
+            // The note of the child's link to the family.
+            if (!hidden)
+                w_.text(2, "NOTE", str(s, 3));
         });
 
         if (w_.buffer().size() > (1 << 20))
