@@ -229,6 +229,14 @@ TEST_F(ForeignDates, YearsBeforeTheEraSortGiveAgesAndLeaveAsTheyCame)
     const QStringList faults = gedcomCheck(out);
     EXPECT_EQ(faults.size(), 6) << faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(faults.filter(QRegularExpression(QStringLiteral(" BC[ \"]"))), faults);
+
+    // Other date texts: each year keeps its era word, and the file is the same.
+    rebuildDateStrings(target, 4, 0, 1, DateWords());
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 < -1 ORDER BY DATE_ID")),
+              (QStringList{QStringLiteral("about 570 BC"), QStringLiteral("about 495 BC"), QStringLiteral("1810 BC"),
+                           QStringLiteral("1750 BC"), QStringLiteral("63-09-23 B.C."), QStringLiteral("From 27 BC to 14"),
+                           QStringLiteral("Between 495 B.C. and 490 BC")}));
+    EXPECT_EQ(dateLines(readFile(exportTo(QStringLiteral("third.ged")))), dateLines(original));
 }
 
 // A date of another calendar as the export writes it.

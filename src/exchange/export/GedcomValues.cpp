@@ -3,6 +3,7 @@
 #include "exchange/export/GedcomHeldPlacer.h"
 
 #include "common/dates/DualYear.h"
+#include "common/dates/EraYear.h"
 #include "exchange/GedcomTags.h"
 
 #include <QCryptographicHash>
@@ -91,17 +92,13 @@ bool oneDate(DateBuffer& out, int style, int d, int m, int y, const QByteArray& 
     return true;
 }
 
-// The era words of a row's text in their order ("BC", "B.C.", "BCE",
-// "B.C.E." in any case), as the import keeps them after each year before 1.
+// The era words of a row's text in their order, as the import keeps them
+// after each year before 1.
 QList<QByteArray> eraWordsOf(const QString& text)
 {
     QList<QByteArray> out;
-    if (!text.contains(QLatin1String("B"), Qt::CaseInsensitive))
-        return out;
-    for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        for (const char* era : {"BC", "B.C.", "BCE", "B.C.E."})
-            if (w.compare(QLatin1String(era), Qt::CaseInsensitive) == 0)
-                out.append(w.toLatin1());
+    for (const QString& w : eraWordsIn(text))
+        out.append(w.toLatin1());
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateParse.h"
 #include "common/dates/DualYear.h"
+#include "common/dates/EraYear.h"
 
 #include <QStringView>
 #include <QVarLengthArray>
@@ -100,15 +101,6 @@ struct Part {
     QStringView yearText; // a dual year as written ("1652/53"), else empty
     QStringView era; // the era word of a year before 1 as written ("BC", "B.C."), else empty
 };
-
-// The words other programs write after a year before 1.
-bool isEraWord(QStringView word)
-{
-    for (const char* era : {"BC", "B.C.", "BCE", "B.C.E."})
-        if (word.compare(QLatin1String(era), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 
 Part readPart(const Words& words, int from, int to)
 {
