@@ -310,7 +310,7 @@ void GedcomRun::personChunk(qint64 first, qint64 last)
                                      "ORDER BY PERS_ID, PERS_FACT_ID")
                               .arg(privacy(""), range));
     // Natural parents first, then adoptive and other kinds.
-    Stepper children(c_, QStringLiteral("SELECT PERS_ID, FAM_ID, TYPE_ID FROM CHILD WHERE %1 "
+    Stepper children(c_, QStringLiteral("SELECT PERS_ID, FAM_ID, TYPE_ID, NOTES FROM CHILD WHERE %1 "
                                         "ORDER BY PERS_ID, CASE WHEN TYPE_ID = 1 THEN 0 ELSE 1 END, CHILD_ID")
                                  .arg(range));
     Statement pers(c_, QStringLiteral("SELECT PERS_ID, SEX, GIVN, MIDN, SURN, MAR_SURN, NPFX, NICK, SPFX, NSFX, ALIA, "
@@ -411,6 +411,9 @@ void GedcomRun::personChunk(qint64 first, qint64 last)
                 w_.line(2, "_FREL", word);
                 w_.line(2, "_MREL", word);
             }
+            // The note of the child's link to the family.
+            if (!hidden)
+                w_.text(2, "NOTE", str(s, 3));
         });
     }
 }
