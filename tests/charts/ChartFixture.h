@@ -197,6 +197,31 @@ public:
         return root;
     }
 
+    // A marriage across generations: the widower XF takes as his second wife
+    // XSW, the widow of his grandson XSON (son of XR), and has the son XL by
+    // her; XF's other children XB and XS, XB's son XBC and XR's daughter XD
+    // fill the rows between the couple. Seen from XR, XF stands two rows
+    // above his wife.
+    void widowMarriesHerHusbandsGrandfather()
+    {
+        const int f = person(QStringLiteral("XF"), "M", 1900), m = person(QStringLiteral("XM"), "F", 1902);
+        const int r = person(QStringLiteral("XR"), "M", 1925), rw = person(QStringLiteral("XRW"), "F", 1926);
+        const int b = person(QStringLiteral("XB"), "M", 1927), bw = person(QStringLiteral("XBW"), "F", 1928);
+        const int s = person(QStringLiteral("XS"), "F", 1929);
+        const int son = person(QStringLiteral("XSON"), "M", 1950), sw = person(QStringLiteral("XSW"), "F", 1952);
+        const int d = person(QStringLiteral("XD"), "F", 1953), bc = person(QStringLiteral("XBC"), "M", 1954);
+        const int late = person(QStringLiteral("XL"), "M", 1975), gs = person(QStringLiteral("XGS"), "M", 1976);
+        const int fm = family(f, m);
+        for (const int c : {r, b, s})
+            addChild(fm, c);
+        const int rf = family(r, rw);
+        addChild(rf, son);
+        addChild(rf, d);
+        addChild(family(b, bw), bc);
+        addChild(family(son, sw), gs);
+        addChild(family(f, sw), late);
+    }
+
     charts::PedigreeChart& build(int root, int kind, bool withData = true)
     {
         tab.TreeType = kind;

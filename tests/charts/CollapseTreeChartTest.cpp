@@ -311,4 +311,111 @@ TEST_F(CollapseTreeChartTest, ChildLinesEndAtTheEdgeOfTheChildsCard)
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults\n" << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
 }
 
+// The lines joining partners in the drawing: each of their straight pieces
+// that runs through a card's rectangle, the partners' own included (a line
+// ends on its partners' edges), as "template order kind root: id through card".
+static QStringList partnerLinesThroughCards(PedigreeChart& chart, const QString& at)
+{
+    QStringList out;
+    for (const QString& c : connectorsThroughCards(chart))
+        if (c.startsWith(QLatin1String("SP_")))
+            out << at + c;
+    return out;
+}
+
+// No line joining partners runs over a card, in Standard (Portrait) and
+// Standard (Landscape), ancestors above and below, in every card chart kind:
+// a widow who marries her late husband's grandfather (two rows above her,
+// the rows between full of his children and grandchildren), and the
+// collapse trees, whose cousins marry across rows.
+TEST_F(CollapseTreeChartTest, PartnerLinesRunOverNoCard)
+{
+    widowMarriesHerHusbandsGrandfather();
+    const std::vector<int> crossing{ids.value(QStringLiteral("XR")), ids.value(QStringLiteral("XSON")),
+                                    ids.value(QStringLiteral("XB")), ids.value(QStringLiteral("XGS")),
+                                    ids.value(QStringLiteral("XD"))};
+    // A second, larger tree of its own seed: more marriages across rows.
+    const CollapseTree larger = appendCollapseTree(conn(), CollapseTreeShape{8, 12, 7});
+    // And one of twelve generations, cousins marrying across up to three rows.
+    const CollapseTree largest = appendCollapseTree(conn(), CollapseTreeShape{12, 36, 67});
+    std::vector<int> roots = crossing;
+    roots.insert(roots.end(), {tree.root, tree.uncle, tree.twoSistersMan, tree.husbands.back(), larger.root,
+                               larger.founder, larger.uncleNieceChild, largest.root, largest.founder});
+    QStringList faults;
+    int partnerLines = 0, apart = 0;
+    for (const int templ : {76, 77})
+        for (const int order : {1, 2})
+            for (const int kind : {0, 1, 2, 3})
+                for (const int root : roots) {
+                    ctx.templ = TemplateRow::load(master, templ);
+                    tab.OrderType = order;
+                    tab.Sex.clear();
+                    chart.reset();
+                    build(root, kind);
+                    std::vector<TPathCircleData> paths, circles, rects;
+                    chart->RenderConnectors(&paths, &circles, &rects);
+                    for (const TPathCircleData& p : paths)
+                        partnerLines += p.Id.startsWith(QLatin1String("SP_"));
+                    for (const FamNode& f : chart->tables().dxFam) {
+                        const PersNode* a = f.PERS1_ID > 0 ? chart->tables().pers(f.PERS1_ID) : nullptr;
+                        const PersNode* b = f.PERS2_ID > 0 ? chart->tables().pers(f.PERS2_ID) : nullptr;
+                        apart += a && b && a->LEVEL != b->LEVEL;
+                    }
+                    faults << partnerLinesThroughCards(
+                        *chart, QStringLiteral("template %1 order %2 kind %3 root %4: ").arg(templ).arg(order).arg(kind).arg(root));
+                }
+    EXPECT_GT(partnerLines, 200);
+    EXPECT_GT(apart, 20) << "couples drawn on two rows";
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults\n" << faults.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+}
+
+// Pixels: the drawing with its partner lines and without them differ in no
+// card's inside, in Standard (Landscape) with ancestors above and below.
+TEST_F(CollapseTreeChartTest, PartnerLinesDrawNothingInsideACard)
+{
+    widowMarriesHerHusbandsGrandfather();
+    ctx.templ = TemplateRow::load(master, 77);
+    QStringList faults;
+    for (const int order : {1, 2})
+        for (const int kind : {1, 3}) {
+            tab.OrderType = order;
+            tab.Sex.clear();
+            chart.reset();
+            build(ids.value(QStringLiteral("XR")), kind);
+            chart->RenderPedigree(ctx.templ.TEMPL_ID);
+            const QString page = chart->PageLines.join(QStringLiteral("\r\n"));
+            const QString svg = page.mid(page.indexOf(QStringLiteral("<svg")));
+            QString bare = svg;
+            static const QRegularExpression partnerPath(QStringLiteral("<path id=\"SP_[^>]*>"));
+            bare.remove(partnerPath);
+            ASSERT_NE(bare.size(), svg.size()) << "partner lines drawn";
+            auto picture = [&](const QString& text) {
+                charts::PageGrabber grabber;
+                QString error;
+                EXPECT_TRUE(grabber.load(text.left(text.lastIndexOf(QStringLiteral("</svg>")) + 6), tab.Folder, &error))
+                    << error.toStdString();
+                return grabber.draw(QRect(QPoint(0, 0), grabber.drawingSize()), 1.0, &error);
+            };
+            const QImage with = picture(svg), without = picture(bare);
+            ASSERT_FALSE(with.isNull());
+            ASSERT_EQ(with.size(), without.size());
+            if (order == 1 && kind == 3) {
+                QDir().mkpath(binDir() + QStringLiteral("../screenshots"));
+                EXPECT_TRUE(with.save(binDir() + QStringLiteral("../screenshots/chart-partners-rows-apart.png")));
+            }
+            const int w = ctx.templ.CARD_WIDTH, h = ctx.templ.CARD_HEIGHT;
+            for (const PersNode& n : chart->tables().dxPers) {
+                const QRect inside(n.X2 + n.OFFSET_X + 3, n.Y2 + n.OFFSET_Y + chart->TitleHeight + 3, w - 6, h - 6);
+                int changed = 0;
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        changed += with.valid(x, y) && with.pixel(x, y) != without.pixel(x, y);
+                if (changed > 0)
+                    faults << QStringLiteral("order %1 kind %2: %3 pixels of card %4 under a partner line")
+                                  .arg(order).arg(kind).arg(changed).arg(n.PERSON_NAME);
+            }
+        }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace kl::test

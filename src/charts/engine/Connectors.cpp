@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace kl::charts {
 
@@ -52,7 +53,7 @@ double PedigreeChart::lineDx() const
     return t.framePicture() ? static_cast<double>(t.OFFSET_LINE_X) * W_ / t.SOUR_W : 0.0;
 }
 
-int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb)
+int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb, int away)
 {
     const int lo = std::min(xa, xb), hi = std::max(xa, xb);
     const auto it = segmentByY_.constFind(y);
@@ -65,7 +66,7 @@ int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb)
     for (const TSeg& s : level.segs) {
         if (s.famId != famId && s.left < hi && lo < s.right) {
             // Shifted once; an existing entry of the new y keeps being found first.
-            const int shifted = y + ctx_.VShift;
+            const int shifted = y + (away < 0 ? -ctx_.VShift : ctx_.VShift);
             if (!segmentByY_.contains(shifted))
                 segmentByY_.insert(shifted, static_cast<int>(segments_.size()));
             segments_.push_back({shifted, {{lo, hi, famId}}});
@@ -74,6 +75,34 @@ int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb)
     }
     level.segs.push_back({lo, hi, famId});
     return y;
+}
+
+int PedigreeChart::freeColumn(int x, int top, int bottom) const
+{
+    // The cards of the rows crossed, as spans kept clear by a few pixels.
+    constexpr int kClear = 4;
+    std::vector<std::pair<int, int>> taken;
+    for (auto it = rowCards_.lower_bound(top - H_ + 1); it != rowCards_.end() && it->first < bottom; ++it)
+        for (const int left : it->second)
+            taken.emplace_back(left - kClear, left + W_ + kClear);
+    if (taken.empty())
+        return x;
+    std::sort(taken.begin(), taken.end());
+    // The free stretches between the merged spans; the point of each nearest x.
+    int best = std::min(x, taken.front().first), reach = taken.front().second;
+    for (std::size_t k = 1; k <= taken.size(); ++k) {
+        if (k < taken.size() && taken[k].first <= reach) {
+            reach = std::max(reach, taken[k].second);
+            continue;
+        }
+        const int next = k < taken.size() ? taken[k].first : std::numeric_limits<int>::max();
+        const int here = std::clamp(x, reach, next);
+        if (std::abs(here - x) < std::abs(best - x))
+            best = here;
+        if (k < taken.size())
+            reach = taken[k].second;
+    }
+    return best;
 }
 
 int PedigreeChart::betweenRows(int y, int from, int to) const
@@ -289,12 +318,122 @@ void PedigreeChart::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList
     emitPath(pathList, id, path, cls, attr);
 }
 
+void PedigreeChart::cardPosition(const PersNode& p, int& x, int& y) const
+{
+    x = p.X2 + p.OFFSET_X;
+    y = p.Y2 + p.OFFSET_Y + titleOffset();
+}
+
+PedigreeChart::CoupleJunction PedigreeChart::RenderPartnerLine(std::vector<TPathCircleData>* paths,
+                                                               const FamNode& fam, const PersNode& p1,
+                                                               const PersNode& p2, const QString& lineAttr)
+{
+    const TemplateRow& t = ctx_.templ;
+    const bool upward = ctx_.tab->OrderType == 2;
+    const int W = W_, H = H_, L = V_, G = G_;
+    const double dx = lineDx(), dy = lineDy();
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cardPosition(p1, x1, y1);
+    cardPosition(p2, x2, y2);
+    CoupleJunction j;
+    j.close = !(W + G < std::abs(x2 - x1)) && y1 == y2;
+    const QString cls = fam.IS_RAZVOD         ? QStringLiteral("lineBeetwenPartRazvod")
+                        : fam.TYPE_ID == 1 ? QStringLiteral("lineBeetwenPart")
+                                              : QStringLiteral("lineBeetwenPartNoReg");
+    const QString spId = QStringLiteral("SP_%1_%2").arg(fam.PERS1_ID).arg(fam.PERS2_ID);
+    if (y1 != y2) {
+        // Partners on two rows (a marriage across generations): a straight
+        // line from one card to the other's row would cross the cards of the
+        // rows between. It leaves the card farther from the couple's run into
+        // the gap beside its row, goes along it to a column free of cards in
+        // the rows between, along that column to the gap beside the nearer
+        // card's row, along it to that card, and enters it; the nearer card's
+        // far edge leads on to the run the children's lines hang from.
+        const bool firstFar = upward ? y1 > y2 : y1 < y2;
+        const int ax = firstFar ? x1 : x2, ay = firstFar ? y1 : y2, bx = firstFar ? x2 : x1, by = firstFar ? y2 : y1;
+        const int qa = ax + W / 2, qb = bx + W / 2;
+        const int column = freeColumn(qa + (qb - qa) / 2, std::min(ay, by) + H, std::max(ay, by));
+        const int away = upward ? -1 : 1;
+        const int gapA = PlaceHorizontalRun(fam.FAM_ID, upward ? ay - L / 3 : ay + H + L / 3, qa, column, away);
+        const int gapB = PlaceHorizontalRun(fam.FAM_ID, upward ? by + H + L / 3 : by - L / 3, column, qb, -away);
+        const int r = PlaceHorizontalRun(fam.FAM_ID, upward ? by - L / 3 : by + H + L / 3, qb, qb, away);
+        const double leaveA = upward ? ay + dy : ay + H - dy, enterB = upward ? by + H - dy : by + dy,
+                     leaveB = upward ? by + dy : by + H - dy;
+        const QString path = QStringLiteral("M %1 %2 V %3 H %4 V %5 H %6 V %7 M %6 %8 V %9")
+                                 .arg(n(qa), FloatToSvg(leaveA), n(gapA), n(column), n(gapB), n(qb), FloatToSvg(enterB),
+                                      FloatToSvg(leaveB), n(r));
+        j.x = qb;
+        j.y = r;
+        emitPath(paths, spId, path, cls, lineAttr, true);
+        return j;
+    }
+    if (!j.close) {
+        // Below the row (above it when ancestors lie below): a run that
+        // meets another family's moves farther from the cards.
+        j.x = x1 + W / 2 + (x2 - x1) / 2;
+        const int q1 = x1 + W / 2, q2 = x2 + W / 2;
+        QString path;
+        bool tight = false;
+        if (!upward) {
+            const QString start = FloatToSvg(y1 + H - dy), end = FloatToSvg(y2 + H - dy);
+            const int r = PlaceHorizontalRun(fam.FAM_ID, y1 + H + L / 3, q1, q2);
+            if (t.LINE1_STYLE == 2) {
+                j.radius = std::min(L / 3, ctx_.Radius);
+                const int d = j.radius, s = x1 < x2 ? 0 : 1, e = x1 < x2 ? d : -d;
+                path = arc(q1, start, r - d, d, s, q1 + e, r, q2 - e, s, q2, r - d, end);
+                tight = x1 > x2;
+            } else {
+                path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(q1), start, n(r), n(q2), end);
+            }
+            j.y = r;
+        } else {
+            const QString start = FloatToSvg(y1 + dy), end = FloatToSvg(y2 + dy);
+            const int r = PlaceHorizontalRun(fam.FAM_ID, y1 - L / 3, q1, q2, -1);
+            if (t.LINE1_STYLE == 2) {
+                j.radius = std::min(L / 3, ctx_.Radius);
+                const int d = j.radius, s = x1 < x2 ? 1 : 0, e = x1 < x2 ? d : -d;
+                path = arc(q1, start, r + d, d, s, q1 + e, r, q2 - e, s, q2, r + d, end);
+            } else {
+                path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(q1), start, n(r), n(q2), end);
+            }
+            tight = true;
+            j.y = r;
+        }
+        emitPath(paths, spId, path, cls, lineAttr, tight);
+        return j;
+    }
+    j.x = x1 + W + (x2 - x1 - W) / 2;
+    j.y = y1 + H / 2;
+    j.radius = std::min(L / 2, ctx_.Radius);
+    const double a = x1 < x2 ? x1 - dx : x1 + dx, b = x1 < x2 ? x2 + dx : x2 - dx;
+    const QString path = b <= a ? QStringLiteral("M %1 %2 H %3").arg(FloatToSvg(b + W), n(y2 + H / 2), FloatToSvg(a))
+                                : QStringLiteral("M %1 %2 H %3").arg(FloatToSvg(a + W), n(y1 + H / 2), FloatToSvg(b));
+    emitPath(paths, spId, path, cls, lineAttr, upward);
+    return j;
+}
+
+void PedigreeChart::RenderOneParentChildren(std::vector<TPathCircleData>* paths, int famId, const PersNode& parent,
+                                            const std::vector<int>& kids, const std::vector<int>& adoptedKids,
+                                            const QString& lineAttr)
+{
+    int px = 0, py = 0;
+    cardPosition(parent, px, py);
+    const int radius = std::min(V_ / 2, ctx_.Radius);
+    for (const bool adoptedRow : {false, true})
+        for (const int row : adoptedRow ? adoptedKids : kids) {
+            const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
+            int cx = 0, cy = 0;
+            cardPosition(c, cx, cy);
+            RenderParentChildPath(paths, famId, px, adoptedRow ? 2 : c.CHILD_TYPE_ID, lineAttr, radius, cy, cx, py,
+                                  c.PERS_ID);
+        }
+}
+
 void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::vector<TPathCircleData>* circles,
                                      std::vector<TPathCircleData>* rects)
 {
     const TemplateRow& t = ctx_.templ;
     const TTabData& tab = *ctx_.tab;
-    const int W = W_, H = H_, L = V_, G = G_;
     const bool collecting = paths || circles || rects;
     std::vector<TPathCircleData> scratch;
     if (collecting) {
@@ -312,13 +451,8 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
         rowCards_[p.Y2 + p.OFFSET_Y + titleH].push_back(p.X2 + p.OFFSET_X);
     for (auto& [top, lefts] : rowCards_)
         std::sort(lefts.begin(), lefts.end());
-    const double dx = lineDx(), dy = lineDy();
     const QHash<int, std::vector<int>> natural = tables_.childrenByFamily(false);
     const QHash<int, std::vector<int>> adopted = tables_.childrenByFamily(true);
-    auto pos = [&](const PersNode& p, int& x, int& y) {
-        x = p.X2 + p.OFFSET_X;
-        y = p.Y2 + p.OFFSET_Y + titleH;
-    };
     auto circle = [&](const QString& id, int cx, int cy, const QString& page) {
         if (collecting) {
             if (circles)
@@ -348,70 +482,9 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
         const std::vector<int> kids = natural.value(fam.FAM_ID);
         const std::vector<int> adoptedKids = tab.ShowAdopParents ? adopted.value(fam.FAM_ID) : std::vector<int>();
         if (p1 && p2) {
-            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            pos(*p1, x1, y1);
-            pos(*p2, x2, y2);
-            // Partners on two rows (someone reached along two lines) are
-            // joined below both, never across a card at mid-height.
-            const bool close = !(W + G < std::abs(x2 - x1)) && y1 == y2;
-            const QString cls = fam.IS_RAZVOD         ? QStringLiteral("lineBeetwenPartRazvod")
-                                : fam.TYPE_ID == 1 ? QStringLiteral("lineBeetwenPart")
-                                                      : QStringLiteral("lineBeetwenPartNoReg");
-            const QString spId = QStringLiteral("SP_%1_%2").arg(fam.PERS1_ID).arg(fam.PERS2_ID);
-            int u = 0, tY = 0, d = 0;
-            if (!close) {
-                u = x1 + W / 2 + (x2 - x1) / 2;
-                const int q1 = x1 + W / 2, q2 = x2 + W / 2;
-                const int style = t.LINE1_STYLE;
-                QString path;
-                bool tight = false;
-                if (tab.OrderType != 2) {
-                    const int wanted = std::max(y1, y2) + H + L / 3;
-                    const QString start = FloatToSvg(y1 + H - dy), end = FloatToSvg(y2 + H - dy);
-                    const int r = PlaceHorizontalRun(fam.FAM_ID, wanted, q1, q2);
-                    if (style == 2) {
-                        d = std::min(L / 3, ctx_.Radius);
-                        const int s = x1 < x2 ? 0 : 1, e = x1 < x2 ? d : -d;
-                        path = arc(q1, start, r - d, d, s, q1 + e, r, q2 - e, s, q2, r - d, end);
-                        tight = x1 > x2;
-                    } else {
-                        path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(q1), start, n(r), n(q2), end);
-                    }
-                    tY = r;
-                } else {
-                    const int wanted = std::min(y1, y2) - L / 3;
-                    const QString start = FloatToSvg(y1 + dy), end = FloatToSvg(y2 + dy);
-                    const int r = PlaceHorizontalRun(fam.FAM_ID, wanted, q1, q2);
-                    if (style == 2) {
-                        d = std::min(L / 3, ctx_.Radius);
-                        const int s = x1 < x2 ? 1 : 0, e = x1 < x2 ? d : -d;
-                        path = arc(q1, start, r + d, d, s, q1 + e, r, q2 - e, s, q2, r + d, end);
-                    } else {
-                        path = QStringLiteral("M %1 %2 V %3 H %4 V %5").arg(n(q1), start, n(r), n(q2), end);
-                    }
-                    tight = true;
-                    tY = r;
-                }
-                emitPath(paths, spId, path, cls, lineAttr, tight);
-            } else {
-                u = x1 + W + (x2 - x1 - W) / 2;
-                tY = y1 + H / 2;
-                d = std::min(L / 2, ctx_.Radius);
-                double a = x1, b = x2;
-                if (x1 < x2) {
-                    a = x1 - dx;
-                    b = x2 + dx;
-                } else {
-                    a = x1 + dx;
-                    b = x2 - dx;
-                }
-                QString path;
-                if (b <= a)
-                    path = QStringLiteral("M %1 %2 H %3").arg(FloatToSvg(b + W), n(y2 + H / 2), FloatToSvg(a));
-                else
-                    path = QStringLiteral("M %1 %2 H %3").arg(FloatToSvg(a + W), n(y1 + H / 2), FloatToSvg(b));
-                emitPath(paths, spId, path, cls, lineAttr, tab.OrderType == 2);
-            }
+            const CoupleJunction j = RenderPartnerLine(paths, fam, *p1, *p2, lineAttr);
+            const bool close = j.close;
+            const int u = j.x, tY = j.y, d = j.radius;
             bool divorceMark = false;
             if (fam.IS_RAZVOD && t.RAZ_MARK >= 1 && t.RAZ_MARK <= 3) {
                 divorceMark = true;
@@ -462,7 +535,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
             for (const int row : kids) {
                 const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
                 int cx = 0, cy = 0;
-                pos(c, cx, cy);
+                cardPosition(c, cx, cy);
                 RenderCoupleChildPath(paths, fam.FAM_ID, u, c.CHILD_TYPE_ID, lineAttr, close, d, cy, cx, tY, c.PERS_ID);
             }
             if (!adoptedKids.empty())
@@ -470,7 +543,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
             for (const int row : adoptedKids) {
                 const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
                 int cx = 0, cy = 0;
-                pos(c, cx, cy);
+                cardPosition(c, cx, cy);
                 RenderCoupleChildPath(paths, fam.FAM_ID, u, 2, lineAttr, close, d, cy, cx, tY, c.PERS_ID);
             }
             continue;
@@ -480,23 +553,8 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
         const PersNode* parent = fam.PERS2_ID > 0 ? p2 : p1;
         if (!parent)
             parent = p1 ? p1 : p2;
-        if (!parent)
-            continue;
-        int px = 0, py = 0;
-        pos(*parent, px, py);
-        const int radius = std::min(L / 2, ctx_.Radius);
-        for (const int row : kids) {
-            const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
-            int cx = 0, cy = 0;
-            pos(c, cx, cy);
-            RenderParentChildPath(paths, fam.FAM_ID, px, c.CHILD_TYPE_ID, lineAttr, radius, cy, cx, py, c.PERS_ID);
-        }
-        for (const int row : adoptedKids) {
-            const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
-            int cx = 0, cy = 0;
-            pos(c, cx, cy);
-            RenderParentChildPath(paths, fam.FAM_ID, px, 2, lineAttr, radius, cy, cx, py, c.PERS_ID);
-        }
+        if (parent)
+            RenderOneParentChildren(paths, fam.FAM_ID, *parent, kids, adoptedKids, lineAttr);
     }
     segments_.clear();
     segmentByY_.clear();

@@ -98,9 +98,10 @@ public:
     void setGenCnt(int n) { genCnt_ = n; }
 
     // Connector geometry: the y at which a family's horizontal run is drawn
-    // (moved VShift lower when it would lie on another family's run), and the
-    // lines from one parent or from a couple's junction to a child.
-    int PlaceHorizontalRun(int famId, int y, int xa, int xb);
+    // (moved VShift away from its cards, lower or with `away` -1 higher, when
+    // it would lie on another family's run), and the lines from one parent or
+    // from a couple's junction to a child.
+    int PlaceHorizontalRun(int famId, int y, int xa, int xb, int away = 1);
     void RenderParentChildPath(std::vector<TPathCircleData>* pathList, int famId, int px, int childType,
                                const QString& familyStroke, int radius, int cy, int cx, int py, int childId);
     void RenderCoupleChildPath(std::vector<TPathCircleData>* pathList, int famId, int jx, int childType,
@@ -235,6 +236,23 @@ private:
     // The left edges of the cards of each row, by the row's top on the page,
     // while connectors are drawn.
     std::map<int, std::vector<int>> rowCards_;
+    // The x nearest `x` at which a vertical line from `top` to `bottom`
+    // passes beside every card of the rows it crosses.
+    int freeColumn(int x, int top, int bottom) const;
+    // A card's place on the page while connectors are drawn.
+    void cardPosition(const PersNode& p, int& x, int& y) const;
+    // Where the lines of a couple's children start, and the radius of their
+    // corners; `close` for partners side by side on one row.
+    struct CoupleJunction {
+        int x = 0, y = 0, radius = 0;
+        bool close = false;
+    };
+    // The line joining two partners, round every other card.
+    CoupleJunction RenderPartnerLine(std::vector<TPathCircleData>* paths, const FamNode& fam, const PersNode& p1,
+                                     const PersNode& p2, const QString& lineAttr);
+    void RenderOneParentChildren(std::vector<TPathCircleData>* paths, int famId, const PersNode& parent,
+                                 const std::vector<int>& kids, const std::vector<int>& adoptedKids,
+                                 const QString& lineAttr);
     // A line from (x0, y0), on or beside the parents' row, to (x1, y1) on the
     // row whose top is `toTop`, when rows of cards lie between them: it
     // crosses each of those rows through a free gap and runs along the gaps
