@@ -17,6 +17,7 @@
 #include "database/projects/InterruptedWork.h"
 #include "database/TdmMain.h"
 #include "platform/settings/Registry.h"
+#include "support/CollapseTree.h"
 #include "support/KillChild.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
@@ -80,6 +81,10 @@ class ChartPrintTest : public ChartTest {
 public:
     // The pedigree's levels; a chart of 500 cards or more is written folded.
     virtual int levels() const { return 7; }
+    // The tree the chart shows, and its root.
+    virtual int makeTree() { return pedigree(levels()); }
+    // The chart kind the window opens.
+    virtual int kind() const { return 0; }
     void SetUp() override
     {
         ChartTest::SetUp();
@@ -88,13 +93,13 @@ public:
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTree"));
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmPrintPreview"));
         mainState().ConfirmAfterExport = false;
-        root = pedigree(levels());
+        root = makeTree();
         int n = 0;
         for (const QString& id : column(QStringLiteral("PERS_ID"), QStringLiteral("PERS")))
             if (n++ % 7 == 0)
                 exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, photo(n)}, {{}, id.toInt()}});
         window = std::make_unique<TfmTree>();
-        EXPECT_TRUE(window->start(root, 0));
+        EXPECT_TRUE(window->start(root, kind()));
         window->resize(1400, 900);
         window->show();
         EXPECT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }, 120000));
@@ -446,6 +451,31 @@ void ChartPrintTest::expectEmptyPagesLeftOut(const QString& screenshot)
     EXPECT_EQ(preview.LeftOutCount, 0);
     EXPECT_FALSE(preview.bnInfo->text().contains(QLatin1Char(';')));
     preview.close();
+}
+
+// The full tree of a dense tree (cousins marrying through twenty
+// generations, many paths to each founder, as a royal house has): its long
+// lines between far rows cross many pages whose area holds no card, and
+// only the pages with something drawn on them are printed.
+class ChartPrintDenseTest : public ChartPrintTest {
+public:
+    int makeTree() override
+    {
+        CollapseTreeShape shape;
+        shape.generations = 22;
+        shape.familiesPerGeneration = 5;
+        shape.seed = 89;
+        tree = appendCollapseTree(conn(), shape);
+        return tree.root;
+    }
+    int kind() const override { return 3; }
+    CollapseTree tree;
+};
+
+TEST_F(ChartPrintDenseTest, EmptyPagesAreLeftOutOfTheDenseFullTree)
+{
+    ASSERT_GT(tree.rootPaths, 1000);
+    expectEmptyPagesLeftOut(QStringLiteral("chart-print-dense-empty-pages.png"));
 }
 
 // At full scale on small paper many pages of a pedigree hold no card and no
