@@ -453,6 +453,51 @@ void ChartPrintTest::expectEmptyPagesLeftOut(const QString& screenshot)
     preview.close();
 }
 
+// Two cards at opposite corners of a drawing of three by three pages, joined
+// by a line that turns two corners: the pages only the line's rectangle
+// spans hold nothing and are left out; every page the PDF has shows ink.
+TEST(ChartPrintPages, PagesThatALineOnlySpansAreLeftOut)
+{
+    const QString svg = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3000\" height=\"2100\" viewBox=\"0 0 3000 2100\">\n"
+        "<style>.lineTree { fill: none; stroke: #000000; stroke-width: 3; } .cardM { fill: #8080c0; stroke: #000000; }</style>\n"
+        "<g id=\"areaRect\" transform=\"translate(0,0)\">\n"
+        "<rect x=\"100\" y=\"100\" width=\"200\" height=\"80\" class=\"cardM\"/>\n"
+        "<rect x=\"2700\" y=\"1900\" width=\"200\" height=\"80\" class=\"cardM\"/>\n"
+        "<path d=\"M 200 180 V 1050 H 2800 V 1900\" class=\"lineTree\"/>\n"
+        "</g>\n</svg>\n");
+    TempDir dir;
+    DrawingRaster raster;
+    QString why;
+    ASSERT_TRUE(raster.load(svg, dir.path(), &why)) << why.toStdString();
+    PdfPages pages;
+    pages.layout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+    std::vector<int> kept;
+    for (int n = 0; n < 9; ++n) {
+        const QRectF area((n % 3) * 1000, (n / 3) * 700, 1000, 700);
+        if (raster.holdsParts(area)) {
+            kept.push_back(n + 1);
+            pages.areas.push_back(area);
+        }
+    }
+    // Top left and bottom right: a card and the line; the middle row: the line across.
+    EXPECT_EQ(kept, (std::vector<int>{1, 4, 5, 6, 9}));
+    const QString pdf = dir.file(QStringLiteral("line.pdf"));
+    ASSERT_TRUE(writeChartPdf(raster, pages, pdf, {}, &why)) << why.toStdString();
+    ASSERT_EQ(pdfPages(pdf), static_cast<int>(pages.areas.size()));
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf, dir.file(QStringLiteral("p"))});
+    const QFileInfoList pictures = QDir(dir.path()).entryInfoList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pictures.size(), static_cast<int>(pages.areas.size()));
+    for (const QFileInfo& f : pictures) {
+        const QImage page = QImage(f.filePath()).convertToFormat(QImage::Format_RGB32);
+        int ink = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 200;
+        EXPECT_GT(ink, 0) << f.fileName().toStdString();
+    }
+}
+
 // The full tree of a dense tree (cousins marrying through twenty
 // generations, many paths to each founder, as a royal house has): its long
 // lines between far rows cross many pages whose area holds no card, and
