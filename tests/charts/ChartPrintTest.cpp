@@ -73,6 +73,22 @@ QByteArray photo(int n)
     return encodedPicture(img, "JPG", 90);
 }
 
+// Each of the `pages` pages of a PDF, drawn by poppler into `dir`, shows ink.
+void expectInkOnEveryPage(const QString& pdf, int pages, const TempDir& dir)
+{
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf, dir.file(QStringLiteral("p"))});
+    const QFileInfoList pictures = QDir(dir.path()).entryInfoList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pictures.size(), pages);
+    for (const QFileInfo& f : pictures) {
+        const QImage page = QImage(f.filePath()).convertToFormat(QImage::Format_RGB32);
+        int ink = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 200;
+        EXPECT_GT(ink, 0) << f.fileName().toStdString();
+    }
+}
+
 } // namespace
 
 // A complete pedigree of seven levels (127 cards), every seventh person with
@@ -435,17 +451,7 @@ void ChartPrintTest::expectEmptyPagesLeftOut(const QString& screenshot)
     ASSERT_TRUE(preview.SaveToPdf(pdf, &error)) << error.toStdString();
     const int pages = pdfPages(pdf);
     EXPECT_EQ(pages, preview.PageCount - left);
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf, dir.file(QStringLiteral("p"))});
-    const QFileInfoList pictures = QDir(dir.path()).entryInfoList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(pictures.size(), pages);
-    for (const QFileInfo& f : pictures) {
-        const QImage page = QImage(f.filePath()).convertToFormat(QImage::Format_RGB32);
-        int ink = 0;
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x)
-                ink += qGray(page.pixel(x, y)) < 200;
-        EXPECT_GT(ink, 0) << f.fileName().toStdString();
-    }
+    expectInkOnEveryPage(pdf, pages, dir);
 
     preview.bnSkipEmpty->trigger();
     EXPECT_EQ(preview.LeftOutCount, 0);
@@ -485,17 +491,7 @@ TEST(ChartPrintPages, PagesThatALineOnlySpansAreLeftOut)
     const QString pdf = dir.file(QStringLiteral("line.pdf"));
     ASSERT_TRUE(writeChartPdf(raster, pages, pdf, {}, &why)) << why.toStdString();
     ASSERT_EQ(pdfPages(pdf), static_cast<int>(pages.areas.size()));
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf, dir.file(QStringLiteral("p"))});
-    const QFileInfoList pictures = QDir(dir.path()).entryInfoList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(pictures.size(), static_cast<int>(pages.areas.size()));
-    for (const QFileInfo& f : pictures) {
-        const QImage page = QImage(f.filePath()).convertToFormat(QImage::Format_RGB32);
-        int ink = 0;
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x)
-                ink += qGray(page.pixel(x, y)) < 200;
-        EXPECT_GT(ink, 0) << f.fileName().toStdString();
-    }
+    expectInkOnEveryPage(pdf, static_cast<int>(pages.areas.size()), dir);
 }
 
 // The full tree of a dense tree (cousins marrying through twenty
