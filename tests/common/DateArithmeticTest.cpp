@@ -43,6 +43,9 @@ TEST(NormalizeDateParts, BoundsOfPartialDates)
         {true, 0, 0, 2, 1850, DayMonthYear{31, 2, 1850}},
         {false, 1, 25, 12, 1899, DayMonthYear{6, 1, 1900}},
         {true, 1, -1, 12, 1899, DayMonthYear{31, 12, 1899}},
+        // A year before the era has its sign; -1 alone is an unknown year.
+        {false, 0, -1, -1, -560, DayMonthYear{1, 1, -560}},
+        {true, 0, -1, 3, -44, DayMonthYear{31, 3, -44}},
         {false, 2, 1, 1, 1900, std::nullopt},
         {false, -1, 1, 1, 1900, std::nullopt},
     };
@@ -204,6 +207,38 @@ TEST(CheckLifeSpan, LargestKnownUnit)
                                         << c.d2);
         quint16 unit = 9;
         EXPECT_EQ(CheckLifeSpan(c.y1, c.m1, c.d1, c.y2, c.m2, c.d2, unit), c.result);
+        EXPECT_EQ(unit, c.unit);
+    }
+}
+
+// Spans over years before the era, as a date record holds them (560 BC is
+// -560; there is no year 0, and -1 or 0 is unknown).
+TEST(LifeSpan, YearsBeforeTheEra)
+{
+    struct Case {
+        int y1;
+        quint16 m1, d1;
+        int y2;
+        quint16 m2, d2;
+        int result;
+        quint16 unit;
+    };
+    const Case cases[] = {
+        {-560, 0, 0, -480, 0, 0, 80, 1},
+        {-480, 0, 0, -560, 0, 0, 80, 1},
+        {-10, 0, 0, 10, 0, 0, 19, 1},     // across the era, no year 0
+        {-2, 6, 1, 1, 5, 31, 1, 1},
+        {-44, 3, 15, -44, 3, 20, 5, 3},
+        {-5, 2, 29, -5, 3, 1, 1, 3},       // 5 BC is a leap year (astronomical -4)
+        {-6, 2, 29, -6, 3, 1, 0, 0},       // 6 BC is not: no such day
+        {-1, 0, 0, 30, 0, 0, 0, 0},        // unknown year
+        {-10000, 0, 0, 30, 0, 0, 0, 0},
+        {1900, 0, 0, 1950, 0, 0, 50, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y1 << "-" << c.m1 << "-" << c.d1 << " / " << c.y2 << "-" << c.m2 << "-" << c.d2);
+        quint16 unit = 9;
+        EXPECT_EQ(lifeSpan(c.y1, c.m1, c.d1, c.y2, c.m2, c.d2, unit), c.result);
         EXPECT_EQ(unit, c.unit);
     }
 }

@@ -6,9 +6,12 @@
 
 #include "common/dates/DateWords.h"
 #include "database/dates/RebuildDateStrings.h"
+#include "database/datasets/DateSort.h"
 #include "exchange/export/ExportGedcom.h"
 #include "exchange/export/GedcomValues.h"
 #include "support/GedcomCheck.h"
+
+#include <QRegularExpression>
 
 namespace kl::test {
 
@@ -169,6 +172,71 @@ TEST_F(ForeignDates, DatesThePartsCannotHoldAreKeptAsTextAndListed)
     // The phrases are phrases now; the calendar date is still listed.
     EXPECT_EQ(second.lines.filter(QStringLiteral("kept as its text")).size(), 1);
     EXPECT_EQ(dateLines(readFile(exportTo(QStringLiteral("third.ged")))), dateLines(out));
+}
+
+// Years before the era as an older-history tree writes them: each is a
+// date that sorts before the years of the era and gives an age at death,
+// its text keeps the era word, and it leaves as the file wrote it.
+TEST_F(ForeignDates, YearsBeforeTheEraSortGiveAgesAndLeaveAsTheyCame)
+{
+    const QByteArray original = fixture("scholar-bc-dates.ged");
+    const gedcom::ImportResult r = import(original);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.lines.filter(QStringLiteral("kept as its text")), QStringList());
+    EXPECT_EQ(eventDates(), (QStringList{
+                                QStringLiteral("Pythagoras|-570|-1|-1|-1|about 570 BC"),
+                                QStringLiteral("Pythagoras|-495|-1|-1|-1|about 495 BC"),
+                                QStringLiteral("Hammurabi|-1810|-1|-1|-1|1810 BC"),
+                                QStringLiteral("Hammurabi|-1750|-1|-1|-1|1750 BC"),
+                                QStringLiteral("Augustus|-63|9|23|-1|23.09.63 B.C."),
+                                QStringLiteral("Augustus|14|8|19|-1|19.08.14"),
+                                QStringLiteral("Augustus|-27|-1|-1|14|From 27 BC to 14"),
+                                QStringLiteral("Zeno|-495|-1|-1|-490|Between 495 B.C. and 490 BC"),
+                            }));
+    // Ages at death, across the era too (there is no year 0).
+    EXPECT_EQ(rows(QStringLiteral("SELECT GIVN, LIFE_TIME FROM PERS WHERE LIFE_TIME IS NOT NULL ORDER BY PERS_ID")),
+              (QStringList{QStringLiteral("Pythagoras|75"), QStringLiteral("Hammurabi|60"), QStringLiteral("Augustus|75")}));
+    // The births in the order of their days: the oldest first, the range
+    // of a year before the era between them.
+    QStringList byDay;
+    std::vector<std::pair<qint64, QString>> days;
+    db::Statement st(target, QStringLiteral("SELECT P.GIVN, D.STYLE_ID, D.TYPE_ID, D.D1, D.M1, D.Y1, D.D2, D.M2, D.Y2 FROM PERS P "
+                                            "JOIN DATES D ON D.DATE_ID = P.BIRTH_DATE_ID"));
+    while (st.step()) {
+        datasets::DateParts p;
+        p.style = st.int64(1);
+        p.kind = st.int64(2);
+        p.d1 = st.int64(3);
+        p.m1 = st.int64(4);
+        p.y1 = st.int64(5);
+        p.d2 = st.int64(6);
+        p.m2 = st.int64(7);
+        p.y2 = st.int64(8);
+        const auto d = datasets::dateDays(p);
+        ASSERT_TRUE(d.has_value()) << st.text(0).toStdString();
+        days.emplace_back(d->first, st.text(0));
+    }
+    std::sort(days.begin(), days.end());
+    for (const auto& [day, name] : days)
+        byDay << name;
+    EXPECT_EQ(byDay, (QStringList{QStringLiteral("Hammurabi"), QStringLiteral("Pythagoras"), QStringLiteral("Zeno"),
+                                  QStringLiteral("Augustus")}));
+
+    const QByteArray out = readFile(exportTo(QStringLiteral("again.ged")));
+    EXPECT_EQ(dateLines(out), dateLines(original));
+    // "B.C." is the grammar's word; "BC" leaves as the file wrote it, and
+    // nothing else is out of the grammar.
+    const QStringList faults = gedcomCheck(out);
+    EXPECT_EQ(faults.size(), 6) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(faults.filter(QRegularExpression(QStringLiteral(" BC[ \"]"))), faults);
+
+    // Other date texts: each year keeps its era word, and the file is the same.
+    rebuildDateStrings(target, 4, 0, 1, DateWords());
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 < -1 ORDER BY DATE_ID")),
+              (QStringList{QStringLiteral("about 570 BC"), QStringLiteral("about 495 BC"), QStringLiteral("1810 BC"),
+                           QStringLiteral("1750 BC"), QStringLiteral("63-09-23 B.C."), QStringLiteral("From 27 BC to 14"),
+                           QStringLiteral("Between 495 B.C. and 490 BC")}));
+    EXPECT_EQ(dateLines(readFile(exportTo(QStringLiteral("third.ged")))), dateLines(original));
 }
 
 // A date of another calendar as the export writes it.

@@ -67,6 +67,61 @@ TEST_F(ImportFixture, OtherProgramsLinesComeBackAtTheirPlace)
     }
 }
 
+namespace {
+
+// The words of every note of a file, continuations joined, sorted: what a
+// round trip must keep whatever record it puts a note on.
+QStringList noteWords(const QStringList& fileLines)
+{
+    QStringList words;
+    for (const QString& l : placedLines(fileLines, {QStringLiteral("NOTE")}, false))
+        words << l.section(QStringLiteral(" NOTE "), 1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    words.sort();
+    return words;
+}
+
+} // namespace
+
+// Notes where a model's row has them only in part: on a child's link to its
+// family, on a partner's link to a family, and on a second family record of
+// the same couple (one family in the project).
+TEST_F(ImportFixture, NotesOfLinksAndOfSecondFamilyRecordsComeBack)
+{
+    const ForeignCase cases[] = {
+        {"ANCESTRIS",
+         "0 @I1@ INDI\n1 NAME Jean /Dupont/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Marie /Roux/\n1 SEX F\n1 FAMS @F1@\n"
+         "0 @I3@ INDI\n1 NAME Paul /Dupont/\n1 FAMC @F1@\n2 PEDI birth\n2 NOTE Baptised by the\n3 CONC  vicar of Lyon\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n",
+         {QStringLiteral("NOTE")}},
+        {"ANCESTRIS",
+         "0 @I1@ INDI\n1 NAME Jean /Dupont/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n0 @I2@ INDI\n1 NAME Marie /Roux/\n1 SEX F\n"
+         "1 FAMS @F1@\n1 FAMS @F2@\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 NOTE Married in Lyon\n0 @F2@ FAM\n1 HUSB @I1@\n"
+         "1 WIFE @I2@\n1 NOTE Married again\n2 CONT in the church\n1 MARR\n2 DATE 1900\n",
+         {QStringLiteral("NOTE")}},
+        {"FTM",
+         "0 @I1@ INDI\n1 NAME Jean /Dupont/\n1 SEX M\n1 FAMS @F1@\n2 NOTE His first wife\n0 @I2@ INDI\n1 NAME Marie /Roux/\n"
+         "1 SEX F\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n",
+         {QStringLiteral("NOTE")}},
+    };
+    int n = 0;
+    for (const ForeignCase& c : cases) {
+        SCOPED_TRACE(n);
+        const QByteArray file = QByteArray("0 HEAD\n1 SOUR ") + c.program
+                                + "\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n" + c.body + "0 TRLR\n";
+        const QString name = QStringLiteral("Notes%1").arg(++n);
+        ASSERT_TRUE(import(file, nullptr, name).ok);
+        const QStringList original = noteWords(QString::fromUtf8(file).split(QLatin1Char('\n')));
+        ASSERT_FALSE(original.isEmpty());
+        const QStringList exported = gedcomFileLines(exportFile(name + QStringLiteral(".ged")));
+        EXPECT_EQ(noteWords(exported), original) << exported.join(QLatin1Char('\n')).toStdString();
+    }
+    // The child's and the partner's notes stay at their links.
+    EXPECT_TRUE(holdsBlock(gedcomFileLines(dir->file(QStringLiteral("Notes1.ged"))),
+                           {QStringLiteral("1 FAMC @F1@"), QStringLiteral("2 NOTE Baptised by the vicar of Lyon")}));
+    EXPECT_TRUE(holdsBlock(gedcomFileLines(dir->file(QStringLiteral("Notes3.ged"))),
+                           {QStringLiteral("1 FAMS @F1@"), QStringLiteral("2 NOTE His first wife")}));
+}
+
 // A name's first alias is the person's; a further one comes back as the
 // file wrote it.
 TEST_F(ImportFixture, EveryAliasOfANameComesBack)

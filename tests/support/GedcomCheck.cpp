@@ -101,10 +101,12 @@ bool isCalendarMonth(const QString& calendar, const QString& s)
     return calendar == QLatin1String("FRENCH") ? french.contains(s) : hebrew.contains(s);
 }
 
-// DATE: [escape] [[day] month] year.
+// DATE: [escape] [[day] month] year [B.C.].
 bool isDate(QStringList w)
 {
     QString calendar;
+    if (w.size() >= 2 && w.last() == QLatin1String("B.C."))
+        w.removeLast();
     if (!w.isEmpty() && (w.first() == QLatin1String("@#DJULIAN@") || w.first() == QLatin1String("@#DGREGORIAN@")))
         w.removeFirst();
     else if (w.size() >= 2 && w.first() == QLatin1String("@#DFRENCH") && w.at(1) == QLatin1String("R@")) {

@@ -7,15 +7,16 @@
 
 namespace kl {
 
-// A calendar date: proleptic Gregorian, year 1 to 9999. Every routine that
-// "builds a calendar date" from parts goes through calendarDate(), so that
-// year 0, negative years and years past 9999 are refused alike.
+// A calendar date: proleptic Gregorian, year 1 to 9999, or before the era
+// with its sign, -2 (2 BC) to -9999. Every routine that "builds a calendar
+// date" from parts goes through calendarDate(), so that year 0, -1 (an
+// unknown year in a date record) and years past 9999 are refused alike.
 std::optional<QDate> calendarDate(int year, int month, int day);
 bool isCalendarDate(int year, int month, int day);
 int daysInMonth(int year, int month);
 
 // The same in the calendar of a date record's STYLE_ID (1 Julian, any other
-// value Gregorian), years 1 to 9999 of that calendar: a Julian date is checked
+// value Gregorian), the same years of that calendar: a Julian date is checked
 // by Julian rules (29 February 1900 exists there). The QDate is the day the
 // date names, so that dates of both calendars compare by their Julian day number.
 std::optional<QDate> calendarDate(int year, int month, int day, int style);

@@ -49,8 +49,10 @@ std::optional<DayMonthYear> NormalizeDateParts(bool upper, int style, int day, i
         return std::nullopt;
     if (style == 1 && day > 0 && month > 0 && year > 0)
         return JulianToGregorian(day, month, year);
+    // A year before the era is held with its sign; -1 is an unknown year.
+    const bool knownYear = year > 0 || year < -1;
     return DayMonthYear{day > 0 ? day : (upper ? 31 : 1), month > 0 ? month : (upper ? 12 : 1),
-                        year > 0 ? year : (upper ? 2099 : 1600)};
+                        knownYear ? year : (upper ? 2099 : 1600)};
 }
 
 namespace {
@@ -194,9 +196,15 @@ bool CheckAdoptiveParentAge(const TDateStruct& first, const TDateStruct& second)
 int CheckLifeSpan(quint16 year1, quint16 month1, quint16 day1, quint16 year2, quint16 month2, quint16 day2,
                   quint16& unit)
 {
+    auto year = [](quint16 y) { return y > 9999 ? 0 : int(y); };
+    return lifeSpan(year(year1), month1, day1, year(year2), month2, day2, unit);
+}
+
+int lifeSpan(int year1, quint16 month1, quint16 day1, int year2, quint16 month2, quint16 day2, quint16& unit)
+{
     unit = 0;
-    auto build = [](quint16 y, quint16 m, quint16 d, bool& invalid) -> std::optional<QDate> {
-        if (y == 0 || y > 9999)
+    auto build = [](int y, quint16 m, quint16 d, bool& invalid) -> std::optional<QDate> {
+        if (y == 0 || y == -1 || y > 9999 || y < -9999)
             return std::nullopt;
         const auto date = calendarDate(y, m >= 1 && m <= 12 ? m : 1, d >= 1 && d <= 31 ? d : 1);
         if (!date)

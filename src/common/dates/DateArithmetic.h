@@ -38,6 +38,9 @@ bool CheckAdoptiveParentAge(const TDateStruct& first, const TDateStruct& second)
 // 2 months, 3 days, 0 none). Parts arrive as 16-bit numbers: -1 is 65535.
 int CheckLifeSpan(quint16 year1, quint16 month1, quint16 day1, quint16 year2, quint16 month2, quint16 day2,
                   quint16& unit);
+// The same with the years of date records, where a year before the era has
+// its sign (-560) and 0 or -1 is unknown.
+int lifeSpan(int year1, quint16 month1, quint16 day1, int year2, quint16 month2, quint16 day2, quint16& unit);
 
 // An age or span in words; Russian plural forms for "RU" and "UA", English
 // otherwise. With allUnits false only the largest non-zero unit is named.

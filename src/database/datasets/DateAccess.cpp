@@ -42,9 +42,11 @@ std::optional<QDate> boundDate(const DateParts& p, bool second, bool upper)
 
 std::optional<QDate> calendarValue(const DateParts& p)
 {
-    if (p.kind == 1 && p.y1 > 0)
+    // A year before the era has its sign; -1 is an unknown year.
+    auto known = [](int y) { return y > 0 || y < -1; };
+    if (p.kind == 1 && known(p.y1))
         return boundDate(p, false, false);
-    if ((p.kind == 2 || p.kind == 3) && p.y1 > 0 && p.y2 > 0) {
+    if ((p.kind == 2 || p.kind == 3) && known(p.y1) && known(p.y2)) {
         // Averaged as parts, so that day 31 of an upper bound still counts.
         const std::optional<DayMonthYear> lo = bound(p, false, false);
         const std::optional<DayMonthYear> hi = bound(p, true, true);

@@ -5,6 +5,7 @@
 #include "common/dates/DateText.h"
 #include "common/dates/DateWords.h"
 #include "common/dates/DualYear.h"
+#include "common/dates/EraYear.h"
 #include "common/dates/TDateStruct.h"
 #include "database/TdmMain.h"
 #include "database/dates/DateCacheSync.h"
@@ -47,6 +48,9 @@ int rebuildDateStrings(db::Connection& connection, int dateFormat, int julianMod
             // A dual year ("1652/53") stays as it was written.
             if (!st->isNull(11))
                 text = keepDualYears(text, st->text(11), r.Y1, r.TYPE_ID == 1 ? -1 : r.Y2);
+            // A year before the era keeps the era word it was written with.
+            if (r.Y1 < -1 || (r.TYPE_ID != 1 && r.Y2 < -1))
+                text = keepEraWords(text, st->isNull(11) ? QString() : st->text(11));
             if (st->isNull(11) || text != st->text(11))
                 changes.push_back({r.DATE_ID, std::move(text)});
         }

@@ -3,6 +3,7 @@
 #include "exchange/export/GedcomHeldPlacer.h"
 
 #include "common/dates/DualYear.h"
+#include "common/dates/EraYear.h"
 #include "exchange/GedcomTags.h"
 
 #include <QCryptographicHash>
@@ -56,12 +57,19 @@ struct DateBuffer {
     }
 };
 
-// `dual`: the year as written when it is a dual year ("1652/53"), else empty.
-bool oneDate(DateBuffer& out, int style, int d, int m, int y, const QByteArray& dual = {})
+// A year before 1 is held with its sign; -1 stands for an unknown year.
+bool validYear(int y)
+{
+    return (y > 0 && y <= 9999) || (y < -1 && y >= -9999);
+}
+
+// `dual`: the year as written when it is a dual year ("1652/53"), else empty;
+// `era`: the word written after a year before 1.
+bool oneDate(DateBuffer& out, int style, int d, int m, int y, const QByteArray& dual = {}, const char* era = "B.C.")
 {
     static const char* const names[] = {"JAN ", "FEB ", "MAR ", "APR ", "MAY ", "JUN ",
                                         "JUL ", "AUG ", "SEP ", "OCT ", "NOV ", "DEC "};
-    if (y <= 0 || y > 9999)
+    if (!validYear(y))
         return false;
     if (style == 1)
         out.add("@#DJULIAN@ ");
@@ -72,16 +80,26 @@ bool oneDate(DateBuffer& out, int style, int d, int m, int y, const QByteArray& 
     }
     if (month)
         out.add(names[m - 1]);
-    if (!dual.isEmpty() && dual.size() <= 9)
+    if (y < 0) {
+        out.add(-y);
+        out.add(" ");
+        out.add(era);
+    } else if (!dual.isEmpty() && dual.size() <= 9) {
         out.add(dual.constData());
-    else
+    } else {
         out.add(y);
+    }
     return true;
 }
 
-bool validYear(int y)
+// The era words of a row's text in their order, as the import keeps them
+// after each year before 1.
+QList<QByteArray> eraWordsOf(const QString& text)
 {
-    return y > 0 && y <= 9999;
+    QList<QByteArray> out;
+    for (const QString& w : eraWordsIn(text))
+        out.append(w.toLatin1());
+    return out;
 }
 
 } // namespace
@@ -189,7 +207,8 @@ QStringList calendarMonths(const QString& escape)
 // date value, its escape once; empty for any other text.
 QByteArray escapedDate(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(
+    // One per thread: records are written on several.
+    static thread_local const QRegularExpression form(QStringLiteral(
         "^(?:(ABT|CAL|EST|BEF|AFT) )?(@#D(?:FRENCH R|HEBREW|JULIAN|GREGORIAN|ROMAN|UNKNOWN)@) "
         "(?:(?:([0-9]{1,2}) )?([A-Z]{3,4}) )?([0-9]{1,4}(?:/[0-9]{2})?)(?: B\\.C\\.)?$"));
     const QRegularExpressionMatch m = form.match(text);
@@ -232,8 +251,14 @@ QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
                 + QString::number(year % 100).rightJustified(2, QLatin1Char('0')))
             .toLatin1();
     };
-    const QByteArray dual1 = slash && first ? dual(r.y1) : QByteArray();
-    const QByteArray dual2 = slash && second ? dual(r.y2) : QByteArray();
+    const QByteArray dual1 = slash && r.y1 > 0 ? dual(r.y1) : QByteArray();
+    const QByteArray dual2 = slash && r.y2 > 0 ? dual(r.y2) : QByteArray();
+    // A year before 1 leaves with the era word its text carries, else the
+    // grammar's own.
+    const QList<QByteArray> eras = (first && r.y1 < 0) || (second && r.y2 < 0) ? eraWordsOf(r.text) : QList<QByteArray>();
+    const int era2At = first && r.y1 < 0 ? 1 : 0;
+    const char* era1 = !eras.isEmpty() ? eras.front().constData() : "B.C.";
+    const char* era2 = eras.size() > era2At ? eras[era2At].constData() : eras.isEmpty() ? "B.C." : eras.back().constData();
     DateBuffer b;
     switch (r.kind) {
     case 1:
@@ -241,7 +266,7 @@ QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
             static const char* const words[] = {"", "", "ABT ", "BEF ", "AFT ", "EST ", "CAL "};
             if (r.q1 >= 0 && r.q1 <= 6)
                 b.add(words[r.q1]);
-            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1);
+            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1, era1);
             const QString phrase = interpretedPhrase(r);
             if (!phrase.isEmpty())
                 return "INT " + QByteArray(b.data, b.size) + " ("
@@ -253,15 +278,15 @@ QByteArray DatesToGedcomUtf8(const GedcomDateRow& r)
         const bool range = r.kind == 2;
         if (first && second) {
             b.add(range ? "BET " : "FROM ");
-            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1);
+            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1, era1);
             b.add(range ? " AND " : " TO ");
-            oneDate(b, r.style, r.d2, r.m2, r.y2, dual2);
+            oneDate(b, r.style, r.d2, r.m2, r.y2, dual2, era2);
         } else if (first) {
             b.add(range ? "AFT " : "FROM ");
-            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1);
+            oneDate(b, r.style, r.d1, r.m1, r.y1, dual1, era1);
         } else if (second) {
             b.add(range ? "BEF " : "TO ");
-            oneDate(b, r.style, r.d2, r.m2, r.y2, dual2);
+            oneDate(b, r.style, r.d2, r.m2, r.y2, dual2, era1);
         }
         break;
     }
@@ -398,9 +423,59 @@ void GedcomLineWriter::tell(int level, const char* tag)
         placer_->before(level, QByteArrayView(tag), *this);
 }
 
+namespace {
+
+// Opens a slot's pointer value: a character no pointer of a file starts with.
+constexpr QChar kSlotMark(0xE000);
+
+} // namespace
+
+QString GedcomLineWriter::slotPointer(char kind, qint64 id)
+{
+    return kSlotMark + QLatin1Char(kind) + QString::number(id);
+}
+
+void GedcomLineWriter::slot(int level, const char* tag, char kind, qint64 id, bool own)
+{
+    tell(level, tag);
+    slots_.push_back({out_.size(), level, {}, QByteArray(tag), kind, id, own});
+}
+
+void GedcomLineWriter::append(GedcomLineWriter& chunk, const std::function<QString(char kind, qint64 id)>& xref)
+{
+    qsizetype from = 0;
+    for (const Slot& s : chunk.slots_) {
+        out_.append(chunk.out_.constData() + from, s.at - from);
+        from = s.at;
+        const QString x = xref(s.kind, s.id);
+        put(s.level, s.own ? x : s.xref, s.tag.constData(), s.own ? QString() : x);
+    }
+    out_.append(chunk.out_.constData() + from, chunk.out_.size() - from);
+    chunk.out_.clear();
+    chunk.slots_.clear();
+}
+
+GedcomLineWriter GedcomLineWriter::takeLines()
+{
+    GedcomLineWriter lines;
+    lines.out_ = std::move(out_);
+    lines.slots_ = std::move(slots_);
+    out_.clear();
+    slots_.clear();
+    return lines;
+}
+
 void GedcomLineWriter::heldLine(int level, const QString& xref, const QString& tag, const QString& value, bool pointer)
 {
     const QByteArray t = tag.toLatin1();
+    if (pointer && value.size() > 2 && value.front() == kSlotMark) {
+        bool ok = false;
+        const qint64 id = value.mid(2).toLongLong(&ok);
+        if (ok) {
+            slots_.push_back({out_.size(), level, xref, t, value.at(1).toLatin1(), id, false});
+            return;
+        }
+    }
     put(level, xref, t.constData(), pointer ? value : clean(value));
 }
 

@@ -3,6 +3,7 @@
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateParse.h"
 #include "common/dates/DualYear.h"
+#include "common/dates/EraYear.h"
 
 #include <QStringView>
 #include <QVarLengthArray>
@@ -98,11 +99,23 @@ struct Part {
     bool valid = false; // a word count the grammar reads
     bool whole = false; // every word read
     QStringView yearText; // a dual year as written ("1652/53"), else empty
+    QStringView era; // the era word of a year before 1 as written ("BC", "B.C."), else empty
 };
 
 Part readPart(const Words& words, int from, int to)
 {
     Part p;
+    // A year before 1 ("560 BC") is held with its sign, as a typed "-560"
+    // is; 1 BC stays text, since -1 stands for an unknown year.
+    if (to - from >= 2 && isEraWord(words.value(to - 1))) {
+        p = readPart(words, from, to - 1);
+        p.era = words.value(to - 1);
+        p.words = to - from - 1;
+        if (!p.yearText.isEmpty() || p.y <= 1)
+            p.whole = false;
+        p.y = p.y > 1 ? -p.y : -1;
+        return p;
+    }
     const int count = to - from;
     p.words = count;
     auto w = [&](int k) { return words.value(from + k); };
@@ -161,6 +174,14 @@ QString partText(const Part& p, bool julian, int dateFormat, int julianMode, con
     QString dd = two(p.d);
     QString mm = two(p.m);
     QString yy = p.yearText.isEmpty() ? four(p.y) : p.yearText.toString();
+    if (!p.era.isEmpty()) {
+        // The era word after the whole date, a word of its own in any format.
+        Part plain = p;
+        plain.era = {};
+        plain.y = -p.y;
+        const QString t = partText(plain, julian, dateFormat, julianMode, words, suffix);
+        return t.isEmpty() ? t : t + QLatin1Char(' ') + p.era.toString();
+    }
     if (julian && p.words == 3 && p.d >= 0 && p.m >= 0 && p.y >= 0) {
         const DayMonthYear g = JulianToGregorian(p.d, p.m, p.y);
         auto both = [](const QString& first, const QString& second) {
@@ -247,7 +268,7 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         if (open > 4) {
             bool innerKept = false;
             TDateStruct inner = parseGedcomDate(text.mid(4, open - 4), dateFormat, julianMode, words, &innerKept);
-            if (!innerKept && inner.TYPE_ID == 1 && inner.Y1 >= 0) {
+            if (!innerKept && inner.TYPE_ID == 1 && inner.Y1 != -1) {
                 inner.DATE_STR += QStringLiteral(" (") + text.mid(open + 1, text.size() - open - 2).trimmed() + QLatin1Char(')');
                 return inner;
             }
@@ -355,7 +376,7 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
     // "ON BEF 969", another calendar, a day "1-3") keeps its own words, as
     // a phrase does, and none of its parts: a part alone would make it
     // definite.
-    if (!whole || (r.D1 < 0 && r.M1 < 0 && r.Y1 < 0 && r.D2 < 0 && r.M2 < 0 && r.Y2 < 0)) {
+    if (!whole || (r.D1 < 0 && r.M1 < 0 && r.Y1 == -1 && r.D2 < 0 && r.M2 < 0 && r.Y2 == -1)) {
         r.D1 = r.M1 = r.Y1 = r.D2 = r.M2 = r.Y2 = -1;
         r.DATE_STR = trimmedValue;
         if (keptAsText)

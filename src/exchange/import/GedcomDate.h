@@ -17,7 +17,9 @@ int ParseGedcomYear(const QString& word);
 // date format (0..8) and Julian display mode, with the given words. Every
 // "@#DJULIAN@" marks the value Julian and is removed wherever it stands;
 // "@#DGREGORIAN@" is removed; a dual year ("1652/53") is held as its later
-// year and written in the text as it stands; a value in parentheses is a
+// year and written in the text as it stands; a year before the era ("560 BC",
+// "44 B.C.") is held with its sign (-560), its era word after the date in the
+// text as the file wrote it (1 BC, which -1 cannot hold, stays text); a value in parentheses is a
 // phrase kept as the text; an interpreted date ("INT 5 JAN 1901 (phrase)")
 // is its date, its text followed by the phrase in parentheses; a value of which a word cannot be read keeps its
 // trimmed text and no parts, and sets `keptAsText`. DATE_ID is 0.

@@ -91,8 +91,10 @@ void GedcomPersonReader::read(int i)
             if (link.FamIndex >= 0)
                 rec.ChildLinks.push_back(link);
         } else if (t == QLatin1String("FAMS")) {
-            // A person's own families come from the FAM records.
-            useTree(k);
+            // A person's own families come from the FAM records; what
+            // stands below the link (a note, another program's lines) is
+            // kept at its place.
+            use(k);
             looseCitations(k, rec);
         } else if (isIndiEventTag(t) || ownEvent(k))
             rec.Events.push_back(event(k, true));

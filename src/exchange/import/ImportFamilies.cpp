@@ -37,36 +37,25 @@ void ImportWriter::writeFamilies()
         [this](int i) { writeFamily(m_.FamList.items[static_cast<size_t>(i)], i); });
 }
 
-void ImportWriter::writeFamily(TFAM& fam, int famIndex)
+void ImportWriter::addFamilyNotes(qint64 famId, const QString& notes)
 {
-    const QString notes = joinedNotes(fam.Notes);
-    const qint64 husb = indiPersId(fam.HusbIndex);
-    const qint64 wife = indiPersId(fam.WifeIndex);
-    const QVariant husbV = husb > 0 ? QVariant(husb) : QVariant();
-    const QVariant wifeV = wife > 0 ? QVariant(wife) : QVariant();
-    qint64 famId = 0;
-    const QString couple = QStringLiteral("%1/%2").arg(husb).arg(wife);
-    // Two family records of one couple are one family, unless the file is
-    // 7.0, where a second record is a second marriage.
-    const bool oneFamilyPerCouple = husb > 0 && wife > 0 && !m_.gedcom7;
-    if (oneFamilyPerCouple)
-        famId = familyOfCouple_.value(couple, 0);
-    if (famId == 0) {
-        famId = newKey(Key::Fam);
-        const PendingRow row = insertLater(
-            QStringLiteral("INSERT INTO FAM (FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, RESN, NOTES, CREATE_DATE, MODIFY_DATE, "
-                           "DATE_START_ID, PLACE_START_ID, DATE_RAZ_ID, PLACE_RAZ_ID) VALUES (?, ?, ?, ?, ?, ?, ?, now(), ?, ?, "
-                           "?, ?, ?)"),
-            {famId, husbV, wifeV, 1, 0, RestrictionToResn(fam.Resn), notes, changeDate(fam), {}, {}, {}, {}});
-        pendingFamilies_.insert(famId, row);
-        if (oneFamilyPerCouple) {
-            familyOfCouple_.insert(couple, famId);
-            undo_.push_back([this, couple] { familyOfCouple_.remove(couple); });
-        }
+    if (notes.isEmpty())
+        return;
+    const auto waiting = pendingFamilies_.constFind(famId);
+    if (waiting == pendingFamilies_.constEnd()) {
+        exec(QStringLiteral("UPDATE FAM SET NOTES = CASE WHEN NOTES IS NULL OR NOTES = '' THEN ? ELSE NOTES || ? END "
+                            "WHERE FAM_ID = ?"),
+             {notes, QString(QStringLiteral("\r\n") + notes), famId});
+        return;
     }
-    insertLater(QStringLiteral("INSERT INTO FAM_HIST (FAM_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {famId});
-    if (o_.afterRecordRow)
-        o_.afterRecordRow(QStringLiteral("FAM"), fam.Xref);
+    // The NOTES of the row's insert (column 6).
+    db::BoundValue& value = pendingValue(*waiting, 6);
+    const QString before = value.kind() == db::BoundValue::Kind::Text ? QString::fromUtf8(value.bytes()) : QString();
+    value = before.isEmpty() ? notes : before + QStringLiteral("\r\n") + notes;
+}
+
+void ImportWriter::writeFamilyChildren(const TFAM& fam, int famIndex, qint64 famId, qint64 husb, qint64 wife)
+{
     for (size_t c = 0; c < fam.Children.size(); ++c) {
         const int child = fam.Children[c];
         const qint64 childId = indiPersId(child);
@@ -104,6 +93,42 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
             insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
                         {event, motherRole, wife});
     }
+}
+
+void ImportWriter::writeFamily(TFAM& fam, int famIndex)
+{
+    const QString notes = joinedNotes(fam.Notes);
+    const qint64 husb = indiPersId(fam.HusbIndex);
+    const qint64 wife = indiPersId(fam.WifeIndex);
+    const QVariant husbV = husb > 0 ? QVariant(husb) : QVariant();
+    const QVariant wifeV = wife > 0 ? QVariant(wife) : QVariant();
+    qint64 famId = 0;
+    const QString couple = QStringLiteral("%1/%2").arg(husb).arg(wife);
+    // Two family records of one couple are one family, unless the file is
+    // 7.0, where a second record is a second marriage.
+    const bool oneFamilyPerCouple = husb > 0 && wife > 0 && !m_.gedcom7;
+    if (oneFamilyPerCouple)
+        famId = familyOfCouple_.value(couple, 0);
+    if (famId == 0) {
+        famId = newKey(Key::Fam);
+        const PendingRow row = insertLater(
+            QStringLiteral("INSERT INTO FAM (FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, RESN, NOTES, CREATE_DATE, MODIFY_DATE, "
+                           "DATE_START_ID, PLACE_START_ID, DATE_RAZ_ID, PLACE_RAZ_ID) VALUES (?, ?, ?, ?, ?, ?, ?, now(), ?, ?, "
+                           "?, ?, ?)"),
+            {famId, husbV, wifeV, 1, 0, RestrictionToResn(fam.Resn), notes, changeDate(fam), {}, {}, {}, {}});
+        pendingFamilies_.insert(famId, row);
+        if (oneFamilyPerCouple) {
+            familyOfCouple_.insert(couple, famId);
+            undo_.push_back([this, couple] { familyOfCouple_.remove(couple); });
+        }
+    } else {
+        // A second record of the couple: its notes join the family's.
+        addFamilyNotes(famId, notes);
+    }
+    insertLater(QStringLiteral("INSERT INTO FAM_HIST (FAM_ID, ACTION_ID, ACTION_DATE) VALUES (?, 0, now())"), {famId});
+    if (o_.afterRecordRow)
+        o_.afterRecordRow(QStringLiteral("FAM"), fam.Xref);
+    writeFamilyChildren(fam, famIndex, famId, husb, wife);
     for (const TMultimediaLink& link : fam.Media) {
         const qint64 docId = mediaLink(link, false, true, fam.line, nullptr);
         if (docId > 0)

@@ -409,8 +409,8 @@ QVariant ImportWriter::lifeTime(const LifeDates& life)
         return u > max ? quint16(0) : u;
     };
     quint16 kind = 0;
-    const int span = CheckLifeSpan(static_cast<quint16>(life.birth.Y1), part(life.birth.M1, 12), part(life.birth.D1, 31),
-                                   static_cast<quint16>(life.death.Y1), part(life.death.M1, 12), part(life.death.D1, 31), kind);
+    const int span = lifeSpan(life.birth.Y1, part(life.birth.M1, 12), part(life.birth.D1, 31), life.death.Y1,
+                              part(life.death.M1, 12), part(life.death.D1, 31), kind);
     QString text = QString::number(span);
     if (kind == 2)
         text = (span > 9 ? QStringLiteral("0.") : QStringLiteral("0.0")) + QString::number(span);

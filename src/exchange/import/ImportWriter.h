@@ -330,6 +330,8 @@ private:
     std::vector<EventPlaceDate> lifeEvents_;
     void writeFamilies();
     void writeFamily(TFAM& fam, int famIndex);
+    void writeFamilyChildren(const TFAM& fam, int famIndex, qint64 famId, qint64 husb, qint64 wife);
+    void addFamilyNotes(qint64 famId, const QString& notes);
     void writeSubmitter();
     // The lines no reader maps, once every record has its key: their
     // pointers name the records made.
