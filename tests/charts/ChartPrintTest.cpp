@@ -17,6 +17,7 @@
 #include "database/projects/InterruptedWork.h"
 #include "database/TdmMain.h"
 #include "platform/settings/Registry.h"
+#include "support/CollapseTree.h"
 #include "support/KillChild.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
@@ -72,6 +73,22 @@ QByteArray photo(int n)
     return encodedPicture(img, "JPG", 90);
 }
 
+// Each of the `pages` pages of a PDF, drawn by poppler into `dir`, shows ink.
+void expectInkOnEveryPage(const QString& pdf, int pages, const TempDir& dir)
+{
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf, dir.file(QStringLiteral("p"))});
+    const QFileInfoList pictures = QDir(dir.path()).entryInfoList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pictures.size(), pages);
+    for (const QFileInfo& f : pictures) {
+        const QImage page = QImage(f.filePath()).convertToFormat(QImage::Format_RGB32);
+        int ink = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 200;
+        EXPECT_GT(ink, 0) << f.fileName().toStdString();
+    }
+}
+
 } // namespace
 
 // A complete pedigree of seven levels (127 cards), every seventh person with
@@ -80,6 +97,10 @@ class ChartPrintTest : public ChartTest {
 public:
     // The pedigree's levels; a chart of 500 cards or more is written folded.
     virtual int levels() const { return 7; }
+    // The tree the chart shows, and its root.
+    virtual int makeTree() { return pedigree(levels()); }
+    // The chart kind the window opens.
+    virtual int kind() const { return 0; }
     void SetUp() override
     {
         ChartTest::SetUp();
@@ -88,13 +109,13 @@ public:
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmTree"));
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmPrintPreview"));
         mainState().ConfirmAfterExport = false;
-        root = pedigree(levels());
+        root = makeTree();
         int n = 0;
         for (const QString& id : column(QStringLiteral("PERS_ID"), QStringLiteral("PERS")))
             if (n++ % 7 == 0)
                 exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, photo(n)}, {{}, id.toInt()}});
         window = std::make_unique<TfmTree>();
-        EXPECT_TRUE(window->start(root, 0));
+        EXPECT_TRUE(window->start(root, kind()));
         window->resize(1400, 900);
         window->show();
         EXPECT_TRUE(pumpUntil([this] { return window->current() && window->current()->pageLoaded; }, 120000));
@@ -430,22 +451,72 @@ void ChartPrintTest::expectEmptyPagesLeftOut(const QString& screenshot)
     ASSERT_TRUE(preview.SaveToPdf(pdf, &error)) << error.toStdString();
     const int pages = pdfPages(pdf);
     EXPECT_EQ(pages, preview.PageCount - left);
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf, dir.file(QStringLiteral("p"))});
-    const QFileInfoList pictures = QDir(dir.path()).entryInfoList({QStringLiteral("p*.png")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(pictures.size(), pages);
-    for (const QFileInfo& f : pictures) {
-        const QImage page = QImage(f.filePath()).convertToFormat(QImage::Format_RGB32);
-        int ink = 0;
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x)
-                ink += qGray(page.pixel(x, y)) < 200;
-        EXPECT_GT(ink, 0) << f.fileName().toStdString();
-    }
+    expectInkOnEveryPage(pdf, pages, dir);
 
     preview.bnSkipEmpty->trigger();
     EXPECT_EQ(preview.LeftOutCount, 0);
     EXPECT_FALSE(preview.bnInfo->text().contains(QLatin1Char(';')));
     preview.close();
+}
+
+// Two cards at opposite corners of a drawing of three by three pages, joined
+// by a line that turns two corners: the pages only the line's rectangle
+// spans hold nothing and are left out; every page the PDF has shows ink.
+TEST(ChartPrintPages, PagesThatALineOnlySpansAreLeftOut)
+{
+    const QString svg = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3000\" height=\"2100\" viewBox=\"0 0 3000 2100\">\n"
+        "<style>.lineTree { fill: none; stroke: #000000; stroke-width: 3; } .cardM { fill: #8080c0; stroke: #000000; }</style>\n"
+        "<g id=\"areaRect\" transform=\"translate(0,0)\">\n"
+        "<rect x=\"100\" y=\"100\" width=\"200\" height=\"80\" class=\"cardM\"/>\n"
+        "<rect x=\"2700\" y=\"1900\" width=\"200\" height=\"80\" class=\"cardM\"/>\n"
+        "<path d=\"M 200 180 V 1050 H 2800 V 1900\" class=\"lineTree\"/>\n"
+        "</g>\n</svg>\n");
+    TempDir dir;
+    DrawingRaster raster;
+    QString why;
+    ASSERT_TRUE(raster.load(svg, dir.path(), &why)) << why.toStdString();
+    PdfPages pages;
+    pages.layout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+    std::vector<int> kept;
+    for (int n = 0; n < 9; ++n) {
+        const QRectF area((n % 3) * 1000, (n / 3) * 700, 1000, 700);
+        if (raster.holdsParts(area)) {
+            kept.push_back(n + 1);
+            pages.areas.push_back(area);
+        }
+    }
+    // Top left and bottom right: a card and the line; the middle row: the line across.
+    EXPECT_EQ(kept, (std::vector<int>{1, 4, 5, 6, 9}));
+    const QString pdf = dir.file(QStringLiteral("line.pdf"));
+    ASSERT_TRUE(writeChartPdf(raster, pages, pdf, {}, &why)) << why.toStdString();
+    ASSERT_EQ(pdfPages(pdf), static_cast<int>(pages.areas.size()));
+    expectInkOnEveryPage(pdf, static_cast<int>(pages.areas.size()), dir);
+}
+
+// The full tree of a dense tree (cousins marrying through twenty
+// generations, many paths to each founder, as a royal house has): its long
+// lines between far rows cross many pages whose area holds no card, and
+// only the pages with something drawn on them are printed.
+class ChartPrintDenseTest : public ChartPrintTest {
+public:
+    int makeTree() override
+    {
+        CollapseTreeShape shape;
+        shape.generations = 22;
+        shape.familiesPerGeneration = 5;
+        shape.seed = 89;
+        tree = appendCollapseTree(conn(), shape);
+        return tree.root;
+    }
+    int kind() const override { return 3; }
+    CollapseTree tree;
+};
+
+TEST_F(ChartPrintDenseTest, EmptyPagesAreLeftOutOfTheDenseFullTree)
+{
+    ASSERT_GT(tree.rootPaths, 1000);
+    expectEmptyPagesLeftOut(QStringLiteral("chart-print-dense-empty-pages.png"));
 }
 
 // At full scale on small paper many pages of a pedigree hold no card and no

@@ -12,6 +12,7 @@ namespace {
 
 const char* const kHead = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"1000\""
                           " viewBox=\"0 0 20000 1000\" id=\"svg2\">\n<style>.a > .b { fill: red; } /* 1 < 2 */</style>\n"
+                          "<style>.lineTree { fill: none; stroke: black; } .cardM { fill: #ccc; }</style>\n"
                           "<defs><g id=\"rect_M\"><rect x=\"0\" y=\"0\" width=\"234\" height=\"80\"/></g></defs>\n"
                           "<rect x=\"0\" y=\"0\" width=\"20000\" height=\"120\" class=\"rowGenEven\"/>\n";
 const char* const kTail = "</g>\n<text x=\"10\" y=\"990\">footer</text>\n</svg>\n";
@@ -51,6 +52,19 @@ TEST(DrawingCut, EachElementKeptWhereItDraws)
         {"polygon", "<polygon points=\"100,100 4000,100 4000,300\"/>", at(3950, 250), at(4200, 250)},
         {"connector over many areas", "<path d=\"M 15188 843 V 862 H 1935 V 870.000000\" class=\"lineTree\"/>",
          at(8000, 850), at(16000, 850)},
+        // A line that turns corners draws only along its stretches, not in
+        // the whole rectangle it spans; a filled shape or one whose fill is
+        // not known does.
+        {"connector turning corners, no fill by its class",
+         "<path d=\"M 100 100 V 900 H 9000 V 100\" class=\"lineTree\"/>", at(5000, 900), at(5000, 400)},
+        {"line without fill", "<path d=\"M 100 100 V 900 H 9000\" fill=\"none\"/>", at(100, 500), at(5000, 400)},
+        {"polyline without fill", "<polyline points=\"100,100 100,900 9000,900\" style=\"fill: none\"/>", at(4000, 900),
+         at(4000, 300)},
+        {"filled shape", "<path d=\"M 100 100 V 900 H 9000 Z\" class=\"cardM\"/>", at(5000, 400), at(9500, 400)},
+        {"closing stretch", "<path d=\"M 100 100 H 9000 V 900 H 100 Z\" fill=\"none\"/>", at(100, 500), at(5000, 500)},
+        {"lines of one family far apart",
+         "<g><line x1=\"100\" y1=\"100\" x2=\"100\" y2=\"900\"/><line x1=\"100\" y1=\"900\" x2=\"9000\" y2=\"900\"/></g>",
+         at(100, 500), at(5000, 300)},
         {"relative path", "<path d=\"m 100 100 l 5000 0 v 10 h -10 z\"/>", at(4000, 100), at(6000, 100)},
         {"curve reaches its control points", "<path d=\"M0 0 C 9000 0, 9000 100, 0 100\"/>", at(8900, 50), at(9500, 50)},
         {"arc reaches around its ends", "<path d=\"M 5000 500 A 200 200 0 0 1 5010 500\"/>", at(5005, 850), at(6000, 500)},

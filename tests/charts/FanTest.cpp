@@ -117,6 +117,46 @@ TEST_F(FanTest, SectorTableOfEveryLevel)
     EXPECT_DOUBLE_EQ(fan->dxMemData[7].ANGLE_END - fan->dxMemData[7].ANGLE_START, 45);
 }
 
+// First cousins married: their child's four grandparents' families share
+// one couple of great-grandparents. In complete rings that couple has
+// sectors on both lines (and their parents beyond each); drawn once, the
+// couple's second pair of sectors links to them and nothing lies beyond.
+TEST_F(FanTest, AnAncestorMetOnTwoLinesIsFollowedOnceWithoutCompleteRings)
+{
+    const int gf = person(QStringLiteral("GreatF"), "M"), gm = person(QStringLiteral("GreatM"), "F");
+    parents(gf, person(QStringLiteral("GreatGreatF"), "M"), person(QStringLiteral("GreatGreatM"), "F"));
+    const int brother = person(QStringLiteral("Brother"), "M"), sister = person(QStringLiteral("Sister"), "F");
+    parents(brother, gf, gm);
+    parents(sister, gf, gm);
+    const int father = person(QStringLiteral("Father"), "M"), mother = person(QStringLiteral("Mother"), "F");
+    parents(father, brother, person(QStringLiteral("InLawW"), "F"));
+    parents(mother, person(QStringLiteral("InLawH"), "M"), sister);
+    const int root = person(QStringLiteral("Root"), "M");
+    parents(root, father, mother);
+    const auto sectorsOf = [&](int id) {
+        return std::count_if(fan->dxMemData.begin(), fan->dxMemData.end(), [id](const FanNode& n) { return n.PERS_ID == id; });
+    };
+    struct Case {
+        bool complete;
+        long greatFather, greatGreatFather;
+        size_t rows;
+    };
+    // Complete: every level whole up to the first empty one, 1 + 2 + ... +
+    // 32 rows, the great-grandfather twice and his father beyond each. Once:
+    // 1 + 2 + 4 + 8 rows, then two beyond each of the great-grandparents
+    // once (none beyond an empty sector), and two beyond each of theirs.
+    for (const Case c : {Case{true, 2, 2, 63}, Case{false, 2, 1, 23}}) {
+        SCOPED_TRACE(c.complete);
+        fan->completeRings = c.complete;
+        buildFor(root);
+        EXPECT_EQ(sectorsOf(gf), c.greatFather);
+        EXPECT_EQ(sectorsOf(ids.value(QStringLiteral("GreatGreatF"))), c.greatGreatFather);
+        EXPECT_EQ(fan->dxMemData.size(), c.rows);
+        fan->RenderFanChart(1);
+        EXPECT_EQ(page().count(QStringLiteral("PERS_%1\"").arg(gf)), c.greatFather);
+    }
+}
+
 TEST(FanGeometryTest, SectorAndTextPaths)
 {
     FanGeometry g;

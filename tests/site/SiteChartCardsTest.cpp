@@ -428,4 +428,64 @@ TEST_F(SiteTest, ChartPagesListTheirPersonsForReadersWithoutScripts)
     }
 }
 
+
+// A tree where many paths lead from a person to one ancestor (cousins
+// marrying through many generations, as in a royal house): each chart page
+// of every kind draws each of its persons once, and so stays within a size
+// linear in the persons it lists; the fan's sectors follow an ancestor met
+// on several lines once (they grew with the paths to him, 2^levels).
+TEST_F(SiteTest, ChartPagesGrowWithTheirPersonsNotWithThePathsToThem)
+{
+    CollapseTreeShape shape;
+    shape.generations = 12;
+    shape.familiesPerGeneration = 6;
+    shape.seed = 89;
+    const CollapseTree tree = appendCollapseTree(conn(), shape);
+    ASSERT_GT(tree.rootPaths, 100) << "many paths to the founders";
+    opt.TreeKinds = QStringLiteral("1111");
+    opt.ShowPageTree = true;
+    ASSERT_EQ(build(), QString());
+    const QJsonArray forms = scriptForms(site(QStringLiteral("tree")));
+    static const QRegularExpression link(QStringLiteral("person_(\\d+)\\.html"));
+    qint64 siteBytes = 0;
+    int pages = 0;
+    for (const char* kind : {"tree_t1_*.html", "tree_t2_*.html", "tree_t3_*.html", "tree_t4_*.html", "trees.html"}) {
+        qint64 bytes = 0, listedTotal = 0, drawnTotal = 0;
+        for (const QString& file : files(QStringLiteral("tree"), QString::fromLatin1(kind))) {
+            const QString p = QStringLiteral("tree/") + file;
+            const QString text = page(p), shown = unfoldedCards(text, forms);
+            const qsizetype from = shown.indexOf(QStringLiteral("<noscript><ul class=\"chart-persons\">"));
+            ASSERT_GE(from, 0) << p.toStdString();
+            QSet<int> listed;
+            for (auto it = link.globalMatch(QStringView(shown).mid(from)); it.hasNext();)
+                listed.insert(it.next().captured(1).toInt());
+            // Each card or sector links to its person. The ascendants', the
+            // descendants' and the full tree draw each person once; the fan
+            // and the butterfly follow each person's relatives once, a
+            // person met again drawn as one more card or sector that links
+            // to the person and leads no further.
+            int drawn = 0;
+            for (auto it = link.globalMatch(QStringView(shown).left(from)); it.hasNext(); it.next())
+                ++drawn;
+            const qint64 pageBytes = withoutPersonList(text).toUtf8().size();
+            if (QByteArray(kind).startsWith("tree_t3") || QByteArray(kind).startsWith("tree_t4"))
+                EXPECT_LE(drawn, 2 * listed.size() + 1) << p.toStdString();
+            else
+                EXPECT_EQ(drawn, listed.size()) << p.toStdString();
+            EXPECT_LE(pageBytes, 20000 + 1000 * drawn) << p.toStdString();
+            bytes += pageBytes;
+            listedTotal += listed.size();
+            drawnTotal += drawn;
+            ++pages;
+        }
+        std::printf("%s: %lld bytes, %lld persons listed, %lld drawn\n", kind, static_cast<long long>(bytes),
+                    static_cast<long long>(listedTotal), static_cast<long long>(drawnTotal));
+        siteBytes += bytes;
+    }
+    std::printf("%d persons, %lld paths to the founder, %d chart pages, %lld bytes\n", tree.persons, tree.rootPaths, pages,
+                static_cast<long long>(siteBytes));
+    // The whole: each page at most twice all the persons.
+    EXPECT_LE(siteBytes, pages * (20000 + 2000LL * tree.persons));
+}
+
 } // namespace kl::test

@@ -5,11 +5,14 @@
 #include <QRegularExpression>
 #include <QTransform>
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace kl::charts {
 
@@ -246,10 +249,13 @@ bool parseTransform(QStringView v, QTransform* out)
     return true;
 }
 
-// The points a path passes through or bends toward (a curve stays inside
-// them); an arc adds its reach around its ends. False for a path it cannot read.
+// The boxes a path's pieces draw in, one per command: a line's box from
+// where it starts to where it ends, a curve's around its ends and control
+// points (it stays inside them), an arc's its reach around its ends. False
+// for a path it cannot read.
 bool pathPoints(QStringView d, const std::function<void(QRectF)>& add)
 {
+    const auto span = [](QPointF a, QPointF b) { return QRectF(a, b).normalized(); };
     NumberReader r(d);
     QChar cmd;
     QPointF cur, start;
@@ -259,6 +265,7 @@ bool pathPoints(QStringView d, const std::function<void(QRectF)>& add)
             cmd = c;
             r.advance();
             if (cmd == QLatin1Char('Z') || cmd == QLatin1Char('z')) {
+                add(span(cur, start));
                 cur = start;
                 cmd = QChar();
             }
@@ -288,30 +295,41 @@ bool pathPoints(QStringView d, const std::function<void(QRectF)>& add)
             cmd = rel ? QLatin1Char('l') : QLatin1Char('L');
             break;
         case 'L':
-        case 'T':
+        case 'T': {
+            const QPointF from = cur;
             cur = point(0);
-            add(QRectF(cur, QSizeF(0, 0)));
+            add(span(from, cur));
             break;
+        }
         case 'H':
-            cur.setX(rel ? cur.x() + a[0] : a[0]);
-            add(QRectF(cur, QSizeF(0, 0)));
+        case 'V': {
+            const QPointF from = cur;
+            if (upper == 'H')
+                cur.setX(rel ? cur.x() + a[0] : a[0]);
+            else
+                cur.setY(rel ? cur.y() + a[0] : a[0]);
+            add(span(from, cur));
             break;
-        case 'V':
-            cur.setY(rel ? cur.y() + a[0] : a[0]);
-            add(QRectF(cur, QSizeF(0, 0)));
-            break;
+        }
         case 'A': {
             const double reach = 2 * std::max(std::abs(a[0]), std::abs(a[1]));
             const QPointF end = point(5);
-            for (const QPointF& p : {cur, end})
-                add(QRectF(p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)));
+            add(span(cur, end).adjusted(-reach, -reach, reach, reach));
             cur = end;
             break;
         }
-        default: // C, S, Q: control points, then the end
-            for (int k = 0; k < count; k += 2)
-                add(QRectF(point(k), QSizeF(0, 0)));
+        default: { // C, S, Q: control points, then the end
+            double x0 = cur.x(), y0 = cur.y(), x1 = x0, y1 = y0;
+            for (int k = 0; k < count; k += 2) {
+                const QPointF p = point(k);
+                x0 = std::min(x0, p.x());
+                y0 = std::min(y0, p.y());
+                x1 = std::max(x1, p.x());
+                y1 = std::max(y1, p.y());
+            }
+            add(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
             cur = point(count - 2);
+        }
         }
     }
     return true;
@@ -325,11 +343,14 @@ bool notDrawn(QStringView name)
     return std::any_of(std::begin(names), std::end(names), [name](const char* n) { return name == QLatin1String(n); });
 }
 
-// The rectangle one part draws in, from its elements as they open and close.
+// The rectangle one part draws in, and the boxes of its pieces (an element,
+// a stretch of a line), from its elements as they open and close.
 class Bounder {
 public:
-    explicit Bounder(const QTransform& base)
-        : base_(base)
+    // `unfilled`: the classes the drawing's style gives no fill, whose lines
+    // draw only along their pieces.
+    Bounder(const QTransform& base, const QSet<QString>& unfilled)
+        : base_(base), unfilled_(unfilled)
     {
     }
 
@@ -342,6 +363,8 @@ public:
         textDepth_ = 0;
         textAnchors_.clear();
         textChars_ = 0;
+        pieces_.clear();
+        gathering_ = gathered_ = false;
     }
 
     void open(const Tag& tag);
@@ -359,12 +382,16 @@ public:
             textChars_ += chars.trimmed().size();
     }
 
-    // Whether the part's place is known, and where.
-    bool bounded(QRectF* bounds) const
+    // Whether the part's place is known, and where: its rectangle, and the
+    // boxes of its pieces where they are more than that one.
+    bool bounded(QRectF* bounds, std::vector<QRectF>* pieces)
     {
         if (unknown_ || !(x0_ <= x1_ && y0_ <= y1_))
             return false;
         *bounds = QRectF(QPointF(x0_, y0_), QPointF(x1_, y1_));
+        pieces->clear();
+        if (pieces_.size() > 1)
+            *pieces = std::move(pieces_);
         return true;
     }
 
@@ -386,6 +413,51 @@ private:
         y0_ = std::min(y0_, r.top());
         x1_ = std::max(x1_, r.right());
         y1_ = std::max(y1_, r.bottom());
+        if (!gathering_)
+            piece(r);
+        else if (gathered_)
+            element_ = QRectF(QPointF(std::min(element_.left(), r.left()), std::min(element_.top(), r.top())),
+                              QPointF(std::max(element_.right(), r.right()), std::max(element_.bottom(), r.bottom())));
+        else
+            element_ = r;
+        gathered_ = gathering_;
+    }
+    // A piece within one already kept adds nothing (a card's texts and
+    // pictures inside its frame).
+    void piece(const QRectF& r)
+    {
+        const auto within = [&r](const QRectF& p) {
+            return r.left() >= p.left() && r.right() <= p.right() && r.top() >= p.top() && r.bottom() <= p.bottom();
+        };
+        const std::size_t from = pieces_.size() > 4 ? pieces_.size() - 4 : 0;
+        if (std::none_of(pieces_.begin() + static_cast<std::ptrdiff_t>(from), pieces_.end(), within))
+            pieces_.push_back(r);
+    }
+    // A line of pieces that may be filled draws in its whole box: its pieces
+    // are gathered into one.
+    void gatherElement(bool gather)
+    {
+        gathering_ = gather;
+        gathered_ = false;
+    }
+    void endElement()
+    {
+        if (gathered_)
+            piece(element_);
+        gathering_ = gathered_ = false;
+    }
+    bool unfilled(QStringView body) const
+    {
+        const QStringView fill = attribute(body, QLatin1StringView("fill"));
+        if (!fill.isNull())
+            return fill.trimmed() == QLatin1String("none");
+        QString style = attribute(body, QLatin1StringView("style")).toString();
+        style.remove(QLatin1Char(' '));
+        if (style.contains(QLatin1String("fill:none")))
+            return true;
+        if (style.contains(QLatin1String("fill:")))
+            return false;
+        return unfilled_.contains(attribute(body, QLatin1StringView("class")).trimmed().toString());
     }
     double num(QStringView body, const char* name, double fallback, bool required)
     {
@@ -447,6 +519,10 @@ private:
     std::size_t textDepth_ = 0;
     std::vector<Anchor> textAnchors_;
     qsizetype textChars_ = 0;
+    const QSet<QString>& unfilled_;
+    std::vector<QRectF> pieces_;
+    bool gathering_ = false, gathered_ = false;
+    QRectF element_;
 };
 
 void Bounder::open(const Tag& tag)
@@ -496,22 +572,28 @@ void Bounder::open(const Tag& tag)
         const double rx = num(body, circle ? "r" : "rx", 0, false), ry = circle ? rx : num(body, "ry", 0, false);
         add(f.t, QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry));
     } else if (name == QLatin1String("line")) {
-        add(f.t, QRectF(QPointF(num(body, "x1", 0, false), num(body, "y1", 0, false)), QSizeF(0, 0)));
-        add(f.t, QRectF(QPointF(num(body, "x2", 0, false), num(body, "y2", 0, false)), QSizeF(0, 0)));
+        add(f.t, QRectF(QPointF(num(body, "x1", 0, false), num(body, "y1", 0, false)),
+                        QPointF(num(body, "x2", 0, false), num(body, "y2", 0, false))));
     } else if (name == QLatin1String("polyline") || name == QLatin1String("polygon")) {
         NumberReader r(attribute(body, QLatin1StringView("points")));
         double x = 0, y = 0;
+        gatherElement(name == QLatin1String("polygon") || !unfilled(body));
+        std::optional<QPointF> last;
         while (!r.atEnd()) {
             if (!r.read(&x) || !r.read(&y)) {
                 unknown_ = true;
                 break;
             }
-            add(f.t, QRectF(QPointF(x, y), QSizeF(0, 0)));
+            add(f.t, QRectF(last.value_or(QPointF(x, y)), QPointF(x, y)));
+            last = QPointF(x, y);
         }
+        endElement();
     } else if (name == QLatin1String("path")) {
         const QTransform t = f.t;
+        gatherElement(!unfilled(body));
         if (!pathPoints(attribute(body, QLatin1StringView("d")), [this, &t](QRectF r) { add(t, r); }))
             unknown_ = true;
+        endElement();
     } else if (name == QLatin1String("text")) {
         if (textDepth_ == 0)
             textDepth_ = frames_.size();
@@ -543,6 +625,24 @@ bool skipRaw(const QString& s, qsizetype& pos, QStringView name)
 }
 
 bool rawContent(QStringView name) { return name == QLatin1String("style") || name == QLatin1String("script"); }
+
+// The classes whose rules in the drawing's style sheets say "fill: none"
+// and nothing else of a fill.
+QSet<QString> unfilledClasses(QStringView head)
+{
+    static const QRegularExpression rule(QStringLiteral("\\.([A-Za-z_][A-Za-z0-9_-]*)\\s*\\{([^}]*)\\}"));
+    static const QRegularExpression none(QStringLiteral("(^|;)\\s*fill\\s*:\\s*none\\s*(;|$)"));
+    QSet<QString> unfilled, filled;
+    for (auto it = rule.globalMatch(head.toString()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString body = m.captured(2).trimmed();
+        if (none.match(body).hasMatch() && body.count(QLatin1String("fill")) == 1)
+            unfilled.insert(m.captured(1));
+        else if (body.contains(QLatin1String("fill")))
+            filled.insert(m.captured(1));
+    }
+    return unfilled - filled;
+}
 
 } // namespace
 
@@ -604,7 +704,8 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
     if (!found || plain.empty() || !plain.front())
         return;
     innerFrom_ = pos;
-    Bounder bounder(base);
+    const QSet<QString> unfilled = unfilledClasses(QStringView(text_).left(innerFrom_));
+    Bounder bounder(base, unfilled);
     std::vector<Part> parts;
     int depth = 0;
     qsizetype textFrom = pos;
@@ -622,7 +723,7 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
             bounder.close();
             if (--depth == 0) {
                 part.length = tag.to - part.from;
-                part.everywhere = !bounder.bounded(&part.bounds);
+                part.everywhere = !bounder.bounded(&part.bounds, &part.pieces);
                 parts.push_back(part);
             }
         } else {
@@ -641,7 +742,7 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
             }
             if (depth == 0) {
                 part.length = tag.to - part.from;
-                part.everywhere = !bounder.bounded(&part.bounds);
+                part.everywhere = !bounder.bounded(&part.bounds, &part.pieces);
                 parts.push_back(part);
             }
         }
@@ -649,13 +750,15 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
     }
 }
 
-bool DrawingCut::meets(const Part& p, const QRectF& area)
+bool DrawingCut::meets(const Part& p, const QRectF& area, double margin)
 {
     if (p.everywhere)
         return true;
-    const QRectF reach = p.bounds.adjusted(-kMargin, -kMargin, kMargin, kMargin);
-    return reach.left() < area.right() && reach.right() > area.left() && reach.top() < area.bottom()
-        && reach.bottom() > area.top();
+    const auto near = [&](const QRectF& r) {
+        return r.left() - margin < area.right() && r.right() + margin > area.left() && r.top() - margin < area.bottom()
+            && r.bottom() + margin > area.top();
+    };
+    return near(p.bounds) && (p.pieces.empty() || std::any_of(p.pieces.begin(), p.pieces.end(), near));
 }
 
 QString DrawingCut::partsFor(const QRectF& area) const

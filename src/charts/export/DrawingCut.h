@@ -28,6 +28,10 @@ public:
         qsizetype from = 0;
         qsizetype length = 0;
         QRectF bounds;
+        // The boxes its pieces draw in (elements, stretches of a line),
+        // where they cover less than `bounds`: a line that turns a corner
+        // draws nothing in most of its rectangle. Empty: `bounds` alone.
+        std::vector<QRectF> pieces;
         // Drawn wherever the area: its place is not known.
         bool everywhere = false;
     };
@@ -60,8 +64,8 @@ public:
     // box: `root` with its own place, size, name and style taken out, and
     // `attributes` (each with its leading space) put in.
     static QString areaRootTag(QStringView root, const QRectF& area, const QString& attributes = {});
-    // Whether a part is drawn in an area.
-    static bool meets(const Part& p, const QRectF& area);
+    // Whether a part is drawn in an area, or within `margin` of it.
+    static bool meets(const Part& p, const QRectF& area, double margin = kMargin);
 
 private:
     QString text_;

@@ -130,7 +130,7 @@ bool DrawingRaster::holdsParts(const QRectF& area) const
         return true;
     return std::any_of(cut_.parts().begin(), cut_.parts().end(), [&area](const DrawingCut::Part& p) {
         // The margin kept around a part for its strokes is no part of it here.
-        return p.everywhere || p.bounds.adjusted(-2, -2, 2, 2).intersects(area);
+        return DrawingCut::meets(p, area, 2);
     });
 }
 

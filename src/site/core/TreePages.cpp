@@ -114,8 +114,12 @@ public:
             lines = pedigree_->PageLines;
         } else if (kind == 4) {
             tab_.TreeType = 4;
-            if (!fan_)
+            if (!fan_) {
                 fan_ = std::make_unique<charts::FanChart>(ctx_);
+                // A page per person: each ancestor's sectors once, however
+                // many lines lead to him.
+                fan_->completeRings = false;
+            }
             fan_->BuildFanChart();
             fan_->RenderFanChart(templId_);
             lines = fan_->PageLines;

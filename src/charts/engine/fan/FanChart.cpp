@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -103,6 +104,8 @@ void FanChart::BuildFanChart()
 void FanChart::AddFanGeneration(int level)
 {
     const int most = std::clamp(maxGenerations, 1, kMostGenerations);
+    // The persons whose parents have sectors already, nearest levels first.
+    QSet<int> followed;
     for (int L = level; L < most; ++L) {
         const size_t first = dxMemData.size();
         std::vector<int> persons;
@@ -112,6 +115,14 @@ void FanChart::AddFanGeneration(int level)
             --begin;
         for (size_t i = begin; i < first; ++i) {
             const FanNode row = dxMemData[i];
+            if (!completeRings) {
+                // Each person's ancestors once: met again, the person's
+                // sector is drawn and links to the person, and nothing
+                // beyond it; nor beyond a sector without a person.
+                if (!row.hasPerson() || followed.contains(row.PERS_ID))
+                    continue;
+                followed.insert(row.PERS_ID);
+            }
             bool follow = row.hasPerson();
             // A person met again on this sector's own line to the root: drawn, not followed.
             for (int up = row.PARENT_ID; follow && up >= 1 && up <= static_cast<int>(dxMemData.size());

@@ -39,6 +39,11 @@ public:
     std::vector<FanNode> dxMemData;
     // The levels a fan may have; no template column holds it.
     int maxGenerations = 10;
+    // Every level complete: a person met on several lines has his ancestors
+    // on each, so that the sectors grow with the paths to an ancestor (up to
+    // 2^levels - 1). Off, a person's parents get sectors once, beyond his
+    // nearest sector; the fan then grows with its persons (the site's pages).
+    bool completeRings = true;
     // Called with the number of sectors made so far while the table is built.
     std::function<void(qint64)> progress;
 
