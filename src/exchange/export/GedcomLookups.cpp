@@ -2,6 +2,7 @@
 // event and fact types, causes and agencies, citations and documents.
 #include "exchange/export/GedcomRun.h"
 
+#include "database/schema/GedcomNames.h"
 #include "exchange/GedcomTags.h"
 #include "platform/core/Error.h"
 
@@ -106,6 +107,15 @@ void GedcomRun::loadLookups()
         Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE IS_LIFE <> 0"));
         while (s.step())
             living_.insert(s.int64(0));
+    }
+    if (c_.tableExists(QString::fromLatin1(kGedcomNamesTable))) {
+        Statement s(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, FIELDS, LINES FROM GEDCOM_NAMES ORDER BY GEDCOM_NAMES_ID"));
+        while (s.step()) {
+            QHash<qint64, KeptName>& kept = s.isNull(1) ? keptMain_ : keptOther_;
+            const qint64 key = s.int64(s.isNull(1) ? 0 : 1);
+            if (!kept.contains(key))
+                kept.insert(key, {str(s, 2), str(s, 3)});
+        }
     }
     persCit_ = loadCitations("PERS_SOUR", "PERS_ID", "PERS_SOUR_ID", &mainNameCit_);
     nameCit_ = loadCitations("PERS_NAME_SOUR", "PERS_NAME_ID", "PERS_NAME_SOUR_ID");

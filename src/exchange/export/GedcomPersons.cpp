@@ -2,6 +2,8 @@
 // residences, citations and links.
 #include "exchange/export/GedcomRun.h"
 
+#include "database/schema/GedcomNames.h"
+#include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
 
 #include <QFileInfo>
@@ -178,10 +180,31 @@ void GedcomRun::nameParts(const Statement& row, const QString& givn, const QStri
         w_.line(2, "_RNAME", str(row, 10));
 }
 
+bool GedcomRun::keptName(const QHash<qint64, KeptName>& kept, qint64 key, const QVariantList& fields)
+{
+    const auto it = kept.constFind(key);
+    if (it == kept.constEnd() || it->fields != nameFieldsDigest(fields))
+        return false;
+    const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(it->lines);
+    if (lines.empty() || lines.front().tag != QLatin1String("NAME"))
+        return false;
+    // Levels counted from the NAME line, which stands below the record.
+    const int shift = 1 - lines.front().level;
+    for (const gedcom::HeldLine& l : lines)
+        if (l.level + shift >= 1)
+            w_.line(l.level + shift, l.tag.toLatin1().constData(), l.value);
+    return true;
+}
+
 void GedcomRun::mainName(const Statement& pers, qint64 id)
 {
     // Columns of the persons query: 2 GIVN, 3 MIDN, 4 SURN, 5 MAR_SURN,
     // 6 NPFX, 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA.
+    if (keptName(keptMain_, id, {str(pers, 4), str(pers, 2), str(pers, 3), str(pers, 5), str(pers, 6), str(pers, 7),
+                                 str(pers, 8), str(pers, 9), str(pers, 10)})) {
+        citations(2, find(mainNameCit_, id));
+        return;
+    }
     const QString givn = str(pers, 2), midn = str(pers, 3), surn = str(pers, 4), marSurn = str(pers, 5);
     const bool married = !surn.isEmpty() && !marSurn.isEmpty() && surn != marSurn;
     const QString main = married ? marSurn : surn;
@@ -197,12 +220,14 @@ void GedcomRun::otherName(const Statement& n)
     const QString g = str(n, 3), m = str(n, 4), s = str(n, 5);
     if (aliasLine(n))
         return;
-    nameLines(g, m, s, str(n, 9));
-    if (!n.isNull(2))
-        w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));
-    nameParts(n, g, m, s);
-    w_.text(2, "NOTE", str(n, 11));
     const qint64 nameId = n.int64(1);
+    if (!keptName(keptOther_, nameId, {str(n, 2), s, g, m, str(n, 6), str(n, 9), str(n, 7), str(n, 8), str(n, 10)})) {
+        nameLines(g, m, s, str(n, 9));
+        if (!n.isNull(2))
+            w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));
+        nameParts(n, g, m, s);
+    }
+    w_.text(2, "NOTE", str(n, 11));
     citations(2, find(nameCit_, nameId));
 }
 

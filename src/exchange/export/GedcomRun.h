@@ -112,6 +112,16 @@ private:
     QSet<qint64> living_;
 
     ById<std::vector<Citation>> persCit_, mainNameCit_, nameCit_, evenCit_, factCit_, famCit_;
+    // Names as an imported file wrote them (GEDCOM_NAMES), by person for
+    // the main names and by PERS_NAME_ID for the others.
+    struct KeptName {
+        QString fields, lines;
+    };
+    QHash<qint64, KeptName> keptMain_, keptOther_;
+    // Writes the kept lines of a name whose fields are still those the
+    // import gave it (`fields` in the digest's order): false when there are
+    // none or the name was changed since.
+    bool keptName(const QHash<qint64, KeptName>& kept, qint64 key, const QVariantList& fields);
     template <class T>
     static const T* find(const ById<T>& map, qint64 key)
     {
