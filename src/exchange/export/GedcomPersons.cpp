@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace kl::exchange::gedcomout {
 
@@ -200,8 +201,10 @@ void GedcomRun::mainName(const Statement& pers, qint64 id)
 {
     // Columns of the persons query: 2 GIVN, 3 MIDN, 4 SURN, 5 MAR_SURN,
     // 6 NPFX, 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA.
+    mainKeptLines_.clear();
     if (keptName(keptMain_, id, {str(pers, 4), str(pers, 2), str(pers, 3), str(pers, 5), str(pers, 6), str(pers, 7),
                                  str(pers, 8), str(pers, 9), str(pers, 10)})) {
+        mainKeptLines_ = keptMain_.value(id).lines;
         citations(2, find(mainNameCit_, id));
         return;
     }
@@ -218,10 +221,21 @@ void GedcomRun::mainName(const Statement& pers, qint64 id)
 void GedcomRun::otherName(const Statement& n)
 {
     const QString g = str(n, 3), m = str(n, 4), s = str(n, 5);
+    // Only the person's first name row can be its main name again.
+    const QString mainLines = std::exchange(mainKeptLines_, QString());
     if (aliasLine(n))
         return;
     const qint64 nameId = n.int64(1);
-    if (!keptName(keptOther_, nameId, {str(n, 2), s, g, m, str(n, 6), str(n, 9), str(n, 7), str(n, 8), str(n, 10)})) {
+    const QVariantList fields = {str(n, 2), s, g, m, str(n, 6), str(n, 9), str(n, 7), str(n, 8), str(n, 10)};
+    const auto kept = keptOther_.constFind(nameId);
+    if (!mainLines.isEmpty() && kept != keptOther_.constEnd() && kept->lines == mainLines
+        && kept->fields == nameFieldsDigest(fields)) {
+        // The main name itself, typed: what it has beyond the main name.
+        w_.text(2, "NOTE", str(n, 11));
+        citations(2, find(nameCit_, nameId));
+        return;
+    }
+    if (!keptName(keptOther_, nameId, fields)) {
         nameLines(g, m, s, str(n, 9));
         if (!n.isNull(2))
             w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));

@@ -118,6 +118,9 @@ private:
         QString fields, lines;
     };
     QHash<qint64, KeptName> keptMain_, keptOther_;
+    // The kept lines of the main name just written as they came, if any: a
+    // typed first name the import also kept as a name row is written once.
+    QString mainKeptLines_;
     // Writes the kept lines of a name whose fields are still those the
     // import gave it (`fields` in the digest's order): false when there are
     // none or the name was changed since.

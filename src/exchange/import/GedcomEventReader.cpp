@@ -148,14 +148,20 @@ TPersonalName GedcomEventReader::name(int j)
     TPersonalName n;
     // A person's own: nothing to share.
     n.Name = row(j).value.toString();
-    appendHeldLine(n.Lines, row(j).level, {}, u"NAME", row(j).value);
+    // A NAME value a reader would have to mend (blanks doubled or around it,
+    // an unclosed surname) is written anew from its fields instead.
+    const QStringView v = row(j).value;
+    const bool clean = !v.contains(u"  ") && v.trimmed().size() == v.size() && v.count(QLatin1Char('/')) % 2 == 0;
+    if (clean)
+        appendHeldLine(n.Lines, row(j).level, {}, u"NAME", v);
     // A part read into a field is kept as the file wrote it, beside the NAME.
     const auto part = [&](int k, QString& field, bool shared = true) {
         if (shared)
             takeShared(k, field);
         else
             take(k, field);
-        appendHeldLine(n.Lines, row(k).level, {}, row(k).tag, row(k).value);
+        if (clean)
+            appendHeldLine(n.Lines, row(k).level, {}, row(k).tag, row(k).value);
     };
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
