@@ -1,6 +1,6 @@
 // Names of imported persons: built by the project's own display-name template
 // at the import, and kept as they are by a save or a sync that changes no name.
-#include "PersonEditorFixture.h"
+#include "ImportedProjectFixture.h"
 
 #include "database/persons/DisplayNames.h"
 #include "platform/db/Statement.h"
@@ -15,31 +15,8 @@ namespace kl::test {
 
 namespace {
 
-class ImportedNamesTest : public PersonEditorTest {
+class ImportedNamesTest : public ImportedProjectTest {
 public:
-    // Imports `ged` into a new project of the language (1 Russian, 2 English)
-    // and makes it the data module's project.
-    bool importAndOpen(const QString& ged, int langId)
-    {
-        const QString folder = tempDir->path() + QStringLiteral("/import%1").arg(++runs);
-        QDir().mkpath(folder);
-        gedcom::ImportOptions o = exampleTreeImport(ged, makeMaster(folder), binDir(), folder);
-        o.details.langId = langId;
-        const gedcom::ImportResult r = gedcom::runGedcomImport(o);
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
-        if (!r.ok)
-            return false;
-        TdmMain::connectTo(dm->ADOConnection, o.details.file);
-        return true;
-    }
-    QString gedcomFile(const QByteArray& text)
-    {
-        const QString path = tempDir->path() + QStringLiteral("/names%1.ged").arg(runs + 1);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(text);
-        return path;
-    }
     // Every person's display name by PERS_ID.
     std::map<int, QString> names()
     {
@@ -49,7 +26,6 @@ public:
             out[static_cast<int>(st.int64(0))] = st.text(1);
         return out;
     }
-    int runs = 0;
 };
 
 const QByteArray kFamily = "0 HEAD\n1 SOUR PAF\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"

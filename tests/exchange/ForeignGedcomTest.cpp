@@ -104,17 +104,17 @@ TEST_F(ForeignGedcom, WhatTheProgramWritesOfItComesBack)
     EXPECT_EQ(gedcomCheckFile(file), QStringList());
     const QString text = readText(file);
     // Single blanks, no QUAY made up, each record's own change date, the
-    // marriage of one person as an event of his, the other name and the
-    // media records.
-    EXPECT_TRUE(text.contains(QStringLiteral("1 NAME George Henry, Jr. /Walker/\r\n2 GIVN George Henry, Jr.\r\n2 _MIDN Henry, Jr.\r\n")))
+    // marriage of one person as an event of his, the names as they came
+    // (no part added) and the media records.
+    EXPECT_TRUE(text.contains(QStringLiteral("1 NAME George Henry, Jr. /Walker/\r\n2 GIVN George Henry, Jr.\r\n2 SURN Walker\r\n")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("1 NAME Ann /Walker/\r\n2 GIVN Ann\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1 NAME Ann /Walker/\r\n1 SEX")));
     EXPECT_FALSE(text.contains(QStringLiteral("  ")));
     EXPECT_FALSE(text.contains(QStringLiteral(" \r\n")));
     EXPECT_EQ(text.count(QStringLiteral("QUAY")), 1);
     EXPECT_TRUE(text.contains(QStringLiteral("1 CHAN\r\n2 DATE 5 MAR 2001\r\n3 TIME 10:11:12\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("1 CHAN\r\n2 DATE 7 APR 2002\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("1 NAME Georgie /Walker/\r\n2 TYPE user_defined\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1 NAME Georgie /Walker/\r\n2 TYPE Other\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("2 TYPE Marriage\r\n2 DATE 1750\r\n")));
     // The media record whose file was missing at import is left out.
     EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\r\n0 @O[0-9]+@ OBJE\r\n"))), 1);

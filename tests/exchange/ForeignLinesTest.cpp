@@ -129,7 +129,7 @@ TEST_F(ImportFixture, EveryAliasOfANameComesBack)
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME John /Smith/\n2 ALIA Jack\n2 ALIA Johnny\n1 SEX M\n")).ok);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ALIA FROM PERS")).toString(), QStringLiteral("Jack"));
     const QStringList exported = gedcomFileLines(exportFile(QStringLiteral("out.ged")));
-    EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("2 _RNAME Jack"), QStringLiteral("2 ALIA Johnny")}))
+    EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("2 ALIA Jack"), QStringLiteral("2 ALIA Johnny")}))
         << exported.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -152,8 +152,7 @@ TEST_F(ImportFixture, FreeNameTypeDoesNotDoubleTheName)
     const QStringList exported = gedcomFileLines(exportFile(QStringLiteral("out.ged")));
     const QStringList person = gedcomRecordHolding(exported, QStringLiteral("1 NAME Bob /Stone/"));
     EXPECT_EQ(person.filter(QRegularExpression(QStringLiteral("^1 NAME "))).size(), 1) << person.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("1 NAME Bob /Stone/"), QStringLiteral("2 GIVN Bob"),
-                                      QStringLiteral("2 SURN Stone"), QStringLiteral("2 TYPE Called")}))
+    EXPECT_TRUE(holdsBlock(exported, {QStringLiteral("1 NAME Bob /Stone/"), QStringLiteral("2 TYPE Called"), QStringLiteral("1 SEX M")}))
         << exported.join(QLatin1Char('\n')).toStdString();
 }
 

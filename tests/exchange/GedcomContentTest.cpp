@@ -96,7 +96,7 @@ TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
     };
     const LineCase cases[] = {
         {"the alias and its citation, below the main name",
-         {QStringLiteral("2 _RNAME Addie"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE alias p. 4")}},
+         {QStringLiteral("2 ALIA Addie"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE alias p. 4")}},
         {"the birth's citations", {QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE note p. 3")}},
         {"the birth's description", {QStringLiteral("2 NOTE Born at home"), QStringLiteral("3 CONT breech")}},
         {"the death's cause", {QStringLiteral("2 CAUS Fever")}},
@@ -183,11 +183,12 @@ TEST_F(GedcomContent, NamesLeaveAsTheyCame)
         QStringList block;
     };
     const LineCase cases[] = {
+        // Each name as it came, no part added.
         {"the main name's citation, below the name",
-         {QStringLiteral("2 SURN Lamb"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE Reg. 12")}},
-        {"a suffix after the surname", {QStringLiteral("1 NAME /William/ I"), QStringLiteral("2 SURN William"), QStringLiteral("2 NSFX I")}},
-        {"the other suffix", {QStringLiteral("1 NAME /Keku'i'apoiwa/ I")}},
-        {"a NAME typed aka stays a NAME", {QStringLiteral("1 NAME Hotspur //"), QStringLiteral("2 TYPE aka")}},
+         {QStringLiteral("1 NAME Mary /Lamb/"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE Reg. 12")}},
+        {"a suffix after the surname", {QStringLiteral("1 NAME /William/ I")}},
+        {"the other suffix", {QStringLiteral("1 NAME /Keku'i'apoiwa/I")}},
+        {"a NAME typed aka stays a NAME", {QStringLiteral("1 NAME Hotspur"), QStringLiteral("2 TYPE aka")}},
         {"an ALIA stays an ALIA", {QStringLiteral("1 ALIA Johnny")}},
         {"the source's title", {QStringLiteral("1 TITL Hawaii State Archives")}},
     };

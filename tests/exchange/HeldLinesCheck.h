@@ -1,6 +1,10 @@
 #pragma once
 
+#include "support/ProjectFixture.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -129,6 +133,22 @@ inline QStringList gedcomFileLines(const QString& path)
     text.remove(QChar(0xFEFF));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The team's tag-by-tag comparison of a GEDCOM file and its export
+// (fixtures/tools/ged_tags.py): what the export lost or invented beyond
+// the documented list. Empty when nothing; else the tool's report.
+inline QString gedTagsFindings(const QString& original, const QString& exported)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
+    p.start(python, {fixturesDir() + QStringLiteral("/tools/ged_tags.py"), original, exported});
+    if (!p.waitForFinished(120000))
+        return QStringLiteral("ged_tags.py did not finish");
+    const QString out = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : out + QStringLiteral("\n(exit %1)").arg(p.exitCode());
 }
 
 } // namespace kl::test

@@ -1,11 +1,14 @@
 // Names whose words are parted by other spaces than the plain one: the
 // import reads one rule of words for every part, and a no-break space keeps
 // two words one name.
+#include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
 #include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportWriter.h"
 #include "support/ExchangeFixture.h"
+
+#include <QRegularExpression>
 
 namespace kl::test {
 
@@ -95,7 +98,121 @@ TEST(ImportNames, GivenAndMiddleNamesOfEveryProducer)
     }
 }
 
+// Words in parentheses after a surname are a woman's surname at birth;
+// anywhere else they stay in the surname. No word of a name is lost, and a
+// file that names a surname at birth or a patronymic fills those fields.
+TEST(ImportNames, EveryWordHasItsPlace)
+{
+    struct Case {
+        const char *name, *sex, *givn, *surn, *marnm, *birn;
+        const char *given, *middle, *surname, *second;
+    };
+    const Case cases[] = {
+        {"elizabeth /martiau (martain)/", "F", "", "", "", "", "elizabeth", "", "martiau", "martain"},
+        {"elizabeth /martiau (martain)/", "M", "", "", "", "", "elizabeth", "", "martiau (martain)", ""},
+        {"elizabeth /martiau (martain)/", "", "", "", "", "", "elizabeth", "", "martiau (martain)", ""},
+        {"Thorfinn /Sigurdsson (the Mighty)/", "M", "", "Sigurdsson", "", "", "Thorfinn", "", "Sigurdsson (the Mighty)", ""},
+        {"Anna /Kowal (Nowak)/", "F", "", "Kowal", "", "", "Anna", "", "Kowal", "Nowak"},
+        {"Anna /Kowal (Nowak)/", "F", "", "", "Kowalska", "", "Anna", "", "Kowalska", "Kowal (Nowak)"},
+        // Parentheses inside the surname are the surname's own.
+        {"Sigurd II \"Digri\" /(Hlodvesson), Orkneyjarl/", "M", "", "", "", "", "Sigurd", "II \"Digri\"",
+         "(Hlodvesson), Orkneyjarl", ""},
+        {"Sigurd II \"Digri\" /(Hlodvesson), Orkneyjarl/", "F", "", "", "", "", "Sigurd", "II \"Digri\"",
+         "(Hlodvesson), Orkneyjarl", ""},
+        // Given words beyond GIVN are the middle name.
+        {"Sigurd II /Hlodvesson/", "M", "Sigurd", "", "", "", "Sigurd", "II", "Hlodvesson", ""},
+        {"Elizabeth II Alexandra Mary /Windsor/", "F", "", "", "", "", "Elizabeth", "II Alexandra Mary", "Windsor", ""},
+        // A surname at birth the file names.
+        {"Анна /Сидорова/", "F", "", "", "", "Кузнецова", "Анна", "", "Сидорова", "Кузнецова"},
+        // A patronymic by its form after two given names.
+        {"Анна Мария Ильинична /Сидорова/", "F", "", "", "", "", "Анна Мария", "Ильинична", "Сидорова", ""},
+        {"x /Сидоров/", "M", "Иван Петрович", "", "", "", "Иван", "Петрович", "Сидоров", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " sex " << c.sex << " GIVN " << c.givn << " SURN " << c.surn);
+        gedcom::TPersonalName n;
+        n.Name = u(c.name);
+        n.Givn = u(c.givn);
+        n.Surn = u(c.surn);
+        if (*c.marnm)
+            n.editMore().Marnm = u(c.marnm);
+        if (*c.birn)
+            n.editMore().Birn = u(c.birn);
+        const ImportWriter::NameParts p = ImportWriter::ConvertPersonalName(n, QStringLiteral("TEST"), u(c.sex));
+        EXPECT_EQ(p.given, u(c.given));
+        EXPECT_EQ(p.middle, u(c.middle));
+        EXPECT_EQ(p.surname, u(c.surname));
+        EXPECT_EQ(p.second, u(c.second));
+    }
+    // A patronymic keeps its given name apart in a file whose GIVN is whole.
+    gedcom::TPersonalName whole;
+    whole.Name = u("Иван Петрович /Сидоров/");
+    whole.Givn = u("Иван Петрович");
+    const ImportWriter::NameParts p = ImportWriter::ConvertPersonalName(whole, QStringLiteral("MYHERITAGE"), u("M"));
+    EXPECT_EQ(p.given + u("|") + p.middle, u("Иван|Петрович"));
+    whole.Givn = u("Mary Ann");
+    EXPECT_EQ(ImportWriter::ConvertPersonalName(whole, QStringLiteral("MYHERITAGE"), u("F")).given, u("Mary Ann"));
+}
+
 class ImportNamesRoundTrip : public ImportFixture {};
+
+// Other programs' names, in a Russian and in an English project: the fields
+// as the file says, and every name back as it came, no line added. A name
+// changed since is written from its fields.
+TEST_F(ImportNamesRoundTrip, AnotherProgramsNamesLeaveAsTheyCame)
+{
+    struct FileCase {
+        const char* file;
+        QStringList fields; // GIVN|MIDN|SURN|MAR_SURN of each person in file order
+        const char* changed; // the SQL of an edit of one name, and what its NAME line becomes
+        const char* nameAfter;
+    };
+    const FileCase files[] = {
+        {"webtree-names.ged",
+         {u("Sigurd|II \"Digri\"|(Hlodvesson), Orkneyjarl|"), u("elizabeth||martiau|martain"),
+          u("Elizabeth|II Alexandra Mary|Windsor|"), u("(Baron)|Adam|Czartoryski|"), u("Thorfinn||Sigurdsson (the Mighty)|"),
+          u("Ólöf||Hlodvesson|Grímsdóttir")},
+         "UPDATE PERS SET GIVN = 'Bess' WHERE SURN = 'martiau'", "1 NAME Bess /martain/"},
+        {"desktop-names.ged",
+         {u("Иван|Петрович|Сидоров|"), u("Анна Мария|Ильинична|Сидорова|Кузнецова"), u("Mary|Ann|Coleman|Whitfield"),
+          u("Jan||Berg|"), u("Ольга|Сергеевна|Сидорова|Лебедева")},
+         "UPDATE PERS_NAME SET GIVN = 'Polly' WHERE SURN = 'Coleman'", "1 NAME Polly Ann /Coleman/"},
+    };
+    int run = 0;
+    for (const FileCase& f : files) {
+        const QString file = fixturesDir() + QStringLiteral("/gedcom/") + QLatin1String(f.file);
+        const QStringList original = gedcomFileLines(file);
+        const QStringList names = placedLines(original, {QStringLiteral("NAME")}).filter(QRegularExpression(QStringLiteral("^INDI ")));
+        for (const int lang : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << f.file << " language " << lang);
+            const QString name = QStringLiteral("Names%1").arg(++run);
+            gedcom::ImportOptions o = options(file, name, lang);
+            ASSERT_TRUE(runGedcomImport(o).ok);
+            target.close();
+            target.open(o.details.file);
+            EXPECT_EQ(rows(QStringLiteral("SELECT COALESCE(GIVN, '') || '|' || COALESCE(MIDN, '') || '|' || COALESCE(SURN, '') "
+                                          "|| '|' || COALESCE(MAR_SURN, '') FROM PERS ORDER BY PERS_ID")),
+                      f.fields);
+            const QString out = exportFile(name + QStringLiteral(".ged"));
+            const QStringList exported = gedcomFileLines(out);
+            EXPECT_EQ(placedLines(exported, {QStringLiteral("NAME")}).filter(QRegularExpression(QStringLiteral("^INDI "))), names)
+                << exported.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(gedTagsFindings(file, out), QString());
+
+            // An edited name is the fields' again; the others stay as they came.
+            target.exec(QString::fromUtf8(f.changed));
+            const QStringList again = gedcomFileLines(exportFile(name + QStringLiteral(".edited.ged")));
+            EXPECT_TRUE(again.contains(QString::fromUtf8(f.nameAfter))) << again.join(QLatin1Char('\n')).toStdString();
+            const auto nameLines = [](const QStringList& lines) {
+                return lines.filter(QRegularExpression(QStringLiteral("^1 NAME "))).size();
+            };
+            EXPECT_EQ(nameLines(again), nameLines(exported));
+            EXPECT_EQ(again.filter(QRegularExpression(QStringLiteral("^1 NAME (Sigurd|Иван|Jan) "))),
+                      original.filter(QRegularExpression(QStringLiteral("^1 NAME (Sigurd|Иван|Jan) "))));
+            target.close();
+        }
+    }
+}
 
 // Names written with every kind of space leave the program and come back
 // character for character.

@@ -87,7 +87,7 @@ TEST_F(SourceCitations, TextOfEveryKindOfCitationIsKeptAndWrittenBack)
                                QStringLiteral("3 TEXT Household of John Carter")}));
     const QStringList johnny = gedcomRecordHolding(lines, QStringLiteral("1 NAME Johnny /Carter/"));
     EXPECT_TRUE(holdsBlock(johnny, {QStringLiteral("1 NAME Johnny /Carter/"), QStringLiteral("2 TYPE aka"),
-                               QStringLiteral("2 GIVN Johnny"), QStringLiteral("2 SURN Carter"), QStringLiteral("2 SOUR @S1@"),
+                               QStringLiteral("2 SOUR @S1@"),
                                QStringLiteral("3 PAGE Nickname column"), QStringLiteral("3 DATA"),
                                QStringLiteral("4 TEXT Called Johnny"), QStringLiteral("2 SOUR @S2@"),
                                QStringLiteral("3 PAGE Folio 88")}))
@@ -146,7 +146,7 @@ TEST_F(SourceCitations, MainNameCitationsAndLooseOnesBecomeThePersonsOwn)
     const QStringList lines = exportTarget(QStringLiteral("again.ged"));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NAME (?!unknown$)"))).size(), 1);
     // The name's citation below the name, the sex line's as the person's.
-    EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("2 SURN Ek"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE 1")}))
+    EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("1 NAME Bo /Ek/"), QStringLiteral("2 SOUR @S1@"), QStringLiteral("3 PAGE 1")}))
         << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("1 SOUR @S1@"), QStringLiteral("2 PAGE 2")}))
         << lines.join(QLatin1Char('\n')).toStdString();
@@ -197,8 +197,6 @@ TEST_F(SourceCitations, MainNameCitationsStayBelowTheNameThroughRoundTrips)
                             QStringLiteral("3 NOTE Spelled Doyl"),
                             QStringLiteral("1 NAME Helen /Doyle/"),
                             QStringLiteral("2 TYPE aka"),
-                            QStringLiteral("2 GIVN Helen"),
-                            QStringLiteral("2 SURN Doyle"),
                             QStringLiteral("2 SOUR @S2@"),
                             QStringLiteral("3 PAGE Baptisms, p. 3"),
                             QStringLiteral("1 SEX F")};
@@ -245,17 +243,20 @@ TEST_F(SourceCitations, TextAfterTheSurnameIsTheSuffix)
         // GIVN|SURN|NSFX|DISPLAY_NAME: the project's default templates
         // place the suffix after the name.
         const char* expected;
-        const char* written;  // the NAME line written back
+        const char* written;  // the NAME line written back: as it came, or
+                              // anew from the fields where a reader would
+                              // have to mend it
+        bool nsfx;            // and an NSFX line
     };
     const Case cases[] = {
-        {"John /Carter/ Sr.", "", "John|Carter|Sr.|John Carter Sr.", "1 NAME John /Carter/ Sr."},
-        {"Louis /Bourbon/ XIV", "", "Louis|Bourbon|XIV|Louis Bourbon XIV", "1 NAME Louis /Bourbon/ XIV"},
-        {"John /Carter/  Jr. ", "", "John|Carter|Jr.|John Carter Jr.", "1 NAME John /Carter/ Jr."},
-        {"John /Carter/ Jr.", "2 NSFX III\n", "John|Carter|III|John Carter III", "1 NAME John /Carter/ III"},
-        {"John /Carter/", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
-        {"/Carter/ John", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
-        {"/Carter/ Jr.", "2 NSFX Jr.\n", "|Carter|Jr.|Carter Jr.", "1 NAME /Carter/ Jr."},
-        {"John /Carter", "", "John|Carter||John Carter", "1 NAME John /Carter/"},
+        {"John /Carter/ Sr.", "", "John|Carter|Sr.|John Carter Sr.", "1 NAME John /Carter/ Sr.", false},
+        {"Louis /Bourbon/ XIV", "", "Louis|Bourbon|XIV|Louis Bourbon XIV", "1 NAME Louis /Bourbon/ XIV", false},
+        {"John /Carter/  Jr. ", "", "John|Carter|Jr.|John Carter Jr.", "1 NAME John /Carter/ Jr.", true},
+        {"John /Carter/ Jr.", "2 NSFX III\n", "John|Carter|III|John Carter III", "1 NAME John /Carter/ Jr.", true},
+        {"John /Carter/", "", "John|Carter||John Carter", "1 NAME John /Carter/", false},
+        {"/Carter/ John", "", "John|Carter||John Carter", "1 NAME /Carter/ John", false},
+        {"/Carter/ Jr.", "2 NSFX Jr.\n", "|Carter|Jr.|Carter Jr.", "1 NAME /Carter/ Jr.", true},
+        {"John /Carter", "", "John|Carter||John Carter", "1 NAME John /Carter/", false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -269,7 +270,7 @@ TEST_F(SourceCitations, TextAfterTheSurnameIsTheSuffix)
         EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NAME (?!unknown$)"))), QStringList{QString::fromUtf8(c.written)})
             << c.name;
         const QString suffix = QString::fromUtf8(c.expected).section(QLatin1Char('|'), 2, 2);
-        EXPECT_EQ(lines.contains(QStringLiteral("2 NSFX ") + suffix), !suffix.isEmpty()) << c.name;
+        EXPECT_EQ(lines.contains(QStringLiteral("2 NSFX ") + suffix), c.nsfx) << c.name;
     }
 }
 

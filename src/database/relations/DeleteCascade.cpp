@@ -5,6 +5,7 @@
 #include "database/persons/PersonNameIndex.h"
 #include "database/relations/RelationSql.h"
 #include "database/schema/GedcomLines.h"
+#include "database/schema/GedcomNames.h"
 #include "platform/db/Connection.h"
 
 namespace kl {
@@ -98,6 +99,7 @@ void deletePersonCascade(db::Connection& c, int persId)
     c.exec(QStringLiteral("DELETE FROM TREE_BACK_INFO WHERE PERS_ID = ?"), id);
     c.exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_ID = ?"), id);
     deleteGedcomLines(c, "INDI", persId);
+    deleteGedcomNames(c, persId);
     forgetHeld(c, 1, persId);
 
     // Couple events go with either partner, whichever column holds the person.

@@ -471,6 +471,15 @@ void addLaterColumns(Connection& db)
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_LINES_REC_ID ON GEDCOM_LINES (REC_ID, REC_KIND)"));
         tr.commit();
     }
+    // The names the import keeps as the file wrote them: the same.
+    if (!db.tableExists(QStringLiteral("GEDCOM_NAMES"))) {
+        db::Transaction tr(db);
+        db.exec(QStringLiteral("CREATE TABLE GEDCOM_NAMES (GEDCOM_NAMES_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "PERS_ID INTEGER NOT NULL, PERS_NAME_ID INTEGER, FIELDS TEXT NOT NULL, LINES TEXT NOT NULL)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_NAMES_PERS_ID ON GEDCOM_NAMES (PERS_ID)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_NAMES_PERS_NAME_ID ON GEDCOM_NAMES (PERS_NAME_ID)"));
+        tr.commit();
+    }
     // Which citations of a person are of its main name: projects of the
     // current version made before this column was added lack it.
     if (!db.tableExists(QStringLiteral("PERS_SOUR")) || db.columnExists(QStringLiteral("PERS_SOUR"), QStringLiteral("NAME_CITED")))

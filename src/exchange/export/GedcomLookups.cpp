@@ -2,6 +2,7 @@
 // event and fact types, causes and agencies, citations and documents.
 #include "exchange/export/GedcomRun.h"
 
+#include "database/schema/GedcomNames.h"
 #include "exchange/GedcomTags.h"
 #include "exchange/export/GedcomWorkers.h"
 #include "platform/core/Error.h"
@@ -194,6 +195,15 @@ void GedcomRun::loadLookups()
         Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE IS_LIFE <> 0"));
         while (s.step())
             l_->living.insert(s.int64(0));
+    }
+    if (c_.tableExists(QString::fromLatin1(kGedcomNamesTable))) {
+        Statement s(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, FIELDS, LINES FROM GEDCOM_NAMES ORDER BY GEDCOM_NAMES_ID"));
+        while (s.step()) {
+            QHash<qint64, GedcomShared::KeptName>& kept = s.isNull(1) ? l_->keptMain : l_->keptOther;
+            const qint64 key = s.int64(s.isNull(1) ? 0 : 1);
+            if (!kept.contains(key))
+                kept.insert(key, {str(s, 2), str(s, 3)});
+        }
     }
     if (o_.includeMedia) {
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "

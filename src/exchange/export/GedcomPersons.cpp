@@ -2,11 +2,14 @@
 // residences, citations and links.
 #include "exchange/export/GedcomRun.h"
 
+#include "database/schema/GedcomNames.h"
+#include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace kl::exchange::gedcomout {
 
@@ -178,10 +181,33 @@ void GedcomRun::nameParts(const Statement& row, const QString& givn, const QStri
         w_.line(2, "_RNAME", str(row, 10));
 }
 
+bool GedcomRun::keptName(const QHash<qint64, GedcomShared::KeptName>& kept, qint64 key, const QVariantList& fields)
+{
+    const auto it = kept.constFind(key);
+    if (it == kept.constEnd() || it->fields != nameFieldsDigest(fields))
+        return false;
+    const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(it->lines);
+    if (lines.empty() || lines.front().tag != QLatin1String("NAME"))
+        return false;
+    // Levels counted from the NAME line, which stands below the record.
+    const int shift = 1 - lines.front().level;
+    for (const gedcom::HeldLine& l : lines)
+        if (l.level + shift >= 1)
+            w_.line(l.level + shift, l.tag.toLatin1().constData(), l.value);
+    return true;
+}
+
 void GedcomRun::mainName(const Statement& pers, qint64 id)
 {
     // Columns of the persons query: 2 GIVN, 3 MIDN, 4 SURN, 5 MAR_SURN,
     // 6 NPFX, 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA.
+    mainKeptLines_.clear();
+    if (keptName(l_->keptMain, id, {str(pers, 4), str(pers, 2), str(pers, 3), str(pers, 5), str(pers, 6), str(pers, 7),
+                                 str(pers, 8), str(pers, 9), str(pers, 10)})) {
+        mainKeptLines_ = l_->keptMain.value(id).lines;
+        citations(2, find(l_->mainNameCit, id));
+        return;
+    }
     const QString givn = str(pers, 2), midn = str(pers, 3), surn = str(pers, 4), marSurn = str(pers, 5);
     const bool married = !surn.isEmpty() && !marSurn.isEmpty() && surn != marSurn;
     const QString main = married ? marSurn : surn;
@@ -195,14 +221,27 @@ void GedcomRun::mainName(const Statement& pers, qint64 id)
 void GedcomRun::otherName(const Statement& n)
 {
     const QString g = str(n, 3), m = str(n, 4), s = str(n, 5);
+    // Only the person's first name row can be its main name again.
+    const QString mainLines = std::exchange(mainKeptLines_, QString());
     if (aliasLine(n))
         return;
-    nameLines(g, m, s, str(n, 9));
-    if (!n.isNull(2))
-        w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));
-    nameParts(n, g, m, s);
-    w_.text(2, "NOTE", str(n, 11));
     const qint64 nameId = n.int64(1);
+    const QVariantList fields = {str(n, 2), s, g, m, str(n, 6), str(n, 9), str(n, 7), str(n, 8), str(n, 10)};
+    const auto kept = l_->keptOther.constFind(nameId);
+    if (!mainLines.isEmpty() && kept != l_->keptOther.constEnd() && kept->lines == mainLines
+        && kept->fields == nameFieldsDigest(fields)) {
+        // The main name itself, typed: what it has beyond the main name.
+        w_.text(2, "NOTE", str(n, 11));
+        citations(2, find(l_->nameCit, nameId));
+        return;
+    }
+    if (!keptName(l_->keptOther, nameId, fields)) {
+        nameLines(g, m, s, str(n, 9));
+        if (!n.isNull(2))
+            w_.line(2, "TYPE", GedcomNameType(static_cast<int>(n.int64(2))));
+        nameParts(n, g, m, s);
+    }
+    w_.text(2, "NOTE", str(n, 11));
     citations(2, find(l_->nameCit, nameId));
 }
 

@@ -120,6 +120,13 @@ private:
     std::unique_ptr<GedcomHeldPlacer> held_;
 
     QByteArrayView dateText(qint64 dateId) const { return l_->dateText(dateId); }
+    // The kept lines of the main name just written as they came, if any: a
+    // typed first name the import also kept as a name row is written once.
+    QString mainKeptLines_;
+    // Writes the kept lines of a name whose fields are still those the
+    // import gave it (`fields` in the digest's order): false when there are
+    // none or the name was changed since.
+    bool keptName(const QHash<qint64, GedcomShared::KeptName>& kept, qint64 key, const QVariantList& fields);
     template <class T>
     static const T* find(const ById<T>& map, qint64 key)
     {

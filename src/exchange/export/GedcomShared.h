@@ -40,6 +40,12 @@ struct GedcomShared {
     ById<std::vector<Citation>> docCit;
     QSet<qint64> living;
     ById<std::vector<Citation>> persCit, mainNameCit, nameCit, evenCit, factCit, famCit;
+    // Names as an imported file wrote them (GEDCOM_NAMES), by person for
+    // the main names and by PERS_NAME_ID for the others.
+    struct KeptName {
+        QString fields, lines;
+    };
+    QHash<qint64, KeptName> keptMain, keptOther;
     ById<std::vector<qint64>> persDocs, evenDocs, factDocs, famDocs;
     // Family events by their two participants; a missing partner matches NULL.
     QHash<QPair<qint64, qint64>, std::vector<Event>> famEvents;

@@ -1,5 +1,6 @@
 #include "exchange/import/GedcomEventReader.h"
 
+#include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
 
 namespace kl::gedcom {
@@ -147,37 +148,54 @@ TPersonalName GedcomEventReader::name(int j)
     TPersonalName n;
     // A person's own: nothing to share.
     n.Name = row(j).value.toString();
+    // A NAME value a reader would have to mend (blanks doubled or around it,
+    // an unclosed surname) is written anew from its fields instead.
+    const QStringView v = row(j).value;
+    const bool clean = !v.contains(u"  ") && v.trimmed().size() == v.size() && v.count(QLatin1Char('/')) % 2 == 0;
+    if (clean)
+        appendHeldLine(n.Lines, row(j).level, {}, u"NAME", v);
+    // A part read into a field is kept as the file wrote it, beside the NAME.
+    const auto part = [&](int k, QString& field, bool shared = true) {
+        if (shared)
+            takeShared(k, field);
+        else
+            take(k, field);
+        if (clean)
+            appendHeldLine(n.Lines, row(k).level, {}, row(k).tag, row(k).value);
+    };
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         if (t == QLatin1String("TYPE")) {
             // A type in words of the writer's own ("Also known as")
             // stays the file's own line: the name keeps no kind.
             if (n.Type.isEmpty() && isNameTypeWord(r.value))
-                takeShared(k, n.Type);
+                part(k, n.Type);
             else if (n.Type.isEmpty())
                 n.FreeType = true;
         } else if (t == QLatin1String("DISPLAY"))
-            take(k, n.editMore().Display);
+            part(k, n.editMore().Display, false);
         else if (t == QLatin1String("SURN"))
-            takeShared(k, n.Surn);
+            part(k, n.Surn);
         else if (t == QLatin1String("GIVN"))
-            takeShared(k, n.Givn);
+            part(k, n.Givn);
         else if (t == QLatin1String("NPFX"))
-            takeShared(k, n.editMore().Npfx);
+            part(k, n.editMore().Npfx);
         else if (t == QLatin1String("NSFX"))
-            takeShared(k, n.editMore().Nsfx);
+            part(k, n.editMore().Nsfx);
         else if (t == QLatin1String("NICK") && n.more().Nick.isEmpty())
-            take(k, n.editMore().Nick);
+            part(k, n.editMore().Nick, false);
         else if (t == QLatin1String("SPFX"))
-            takeShared(k, n.editMore().Spfx);
+            part(k, n.editMore().Spfx);
         else if (t == QLatin1String("MIDDLE") || t == QLatin1String("_MIDN"))
-            takeShared(k, n.Middle);
+            part(k, n.Middle);
         else if (t == QLatin1String("LAST2") || t == QLatin1String("_MARNM"))
-            takeShared(k, n.editMore().Marnm);
+            part(k, n.editMore().Marnm);
+        else if (t == QLatin1String("_BIRN") && n.more().Birn.isEmpty())
+            part(k, n.editMore().Birn);
         else if ((t == QLatin1String("ALIA") || t == QLatin1String("_RNAME")) && n.more().Alia.isEmpty()) {
             // One alias has a place beside a name; a further one stays
             // the file's own line.
-            take(k, n.editMore().Alia);
+            part(k, n.editMore().Alia, false);
             citationsBelow(k, n.editMore().Citations);
         } else if (t == QLatin1String("NOTE")) {
             TPersonalNameMore& more = n.editMore();

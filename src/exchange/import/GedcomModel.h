@@ -89,6 +89,7 @@ private:
 // name, alias, note and citations.
 struct TPersonalNameMore {
     QString Display, Npfx, Nsfx, Nick, Spfx, Marnm, Alia;
+    QString Birn; // "_BIRN": the surname at birth
     int NoteIndex = -1;
     QString NoteText;
     // Every citation of the name, in file order: a name is often cited by
@@ -98,6 +99,10 @@ struct TPersonalNameMore {
 
 struct TPersonalName {
     QString Name, Type, Surn, Givn, Middle;
+    // The NAME line and the lines of its parts read into the fields above,
+    // as the file wrote them (held-line form): an export of the name no one
+    // changed writes them back.
+    QString Lines;
     bool Alias = false; // from an "ALIA" line, not a "NAME" one
     bool FreeType = false; // its TYPE is words of the writer's own, kept as the file's line
     const TPersonalNameMore& more() const { return more_.get(); }

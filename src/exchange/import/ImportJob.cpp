@@ -97,7 +97,7 @@ const QStringList& clearedTables()
         QStringLiteral("PERS_HIST"),      QStringLiteral("PERS_NAME"),       QStringLiteral("PERS_NAME_SOUR"),
         QStringLiteral("PERS_SOUR"),      QStringLiteral("PLACE"),           QStringLiteral("PLACE_NAME"),
         QStringLiteral("REPO"),           QStringLiteral("SOUR"),            QStringLiteral("SOUR_HIST"),
-        QStringLiteral("SUBMITTER"),      QStringLiteral("GEDCOM_LINES")};
+        QStringLiteral("SUBMITTER"),      QStringLiteral("GEDCOM_LINES"),    QStringLiteral("GEDCOM_NAMES")};
     return tables;
 }
 
@@ -419,7 +419,7 @@ private:
              QStringLiteral("PERS_EVEN_HIST"), QStringLiteral("PERS"), QStringLiteral("PERS_HIST"), QStringLiteral("CHILD"),
              QStringLiteral("PERS_FACT"), QStringLiteral("PERS_FACT_HIST"), QStringLiteral("PERS_EVEN_SOUR"),
              QStringLiteral("FAM"), QStringLiteral("FAM_HIST"), QStringLiteral("PERS_SOUR"), QStringLiteral("PERS_EVEN_VALUE"),
-             QStringLiteral("PERS_NAME"), QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("FAM_SOUR"),
+             QStringLiteral("PERS_NAME"), QStringLiteral("PERS_NAME_SOUR"), QStringLiteral("GEDCOM_NAMES"), QStringLiteral("FAM_SOUR"),
              QStringLiteral("PERS_FACT_SOUR"), QStringLiteral("DOC"), QStringLiteral("DOC_HIST"), QStringLiteral("PERS_DOC"),
              QStringLiteral("PLACE"), QStringLiteral("PLACE_HIST")});
         if (!o_.newProject && o_.clearTarget)

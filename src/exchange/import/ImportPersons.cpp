@@ -10,6 +10,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/persons/DisplayNames.h"
 #include "database/places/FindOrCreatePlace.h"
+#include "database/schema/GedcomNames.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -78,7 +79,7 @@ void ImportWriter::writeIndividual(TIndi& indi)
     QString notes = joinedNotes(indi.Notes);
     NameParts main;
     if (!indi.Names.empty()) {
-        main = ConvertPersonalName(indi.Names.front(), producer_);
+        main = mainNameParts(indi);
         // The main name lives in the person row, which has no note of the
         // name's own: the name's note is the person's.
         const TPersonalName& first = indi.Names.front();
@@ -132,6 +133,10 @@ void ImportWriter::writeIndividual(TIndi& indi)
                 indi.Names.empty() || indi.Names.front().more().Alia.trimmed().isEmpty()
                     ? QVariant()
                     : QVariant(indi.Names.front().more().Alia.trimmed())});
+    if (!indi.Names.empty())
+        keepNameAsWritten(indi.Names.front(), persId, {},
+                          {main.surname, main.given, main.middle, main.second, main.prefix, main.nick, main.surnamePrefix,
+                           main.suffix, indi.Names.front().more().Alia.trimmed()});
     if (o_.afterRecordRow)
         o_.afterRecordRow(QStringLiteral("INDI"), indi.Xref);
 
@@ -143,11 +148,14 @@ void ImportWriter::writeIndividual(TIndi& indi)
         // and below), never a reason for a second name.
         if (i == 0 && n.Type.isEmpty())
             continue;
-        const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_);
+        const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_, indi.Sex);
+        const QVariant kind = n.FreeType ? QVariant() : QVariant(p.kind);
         const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
                                                     "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                     {persId, n.FreeType ? QVariant() : QVariant(p.kind), n.Alias ? QVariant() : QVariant(p.display), p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
+                                     {persId, kind, n.Alias ? QVariant() : QVariant(p.display), p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
                                       p.surnamePrefix, more.Alia, resolveNote(more.NoteText, more.NoteIndex)});
+        keepNameAsWritten(n, persId, nameId,
+                          {kind, p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick, p.surnamePrefix, more.Alia});
         if (i > 0)
             for (const TSourceCitation& cit : more.Citations)
                 nameCitationRow(nameId, cit);
@@ -159,6 +167,30 @@ void ImportWriter::writeIndividual(TIndi& indi)
 
     writePersonLines(indi, persId, sex);
     indi.DbId = persId;
+}
+
+ImportWriter::NameParts ImportWriter::mainNameParts(const TIndi& indi)
+{
+    NameParts main = ConvertPersonalName(indi.Names.front(), producer_, indi.Sex);
+    // A later name the file calls the birth or maiden name gives the
+    // surname at birth the main name does not give.
+    for (size_t i = 1; i < indi.Names.size() && main.second.isEmpty(); ++i) {
+        const TPersonalName& n = indi.Names[i];
+        if (n.Alias)
+            continue;
+        const NameParts p = ConvertPersonalName(n, producer_, indi.Sex);
+        if ((p.kind == 2 || p.kind == 4) && !p.surname.isEmpty() && p.surname.toUpper() != main.surname.toUpper())
+            main.second = p.surname;
+    }
+    return main;
+}
+
+void ImportWriter::keepNameAsWritten(const TPersonalName& n, qint64 persId, const QVariant& nameId, const QVariantList& fields)
+{
+    if (n.Lines.isEmpty())
+        return;
+    insertLater(QStringLiteral("INSERT INTO GEDCOM_NAMES (PERS_ID, PERS_NAME_ID, FIELDS, LINES) VALUES (?, ?, ?, ?)"),
+                {persId, nameId, nameFieldsDigest(fields), n.Lines});
 }
 
 void ImportWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& sex)

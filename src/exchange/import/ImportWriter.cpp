@@ -132,7 +132,78 @@ QString trimBlanks(const QString& s)
 
 // ---------------------------------------------------------------- conversions
 
-ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n, const QString& producerId)
+void ImportWriter::givenParts(NameParts& p, const TPersonalName& n, const QString& before, const QString& producer)
+{
+    const bool whole = keepGivnWhole().contains(producer);
+    if (producer == QLatin1String("KINLOOM")) {
+        // Our own files write every given word in GIVN and the middle name
+        // apart ("_MIDN"): the given name is what stands before it.
+        // Taken as written, but for the blanks around them: the round trip
+        // of a name is exact whatever spaces stand inside it.
+        QString g = trimBlanks(n.Givn.isEmpty() ? before : n.Givn);
+        const QString m = trimBlanks(n.Middle);
+        if (!m.isEmpty()) {
+            if (g == m)
+                g.clear();
+            else if (g.endsWith(m) && partsWords(g[g.size() - m.size() - 1]))
+                g = trimBlanks(g.left(g.size() - m.size()));
+            p.middle = m;
+        }
+        p.given = g;
+        return;
+    }
+    const QString words = n.Givn.isEmpty() ? before : n.Givn;
+    const QString last = nameWords(words).value(nameWords(words).size() - 1);
+    if (n.Middle.isEmpty() && nameWords(words).size() > 2 && isPatronymic(last)) {
+        // A patronymic by its form, after more than one given name: the
+        // given names stand before it ("Анна Мария Петровна").
+        p.given = collapseBlanks(words.left(words.lastIndexOf(last)));
+        p.middle = last;
+        return;
+    }
+    if (n.Givn.isEmpty()) {
+        p.given = firstWord(before);
+    } else if (wordAt(n.Givn, wordAt(n.Givn, 0).second).first == n.Givn.size()) {
+        p.given = n.Givn;
+    } else if (whole && !(nameWords(n.Givn).size() == 2 && isPatronymic(last))) {
+        p.given = n.Givn;
+    } else {
+        p.given = firstWord(n.Givn);
+        p.middle = laterWords(n.Givn);
+    }
+    if (!p.middle.isEmpty())
+        return;
+    if (!n.Middle.isEmpty()) {
+        p.middle = n.Middle;
+    } else if (n.Givn.isEmpty()) {
+        p.middle = laterWords(before);
+    } else if (const QString b = collapseBlanks(before), g = collapseBlanks(n.Givn);
+               b.size() > g.size() && b.startsWith(g + QLatin1Char(' '))) {
+        // The NAME's given words beyond GIVN are the middle name: none is
+        // lost ("Sigurd II" with GIVN "Sigurd").
+        p.middle = b.mid(g.size() + 1);
+    }
+}
+
+bool ImportWriter::isPatronymic(const QString& word)
+{
+    if (word.isEmpty())
+        return false;
+    for (const QChar c : word)
+        if (!(c.isLetter() && c.script() == QChar::Script_Cyrillic) && c != QLatin1Char('-'))
+            return false;
+    static const QStringList kEndings = {QStringLiteral("ович"), QStringLiteral("евич"), QStringLiteral("ёвич"),
+                                         QStringLiteral("ич"),   QStringLiteral("овна"), QStringLiteral("евна"),
+                                         QStringLiteral("ёвна"), QStringLiteral("ична"), QStringLiteral("івна"),
+                                         QStringLiteral("ївна")};
+    const QString lower = word.toLower();
+    for (const QString& e : kEndings)
+        if (lower.size() > e.size() + 1 && lower.endsWith(e))
+            return true;
+    return false;
+}
+
+ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n, const QString& producerId, const QString& sex)
 {
     NameParts p;
     const QString type = n.Type.toUpper();
@@ -162,8 +233,10 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
             after = collapseBlanks(rest.mid(close + 1));
             rest.truncate(close);
         }
+        // Words in parentheses that end the surname ("martiau (martain)");
+        // parentheses inside it ("(Hlodvesson), Orkneyjarl") are its own.
         const qsizetype q = rest.indexOf(QLatin1Char('('));
-        if (q >= 0) {
+        if (q >= 0 && rest.trimmed().endsWith(QLatin1Char(')'))) {
             surnamePart = collapseBlanks(rest.left(q));
             QString inner = rest.mid(q + 1);
             const qsizetype e = inner.lastIndexOf(QLatin1Char(')'));
@@ -181,50 +254,32 @@ ImportWriter::NameParts ImportWriter::ConvertPersonalName(const TPersonalName& n
         before = after;
         after.clear();
     }
-    const QString given1 = firstWord(before);
-    const QString given2 = laterWords(before);
     const QString producer = producerId.toUpper();
-    const bool whole = keepGivnWhole().contains(producer);
-
+    const bool woman = sex.trimmed() == QLatin1String("F");
     if (!n.more().Marnm.isEmpty()) {
         // A married name is the current surname whatever the sex.
         p.surname = n.more().Marnm;
-        p.second = n.Surn.isEmpty() ? surnamePart : n.Surn;
+        p.second = !n.Surn.isEmpty() ? n.Surn
+                   : paren.isEmpty() ? surnamePart
+                                     : collapseBlanks(surnamePart + QStringLiteral(" (") + paren + QLatin1Char(')'));
     } else if (n.Surn.isEmpty()) {
         p.surname = surnamePart;
-        p.second = paren;
+        if (woman)
+            p.second = paren;
     } else {
         p.surname = n.Surn;
-        if (!paren.isEmpty())
+        if (woman && !paren.isEmpty())
             p.second = paren;
     }
+    // A surname at birth the file names as such.
+    if (!n.more().Birn.trimmed().isEmpty())
+        p.second = collapseBlanks(n.more().Birn);
+    // Words in parentheses that are no surname at birth stay part of the
+    // surname as written ("Hlodvesson (Digri)"): no word is lost.
+    if (!paren.isEmpty() && !p.second.contains(paren) && !p.surname.contains(paren))
+        p.surname = collapseBlanks(p.surname + QStringLiteral(" (") + paren + QLatin1Char(')'));
 
-    if (producer == QLatin1String("KINLOOM")) {
-        // Our own files write every given word in GIVN and the middle name
-        // apart ("_MIDN"): the given name is what stands before it.
-        // Taken as written, but for the blanks around them: the round trip
-        // of a name is exact whatever spaces stand inside it.
-        QString g = trimBlanks(n.Givn.isEmpty() ? before : n.Givn);
-        const QString m = trimBlanks(n.Middle);
-        if (!m.isEmpty()) {
-            if (g == m)
-                g.clear();
-            else if (g.endsWith(m) && partsWords(g[g.size() - m.size() - 1]))
-                g = trimBlanks(g.left(g.size() - m.size()));
-            p.middle = m;
-        }
-        p.given = g;
-    } else if (n.Givn.isEmpty()) {
-        p.given = given1;
-    } else if (wordAt(n.Givn, wordAt(n.Givn, 0).second).first == n.Givn.size() || whole) {
-        p.given = n.Givn;
-    } else {
-        p.given = firstWord(n.Givn);
-        p.middle = laterWords(n.Givn);
-    }
-    if (p.middle.isEmpty())
-        p.middle = !n.Middle.isEmpty() ? n.Middle : (whole || !n.Givn.isEmpty() ? QString() : given2);
-
+    givenParts(p, n, before, producer);
     p.prefix = n.more().Npfx;
     p.nick = n.more().Nick;
     p.surnamePrefix = n.more().Spfx;

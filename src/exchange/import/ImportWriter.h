@@ -117,7 +117,11 @@ public:
         QString display, surname, given, middle, second, prefix, suffix, nick, surnamePrefix;
         int kind = 6;
     };
-    static NameParts ConvertPersonalName(const TPersonalName& name, const QString& producerId);
+    // `sex` as the file gives it: only a woman's name ("F") reads words in
+    // parentheses after the surname as her surname at birth.
+    static NameParts ConvertPersonalName(const TPersonalName& name, const QString& producerId, const QString& sex = QString());
+    // One Cyrillic word of a patronymic's form ("Петрович", "Ильинична").
+    static bool isPatronymic(const QString& word);
     // One rule of words for every part of a name: words are parted by white
     // space other than the no-break spaces; runs of it count as one.
     static QString firstWord(const QString& s);
@@ -135,6 +139,9 @@ public:
     static std::optional<double> gedcomCoordinate(const QString& text);
 
 private:
+    // The given and middle names of a name whose given words stand before
+    // its slash (`before`) or in its GIVN.
+    static void givenParts(NameParts& p, const TPersonalName& n, const QString& before, const QString& producer);
     struct FactType {
         int id = -1;
         QString column;
@@ -285,6 +292,11 @@ private:
     void writeMediaObjects();
     void writeIndividuals();
     void writeIndividual(TIndi& indi);
+    // The parts of the person's main name (its first).
+    NameParts mainNameParts(const TIndi& indi);
+    // The name as the file wrote it, with the digest of the fields it was
+    // read into (`nameId` null: the main name).
+    void keepNameAsWritten(const TPersonalName& n, qint64 persId, const QVariant& nameId, const QVariantList& fields);
     // The person's documents and portrait.
     void writePersonMedia(const TIndi& indi, qint64 persId);
     // The person's event and attribute lines.

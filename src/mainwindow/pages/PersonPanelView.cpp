@@ -42,6 +42,9 @@ protected:
     }
 };
 
+// The longest date text that is never wrapped ("about 31 December 1821,").
+constexpr int kDateOnOneLine = 32;
+
 } // namespace
 
 PersonPanelView::PersonPanelView(const QString& layoutName, const QString& suffix, QWidget* parent)
@@ -111,8 +114,14 @@ QWidget* PersonPanelView::addRow(int item, int secondItem, const char* first, co
     // its place keeps to its own width, so that the place has the rest.
     QLabel* firstLabel = labels_.value(QString::fromLatin1(first));
     firstLabel->setWordWrap(true);
-    if (second)
+    if (second) {
         firstLabel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        firstLabel->setProperty("beforePlace", true);
+        // Both begin on the row's first line: the date beside the place's
+        // first words, however many lines the place takes.
+        firstLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        labels_.value(QString::fromLatin1(second))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     caption->setWordWrap(true);
     caption->onClick = [this, field] {
         const int tag = field->property("Tag").toInt();
@@ -152,6 +161,11 @@ void PersonPanelView::apply(const PersPanel& p)
     for (auto it = labels_.begin(); it != labels_.end(); ++it) {
         const PanelLabel v = p.labels.value(it.key());
         ui::setWrappedDataText(it.value(), v.text);
+        // A date of a few words stays on one line: wrapped beside its
+        // wrapped place, "about" read on as the place's first word ("about
+        // Kentucky, 1821, USA"). A long one (a range) still wraps.
+        if (it.value()->property("beforePlace").toBool())
+            it.value()->setWordWrap(v.text.size() > kDateOnOneLine);
         if (v.tag > 0 || it.key().endsWith(QStringLiteral("_2")) || it.key() == QStringLiteral("LBL_8_1"))
             it.value()->setProperty("Tag", v.tag);
         const bool byText = it.key() == QStringLiteral("LBL_7_1") || it.key() == QStringLiteral("LBL_7_2");
