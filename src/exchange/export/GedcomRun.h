@@ -21,7 +21,12 @@ namespace kl::exchange::gedcomout {
 
 class GedcomRun {
 public:
-    GedcomRun(db::Connection& c, const ExportOptions& o) : c_(c), o_(o) {}
+    // The lines go to `file` (the target when empty); the target names the
+    // media folder and the header's file.
+    GedcomRun(db::Connection& c, const ExportOptions& o, QString file = {})
+        : c_(c), o_(o), file7_(file.isEmpty() ? o.target : std::move(file))
+    {
+    }
     bool run();
 
 private:
@@ -85,6 +90,7 @@ private:
 
     db::Connection& c_;
     const ExportOptions& o_;
+    const QString file7_;
     GedcomLineWriter w_;
     std::unique_ptr<QSaveFile> file_;
     std::unique_ptr<MediaFolder> media_;
