@@ -72,6 +72,13 @@ public:
         o.gedcom7 = true;
         EXPECT_TRUE(exchange::ExportGedcom(target, o));
         EXPECT_EQ(gedcom7Check(readAll(o.target)), QStringList()) << readAll(o.target).toStdString();
+        // For reading by hand or with other tools: KL_DUMP_GEDCOM=<folder>.
+        if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
+            const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM") + QLatin1Char('/') + QFileInfo(target.path()).baseName()
+                                + QLatin1Char('-') + name;
+            QFile::remove(out);
+            QFile::copy(o.target, out);
+        }
         return o.target;
     }
 };
