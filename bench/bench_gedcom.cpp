@@ -1,10 +1,11 @@
 // GEDCOM export of a large project: all persons, private rows included, media
 // off, written by the export's writer and then checked by the strict GEDCOM
 // check of the tests. Prints
-//   gedcom_export_ms=<n> (bar 2500) gedcom_export_cpu_ms=<n> individuals=<count> file_mb=<m> check=ok
+//   gedcom_export_ms=<n> (bar 2000) gedcom_export_cpu_ms=<n> individuals=<count> file_mb=<m> check=ok
 // and exits non-zero when the time is over the bar or the check fails. The
-// export runs on one thread: its processor time says what it costs when the
-// machine is busy and the wall time does not.
+// export reads its lookups and writes its person and family records on one
+// thread per processor (at most 8): its processor time, of every thread,
+// says what it costs when the machine is busy and the wall time does not.
 // Usage: bench_gedcom [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first, seed 1).
 #include "BenchReport.h"
@@ -63,8 +64,9 @@ int main(int argc, char** argv)
     const QStringList faults = test::gedcomCheck(bytes);
     const int individuals = static_cast<int>(bytes.count(" INDI\r\n"));
     // 1.6-1.9 s at low load once; 3.8 s when each record's id was hashed
-    // afresh and each citation's note split by a pattern made for it.
-    constexpr qint64 kBar = 2500;
+    // afresh and each citation's note split by a pattern made for it; 2.5 s
+    // on one thread before the records were written in parallel.
+    constexpr qint64 kBar = 2000;
     std::printf("individuals=%d file_mb=%.1f check=%s\n", individuals, bytes.size() / 1048576.0,
                 faults.isEmpty() ? "ok" : "failed");
     bench::Figures figures;

@@ -35,19 +35,18 @@ constexpr FieldType M = FieldType::Memo;
 constexpr FieldType BL = FieldType::Blob;
 constexpr FieldType F = FieldType::Float;
 
-} // namespace
-
-DmMemTables::DmMemTables()
+// The tables the windows show.
+void defineViewTables(DmMemTables& t)
 {
-    define(dxLang, "dxLang", {{"INDEX", I, 0, nullptr}, {"LOCID", I, 0, nullptr}, {"TEXT", T, 100, nullptr}});
+    define(t.dxLang, "dxLang", {{"INDEX", I, 0, nullptr}, {"LOCID", I, 0, nullptr}, {"TEXT", T, 100, nullptr}});
 
-    define(dxSex, "dxSex", {{"SEX_CODE", T, 1, nullptr}, {"SEX_NAME", T, 0, nullptr}});
-    dxSex.setDefaultRows({{QStringLiteral("M"), QStringLiteral("Мужской")},
-                          {QStringLiteral("F"), QStringLiteral("Женский")},
-                          {QStringLiteral("N"), QStringLiteral("Не задан")}});
-    dxSex.open();
+    define(t.dxSex, "dxSex", {{"SEX_CODE", T, 1, nullptr}, {"SEX_NAME", T, 0, nullptr}});
+    t.dxSex.setDefaultRows({{QStringLiteral("M"), QStringLiteral("Мужской")},
+                            {QStringLiteral("F"), QStringLiteral("Женский")},
+                            {QStringLiteral("N"), QStringLiteral("Не задан")}});
+    t.dxSex.open();
 
-    define(dxFamily, "dxFamily",
+    define(t.dxFamily, "dxFamily",
            {{"ID", I, 0, nullptr},
             {"PARENT_ID", I, 0, nullptr},
             {"ROLE_ID", I, 0, nullptr},
@@ -62,24 +61,24 @@ DmMemTables::DmMemTables()
             {"NOTES", M, 0, "Примечание"},
             {"IMAGE_FOTO", BL, 0, "Фотография"}});
 
-    define(dxStatFields, "dxStatFields",
+    define(t.dxStatFields, "dxStatFields",
            {{"FIELD_NAME", T, 0, nullptr},
             {"DISPLAY_NAME", W, 50, nullptr},
             {"FIELD_TYPE", T, 0, nullptr},
             {"SHOW_IN_TBL", B, 0, nullptr},
             {"FACT_TYPE_ID", I, 0, nullptr}});
 
-    define(dxPersStat, "dxPersStat",
+    define(t.dxPersStat, "dxPersStat",
            {{"ID", I, 0, nullptr},
             {"PARAM_NAME", T, 50, nullptr},
             {"PARAM_VALUE", W, 0, "Всего"},
             {"PARAM_VALUE_MEN", W, 0, "Мужчины"},
             {"PARAM_VALUE_MISS", W, 0, "Женщины"}});
 
-    define(dxStatValue, "dxStatValue",
+    define(t.dxStatValue, "dxStatValue",
            {{"ID", I, 0, nullptr}, {"FIELD_NAME", W, 512, "Значение поля"}, {"FIELD_COUNT", I, 0, "Количество"}});
 
-    define(dxDocObj, "dxDocObj",
+    define(t.dxDocObj, "dxDocObj",
            {{"TYPE_ID", I, 0, "Тип объекта"},
             {"OBJ_ID", I, 0, nullptr},
             {"OBJ_NAME", W, 255, "Название объекта"},
@@ -89,7 +88,7 @@ DmMemTables::DmMemTables()
             {"SEL_BOTTOM", I, 0, nullptr},
             {"SELECT", B, 0, nullptr}});
 
-    define(dxEvenPlace, "dxEvenPlace",
+    define(t.dxEvenPlace, "dxEvenPlace",
            {{"REC_NO", I, 0, nullptr},
             {"EVEN_TYPE_NAME", W, 100, nullptr},
             {"PERS_NAME", W, 255, nullptr},
@@ -97,17 +96,21 @@ DmMemTables::DmMemTables()
             {"DATE_STR", T, 255, nullptr},
             {"LATITUDE", F, 0, nullptr},
             {"LONGITUDE", F, 0, nullptr}});
+}
 
-    define(dxServerProj, "dxServerProj", {{"PROJECT_ID", I, 0, nullptr}, {"PROJECT_NAME", T, 150, nullptr}});
+// The tables of the exchange with mobile clients.
+void defineMobileTables(DmMemTables& t)
+{
+    define(t.dxServerProj, "dxServerProj", {{"PROJECT_ID", I, 0, nullptr}, {"PROJECT_NAME", T, 150, nullptr}});
 
-    define(dxClient, "dxClient",
+    define(t.dxClient, "dxClient",
            {{"CLIENT_ID", I, 0, nullptr},
             {"SOCKET_HANDLE", I, 0, nullptr},
             {"CLIENT_NAME", T, 100, "Мобильный клиент"},
             {"REC_ID", I, 0, nullptr},
             {"CLIENT_NO", T, 50, nullptr}});
 
-    define(dxClientProj, "dxClientProj",
+    define(t.dxClientProj, "dxClientProj",
            {{"REC_ID", I, 0, nullptr},
             {"CLIENT_ID", I, 0, nullptr},
             {"PROJECT_ID", I, 0, nullptr},
@@ -116,7 +119,7 @@ DmMemTables::DmMemTables()
             {"PERS_COUNT", I, 0, nullptr},
             {"NOTES", T, 255, nullptr}});
 
-    define(dxProjMob, "dxProjMob",
+    define(t.dxProjMob, "dxProjMob",
            {{"PROJECT_ID", I, 0, nullptr},
             {"EXTERNAL_ID", I, 0, nullptr},
             {"SERVER_ID", T, 0, nullptr},
@@ -126,7 +129,7 @@ DmMemTables::DmMemTables()
 
     // Notes of received rows are held whole: cut here, what a client wrote
     // past the cut, or sent back of a longer note, would be lost.
-    define(dxPersMob, "dxPersMob",
+    define(t.dxPersMob, "dxPersMob",
            {{"PERSON_ID", I, 0, nullptr},
             {"EXTERNAL_ID", I, 0, nullptr},
             {"SEX", T, 5, nullptr},
@@ -143,7 +146,7 @@ DmMemTables::DmMemTables()
             {"DEATH_PLACE_ID", I, 0, nullptr},
             {"PERSON_ID_S", I, 0, nullptr}});
 
-    define(dxFamMob, "dxFamMob",
+    define(t.dxFamMob, "dxFamMob",
            {{"FAMILY_ID", I, 0, nullptr},
             {"EXTERNAL_ID", I, 0, nullptr},
             {"HUSBAND_ID", I, 0, nullptr},
@@ -154,7 +157,7 @@ DmMemTables::DmMemTables()
             {"DESCRIPTION", M, 0, nullptr},
             {"FAMILY_ID_S", I, 0, nullptr}});
 
-    define(dxChildMob, "dxChildMob",
+    define(t.dxChildMob, "dxChildMob",
            {{"CHILD_ID", I, 0, nullptr},
             {"EXTERNAL_ID", I, 0, nullptr},
             {"FAMILY_ID", I, 0, nullptr},
@@ -163,7 +166,7 @@ DmMemTables::DmMemTables()
             {"TYPE2_ID", I, 0, nullptr},
             {"DESCRIPTION", M, 0, nullptr}});
 
-    define(dxDatesMob, "dxDatesMob",
+    define(t.dxDatesMob, "dxDatesMob",
            {{"DATE_ID", I, 0, nullptr},
             {"EXTERNAL_ID", I, 0, nullptr},
             {"STYLE_ID", I, 0, nullptr},
@@ -178,7 +181,7 @@ DmMemTables::DmMemTables()
             {"Y2", I, 0, nullptr},
             {"DATE_STR", T, 200, nullptr}});
 
-    define(dxPlaceMob, "dxPlaceMob",
+    define(t.dxPlaceMob, "dxPlaceMob",
            {{"PLACE_ID", I, 0, nullptr},
             {"EXTERNAL_ID", I, 0, nullptr},
             {"PARENT_ID", I, 0, nullptr},
@@ -188,6 +191,14 @@ DmMemTables::DmMemTables()
             {"LONGITUDE", F, 0, nullptr},
             {"LATITUDE", F, 0, nullptr},
             {"DESCRIPTION", T, 255, nullptr}});
+}
+
+} // namespace
+
+DmMemTables::DmMemTables()
+{
+    defineViewTables(*this);
+    defineMobileTables(*this);
 }
 
 void DmMemTables::setSexName(const QString& sexCode, const QString& name)

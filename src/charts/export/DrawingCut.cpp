@@ -1,5 +1,7 @@
 #include "charts/export/DrawingCut.h"
 
+#include "platform/text/NumberList.h"
+
 #include <QRegularExpression>
 #include <QTransform>
 
@@ -180,73 +182,18 @@ bool number(QStringView v, double* out)
     return true;
 }
 
-// Numbers of a list ("1 2,3 -4.5e1"), as a path or a points list writes them
-// (a sign or a second dot starts a new number).
-class NumberReader {
+// The numbers of a list, each within the drawing's reach.
+class NumberReader : public kl::text::NumberList {
 public:
-    explicit NumberReader(QStringView s)
-        : s_(s)
-    {
-    }
-    void skip()
-    {
-        while (i_ < s_.size() && (s_[i_].isSpace() || s_[i_] == QLatin1Char(',')))
-            ++i_;
-    }
-    bool atEnd()
-    {
-        skip();
-        return i_ >= s_.size();
-    }
-    QChar peek()
-    {
-        skip();
-        return i_ < s_.size() ? s_[i_] : QChar();
-    }
-    void advance() { ++i_; }
+    using NumberList::NumberList;
     bool read(double* out)
     {
-        skip();
-        const qsizetype from = i_;
-        if (i_ < s_.size() && (s_[i_] == QLatin1Char('+') || s_[i_] == QLatin1Char('-')))
-            ++i_;
-        bool digits = false, dot = false;
-        while (i_ < s_.size()) {
-            const QChar c = s_[i_];
-            if (c.isDigit()) {
-                digits = true;
-            } else if (c == QLatin1Char('.') && !dot) {
-                dot = true;
-            } else {
-                break;
-            }
-            ++i_;
-        }
-        if (digits && i_ < s_.size() && (s_[i_] == QLatin1Char('e') || s_[i_] == QLatin1Char('E'))) {
-            qsizetype j = i_ + 1;
-            if (j < s_.size() && (s_[j] == QLatin1Char('+') || s_[j] == QLatin1Char('-')))
-                ++j;
-            if (j < s_.size() && s_[j].isDigit()) {
-                while (j < s_.size() && s_[j].isDigit())
-                    ++j;
-                i_ = j;
-            }
-        }
-        if (!digits) {
-            i_ = from;
-            return false;
-        }
-        bool ok = false;
-        const double d = s_.mid(from, i_ - from).toDouble(&ok);
-        if (!ok || !finite(d))
+        double d = 0;
+        if (!NumberList::read(&d) || !finite(d))
             return false;
         *out = d;
         return true;
     }
-
-private:
-    QStringView s_;
-    qsizetype i_ = 0;
 };
 
 // An SVG transform list; false for one it does not know.

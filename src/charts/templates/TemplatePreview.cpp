@@ -217,29 +217,26 @@ QSize PreviewCardSize(const CardPreviewInput& in)
     return {t.CARD_WIDTH, t.CARD_HEIGHT};
 }
 
-QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& random)
+namespace {
+
+// The measures of the preview's page, shared by the parts that write it.
+struct PreviewFrame {
+    int s = 0, W = 0, H = 0, L = 0, PW = 0, PH = 0;
+    QString pictureRef;
+    bool styleSheetPicture = false;
+};
+
+void writeDocumentHead(const CardPreviewInput& in, const PreviewFrame& f, QStringList& out)
 {
-    std::vector<PersNode> cards;
-    const CardPreviewInput in = asChartCards(given, cards);
     const TemplateRow& t = in.t;
-    const int s = GetPreviewTitleHeight(t.SHOW_TITLE, t.TITLE_FONT_SIZE, false);
-    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, D = t.CARD_OFFSET, L = t.LEVEL_OFFSET;
-    const int PW = 2 * W + D + 100;
-    const int PH = s + 2 * H + L + 40;
-    std::vector<PreviewPerson> pers = previewSample();
-    for (PreviewPerson& p : pers) {
-        const bool parent = p.FAM_ID == 0;
-        p.X2 = p.PERS_ID == 7 || p.PERS_ID == 9 ? 0 : W + D;
-        p.Y2 = parent == in.parentsUp ? 20 : H + L + 20;
-    }
-    QStringList out;
+    const int s = f.s;
+    const int PW = f.PW;
+    const int PH = f.PH;
+    const QString& pictureRef = f.pictureRef;
+    const bool styleSheetPicture = f.styleSheetPicture;
     out << QStringLiteral("<!DOCTYPE html>") << QStringLiteral("<html>") << QStringLiteral("<head>")
         << QStringLiteral("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge; charset=utf-8\">")
         << QStringLiteral("<title>Kinloom</title>") << QStringLiteral("<style>") << QStringLiteral("body {");
-    const QString pictureName = QFileInfo(in.back.ImageFile).fileName();
-    const bool pictureBackground = t.BGR_TYPE == 3 && in.hasPicture && !pictureName.isEmpty();
-    const bool styleSheetPicture = pictureBackground && in.back.ImageStyle == 0;
-    const QString pictureRef = pictureBackground ? BackgroundPictureRef(pictureName) : QString();
     if (t.BGR_TYPE == 1)
         out << fmt("background-color: %s; ", {ColorToHtml(t.BGR_TYPE1_COLOR)});
     else if (styleSheetPicture)
@@ -273,8 +270,11 @@ QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& rando
         << QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\">");
     out << QStringLiteral("<title>Kinloom</title>") << QStringLiteral("<desc>Description Kinloom</desc>")
         << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<![CDATA[");
+}
 
-    // Style rules.
+void writeStyleRules(const CardPreviewInput& in, QStringList& out)
+{
+    const TemplateRow& t = in.t;
     out << fontRule(".textTitle", t.TITLE_FONT_COLOR, t.TITLE_FONT_NAME, t.TITLE_FONT_SIZE, t.TITLE_FONT_STYLE);
     out << fontRule(".textFooter", QStringLiteral("black"), QStringLiteral("Arial"), 10, 0);
     out << fontRule(".textStat", QStringLiteral("black"), QStringLiteral("Arial"), 8, 0);
@@ -323,8 +323,13 @@ QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& rando
         << QStringLiteral("tspan { text-anchor:middle; dominant-baseline: middle; } ")
         << QStringLiteral(".static { cursor: default; }") << QStringLiteral(".draggable { cursor: move; }");
     out << QStringLiteral("]]>") << QStringLiteral("</style>") << QStringLiteral("<defs>");
+}
 
-    // Definitions: the shadow filter and the three card shapes.
+void writeCardShapes(const CardPreviewInput& in, const PreviewFrame& f, QStringList& out)
+{
+    const TemplateRow& t = in.t;
+    const int W = f.W;
+    const int H = f.H;
     const QString offset = num(t.SHADOW_OFFSET);
     out << QStringLiteral("<filter id=\"f3\" x=\"0\" y=\"0\" width=\"200%\" height=\"200%\"> \r\n"
                           "   <feOffset result=\"offOut\" in=\"SourceAlpha\" dx=\"")
@@ -364,7 +369,17 @@ QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& rando
                        {QString::fromLatin1(k), QString::fromLatin1(k), scale, A});
     }
     out << QStringLiteral("</defs>");
+}
 
+void writeBands(const CardPreviewInput& in, const PreviewFrame& f, QStringList& out)
+{
+    const TemplateRow& t = in.t;
+    const int s = f.s;
+    const int H = f.H;
+    const int L = f.L;
+    const int PW = f.PW;
+    const QString& pictureRef = f.pictureRef;
+    const bool styleSheetPicture = f.styleSheetPicture;
     if (t.SHOW_TITLE)
         out << fmt("<rect x=\"0\" y=\"%s\" width=\"%s\" height=\"%s\" class=\"%s\" />",
                    {num(0), num(PW), num(s), QStringLiteral("rowGenEven")});
@@ -382,11 +397,16 @@ QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& rando
         out << fmt("<text id=\"caption_elm\" text-anchor=\"middle\" x=\"%s\" y=\"%s\" class=\"textTitle\">%s</text>",
                    {num(PW / 2), num(s / 2), text::escapeHtml(in.header)});
     out << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)  scale(1.000000)\">");
+}
 
-    for (size_t i = 0; i < pers.size(); ++i)
-        writeCard(in, pers[i], cards[i], s, out);
-
-    // The couple's line, the child mark and the lines to the children.
+void writeFamilyLines(const CardPreviewInput& in, const std::vector<PreviewPerson>& pers, const PreviewFrame& f,
+                      std::mt19937& random, QStringList& out)
+{
+    const TemplateRow& t = in.t;
+    const int s = f.s;
+    const int W = f.W;
+    const int H = f.H;
+    const int L = f.L;
     const QString familyColor = in.lineColors == 0 ? QString() : randomColor(random);
     const QString spouseAttr = familyColor.isEmpty() ? QString() : fmt("stroke=\"%s\"", {familyColor});
     const QString markAttr = familyColor.isEmpty() ? QString() : fmt("fill=\"%s\" stroke=\"%s\"", {familyColor, familyColor});
@@ -429,6 +449,38 @@ QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& rando
         }
         out << WritePreviewChildLine(in, ap, ay, by, c.X2, c.Y2 + s, r, spouseAttr, random);
     }
+}
+
+} // namespace
+
+QStringList RedrawCardPreview(const CardPreviewInput& given, std::mt19937& random)
+{
+    std::vector<PersNode> cards;
+    const CardPreviewInput in = asChartCards(given, cards);
+    const TemplateRow& t = in.t;
+    const int s = GetPreviewTitleHeight(t.SHOW_TITLE, t.TITLE_FONT_SIZE, false);
+    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, D = t.CARD_OFFSET, L = t.LEVEL_OFFSET;
+    const int PW = 2 * W + D + 100;
+    const int PH = s + 2 * H + L + 40;
+    std::vector<PreviewPerson> pers = previewSample();
+    for (PreviewPerson& p : pers) {
+        const bool parent = p.FAM_ID == 0;
+        p.X2 = p.PERS_ID == 7 || p.PERS_ID == 9 ? 0 : W + D;
+        p.Y2 = parent == in.parentsUp ? 20 : H + L + 20;
+    }
+    const QString pictureName = QFileInfo(in.back.ImageFile).fileName();
+    const bool pictureBackground = t.BGR_TYPE == 3 && in.hasPicture && !pictureName.isEmpty();
+    const bool styleSheetPicture = pictureBackground && in.back.ImageStyle == 0;
+    const QString pictureRef = pictureBackground ? BackgroundPictureRef(pictureName) : QString();
+    const PreviewFrame f{s, W, H, L, PW, PH, pictureRef, styleSheetPicture};
+    QStringList out;
+    writeDocumentHead(in, f, out);
+    writeStyleRules(in, out);
+    writeCardShapes(in, f, out);
+    writeBands(in, f, out);
+    for (size_t i = 0; i < pers.size(); ++i)
+        writeCard(in, pers[i], cards[i], s, out);
+    writeFamilyLines(in, pers, f, random, out);
     out << QStringLiteral("</g>") << QStringLiteral("</svg>") << QStringLiteral("</span>") << QStringLiteral("</body>")
         << QStringLiteral("</html>");
     return out;

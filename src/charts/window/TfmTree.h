@@ -166,6 +166,17 @@ protected:
 
 private:
     void buildUi();
+    // Parts of buildUi, in the order the widgets are made (which is their tab order).
+    void buildCommands();
+    void buildZoomAndKindMenus();
+    void buildRibbonGroups();
+    void buildCanvasGroup();
+    void buildHeaderAndTabs();
+    void buildDockPanels();
+    void buildStatusBar();
+    void buildPopupMenus();
+    void placeRibbonAndView();
+    void connectCommands();
     TreeSetupHost setupHost(ChartTab& t);
     void LocalizeCaptions();
     // The window's title and icon name its current chart.

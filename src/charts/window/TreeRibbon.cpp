@@ -75,6 +75,22 @@ using namespace tree_window;
 void TfmTree::buildUi()
 {
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    buildCommands();
+    buildZoomAndKindMenus();
+    buildRibbonGroups();
+    buildCanvasGroup();
+    buildHeaderAndTabs();
+    buildDockPanels();
+    buildStatusBar();
+    buildPopupMenus();
+    placeRibbonAndView();
+    connectCommands();
+    applyMainFont(this);
+    resize(1600, 1000);
+}
+
+void TfmTree::buildCommands()
+{
     bnClose = command(this, "bnClose", {QStringLiteral("window-close")}, "X", QKeySequence(Qt::CTRL | Qt::Key_Z));
     bnRefresh = command(this, "bnRefresh", {QStringLiteral("view-refresh")}, "R");
     bnViewPerson = command(this, "bnViewPerson", {QStringLiteral("user-info"), QStringLiteral("contact-new")}, "P");
@@ -100,7 +116,10 @@ void TfmTree::buildUi()
         });
     bnExportHTML2 = command(this, "bnExportHTML2", {QStringLiteral("text-html")}, "HTM");
     bnPrint = command(this, "bnPrint", {QStringLiteral("document-print")}, "P", QKeySequence(Qt::CTRL | Qt::Key_P));
+}
 
+void TfmTree::buildZoomAndKindMenus()
+{
     zoomGroup = new QActionGroup(this);
     zoomGroup->setExclusive(true);
     pmScale = new QMenu(this);
@@ -138,7 +157,10 @@ void TfmTree::buildUi()
         kindGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, kind] { changeKind(kind); });
     }
+}
 
+void TfmTree::buildRibbonGroups()
+{
     ribbon = new ui::Ribbon(this);
     // The chart's view must not grow or shrink when the tab's groups change width.
     ribbon->reserveScrollBarLine(true);
@@ -179,7 +201,10 @@ void TfmTree::buildUi()
     exports->addAction(bnExportHTML);
     exports->addAction(bnExportHTML2);
     exports->addAction(bnExportVisio);
+}
 
+void TfmTree::buildCanvasGroup()
+{
     // The canvas size controls, shown in edit mode.
     canvasBox = new QWidget(this);
     canvasBox->setObjectName(QStringLiteral("canvasBox"));
@@ -209,7 +234,10 @@ void TfmTree::buildUi()
     auto* canvasGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grCanvas"), QString());
     canvasGroup->addWidget(canvasBox);
     canvasGroup->hide();
+}
 
+void TfmTree::buildHeaderAndTabs()
+{
     inner = new QMainWindow(nullptr);
     inner->setObjectName(QStringLiteral("pnMain"));
     inner->setWindowFlags(Qt::Widget);
@@ -263,7 +291,10 @@ void TfmTree::buildUi()
     tcTree->setDocumentMode(true);
     cv->addWidget(tcTree, 1);
     inner->setCentralWidget(centre);
+}
 
+void TfmTree::buildDockPanels()
+{
     dpNodes = new QDockWidget(inner);
     dpNodes->setObjectName(QStringLiteral("dpNodes"));
     pcNodes = new QStackedWidget(dpNodes);
@@ -298,7 +329,10 @@ void TfmTree::buildUi()
     dpNodes->raise();
     dpNodes->hide();
     dpTrees->hide();
+}
 
+void TfmTree::buildStatusBar()
+{
     QStatusBar* bar = inner->statusBar();
     statusPanel0 = new QLabel(bar);
     ui::makePlainLabel(statusPanel0);
@@ -346,7 +380,10 @@ void TfmTree::buildUi()
         }
         tbScaleChange(snapped);
     });
+}
 
+void TfmTree::buildPopupMenus()
+{
     pmPerson = new QMenu(this);
     pmPerson->setObjectName(QStringLiteral("pmPerson"));
     pmPerson->addAction(bnViewPerson);
@@ -367,14 +404,20 @@ void TfmTree::buildUi()
     pmTree->addAction(bnScale100);
     pmTree->addAction(bnRefresh);
     pmTree->addAction(bnSetup);
+}
 
+void TfmTree::placeRibbonAndView()
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ribbon);
     ribbon->setMinimumHeight(ribbon->sizeHint().height() + 24);
     layout->addWidget(inner, 1);
+}
 
+void TfmTree::connectCommands()
+{
     connect(bnClose, &QAction::triggered, this, &QDialog::close);
     connect(bnRefresh, &QAction::triggered, this, &TfmTree::bnRefreshClick);
     connect(bnViewPerson, &QAction::triggered, this, &TfmTree::bnViewPersonClick);
@@ -429,8 +472,6 @@ void TfmTree::buildUi()
                 setCardPlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
         });
     }
-    applyMainFont(this);
-    resize(1600, 1000);
 }
 
 void TfmTree::LocalizeCaptions()

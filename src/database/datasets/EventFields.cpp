@@ -249,6 +249,130 @@ QHash<int, QString> allEventValuesTexts(datasets::CalcLookups& lookups)
     return texts;
 }
 
+namespace {
+
+// The extra columns of the person page's event tabs, by the tab's column set.
+void attachEventColumnSetFields(DmDatasets& d, datasets::CalcLookups& lookupsOfProject)
+{
+    datasets::CalcLookups* lookups = &lookupsOfProject;
+    auto columnSet = [] { return mainView() ? mainView()->persEvenColumnSet() : 0; };
+    auto byCode = [lookups](int id, const QString& sql, const QString& code) {
+        return lookups->firstRow(sql, {{{}, id}, {{}, code}});
+    };
+    auto textByCode = [byCode](int id, const QString& code) -> QVariant {
+        const auto r = byCode(id,
+                              QStringLiteral("SELECT PEV.VALUE_TEXT FROM PERS_EVEN_VALUE AS PEV INNER JOIN "
+                                             "EVEN_TYPE_FIELD AS ETF ON PEV.EVEN_TYPE_FIELD_ID = "
+                                             "ETF.EVEN_TYPE_FIELD_ID WHERE PEV.PERS_EVEN_ID = ? AND ETF.GED_CODE = ?"),
+                              code);
+        return r.empty() ? QVariant() : r[0];
+    };
+    auto dictByCode = [byCode](int id, const QString& table, const QString& key, const QString& name,
+                               const QString& code) -> QVariant {
+        const auto r = byCode(id,
+                              QStringLiteral("SELECT S.%2, S.%3 FROM (PERS_EVEN_VALUE AS PEV INNER JOIN %1 AS S ON "
+                                             "PEV.VALUE_NUMBER = S.%2) INNER JOIN EVEN_TYPE_FIELD AS ETF ON "
+                                             "PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID WHERE PEV.PERS_EVEN_ID = "
+                                             "? AND ETF.GED_CODE = ?")
+                                  .arg(table, key, name),
+                              code);
+        return r.empty() ? QVariant() : r[1];
+    };
+    auto placeByField = [lookups](int id, int fieldId) -> QVariant {
+        const auto r = lookups->firstRow(
+            QStringLiteral("SELECT PEV.VALUE_NUMBER, %1 AS PLACE_NAME FROM PERS_EVEN_VALUE AS PEV LEFT OUTER JOIN "
+                           "PLACE AS P ON PEV.VALUE_NUMBER = P.PLACE_ID WHERE PEV.PERS_EVEN_ID = ? AND "
+                           "PEV.EVEN_TYPE_FIELD_ID = ?")
+                .arg(datasets::placeNameExpr(QStringLiteral("P"))),
+            {{{}, id}, {{}, fieldId}});
+        return r.empty() ? QVariant() : r[1];
+    };
+    auto rewardOf = [lookups](int id) {
+        return lookups->firstRow(
+            QStringLiteral("SELECT R.REWARD_ID, R.REWARD_NAME, R.FOTO_REWARD FROM (PERS_EVEN_VALUE AS PEV INNER JOIN "
+                           "REWARD AS R ON PEV.VALUE_NUMBER = R.REWARD_ID) INNER JOIN EVEN_TYPE_FIELD AS ETF ON "
+                           "PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID WHERE PEV.PERS_EVEN_ID = ? AND "
+                           "ETF.GED_CODE IN (?, ?)"),
+            {{{}, id}, {{}, QStringLiteral("REWARD13")}, {{}, QStringLiteral("REWARD39")}});
+    };
+    d.qryPersEven->addCalculatedField(
+        {QStringLiteral("STR_FIELD_1"), db::FieldType::WideText},
+        [=](const db::RowRef& r) -> QVariant {
+            const int id = asInt(r.value(QStringLiteral("PERS_EVEN_ID")));
+            switch (columnSet()) {
+            case 2:
+                return dictByCode(id, QStringLiteral("SPECIALITY"), QStringLiteral("SPECIALITY_ID"),
+                                  QStringLiteral("SPECIALITY_NAME"), QStringLiteral("SPECIALITY"));
+            case 3:
+                return textByCode(id, QStringLiteral("ORG"));
+            case 4:
+                return placeByField(id, 104);
+            case 6: {
+                const auto rw = rewardOf(id);
+                return rw.empty() ? QVariant() : rw[1];
+            }
+            case 7:
+                return dictByCode(id, QStringLiteral("DESEASE"), QStringLiteral("DESEASE_ID"),
+                                  QStringLiteral("DESEASE_NAME"), QStringLiteral("DESEASE"));
+            case 8:
+                return dictByCode(id, QStringLiteral("ORG"), QStringLiteral("ORG_ID"), QStringLiteral("ORG_NAME"),
+                                  QStringLiteral("ORG"));
+            default:
+                return QString();
+            }
+        });
+    d.qryPersEven->addCalculatedField({QStringLiteral("STR_FIELD_2"), db::FieldType::WideText},
+                                      [=](const db::RowRef& r) -> QVariant {
+                                          const int id = asInt(r.value(QStringLiteral("PERS_EVEN_ID")));
+                                          switch (columnSet()) {
+                                          case 2:
+                                              return dictByCode(id, QStringLiteral("SCHOOL"), QStringLiteral("SCHOOL_ID"),
+                                                                QStringLiteral("SCHOOL_NAME"), QStringLiteral("SCHOOL"));
+                                          case 3:
+                                              return textByCode(id, QStringLiteral("TITLE"));
+                                          case 4:
+                                              return placeByField(id, 103);
+                                          case 7:
+                                              return placeByField(id, 122);
+                                          default:
+                                              return QString();
+                                          }
+                                      });
+    d.qryPersEven->addCalculatedField({QStringLiteral("BOOL_FIELD_1"), db::FieldType::Boolean},
+                                      [=](const db::RowRef& r) -> QVariant {
+                                          if (columnSet() != 2)
+                                              return false;
+                                          const QString t = asText(textByCode(
+                                              asInt(r.value(QStringLiteral("PERS_EVEN_ID"))), QStringLiteral("ISDONE")));
+                                          return t.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                                              || t.trimmed() == QLatin1String("1") || t.trimmed() == QLatin1String("-1");
+                                      });
+    d.qryPersEven->addCalculatedField({QStringLiteral("BLOB_FIELD_1"), db::FieldType::WideText},
+                                      [=](const db::RowRef& r) -> QVariant {
+                                          if (columnSet() != 6)
+                                              return QString();
+                                          const auto rw = rewardOf(asInt(r.value(QStringLiteral("PERS_EVEN_ID"))));
+                                          return !rw.empty() && !isNull(rw[2]) && !rw[2].toByteArray().isEmpty()
+                                              ? QStringLiteral("YES")
+                                              : QString();
+                                      });
+    // With the reward column set the window's reward picture follows the current event.
+    QObject::connect(d.qryPersEven, &db::Dataset::dataChanged, d.qryPersEven, [=, &d] {
+        MainView* view = mainView();
+        if (!view || view->persEvenColumnSet() != 6)
+            return;
+        QByteArray picture;
+        if (d.qryPersEven->active() && d.qryPersEven->recordCount() > 0) {
+            const auto rw = rewardOf(d.qryPersEven->fieldByName(QStringLiteral("PERS_EVEN_ID")).asInteger());
+            if (!rw.empty() && !isNull(rw[2]))
+                picture = rw[2].toByteArray();
+        }
+        view->setRewardImage(picture);
+    });
+}
+
+} // namespace
+
 void DmDatasets::attachEventFields()
 {
     qryEvenPers->addCalculatedField({QStringLiteral("EVEN_INFO"), db::FieldType::WideText},
@@ -289,121 +413,7 @@ void DmDatasets::attachEventFields()
             return line.trimmed();
         });
 
-    // The extra columns of the person page's event tabs, by the tab's column set.
-    auto columnSet = [] { return mainView() ? mainView()->persEvenColumnSet() : 0; };
-    auto byCode = [this](int id, const QString& sql, const QString& code) {
-        return lookups_->firstRow(sql, {{{}, id}, {{}, code}});
-    };
-    auto textByCode = [byCode](int id, const QString& code) -> QVariant {
-        const auto r = byCode(id,
-                              QStringLiteral("SELECT PEV.VALUE_TEXT FROM PERS_EVEN_VALUE AS PEV INNER JOIN "
-                                             "EVEN_TYPE_FIELD AS ETF ON PEV.EVEN_TYPE_FIELD_ID = "
-                                             "ETF.EVEN_TYPE_FIELD_ID WHERE PEV.PERS_EVEN_ID = ? AND ETF.GED_CODE = ?"),
-                              code);
-        return r.empty() ? QVariant() : r[0];
-    };
-    auto dictByCode = [byCode](int id, const QString& table, const QString& key, const QString& name,
-                               const QString& code) -> QVariant {
-        const auto r = byCode(id,
-                              QStringLiteral("SELECT S.%2, S.%3 FROM (PERS_EVEN_VALUE AS PEV INNER JOIN %1 AS S ON "
-                                             "PEV.VALUE_NUMBER = S.%2) INNER JOIN EVEN_TYPE_FIELD AS ETF ON "
-                                             "PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID WHERE PEV.PERS_EVEN_ID = "
-                                             "? AND ETF.GED_CODE = ?")
-                                  .arg(table, key, name),
-                              code);
-        return r.empty() ? QVariant() : r[1];
-    };
-    auto placeByField = [this](int id, int fieldId) -> QVariant {
-        const auto r = lookups_->firstRow(
-            QStringLiteral("SELECT PEV.VALUE_NUMBER, %1 AS PLACE_NAME FROM PERS_EVEN_VALUE AS PEV LEFT OUTER JOIN "
-                           "PLACE AS P ON PEV.VALUE_NUMBER = P.PLACE_ID WHERE PEV.PERS_EVEN_ID = ? AND "
-                           "PEV.EVEN_TYPE_FIELD_ID = ?")
-                .arg(datasets::placeNameExpr(QStringLiteral("P"))),
-            {{{}, id}, {{}, fieldId}});
-        return r.empty() ? QVariant() : r[1];
-    };
-    auto rewardOf = [this](int id) {
-        return lookups_->firstRow(
-            QStringLiteral("SELECT R.REWARD_ID, R.REWARD_NAME, R.FOTO_REWARD FROM (PERS_EVEN_VALUE AS PEV INNER JOIN "
-                           "REWARD AS R ON PEV.VALUE_NUMBER = R.REWARD_ID) INNER JOIN EVEN_TYPE_FIELD AS ETF ON "
-                           "PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID WHERE PEV.PERS_EVEN_ID = ? AND "
-                           "ETF.GED_CODE IN (?, ?)"),
-            {{{}, id}, {{}, QStringLiteral("REWARD13")}, {{}, QStringLiteral("REWARD39")}});
-    };
-    qryPersEven->addCalculatedField(
-        {QStringLiteral("STR_FIELD_1"), db::FieldType::WideText},
-        [=](const db::RowRef& r) -> QVariant {
-            const int id = asInt(r.value(QStringLiteral("PERS_EVEN_ID")));
-            switch (columnSet()) {
-            case 2:
-                return dictByCode(id, QStringLiteral("SPECIALITY"), QStringLiteral("SPECIALITY_ID"),
-                                  QStringLiteral("SPECIALITY_NAME"), QStringLiteral("SPECIALITY"));
-            case 3:
-                return textByCode(id, QStringLiteral("ORG"));
-            case 4:
-                return placeByField(id, 104);
-            case 6: {
-                const auto rw = rewardOf(id);
-                return rw.empty() ? QVariant() : rw[1];
-            }
-            case 7:
-                return dictByCode(id, QStringLiteral("DESEASE"), QStringLiteral("DESEASE_ID"),
-                                  QStringLiteral("DESEASE_NAME"), QStringLiteral("DESEASE"));
-            case 8:
-                return dictByCode(id, QStringLiteral("ORG"), QStringLiteral("ORG_ID"), QStringLiteral("ORG_NAME"),
-                                  QStringLiteral("ORG"));
-            default:
-                return QString();
-            }
-        });
-    qryPersEven->addCalculatedField({QStringLiteral("STR_FIELD_2"), db::FieldType::WideText},
-                                    [=](const db::RowRef& r) -> QVariant {
-                                        const int id = asInt(r.value(QStringLiteral("PERS_EVEN_ID")));
-                                        switch (columnSet()) {
-                                        case 2:
-                                            return dictByCode(id, QStringLiteral("SCHOOL"), QStringLiteral("SCHOOL_ID"),
-                                                              QStringLiteral("SCHOOL_NAME"), QStringLiteral("SCHOOL"));
-                                        case 3:
-                                            return textByCode(id, QStringLiteral("TITLE"));
-                                        case 4:
-                                            return placeByField(id, 103);
-                                        case 7:
-                                            return placeByField(id, 122);
-                                        default:
-                                            return QString();
-                                        }
-                                    });
-    qryPersEven->addCalculatedField({QStringLiteral("BOOL_FIELD_1"), db::FieldType::Boolean},
-                                    [=](const db::RowRef& r) -> QVariant {
-                                        if (columnSet() != 2)
-                                            return false;
-                                        const QString t = asText(textByCode(
-                                            asInt(r.value(QStringLiteral("PERS_EVEN_ID"))), QStringLiteral("ISDONE")));
-                                        return t.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                                            || t.trimmed() == QLatin1String("1") || t.trimmed() == QLatin1String("-1");
-                                    });
-    qryPersEven->addCalculatedField({QStringLiteral("BLOB_FIELD_1"), db::FieldType::WideText},
-                                    [=](const db::RowRef& r) -> QVariant {
-                                        if (columnSet() != 6)
-                                            return QString();
-                                        const auto rw = rewardOf(asInt(r.value(QStringLiteral("PERS_EVEN_ID"))));
-                                        return !rw.empty() && !isNull(rw[2]) && !rw[2].toByteArray().isEmpty()
-                                            ? QStringLiteral("YES")
-                                            : QString();
-                                    });
-    // With the reward column set the window's reward picture follows the current event.
-    QObject::connect(qryPersEven, &db::Dataset::dataChanged, qryPersEven, [=, this] {
-        MainView* view = mainView();
-        if (!view || view->persEvenColumnSet() != 6)
-            return;
-        QByteArray picture;
-        if (qryPersEven->active() && qryPersEven->recordCount() > 0) {
-            const auto rw = rewardOf(qryPersEven->fieldByName(QStringLiteral("PERS_EVEN_ID")).asInteger());
-            if (!rw.empty() && !isNull(rw[2]))
-                picture = rw[2].toByteArray();
-        }
-        view->setRewardImage(picture);
-    });
+    attachEventColumnSetFields(*this, *lookups_);
 
     qryEvenPersMem->addCalculatedField({QStringLiteral("MEM_NAME"), db::FieldType::WideText},
                                        [](const db::RowRef& r) -> QVariant {

@@ -93,6 +93,25 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     lcEvenPersSplitter->setStretchFactor(1, 0);
     auto* root = new QVBoxLayout(dataSide);
     root->setContentsMargins(0, 0, 0, 0);
+    buildMainFields(root, pictureSide);
+    buildFieldsAndParticipants(root);
+    buildSideTabs();
+    addButtonRow(outer);
+    buildPictureMenu();
+
+    dateField = new DateField(edDate, this);
+    connect(dateField, &DateField::modified, this, [this] { markChanged(); });
+    places = new PlaceFieldController(this, [this] { markChanged(); });
+    places->attach(edPlace);
+    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
+    connect(dateField, &DateField::modified, this, [this] { applyTypeLayout(); });
+    connect(bnDelMem, &QToolButton::clicked, this, [this] { removeParticipant(grdMem->currentRow()); });
+    resize(560, 520);
+    Localize();
+}
+
+void TfmEvenPers::buildMainFields(QVBoxLayout* root, QWidget* pictureSide)
+{
     auto* top = new QHBoxLayout;
     auto* form = new QFormLayout;
     edEvenType = new QLineEdit(this);
@@ -176,7 +195,10 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     fotoBox->addWidget(bnFoto, 0, Qt::AlignHCenter);
     fotoBox->addStretch(1);
     root->addLayout(top);
+}
 
+void TfmEvenPers::buildFieldsAndParticipants(QVBoxLayout* root)
+{
     // The custom fields scroll when a type has more than the window shows.
     auto* fieldsScroll = new QScrollArea(this);
     fieldsScroll->setObjectName(QStringLiteral("lcgInfo"));
@@ -218,6 +240,10 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
     edNotes->setObjectName(QStringLiteral("edNotes"));
     edNotes->setMaximumHeight(90);
     root->addWidget(edNotes);
+}
+
+void TfmEvenPers::buildSideTabs()
+{
     documents = new DocumentsPanel({QStringLiteral("PERS_EVEN_DOC"), QStringLiteral("PERS_EVEN_DOC_ID"), QStringLiteral("PERS_EVEN_ID")},
                                    pcEvenPers);
     documents->setObjectName(QStringLiteral("lcEvenPersGroup4"));
@@ -232,18 +258,6 @@ TfmEvenPers::TfmEvenPers(QWidget* parent)
                 [this, grid](const QPoint& pos) { showGridHeaderMenu(grid, pos); });
     }
     connect(sources, &CitationsPanel::changed, this, [this] { markChanged(); });
-    addButtonRow(outer);
-    buildPictureMenu();
-
-    dateField = new DateField(edDate, this);
-    connect(dateField, &DateField::modified, this, [this] { markChanged(); });
-    places = new PlaceFieldController(this, [this] { markChanged(); });
-    places->attach(edPlace);
-    connect(edNotes, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
-    connect(dateField, &DateField::modified, this, [this] { applyTypeLayout(); });
-    connect(bnDelMem, &QToolButton::clicked, this, [this] { removeParticipant(grdMem->currentRow()); });
-    resize(560, 520);
-    Localize();
 }
 
 TfmEvenPers::~TfmEvenPers() = default;

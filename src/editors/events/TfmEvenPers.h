@@ -16,6 +16,7 @@ class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kl {
 
@@ -163,6 +164,10 @@ protected:
     void storeSettings() override;
 
 private:
+    // Parts of the constructor, in the order the widgets are made (which is their tab order).
+    void buildMainFields(QVBoxLayout* root, QWidget* pictureSide);
+    void buildFieldsAndParticipants(QVBoxLayout* root);
+    void buildSideTabs();
     void setupRoles(bool loading);
     void placeMainPerson();
     void loadFieldValues();

@@ -352,6 +352,26 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
         return;
     }
     edFind->setVisible(true);
+    createListModel(documents);
+    attachListView(documents);
+
+    if (kind == SearchKindId::Person)
+        preparePersonFilter();
+    if (documents)
+        restoreDocumentView();
+    else
+        pcList->setCurrentWidget(grdList);
+    reload();
+    // The list's columns as the user left them.
+    ui::restoreGridLayout(grdList->header(), columnFields(), layoutKey());
+    if (kind_->positionOnCurrent && currentID > 0 && selectKey(currentID) >= 0)
+        return;
+    selectFirstRow();
+}
+
+// The list's model over the kind's rows, with the cell editors and, for documents, the thumbnails.
+void TfmSearch::createListModel(bool documents)
+{
     model_ = new SearchListModel(*kind_, this);
     setCellEditors();
     if (kind_->inPlace) {
@@ -374,6 +394,11 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
         });
         grdList->setIconSize(QSize(kThumb, kThumb));
     }
+}
+
+// The filter over the model and the view that shows it: flat, or a tree by parent or by group.
+void TfmSearch::attachListView(bool documents)
+{
     proxy_ = new SearchFilterProxy(this);
     proxy_->setSourceModel(model_);
     proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
@@ -420,51 +445,47 @@ void TfmSearch::PrepareKind(int kind, int currentID, const TPersParam& param, bo
         dxGalleryControl->clearGroups();
     }
     grdList->header()->setSortIndicator(-1, Qt::AscendingOrder);
+}
 
-    if (kind == SearchKindId::Person) {
-        personFilter_ = buildPersonFilter(dmMain->ADOConnection, param_,
-                                          {mainState().FatherAgeMin, mainState().FatherAgeMax, mainState().MotherAgeMin,
-                                           mainState().MotherAgeMax});
-        setWindowTitle(personFilter_.caption);
-        if (parentRole(param_.Role)) {
-            cbCheckAge->setVisible(true);
-            Registry reg;
-            bool check = false;
-            if (reg.openKey(QString::fromLatin1(kRegistryKey), false))
-                check = reg.readBool(QStringLiteral("CheckAge"), false);
-            const QSignalBlocker block(cbCheckAge);
-            cbCheckAge->setChecked(check);
-            ageActive_ = check && personFilter_.birthYears.has_value();
-        }
-        lblEmpty->setText(QLatin1Char('<') + GetUIString(LocRes::sListPersonEmpty) + QLatin1Char('>'));
-    }
-    if (documents) {
-        int view = 1;
-        int size = 3;
-        bool grouped = false;
+void TfmSearch::preparePersonFilter()
+{
+    personFilter_ = buildPersonFilter(dmMain->ADOConnection, param_,
+                                      {mainState().FatherAgeMin, mainState().FatherAgeMax, mainState().MotherAgeMin,
+                                       mainState().MotherAgeMax});
+    setWindowTitle(personFilter_.caption);
+    if (parentRole(param_.Role)) {
+        cbCheckAge->setVisible(true);
         Registry reg;
-        if (reg.openKey(QString::fromLatin1(kRegistryKey), false)) {
-            view = reg.readInteger(QStringLiteral("DocTypeView"), 2) == 1 ? 0 : 1;
-            size = std::clamp(reg.readInteger(QStringLiteral("ItemSize"), 3), 1, 7);
-            grouped = reg.readBool(QStringLiteral("DocGroup"), false);
-        }
-        {
-            const QSignalBlocker block(bnDocGroup);
-            bnDocGroup->setChecked(grouped);
-        }
-        tbItemSize->setValue(size);
-        applyItemSize(size);
-        showDocView(view);
-        loadAlbums();
-    } else {
-        pcList->setCurrentWidget(grdList);
+        bool check = false;
+        if (reg.openKey(QString::fromLatin1(kRegistryKey), false))
+            check = reg.readBool(QStringLiteral("CheckAge"), false);
+        const QSignalBlocker block(cbCheckAge);
+        cbCheckAge->setChecked(check);
+        ageActive_ = check && personFilter_.birthYears.has_value();
     }
-    reload();
-    // The list's columns as the user left them.
-    ui::restoreGridLayout(grdList->header(), columnFields(), layoutKey());
-    if (kind_->positionOnCurrent && currentID > 0 && selectKey(currentID) >= 0)
-        return;
-    selectFirstRow();
+    lblEmpty->setText(QLatin1Char('<') + GetUIString(LocRes::sListPersonEmpty) + QLatin1Char('>'));
+}
+
+// The documents' view, item size and grouping as the user left them.
+void TfmSearch::restoreDocumentView()
+{
+    int view = 1;
+    int size = 3;
+    bool grouped = false;
+    Registry reg;
+    if (reg.openKey(QString::fromLatin1(kRegistryKey), false)) {
+        view = reg.readInteger(QStringLiteral("DocTypeView"), 2) == 1 ? 0 : 1;
+        size = std::clamp(reg.readInteger(QStringLiteral("ItemSize"), 3), 1, 7);
+        grouped = reg.readBool(QStringLiteral("DocGroup"), false);
+    }
+    {
+        const QSignalBlocker block(bnDocGroup);
+        bnDocGroup->setChecked(grouped);
+    }
+    tbItemSize->setValue(size);
+    applyItemSize(size);
+    showDocView(view);
+    loadAlbums();
 }
 
 QStringList TfmSearch::columnFields() const

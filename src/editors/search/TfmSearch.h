@@ -101,6 +101,11 @@ public:
     static constexpr const char* kRegistryKey = "SOFTWARE\\KL\\fmSearch";
 
 private:
+    // Parts of PrepareKind.
+    void createListModel(bool documents);
+    void attachListView(bool documents);
+    void preparePersonFilter();
+    void restoreDocumentView();
     void reload(int keepKey = -1);
     void loadAlbums();
     bool rowPasses(int sourceRow) const;

@@ -81,8 +81,8 @@ void GedcomRun::date(int level, qint64 dateId)
 
 void GedcomRun::place(qint64 placeId)
 {
-    auto it = places_.constFind(placeId);
-    if (it == places_.constEnd() || it->name.isEmpty())
+    auto it = l_->places.constFind(placeId);
+    if (it == l_->places.constEnd() || it->name.isEmpty())
         return;
     w_.line(2, "PLAC", it->name);
     if (!it->lat.isEmpty() || !it->lon.isEmpty()) {
@@ -115,9 +115,10 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
 {
     if (!list)
         return;
-    static const QRegularExpression kWebLink(QStringLiteral("^https?://\\S+$"), QRegularExpression::CaseInsensitiveOption);
+    // One per thread: records are written on several.
+    static thread_local const QRegularExpression kWebLink(QStringLiteral("^https?://\\S+$"), QRegularExpression::CaseInsensitiveOption);
     for (const Citation& cit : *list) {
-        w_.raw(level, {}, "SOUR", sources_.add(cit.source));
+        pointerLine(level, "SOUR", 'S', cit.source);
         if (!cit.page.isEmpty())
             w_.line(level + 1, "PAGE", cit.page);
         if (!cit.event.isEmpty()) {
@@ -140,7 +141,7 @@ void GedcomRun::citations(int level, const std::vector<Citation>* list)
         if (!cit.notes.contains(QLatin1String("http"), Qt::CaseInsensitive)) {
             w_.text(level + 1, "NOTE", cit.notes);
         } else {
-            static const QRegularExpression kBreak(QStringLiteral("\r\n|\r|\n"));
+            static thread_local const QRegularExpression kBreak(QStringLiteral("\r\n|\r|\n"));
             QStringList note;
             QStringList links;
             for (const QString& l : cit.notes.split(kBreak))
@@ -161,8 +162,8 @@ void GedcomRun::media(int level, const std::vector<qint64>* docIds)
     // Each document is one media record, however often it is linked: it comes
     // back as one document.
     for (qint64 id : *docIds)
-        if (docs_.contains(id))
-            w_.raw(level, {}, "OBJE", objects_.add(id));
+        if (l_->docs.contains(id))
+            w_.raw(level, {}, "OBJE", l_->objects.add(id));
 }
 
 void GedcomRun::writeMediaObjects()
@@ -170,16 +171,16 @@ void GedcomRun::writeMediaObjects()
     if (!o_.includeMedia)
         return;
     // Documents linked to nothing are records of their own too.
-    for (qint64 id : docOrder_)
-        objects_.add(id);
+    for (qint64 id : l_->docOrder)
+        l_->objects.add(id);
     // By position: a kept line's pointer may add a record while they are written.
-    for (size_t at = 0; at < objects_.order().size(); ++at) {
-        const auto [id, xref] = objects_.order()[at];
-        const Doc& d = docs_[id];
+    for (size_t at = 0; at < l_->objects.order().size(); ++at) {
+        const auto [id, xref] = l_->objects.order()[at];
+        const Doc& d = l_->docs[id];
         held_->nextRecord("OBJE", id);
         w_.raw(0, xref, "OBJE");
         const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
-        const QString path = media_->document(name, d.filePath);
+        const QString path = l_->media->document(name, d.filePath);
         QString form = d.ext.trimmed().toLower();
         if (form.startsWith(QLatin1Char('.')))
             form = form.mid(1);
@@ -192,7 +193,7 @@ void GedcomRun::writeMediaObjects()
         if (!d.name.isEmpty())
             w_.line(2, "TITL", d.name);
         w_.text(1, "NOTE", d.notes);
-        citations(1, find(docCit_, id));
+        citations(1, find(l_->docCit, id));
         w_.bytes(1, "RIN", QByteArray::number(id));
         change(d.created, d.modified);
         if (w_.buffer().size() > (1 << 20))
@@ -201,24 +202,8 @@ void GedcomRun::writeMediaObjects()
 }
 void GedcomRun::startHeldLines()
 {
-    // A pointer names the record as this export numbers it; one to a record
-    // the export leaves out goes with its line.
-    held_ = std::make_unique<GedcomHeldPlacer>(gedcom::readHeldLines(c_), [this](const QString& kind, qint64 id) {
-        if (kind == QLatin1String("INDI"))
-            return inScope(id) ? persons_.add(id) : QString();
-        if (kind == QLatin1String("FAM"))
-            return families_.find(id);
-        if (kind == QLatin1String("SOUR"))
-            return sources_.add(id);
-        if (kind == QLatin1String("REPO"))
-            return repos_.add(id);
-        if (kind == QLatin1String("OBJE") && o_.includeMedia && docs_.contains(id))
-            return objects_.add(id);
-        // 5.5.1 has no pointer to no one; 7.0 writes it with its phrase.
-        if (kind == QLatin1String("VOID") && o_.gedcom7)
-            return QStringLiteral("@VOID@");
-        return QString();
-    });
+    held_ = std::make_unique<GedcomHeldPlacer>(gedcom::readHeldLines(c_),
+                                               [this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
     if (!held_->empty())
         w_.setPlacer(held_.get());
 }
@@ -255,7 +240,7 @@ void GedcomRun::writePlaceTree()
     // program's own import builds the tree again. Other readers pass over
     // these lines.
     QHash<qint64, std::vector<qint64>> children;
-    for (auto it = places_.constBegin(); it != places_.constEnd(); ++it)
+    for (auto it = l_->places.constBegin(); it != l_->places.constEnd(); ++it)
         if (it.key() != kRootPlace && it->parent >= kRootPlace && !it->name.isEmpty())
             children[it->parent].push_back(it.key());
     std::vector<qint64> queue = children.value(kRootPlace);
@@ -266,7 +251,7 @@ void GedcomRun::writePlaceTree()
         if (seen.contains(id))
             continue; // a damaged tree that runs in a circle
         seen.insert(id);
-        const Place& p = places_[id];
+        const Place& p = l_->places[id];
         w_.line(1, "_PLAC", p.name);
         if (!p.shortName.isEmpty() && p.shortName != p.name)
             w_.line(2, "_SHORT", p.shortName);
@@ -282,7 +267,7 @@ void GedcomRun::writePlaceTree()
                 w_.bytes(3, "LONG", p.lon);
         }
         if (p.parent != kRootPlace)
-            w_.line(2, "_PARENT", places_[p.parent].name);
+            w_.line(2, "_PARENT", l_->places[p.parent].name);
         std::vector<qint64> below = children.value(id);
         std::sort(below.begin(), below.end());
         queue.insert(queue.end(), below.begin(), below.end());
@@ -345,7 +330,7 @@ void GedcomRun::writeSources()
     if (wholeProject()) {
         Statement all(c_, QStringLiteral("SELECT SOUR_ID FROM SOUR ORDER BY SOUR_ID"));
         while (all.step())
-            sources_.add(all.int64(0));
+            l_->sources.add(all.int64(0));
     }
     struct Sour {
         QString name, abbr, auth, publ, agnc, call, media, link, notes, created, modified;
@@ -357,15 +342,15 @@ void GedcomRun::writeSources()
                                        "LINK, NOTES, CREATE_DATE, MODIFY_DATE FROM SOUR"));
         while (s.step()) {
             const qint64 id = s.int64(0);
-            if (sources_.find(id).isEmpty())
+            if (l_->sources.find(id).isEmpty())
                 continue;
             rows.insert(id, {str(s, 1), str(s, 2), str(s, 3), str(s, 4), str(s, 5), str(s, 6), str(s, 7), str(s, 9),
                              str(s, 10), str(s, 11), str(s, 12), idOr(s, 8)});
         }
     }
     // By position: a kept line's pointer may add a record while they are written.
-    for (size_t at = 0; at < sources_.order().size(); ++at) {
-        const auto [id, xref] = sources_.order()[at];
+    for (size_t at = 0; at < l_->sources.order().size(); ++at) {
+        const auto [id, xref] = l_->sources.order()[at];
         held_->nextRecord("SOUR", id);
         w_.raw(0, xref, "SOUR");
         auto it = rows.constFind(id);
@@ -382,7 +367,7 @@ void GedcomRun::writeSources()
             w_.line(1, "ABBR", r.abbr);
         w_.text(1, "PUBL", r.publ);
         if (r.repo > 0) {
-            w_.raw(1, {}, "REPO", repos_.add(r.repo));
+            pointerLine(1, "REPO", 'R', r.repo);
             if (!r.call.trimmed().isEmpty()) {
                 w_.line(2, "CALN", r.call);
                 if (!r.media.trimmed().isEmpty())
@@ -406,15 +391,15 @@ void GedcomRun::writeRepositories()
     if (wholeProject()) {
         Statement all(c_, QStringLiteral("SELECT REPO_ID FROM REPO ORDER BY REPO_ID"));
         while (all.step())
-            repos_.add(all.int64(0));
+            l_->repos.add(all.int64(0));
     }
-    if (repos_.order().empty())
+    if (l_->repos.order().empty())
         return;
     Statement s(c_, QStringLiteral("SELECT REPO_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, NOTES, "
                                    "CREATE_DATE, MODIFY_DATE FROM REPO WHERE REPO_ID = ?"));
     // By position: a kept line's pointer may add a record while they are written.
-    for (size_t at = 0; at < repos_.order().size(); ++at) {
-        const auto [id, xref] = repos_.order()[at];
+    for (size_t at = 0; at < l_->repos.order().size(); ++at) {
+        const auto [id, xref] = l_->repos.order()[at];
         held_->nextRecord("REPO", id);
         w_.raw(0, xref, "REPO");
         s.reset();
@@ -459,7 +444,7 @@ bool GedcomRun::run()
         // A documents folder that lies behind a link below the project file's folder gives no file.
         const bool behindLink = !o_.docFolder.isEmpty()
                                 && checkFolderWay(o_.docFolder, QFileInfo(c_.path()).absolutePath()) == FileRefusal::Link;
-        media_ = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'), o_.docFolder,
+        l_->media = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'), o_.docFolder,
                                                behindLink);
     }
     file_ = std::make_unique<QSaveFile>(file7_);
@@ -467,12 +452,16 @@ bool GedcomRun::run()
         throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(o_.target, file_->errorString()));
     w_.buffer() = QByteArrayLiteral("\xEF\xBB\xBF");
 
+    // Workers read the file through connections of their own: what this
+    // connection has not committed they would not see. Media are copied into
+    // the folder one after another.
+    const bool ownTransaction = c_.inTransaction();
+    threads_ = o_.includeMedia || ownTransaction || c_.path().isEmpty() ? 1 : o_.threads;
     db::Transaction read(c_);
     loadLookups();
     startHeldLines();
     writeHeader();
     writeSubmitter();
-    numberFamilies();
     writePersons();
     writeFamilies();
     writeMediaObjects();

@@ -43,6 +43,10 @@ struct ExportOptions {
     QHash<int, QString> famTypeTexts;
     QHash<QString, QString> sourTypeTexts;
     ExportProgress progress;
+    // GEDCOM: the threads that write the person and family records (0 one per
+    // processor, at most 8; 1 the calling thread alone). The file is the same
+    // whatever the number; an export with media is written on one thread.
+    int threads = 0;
 };
 
 } // namespace kl::exchange

@@ -54,6 +54,19 @@ private:
     void childs(qint64 famId);
     void person(const Statement& p);
     void family(const Statement& f);
+    // The stages of run, in the order the file is written.
+    void readDates();
+    void readLookups();
+    void prepareQueries();
+    void writeHeader();
+    void writePersons();
+    void writeFamilies();
+    void writeEvents();
+    void writeDocuments();
+    void writeSources();
+    void writeRepositories();
+    void writePlaces();
+    void writeFamilyLines();
     template <class F>
     void rows(Statement& s, std::initializer_list<QVariant> params, F&& f)
     {
@@ -315,45 +328,76 @@ bool XmlRun::run()
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(o_.target, file.errorString()));
     db::Transaction read(c_);
-    {
-        Statement s(c_, QStringLiteral("SELECT DATE_ID, DATE_STR, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 "
-                                       "FROM DATES"));
-        while (s.step()) {
-            DateRow r;
-            r.text = s.isNull(1) ? QString() : s.text(1);
-            r.style = s.isNull(2) ? -1 : static_cast<int>(s.int64(2));
-            r.kind = s.isNull(3) ? 0 : static_cast<int>(s.int64(3));
-            for (int k = 0; k < 2; ++k) {
-                const int base = 4 + k * 4;
-                r.q[k] = s.isNull(base) ? 0 : static_cast<int>(s.int64(base));
-                r.null[k * 3] = s.isNull(base + 1);
-                r.null[k * 3 + 1] = s.isNull(base + 2);
-                r.null[k * 3 + 2] = s.isNull(base + 3);
-                r.d[k] = r.null[k * 3] ? -1 : static_cast<int>(s.int64(base + 1));
-                r.m[k] = r.null[k * 3 + 1] ? -1 : static_cast<int>(s.int64(base + 2));
-                r.y[k] = r.null[k * 3 + 2] ? -1 : static_cast<int>(s.int64(base + 3));
-            }
-            dates_.insert(s.int64(0), r);
+    readDates();
+    readLookups();
+    prepareQueries();
+    x_.setDevice(&file);
+    x_.setAutoFormatting(true);
+    x_.writeStartDocument(QStringLiteral("1.0"));
+    x_.writeStartElement(QStringLiteral("xml"));
+
+    writeHeader();
+    writePersons();
+    writeFamilies();
+    writeEvents();
+    writeDocuments();
+    writeSources();
+    writeRepositories();
+    writePlaces();
+    writeFamilyLines();
+    x_.writeEndElement(); // xml
+    x_.writeEndDocument();
+    read.commit();
+    if (x_.hasError() || !file.commit())
+        throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(o_.target, file.errorString()));
+    return true;
+}
+
+void XmlRun::readDates()
+{
+    Statement s(c_, QStringLiteral("SELECT DATE_ID, DATE_STR, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 "
+                                   "FROM DATES"));
+    while (s.step()) {
+        DateRow r;
+        r.text = s.isNull(1) ? QString() : s.text(1);
+        r.style = s.isNull(2) ? -1 : static_cast<int>(s.int64(2));
+        r.kind = s.isNull(3) ? 0 : static_cast<int>(s.int64(3));
+        for (int k = 0; k < 2; ++k) {
+            const int base = 4 + k * 4;
+            r.q[k] = s.isNull(base) ? 0 : static_cast<int>(s.int64(base));
+            r.null[k * 3] = s.isNull(base + 1);
+            r.null[k * 3 + 1] = s.isNull(base + 2);
+            r.null[k * 3 + 2] = s.isNull(base + 3);
+            r.d[k] = r.null[k * 3] ? -1 : static_cast<int>(s.int64(base + 1));
+            r.m[k] = r.null[k * 3 + 1] ? -1 : static_cast<int>(s.int64(base + 2));
+            r.y[k] = r.null[k * 3 + 2] ? -1 : static_cast<int>(s.int64(base + 3));
         }
+        dates_.insert(s.int64(0), r);
     }
-    {
-        Statement s(c_, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME, LONG_NAME FROM PLACE"));
-        while (s.step()) {
-            const QString google = s.isNull(1) ? QString() : s.text(1);
-            places_.insert(s.int64(0), google.trimmed().isEmpty() ? (s.isNull(2) ? QString() : s.text(2)) : google);
-        }
-        Statement q(c_, QStringLiteral("SELECT QUAY_CODE, QUAY_NAME FROM QUAY"));
-        while (q.step())
-            if (!q.isNull(0))
-                quay_.insert(static_cast<int>(q.int64(0)), q.isNull(1) ? QString() : q.text(1));
-        Statement t(c_, QStringLiteral("SELECT FE.FILE_EXT, DT.DOC_TYPE_NAME FROM FILE_EXT AS FE INNER JOIN DOC_TYPE AS DT "
-                                       "ON FE.DOC_TYPE_ID = DT.DOC_TYPE_ID ORDER BY FE.FILE_EXT_ID"));
-        while (t.step()) {
-            const QString ext = t.isNull(0) ? QString() : t.text(0).toUpper();
-            if (!docTypes_.contains(ext))
-                docTypes_.insert(ext, t.isNull(1) ? QString() : t.text(1));
-        }
+}
+
+void XmlRun::readLookups()
+{
+    Statement s(c_, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME, LONG_NAME FROM PLACE"));
+    while (s.step()) {
+        const QString google = s.isNull(1) ? QString() : s.text(1);
+        places_.insert(s.int64(0), google.trimmed().isEmpty() ? (s.isNull(2) ? QString() : s.text(2)) : google);
     }
+    Statement q(c_, QStringLiteral("SELECT QUAY_CODE, QUAY_NAME FROM QUAY"));
+    while (q.step())
+        if (!q.isNull(0))
+            quay_.insert(static_cast<int>(q.int64(0)), q.isNull(1) ? QString() : q.text(1));
+    Statement t(c_, QStringLiteral("SELECT FE.FILE_EXT, DT.DOC_TYPE_NAME FROM FILE_EXT AS FE INNER JOIN DOC_TYPE AS DT "
+                                   "ON FE.DOC_TYPE_ID = DT.DOC_TYPE_ID ORDER BY FE.FILE_EXT_ID"));
+    while (t.step()) {
+        const QString ext = t.isNull(0) ? QString() : t.text(0).toUpper();
+        if (!docTypes_.contains(ext))
+            docTypes_.insert(ext, t.isNull(1) ? QString() : t.text(1));
+    }
+}
+
+void XmlRun::prepareQueries()
+{
     auto cit = [this](const char* table, const char* owner) {
         const QString t = QString::fromLatin1(table);
         const QString ofName = c_.columnExists(t, QStringLiteral("NAME_CITED")) ? QStringLiteral("NAME_CITED") : QStringLiteral("NULL");
@@ -386,13 +430,10 @@ bool XmlRun::run()
     qEvenCit_ = cit("PERS_EVEN_SOUR", "PERS_EVEN_ID");
     qPlaceNames_ = prep(QStringLiteral("SELECT PLACE_NAME_ID, DATE_START, DATE_END, SHORT_NAME, LONG_NAME, NOTES FROM PLACE_NAME "
                                        "WHERE PLACE_ID = ? ORDER BY PLACE_NAME_ID"));
+}
 
-    x_.setDevice(&file);
-    x_.setAutoFormatting(true);
-    x_.writeStartDocument(QStringLiteral("1.0"));
-    x_.writeStartElement(QStringLiteral("xml"));
-
-    // Header.
+void XmlRun::writeHeader()
+{
     const QDateTime now = o_.now.isValid() ? o_.now : QDateTime::currentDateTime();
     x_.writeStartElement(QStringLiteral("header"));
     text("program", QStringLiteral("Kinloom"));
@@ -419,8 +460,10 @@ bool XmlRun::run()
     }
     x_.writeEndElement();
     x_.writeEndElement();
+}
 
-    // Persons.
+void XmlRun::writePersons()
+{
     const qint64 total = o_.persons ? o_.persons->size()
                                     : c_.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE %1").arg(privacy())).toLongLong();
     const qint64 step = std::max<qint64>(1, total / 200);
@@ -445,8 +488,10 @@ bool XmlRun::run()
     x_.writeEndElement();
     if (o_.progress)
         o_.progress(total, total);
+}
 
-    // Families.
+void XmlRun::writeFamilies()
+{
     x_.writeStartElement(QStringLiteral("families"));
     {
         Statement f(c_, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, NOTES, CREATE_DATE, MODIFY_DATE, "
@@ -456,8 +501,10 @@ bool XmlRun::run()
             family(f);
     }
     x_.writeEndElement();
+}
 
-    // Events.
+void XmlRun::writeEvents()
+{
     x_.writeStartElement(QStringLiteral("events"));
     {
         Statement e(c_, QStringLiteral("SELECT PE.PERS_EVEN_ID, ET.EVEN_TYPE_NAME, ET.GED_CODE, PE.DATE_ID, PE.PLACE_ID, "
@@ -493,8 +540,10 @@ bool XmlRun::run()
         }
     }
     x_.writeEndElement();
+}
 
-    // Documents.
+void XmlRun::writeDocuments()
+{
     x_.writeStartElement(QStringLiteral("documents"));
     {
         Statement d(c_, QStringLiteral("SELECT D.DOC_ID, D.DOC_NAME, D.FILE_EXT, A.ALBUM_NAME, D.FILE_NAME, D.FILE_DATE, "
@@ -522,8 +571,10 @@ bool XmlRun::run()
         }
     }
     x_.writeEndElement();
+}
 
-    // Sources.
+void XmlRun::writeSources()
+{
     x_.writeStartElement(QStringLiteral("sources"));
     {
         Statement s(c_, QStringLiteral("SELECT SOUR_ID, MEDIA_TYPE, SOUR_NAME, REPO_ID, LINK, AUTH, ABBR, AGNC, PUBL, "
@@ -542,8 +593,10 @@ bool XmlRun::run()
         }
     }
     x_.writeEndElement();
+}
 
-    // Repositories.
+void XmlRun::writeRepositories()
+{
     x_.writeStartElement(QStringLiteral("repositories"));
     {
         Statement r(c_, QStringLiteral("SELECT REPO_ID, REPO_NAME, COUNTRY, STATE, CITY, POST, ADDRESS, PHONE1, PHONE2, PHONE3, "
@@ -564,8 +617,10 @@ bool XmlRun::run()
         }
     }
     x_.writeEndElement();
+}
 
-    // Places.
+void XmlRun::writePlaces()
+{
     x_.writeStartElement(QStringLiteral("places"));
     {
         Statement p(c_, QStringLiteral("SELECT P.PLACE_ID, P.PARENT_ID, P.SHORT_NAME, P.LONG_NAME, PT.TYPE_NAME, P.LATITUDE, "
@@ -594,8 +649,10 @@ bool XmlRun::run()
         }
     }
     x_.writeEndElement();
+}
 
-    // Family lines.
+void XmlRun::writeFamilyLines()
+{
     x_.writeStartElement(QStringLiteral("familyLines"));
     {
         Statement d(c_, QStringLiteral("SELECT DYNASTY_ID, DYNASTY_NAME, DYN_MEN_NAME, DYN_MISS_NAME, NOTES FROM DYNASTY "
@@ -610,13 +667,6 @@ bool XmlRun::run()
         }
     }
     x_.writeEndElement();
-
-    x_.writeEndElement(); // xml
-    x_.writeEndDocument();
-    read.commit();
-    if (x_.hasError() || !file.commit())
-        throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(o_.target, file.errorString()));
-    return true;
 }
 
 } // namespace

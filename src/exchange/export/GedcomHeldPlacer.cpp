@@ -23,6 +23,11 @@ GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve 
     }
 }
 
+GedcomHeldPlacer::GedcomHeldPlacer(const GedcomHeldPlacer& other, Resolve resolve)
+    : resolve_(std::move(resolve)), byRecord_(other.byRecord_)
+{
+}
+
 void GedcomHeldPlacer::nextRecord(const char* kind, qint64 id)
 {
     const auto it = byRecord_.constFind(recordKey(QString::fromLatin1(kind), id));
@@ -86,15 +91,21 @@ void GedcomHeldPlacer::write(const gedcom::HeldLines& row, int level, GedcomLine
             w.heldLine(l.level + shift, l.xref, l.tag, l.value, l.pointer);
 }
 
-void GedcomHeldPlacer::writeWholeRecords(GedcomLineWriter& w)
+void GedcomHeldPlacer::endRecords(GedcomLineWriter& w)
 {
-    // The last record's lines first.
     while (!frames_.empty()) {
         const Frame f = std::move(frames_.back());
         frames_.pop_back();
         close(f, w);
     }
     current_ = nullptr;
+    next_ = nullptr;
+}
+
+void GedcomHeldPlacer::writeWholeRecords(GedcomLineWriter& w)
+{
+    // The last record's lines first.
+    endRecords(w);
     for (const gedcom::HeldLines& r : whole_)
         write(r, 0, w);
 }

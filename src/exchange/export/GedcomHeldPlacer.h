@@ -26,6 +26,9 @@ public:
     using Resolve = std::function<QString(const QString& kind, qint64 id)>;
 
     GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve);
+    // The rows of `other` placed into records another writer writes (on
+    // another thread), their pointers resolved by `resolve`.
+    GedcomHeldPlacer(const GedcomHeldPlacer& other, Resolve resolve);
 
     bool empty() const { return byRecord_.isEmpty() && whole_.empty(); }
     // The record whose level-0 line the writer writes next.
@@ -39,6 +42,9 @@ public:
         if (level == 0 || !frames_.empty())
             track(level, tag, w);
     }
+    // The lines of the last record written (as its next record's level-0
+    // line would): a writer of a run of records ends with this.
+    void endRecords(GedcomLineWriter& w);
     // The whole records of other kinds, after the last record of the file.
     void writeWholeRecords(GedcomLineWriter& w);
 

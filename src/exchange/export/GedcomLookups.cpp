@@ -3,6 +3,7 @@
 #include "exchange/export/GedcomRun.h"
 
 #include "exchange/GedcomTags.h"
+#include "exchange/export/GedcomWorkers.h"
 #include "platform/core/Error.h"
 
 #include <QFileInfo>
@@ -11,37 +12,97 @@
 
 namespace kl::exchange::gedcomout {
 
-void GedcomRun::loadLookups()
+namespace {
+
+// The DATE texts of the DATES rows whose keys lie from `first` to `last`.
+struct DateTexts {
+    QByteArray texts;
+    std::vector<std::pair<qint64, quint64>> at; // DATE_ID, offset << 16 | length in `texts`
+};
+
+DateTexts readDateTexts(db::Connection& c, qint64 first, qint64 last)
 {
-    {
-        Statement s(c_, QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
-                                       "DATE_STR FROM DATES"));
-        while (s.step()) {
-            GedcomDateRow r;
-            r.style = intOr(s, 1);
-            r.kind = intOr(s, 2);
-            r.q1 = intOr(s, 3, 1);
-            r.d1 = intOr(s, 4, -1);
-            r.m1 = intOr(s, 5, -1);
-            r.y1 = intOr(s, 6, -1);
-            r.q2 = intOr(s, 7, 1);
-            r.d2 = intOr(s, 8, -1);
-            r.m2 = intOr(s, 9, -1);
-            r.y2 = intOr(s, 10, -1);
-            // The display text gives a date without a 5.5.1 form and the
-            // dual years of one with it.
-            if (!s.isNull(11))
-                r.text = s.text(11);
-            const QByteArray text = DatesToGedcomUtf8(r);
-            if (!text.isEmpty()) {
-                const quint64 at = static_cast<quint64>(dateTexts_.size());
-                dateTexts_ += text.left(0xFFFF);
-                dates_[s.int64(0)] = at << 16 | static_cast<quint64>(std::min<qsizetype>(text.size(), 0xFFFF));
-            }
+    DateTexts out;
+    Statement s(c, QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
+                                  "DATE_STR FROM DATES WHERE DATE_ID BETWEEN %1 AND %2")
+                       .arg(first)
+                       .arg(last));
+    while (s.step()) {
+        GedcomDateRow r;
+        r.style = intOr(s, 1);
+        r.kind = intOr(s, 2);
+        r.q1 = intOr(s, 3, 1);
+        r.d1 = intOr(s, 4, -1);
+        r.m1 = intOr(s, 5, -1);
+        r.y1 = intOr(s, 6, -1);
+        r.q2 = intOr(s, 7, 1);
+        r.d2 = intOr(s, 8, -1);
+        r.m2 = intOr(s, 9, -1);
+        r.y2 = intOr(s, 10, -1);
+        // The display text gives a date without a 5.5.1 form and the
+        // dual years of one with it.
+        if (!s.isNull(11))
+            r.text = s.text(11);
+        const QByteArray text = DatesToGedcomUtf8(r);
+        if (!text.isEmpty()) {
+            const quint64 at = static_cast<quint64>(out.texts.size());
+            out.texts += text.left(0xFFFF);
+            out.at.emplace_back(s.int64(0), at << 16 | static_cast<quint64>(std::min<qsizetype>(text.size(), 0xFFFF)));
         }
     }
+    return out;
+}
+
+} // namespace
+
+void GedcomRun::readInParallel()
+{
+    // The date texts in ranges of keys, each table of citations and the
+    // other lookups, on the threads the run writes with; the largest first.
+    constexpr int kDateRanges = 16;
+    constexpr int kOthers = 10; // the tasks before the date ranges
+    const qint64 firstDate = c_.scalar(QStringLiteral("SELECT MIN(DATE_ID) FROM DATES")).toLongLong();
+    const qint64 lastDate = c_.scalar(QStringLiteral("SELECT MAX(DATE_ID) FROM DATES")).toLongLong();
+    // In unsigned steps: the keys of a damaged file may span every value.
+    const quint64 width = static_cast<quint64>(lastDate) - static_cast<quint64>(firstDate);
+    const quint64 span = width / kDateRanges + 1;
+    std::vector<DateTexts> dates(kDateRanges);
+    const auto task = [&](db::Connection& c, int t) {
+        switch (t) {
+        case 0: l_->persCit = loadCitations(c, "PERS_SOUR", "PERS_ID", "PERS_SOUR_ID", &l_->mainNameCit); return;
+        case 1: l_->nameCit = loadCitations(c, "PERS_NAME_SOUR", "PERS_NAME_ID", "PERS_NAME_SOUR_ID"); return;
+        case 2: l_->evenCit = loadCitations(c, "PERS_EVEN_SOUR", "PERS_EVEN_ID", "PERS_EVEN_SOUR_ID"); return;
+        case 3: l_->factCit = loadCitations(c, "PERS_FACT_SOUR", "PERS_FACT_ID", "PERS_FACT_SOUR_ID"); return;
+        case 4: l_->famCit = loadCitations(c, "FAM_SOUR", "FAM_ID", "FAM_SOUR_ID"); return;
+        case 5: readFamilyEvents(c); return;
+        case 6: numberFamilies(c); return;
+        case 7: readEventValues(c); return;
+        case 8: readPlaces(c); return;
+        case 9: readTypes(c); return;
+        default: {
+            const quint64 offset = static_cast<quint64>(t - kOthers) * span;
+            if (lastDate < firstDate || offset > width)
+                return;
+            const qint64 from = static_cast<qint64>(static_cast<quint64>(firstDate) + offset);
+            const qint64 to = width - offset < span ? lastDate : static_cast<qint64>(static_cast<quint64>(from) + span - 1);
+            dates[static_cast<size_t>(t - kOthers)] = readDateTexts(c, from, to);
+        }
+        }
+    };
+    runGedcomTasks(c_, threads_, kOthers + kDateRanges,
+                   [&task](db::Connection& c) -> GedcomTaskRunner { return [&task, &c](int t) { task(c, t); }; }, [] {});
+    for (DateTexts& d : dates) {
+        const quint64 base = static_cast<quint64>(l_->dateTexts.size());
+        l_->dateTexts += d.texts;
+        for (const auto& [id, at] : d.at)
+            l_->dates[id] = at + (base << 16);
+    }
+}
+
+void GedcomRun::readPlaces(db::Connection& c)
+{
     {
-        Statement s(c_, QStringLiteral("SELECT P.PLACE_ID, P.GOOGLE_NAME, P.LONG_NAME, P.LATITUDE, P.LONGITUDE, P.NOTES, "
+        Statement s(c, QStringLiteral("SELECT P.PLACE_ID, P.GOOGLE_NAME, P.LONG_NAME, P.LATITUDE, P.LONGITUDE, P.NOTES, "
                                        "P.PARENT_ID, P.SHORT_NAME, COALESCE(NULLIF(TRIM(T.TYPE_NAME_EN), ''), "
                                        "CASE WHEN P.PLACE_TYPE_ID = 1 THEN '' ELSE T.TYPE_NAME END) FROM PLACE P "
                                        "LEFT JOIN PLACE_TYPE T ON T.PLACE_TYPE_ID = P.PLACE_TYPE_ID"));
@@ -56,11 +117,15 @@ void GedcomRun::loadLookups()
             p.parent = idOr(s, 6);
             p.shortName = str(s, 7).trimmed();
             p.type = str(s, 8).trimmed();
-            places_.insert(s.int64(0), p);
+            l_->places.insert(s.int64(0), p);
         }
     }
+}
+
+void GedcomRun::readTypes(db::Connection& c)
+{
     {
-        Statement s(c_, QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME, SYSTEM FROM EVEN_TYPE"));
+        Statement s(c, QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME, SYSTEM FROM EVEN_TYPE"));
         while (s.step()) {
             EventType t;
             t.code = str(s, 1).trimmed();
@@ -75,43 +140,61 @@ void GedcomRun::loadLookups()
             if (t.name.isEmpty())
                 t.name = QStringLiteral("Event");
             t.typeWords = eventTypeWords(t.code, t.name);
-            eventTypes_.insert(s.int64(0), t);
+            l_->eventTypes.insert(s.int64(0), t);
         }
     }
     {
-        Statement s(c_, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE FROM FACT_TYPE"));
+        Statement s(c, QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_TYPE FROM FACT_TYPE"));
         while (s.step())
-            factTypes_.insert(s.int64(0), {str(s, 1).trimmed(), str(s, 2), str(s, 3)});
+            l_->factTypes.insert(s.int64(0), {str(s, 1).trimmed(), str(s, 2), str(s, 3)});
     }
+    // The project's first records were made at a time of their own.
+    l_->uidSeed = c.scalar(QStringLiteral("SELECT COALESCE((SELECT MIN(CREATE_DATE) FROM PERS), '') || '/' || "
+                                        "COALESCE((SELECT MIN(CREATE_DATE) FROM FAM), '')"))
+                   .toString()
+                   .toUtf8();
+}
+
+void GedcomRun::readEventValues(db::Connection& c)
+{
     {
         // The first cause and agency value of each event, from fields of the
         // event's own type.
-        Statement s(c_, QStringLiteral("SELECT PEV.PERS_EVEN_ID, PEV.VALUE_TEXT, ETF.GED_CODE FROM PERS_EVEN_VALUE AS PEV "
+        Statement s(c, QStringLiteral("SELECT PEV.PERS_EVEN_ID, PEV.VALUE_TEXT, ETF.GED_CODE FROM PERS_EVEN_VALUE AS PEV "
                                        "INNER JOIN EVEN_TYPE_FIELD AS ETF ON PEV.EVEN_TYPE_FIELD_ID = ETF.EVEN_TYPE_FIELD_ID "
                                        "INNER JOIN PERS_EVEN AS PE ON PE.PERS_EVEN_ID = PEV.PERS_EVEN_ID "
                                        "WHERE ETF.GED_CODE IN ('CAUS', 'AGNC') AND ETF.EVEN_TYPE_ID = PE.EVEN_TYPE_ID "
                                        "ORDER BY PEV.PERS_EVEN_VAL_ID"));
         while (s.step()) {
-            QHash<qint64, QString>& values = str(s, 2) == QLatin1String("AGNC") ? agencies_ : causes_;
+            QHash<qint64, QString>& values = str(s, 2) == QLatin1String("AGNC") ? l_->agencies : l_->causes;
             if (!values.contains(s.int64(0)))
                 values.insert(s.int64(0), str(s, 1));
         }
     }
-    // The project's first records were made at a time of their own.
-    uidSeed_ = c_.scalar(QStringLiteral("SELECT COALESCE((SELECT MIN(CREATE_DATE) FROM PERS), '') || '/' || "
-                                        "COALESCE((SELECT MIN(CREATE_DATE) FROM FAM), '')"))
-                   .toString()
-                   .toUtf8();
+}
+
+void GedcomRun::readFamilyEvents(db::Connection& c)
+{
+    {
+        // Family events by their two participants; a missing partner matches NULL.
+        Statement s(c, QStringLiteral("SELECT PE.PERS_ID, PE.PERS_ID2, PE.PERS_EVEN_ID, PE.EVEN_TYPE_ID, PE.DATE_ID, "
+                                       "PE.PLACE_ID, PE.RESN, PE.NOTES FROM PERS_EVEN AS PE INNER JOIN EVEN_TYPE AS ET "
+                                       "ON PE.EVEN_TYPE_ID = ET.EVEN_TYPE_ID WHERE (ET.GED_CODE IN (%2) OR PE.PERS_ID2 IS NOT "
+                                       "NULL) AND %1 ORDER BY PE.PERS_EVEN_ID")
+                            .arg(privacy("PE."), gedcom::familyEventCodesSql()));
+        while (s.step())
+            l_->famEvents[{idOr(s, 0), idOr(s, 1)}].push_back(eventRow(s, 2));
+    }
+}
+
+void GedcomRun::loadLookups()
+{
+    readInParallel();
     if (o_.hideLiving) {
         Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE IS_LIFE <> 0"));
         while (s.step())
-            living_.insert(s.int64(0));
+            l_->living.insert(s.int64(0));
     }
-    persCit_ = loadCitations("PERS_SOUR", "PERS_ID", "PERS_SOUR_ID", &mainNameCit_);
-    nameCit_ = loadCitations("PERS_NAME_SOUR", "PERS_NAME_ID", "PERS_NAME_SOUR_ID");
-    evenCit_ = loadCitations("PERS_EVEN_SOUR", "PERS_EVEN_ID", "PERS_EVEN_SOUR_ID");
-    factCit_ = loadCitations("PERS_FACT_SOUR", "PERS_FACT_ID", "PERS_FACT_SOUR_ID");
-    famCit_ = loadCitations("FAM_SOUR", "FAM_ID", "FAM_SOUR_ID");
     if (o_.includeMedia) {
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "
                                        "MODIFY_DATE FROM DOC ORDER BY DOC_ID"));
@@ -121,34 +204,34 @@ void GedcomRun::loadLookups()
             // no reader can open: it is left out, links and all, and listed.
             // (A document that names no file at all is a record of its own.)
             const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
-            if (!name.trimmed().isEmpty() && !media_->available(name, d.filePath)) {
+            if (!name.trimmed().isEmpty() && !l_->media->available(name, d.filePath)) {
                 if (o_.leftOut)
                     o_.leftOut->append(d.name.trimmed().isEmpty() ? name : d.name.trimmed() + QStringLiteral(" (") + name + QLatin1Char(')'));
                 continue;
             }
-            docs_.insert(s.int64(0), d);
-            docOrder_.push_back(s.int64(0));
+            l_->docs.insert(s.int64(0), d);
+            l_->docOrder.push_back(s.int64(0));
         }
-        docCit_ = loadCitations("DOC_SOUR", "DOC_ID", "DOC_SOUR_ID");
-        persDocs_ = loadDocLinks("PERS_DOC", "PERS_ID", "PERS_DOC_ID");
-        evenDocs_ = loadDocLinks("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID");
-        factDocs_ = loadDocLinks("PERS_FACT_DOC", "PERS_FACT_ID", "PERS_FACT_DOC_ID");
-        famDocs_ = loadDocLinks("FAM_DOC", "FAM_ID", "FAM_DOC_ID");
+        l_->docCit = loadCitations(c_, "DOC_SOUR", "DOC_ID", "DOC_SOUR_ID");
+        l_->persDocs = loadDocLinks("PERS_DOC", "PERS_ID", "PERS_DOC_ID");
+        l_->evenDocs = loadDocLinks("PERS_EVEN_DOC", "PERS_EVEN_ID", "PERS_EVEN_DOC_ID");
+        l_->factDocs = loadDocLinks("PERS_FACT_DOC", "PERS_FACT_ID", "PERS_FACT_DOC_ID");
+        l_->famDocs = loadDocLinks("FAM_DOC", "FAM_ID", "FAM_DOC_ID");
     }
 }
 
 // Identifiers come from the fixed lists of the callers above.
-ById<std::vector<Citation>> GedcomRun::loadCitations(const char* table, const char* owner, const char* key,
+ById<std::vector<Citation>> GedcomRun::loadCitations(db::Connection& c, const char* table, const char* owner, const char* key,
                                                      ById<std::vector<Citation>>* ofMainName)
 {
     ById<std::vector<Citation>> out;
-    const QStringList columns = c_.columns(QString::fromLatin1(table));
+    const QStringList columns = c.columns(QString::fromLatin1(table));
     // The cited event's column is named two ways.
     const QString eventColumn = columns.contains(QStringLiteral("EVENT_TYPE_ID")) ? QStringLiteral("EVENT_TYPE_ID")
                                                                                   : QStringLiteral("EVEN_TYPE_ID");
     const QString nameColumn = ofMainName && columns.contains(QStringLiteral("NAME_CITED")) ? QStringLiteral("NAME_CITED")
                                                                                             : QStringLiteral("NULL");
-    Statement s(c_, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY, %4, ROLE_ID, %5 FROM %1 "
+    Statement s(c, QStringLiteral("SELECT %2, SOUR_ID, PAGE, SOUR_DATE, SOUR_TEXT, NOTES, QUAY, %4, ROLE_ID, %5 FROM %1 "
                                    "WHERE SOUR_ID IS NOT NULL ORDER BY %2, %3")
                         .arg(QString::fromLatin1(table), QString::fromLatin1(owner), QString::fromLatin1(key), eventColumn,
                              nameColumn));

@@ -56,7 +56,7 @@ bool GedcomRun::aliasLine(const Statement& n)
     for (int i : {6, 7, 8, 9, 10, 11, 12})
         if (!str(n, i).trimmed().isEmpty())
             return false;
-    if (find(nameCit_, n.int64(1)))
+    if (find(l_->nameCit, n.int64(1)))
         return false;
     const QString words = givenWords(str(n, 3), str(n, 4));
     if (words.isEmpty())
@@ -68,8 +68,8 @@ bool GedcomRun::aliasLine(const Statement& n)
 void GedcomRun::event(int level, const Event& e, bool family)
 {
     static const EventType unknown{{}, QStringLiteral("Event"), QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
-    auto found = eventTypes_.constFind(e.type);
-    const EventType& t = found == eventTypes_.constEnd() ? unknown : *found;
+    auto found = l_->eventTypes.constFind(e.type);
+    const EventType& t = found == l_->eventTypes.constEnd() ? unknown : *found;
     // A family tag only in a family record; every other event of a couple,
     // and a marriage of one person, goes as EVEN with its type's name.
     const bool ownTag = family ? t.family || (t.asTag && t.code == QLatin1String("CENS")) : t.asTag && !t.family;
@@ -84,18 +84,18 @@ void GedcomRun::event(int level, const Event& e, bool family)
         w_.line(level, ownTag ? t.tag.constData() : "EVEN", e.twin->valueText);
     else
         w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
-    w_.bytes(level + 1, "_UID", gedcomUid(uidSeed_, 'E', e.id));
+    w_.bytes(level + 1, "_UID", gedcomUid(l_->uidSeed, 'E', e.id));
     if (e.twin)
-        w_.bytes(level + 1, "_UID", gedcomUid(uidSeed_, 'A', e.twin->id));
+        w_.bytes(level + 1, "_UID", gedcomUid(l_->uidSeed, 'A', e.twin->id));
     if (!ownTag)
         w_.line(level + 1, "TYPE", t.typeWords);
     date(level + 1, e.dateId);
     place(e.placeId);
     if (!family) {
-        const QString agency = agencies_.value(e.id);
+        const QString agency = l_->agencies.value(e.id);
         if (!agency.isEmpty())
             w_.line(level + 1, "AGNC", agency);
-        const QString cause = causes_.value(e.id);
+        const QString cause = l_->causes.value(e.id);
         if (!cause.isEmpty())
             w_.line(level + 1, "CAUS", cause);
     }
@@ -106,11 +106,11 @@ void GedcomRun::event(int level, const Event& e, bool family)
         w_.text(level + 1, "NOTE", e.twin->notes);
     else if (!described)
         w_.text(level + 1, "NOTE", e.notes);
-    citations(level + 1, find(evenCit_, e.id));
-    media(level + 1, find(evenDocs_, e.id));
+    citations(level + 1, find(l_->evenCit, e.id));
+    media(level + 1, find(l_->evenDocs, e.id));
     if (e.twin) {
-        citations(level + 1, find(factCit_, e.twin->id));
-        media(level + 1, find(factDocs_, e.twin->id));
+        citations(level + 1, find(l_->factCit, e.twin->id));
+        media(level + 1, find(l_->factDocs, e.twin->id));
     }
 }
 
@@ -118,13 +118,13 @@ const Fact* GedcomRun::twinFact(const Event& e, std::vector<Fact>& facts, std::v
 {
     // Only an occupation is kept as both (its fact for the persons' table,
     // its event for the agency and the cause).
-    const auto type = eventTypes_.constFind(e.type);
-    if (type == eventTypes_.constEnd() || type->code != QLatin1String("OCCU"))
+    const auto type = l_->eventTypes.constFind(e.type);
+    if (type == l_->eventTypes.constEnd() || type->code != QLatin1String("OCCU"))
         return nullptr;
     for (size_t i = 0; i < facts.size(); ++i) {
         const Fact& f = facts[i];
         const QString value = f.valueText.trimmed();
-        if (taken[i] || value.isEmpty() || factTypes_.value(f.type).code.compare(type->code, Qt::CaseInsensitive) != 0)
+        if (taken[i] || value.isEmpty() || l_->factTypes.value(f.type).code.compare(type->code, Qt::CaseInsensitive) != 0)
             continue;
         if (dateText(f.dateId) != dateText(e.dateId) || f.placeId != e.placeId)
             continue;
@@ -151,7 +151,7 @@ QString GedcomRun::factValue(const Fact& f, const FactType& t) const
     case gedcom::FactValueKind::Bool:
         return f.number.isValid() && f.number.toDouble() == 1 ? QStringLiteral("true") : QStringLiteral("false");
     case gedcom::FactValueKind::Place:
-        return f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
+        return f.number.isValid() ? l_->places.value(f.number.toLongLong()).name : QString();
     case gedcom::FactValueKind::Date:
         // The date as a DATE line writes it, so that it reads back as one.
         return f.number.isValid() ? QString::fromUtf8(dateText(f.number.toLongLong()).toByteArray()) : QString();
@@ -189,7 +189,7 @@ void GedcomRun::mainName(const Statement& pers, qint64 id)
     nameParts(pers, givn, midn, main);
     if (married)
         w_.line(2, "_MARNM", surn);
-    citations(2, find(mainNameCit_, id));
+    citations(2, find(l_->mainNameCit, id));
 }
 
 void GedcomRun::otherName(const Statement& n)
@@ -203,7 +203,7 @@ void GedcomRun::otherName(const Statement& n)
     nameParts(n, g, m, s);
     w_.text(2, "NOTE", str(n, 11));
     const qint64 nameId = n.int64(1);
-    citations(2, find(nameCit_, nameId));
+    citations(2, find(l_->nameCit, nameId));
 }
 
 void GedcomRun::writeFacts(const std::vector<Fact>& facts, const std::vector<bool>& taken)
@@ -213,7 +213,7 @@ void GedcomRun::writeFacts(const std::vector<Fact>& facts, const std::vector<boo
         if (taken[i])
             continue;
         const Fact& f = facts[i];
-        const FactType t = factTypes_.value(f.type);
+        const FactType t = l_->factTypes.value(f.type);
         // A person's web and e-mail addresses are facts of their own:
         // under RESI readers would make a residence of them.
         const QString upper = t.code.toUpper();
@@ -242,21 +242,21 @@ void GedcomRun::writeFacts(const std::vector<Fact>& facts, const std::vector<boo
         // A fact without a value has no record id either: our own files
         // mark an event record of a fact's tag by its id and no value.
         if (!refn && !value.isEmpty())
-            w_.bytes(2, "_UID", gedcomUid(uidSeed_, 'A', f.id));
+            w_.bytes(2, "_UID", gedcomUid(l_->uidSeed, 'A', f.id));
         date(2, f.dateId);
         place(f.placeId);
         if (!GedcomResn(f.resn).isEmpty())
             w_.line(2, "RESN", GedcomResn(f.resn));
         w_.text(2, "NOTE", f.notes);
-        citations(2, find(factCit_, f.id));
-        media(2, find(factDocs_, f.id));
+        citations(2, find(l_->factCit, f.id));
+        media(2, find(l_->factDocs, f.id));
     }
     if (!residence.empty()) {
         w_.line(1, "RESI");
         for (const Fact& f : residence) {
-            const QString code = factTypes_.value(f.type).code.toUpper();
+            const QString code = l_->factTypes.value(f.type).code.toUpper();
             if (code == QLatin1String("RESI")) {
-                const QString name = f.number.isValid() ? places_.value(f.number.toLongLong()).name : QString();
+                const QString name = f.number.isValid() ? l_->places.value(f.number.toLongLong()).name : QString();
                 if (!name.isEmpty())
                     w_.line(2, "ADDR", name);
             } else if (code.startsWith(QLatin1String("PHON"))) {
@@ -273,49 +273,59 @@ void GedcomRun::writeFacts(const std::vector<Fact>& facts, const std::vector<boo
             }
         }
         for (const Fact& f : residence) {
-            citations(2, find(factCit_, f.id));
-            media(2, find(factDocs_, f.id));
+            citations(2, find(l_->factCit, f.id));
+            media(2, find(l_->factDocs, f.id));
         }
     }
 }
 
 void GedcomRun::writePersons()
 {
-    qint64 total = 0;
-    if (o_.persons)
-        total = o_.persons->size();
-    else
-        total = c_.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE %1").arg(privacy(""))).toLongLong();
-    const qint64 step = std::max<qint64>(1, total / 200);
-    qint64 done = 0;
-    if (o_.progress)
-        o_.progress(0, total);
+    // The persons that get a record: a kept line's pointer names no other.
+    std::vector<qint64> keys;
+    {
+        Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE %1 ORDER BY PERS_ID").arg(privacy("")));
+        while (s.step()) {
+            const qint64 id = s.int64(0);
+            if (inScope(id)) {
+                keys.push_back(id);
+                l_->written[id] = 1;
+            }
+        }
+    }
+    writeInChunks(keys, true);
+}
 
+void GedcomRun::personChunk(qint64 first, qint64 last)
+{
+    const QString range = QStringLiteral("PERS_ID BETWEEN %1 AND %2").arg(first).arg(last);
     Stepper names(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, TYPE_ID, GIVN, MIDN, SURN, NPFX, NICK, SPFX, NSFX, ALIA, "
-                                     "NOTES, FULL_NAME FROM PERS_NAME ORDER BY PERS_ID, PERS_NAME_ID"));
+                                     "NOTES, FULL_NAME FROM PERS_NAME WHERE %1 ORDER BY PERS_ID, PERS_NAME_ID")
+                              .arg(range));
     Stepper events(c_, QStringLiteral("SELECT PERS_ID, PERS_EVEN_ID, EVEN_TYPE_ID, DATE_ID, PLACE_ID, RESN, NOTES, PERS_ID2 "
-                                      "FROM PERS_EVEN WHERE %1 ORDER BY PERS_ID, PERS_EVEN_ID")
-                               .arg(privacy("")));
+                                      "FROM PERS_EVEN WHERE %1 AND %2 ORDER BY PERS_ID, PERS_EVEN_ID")
+                               .arg(privacy(""), range));
     Stepper facts(c_, QStringLiteral("SELECT PERS_ID, PERS_FACT_ID, FACT_TYPE_ID, DATE_ID, PLACE_ID, RESN, VALUE_TEXT, "
-                                     "VALUE_NUMBER, VALUE_MEMO, NOTES FROM PERS_FACT WHERE %1 ORDER BY PERS_ID, PERS_FACT_ID")
-                              .arg(privacy("")));
+                                     "VALUE_NUMBER, VALUE_MEMO, NOTES FROM PERS_FACT WHERE %1 AND %2 "
+                                     "ORDER BY PERS_ID, PERS_FACT_ID")
+                              .arg(privacy(""), range));
     // Natural parents first, then adoptive and other kinds.
-    Stepper children(c_, QStringLiteral("SELECT PERS_ID, FAM_ID, TYPE_ID FROM CHILD "
-                                        "ORDER BY PERS_ID, CASE WHEN TYPE_ID = 1 THEN 0 ELSE 1 END, CHILD_ID"));
+    Stepper children(c_, QStringLiteral("SELECT PERS_ID, FAM_ID, TYPE_ID FROM CHILD WHERE %1 "
+                                        "ORDER BY PERS_ID, CASE WHEN TYPE_ID = 1 THEN 0 ELSE 1 END, CHILD_ID")
+                                 .arg(range));
     Statement pers(c_, QStringLiteral("SELECT PERS_ID, SEX, GIVN, MIDN, SURN, MAR_SURN, NPFX, NICK, SPFX, NSFX, ALIA, "
-                                      "IS_LIFE, RESN, CREATE_DATE, MODIFY_DATE, NOTES, %2 FROM PERS WHERE %1 "
+                                      "IS_LIFE, RESN, CREATE_DATE, MODIFY_DATE, NOTES, %2 FROM PERS WHERE %1 AND %3 "
                                       "ORDER BY PERS_ID")
-                           .arg(privacy(""), o_.includeMedia ? QStringLiteral("IMAGE_FOTO") : QStringLiteral("NULL")));
+                           .arg(privacy(""), o_.includeMedia ? QStringLiteral("IMAGE_FOTO") : QStringLiteral("NULL"), range));
     while (pers.step()) {
         const qint64 id = pers.int64(0);
         if (!inScope(id))
             continue;
         const bool hidden = o_.hideLiving && intOr(pers, 11) != 0;
-        const QString xref = persons_.add(id);
         if (!hidden)
             held_->nextRecord("INDI", id);
-        w_.raw(0, xref, "INDI");
-        w_.bytes(1, "_UID", gedcomUid(uidSeed_, 'I', id));
+        w_.slot(0, "INDI", 'I', id, true);
+        w_.bytes(1, "_UID", gedcomUid(l_->uidSeed, 'I', id));
         const int resn = intOr(pers, 12);
         if (!GedcomResn(resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(resn));
@@ -375,24 +385,24 @@ void GedcomRun::writePersons()
         change(str(pers, 13), str(pers, 14));
         if (!hidden) {
             w_.text(1, "NOTE", str(pers, 15));
-            citations(1, find(persCit_, id));
+            citations(1, find(l_->persCit, id));
             if (o_.includeMedia) {
                 if (!pers.isNull(16)) {
-                    const QString path = media_->bytes(QStringLiteral("PERS_%1_AVATAR.jpg").arg(id), pers.blob(16));
+                    const QString path = l_->media->bytes(QStringLiteral("PERS_%1_AVATAR.jpg").arg(id), pers.blob(16));
                     w_.line(1, "OBJE");
                     w_.line(2, "FILE", path);
                     w_.line(3, "FORM", QStringLiteral("jpg"));
                     w_.line(3, "TITL", QFileInfo(path).fileName());
                     w_.line(2, "_PRIM", QStringLiteral("Y"));
                 }
-                media(1, find(persDocs_, id));
+                media(1, find(l_->persDocs, id));
             }
         }
-        if (const auto* fams = fams_.find(id))
+        if (const auto* fams = l_->fams.find(id))
             for (const QString& f : *fams)
                 w_.raw(1, {}, "FAMS", f);
         children.each(id, [&](const Statement& s) {
-            const QString fam = families_.find(idOr(s, 1));
+            const QString fam = l_->families.find(idOr(s, 1));
             if (fam.isEmpty())
                 return;
             w_.raw(1, {}, "FAMC", fam);
@@ -406,14 +416,7 @@ void GedcomRun::writePersons()
                 w_.line(2, "_MREL", word);
             }
         });
-
-        if (w_.buffer().size() > (1 << 20))
-            flush();
-        if (o_.progress && (++done % step == 0))
-            o_.progress(done, total);
     }
-    if (o_.progress)
-        o_.progress(total, total);
 }
 
 } // namespace kl::exchange::gedcomout

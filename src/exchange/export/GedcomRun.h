@@ -1,19 +1,17 @@
 #pragma once
 
-// The GEDCOM export's run: what it has read of the project and the writers of
-// each kind of record. The records' writers live in the files of their kind
-// (persons, families, the rest with the run itself); the project's lookups
-// are read in GedcomLookups.cpp.
+// The GEDCOM export's run and the writers of each kind of record. The
+// records' writers live in the files of their kind (persons, families, the
+// rest with the run itself); the project's lookups (GedcomShared) are read in
+// GedcomLookups.cpp, and the records written in chunks in GedcomChunks.cpp.
 
 #include "exchange/export/ExportOptions.h"
 #include "exchange/export/GedcomExportRows.h"
 #include "exchange/export/GedcomHeldPlacer.h"
-#include "exchange/export/GedcomMediaFolder.h"
+#include "exchange/export/GedcomShared.h"
 #include "exchange/export/GedcomValues.h"
 
-#include <QPair>
 #include <QSaveFile>
-#include <QSet>
 
 #include <memory>
 
@@ -24,12 +22,16 @@ public:
     // The lines go to `file` (the target when empty); the target names the
     // media folder and the header's file.
     GedcomRun(db::Connection& c, const ExportOptions& o, QString file = {})
-        : c_(c), o_(o), file7_(file.isEmpty() ? o.target : std::move(file))
+        : c_(c), o_(o), file7_(file.isEmpty() ? o.target : std::move(file)), l_(std::make_shared<GedcomShared>())
     {
     }
     bool run();
 
 private:
+    // A writer of records in chunks on connection `c`, with what `run` has
+    // read and the lines kept from imported files that `run` places.
+    GedcomRun(db::Connection& c, const GedcomRun& run);
+
     QString privacy(const char* prefix) const
     {
         if (o_.includePrivate)
@@ -42,16 +44,29 @@ private:
     bool wholeProject() const { return !o_.persons && !o_.hideLiving && o_.includePrivate; }
 
     void loadLookups();
+    // What loadLookups reads, on the threads the run writes with.
+    void readInParallel();
+    void readPlaces(db::Connection& c);
+    // The event and fact types, and the seed of the records' "_UID".
+    void readTypes(db::Connection& c);
+    // The first cause and agency of each event.
+    void readEventValues(db::Connection& c);
+    void readFamilyEvents(db::Connection& c);
     // The citations of `table` by owner; where `ofMainName` is given, the
     // person's citations of its main name (NAME_CITED) go there instead.
-    ById<std::vector<Citation>> loadCitations(const char* table, const char* owner, const char* key,
+    ById<std::vector<Citation>> loadCitations(db::Connection& c, const char* table, const char* owner, const char* key,
                                               ById<std::vector<Citation>>* ofMainName = nullptr);
     ById<std::vector<qint64>> loadDocLinks(const char* table, const char* owner, const char* key);
     void writeHeader();
     void writePlaceTree();
     void writeSubmitter();
-    void numberFamilies();
+    void numberFamilies(db::Connection& c);
+    // The person or family records in chunks of keys, on the threads the
+    // run writes with; the chunks' lines go into the file in key order.
+    void writeInChunks(const std::vector<qint64>& keys, bool persons);
     void writePersons();
+    // The records of the persons whose keys lie from `first` to `last`.
+    void personChunk(qint64 first, qint64 last);
     // A person's main name from its row of the persons query, with the main
     // name's citations; another name from its row of the names query; the
     // person's facts that no event took.
@@ -61,11 +76,20 @@ private:
     void otherName(const Statement& name);
     void writeFacts(const std::vector<Fact>& facts, const std::vector<bool>& taken);
     void writeFamilies();
+    // The records of familyRows from `from` to `to` (not included).
+    void familyChunk(size_t from, size_t to);
     void writeSources();
     void writeRepositories();
     void writeMediaObjects();
     // The lines kept from imported files, put back by the writer.
     void startHeldLines();
+    // A kept line's pointer to record `id` of `kind` ("INDI", "FAM", ...):
+    // its cross-reference, a slot for one, or empty for a record not written.
+    QString heldPointer(const QString& kind, qint64 id);
+    // The cross-references of 'I' persons, 'S' sources, 'R' repositories.
+    XrefMap& xrefs(char kind);
+    // "<level> <tag> <the cross-reference of `id`>", now or as a slot.
+    void pointerLine(int level, const char* tag, char kind, qint64 id);
 
     // "1 NAME" with the given words and the surname, single blanks only.
     void nameLines(const QString& givn, const QString& midn, const QString& surn, const QString& nsfx = {});
@@ -91,69 +115,37 @@ private:
     db::Connection& c_;
     const ExportOptions& o_;
     const QString file7_;
+    std::shared_ptr<GedcomShared> l_;
+    // The threads the records are written with (see runGedcomTasks).
+    int threads_ = 1;
+    // A writer of records in chunks: the cross-references the calling
+    // thread numbers are left as slots in its lines.
+    bool chunks_ = false;
     GedcomLineWriter w_;
     std::unique_ptr<QSaveFile> file_;
-    std::unique_ptr<MediaFolder> media_;
     std::unique_ptr<GedcomHeldPlacer> held_;
 
-    // The DATE text of each DATES row, all in one buffer: (offset << 16 | length) by DATE_ID.
-    QByteArray dateTexts_;
-    ById<quint64> dates_;
-    QByteArrayView dateText(qint64 dateId) const
-    {
-        const quint64* at = dates_.find(dateId);
-        if (!at)
-            return {};
-        return QByteArrayView(dateTexts_.constData() + (*at >> 16), static_cast<qsizetype>(*at & 0xFFFF));
-    }
-    QHash<qint64, Place> places_;
-    QHash<qint64, EventType> eventTypes_;
-    QHash<qint64, FactType> factTypes_;
-    QHash<qint64, QString> causes_, agencies_;
-    QByteArray uidSeed_; // what makes the records' "_UID" the project's own
-    QHash<qint64, Doc> docs_;
-    std::vector<qint64> docOrder_;
-    ById<std::vector<Citation>> docCit_;
-    XrefMap objects_{QLatin1Char('O')};
-    QSet<qint64> living_;
-
-    ById<std::vector<Citation>> persCit_, mainNameCit_, nameCit_, evenCit_, factCit_, famCit_;
+    QByteArrayView dateText(qint64 dateId) const { return l_->dateText(dateId); }
     template <class T>
     static const T* find(const ById<T>& map, qint64 key)
     {
         return map.find(key);
     }
-    ById<std::vector<qint64>> persDocs_, evenDocs_, factDocs_, famDocs_;
-
-    XrefMap persons_{QLatin1Char('I')}, families_{QLatin1Char('F')}, sources_{QLatin1Char('S')},
-        repos_{QLatin1Char('R')};
-    ById<std::vector<QString>> fams_;  // person -> FAMS pointers, by FAM_ID
-    struct FamilyRow {
-        qint64 id = 0, p1 = 0, p2 = 0;
-        int resn = 0;
-        QString notes, created, modified;
-        // The family row's own marriage and divorce.
-        qint64 startDate = 0, startPlace = 0, divorceDate = 0, divorcePlace = 0;
-        bool divorced = false;
-    };
-    std::vector<FamilyRow> familyRows_;
-    // The first family of each (PERS1_ID, PERS2_ID), 0 for none.
-    QHash<QPair<qint64, qint64>, qint64> couples_;
     // A family event is tied to its family by the couple's ids, which a
     // family without partners does not have; several families of one lone
     // partner share them, and the first of them holds the events (as the
     // import stores them).
     bool ownsCoupleEvents(const FamilyRow& f) const
     {
-        return (f.p1 > 0 || f.p2 > 0) && couples_.value({f.p1, f.p2}) == f.id;
+        return (f.p1 > 0 || f.p2 > 0) && l_->couples.value({f.p1, f.p2}) == f.id;
     }
     // An event of a family code or with a second partner belongs to the
     // record of the family of those two, when there is one.
     bool inFamilyRecord(qint64 pers1, qint64 pers2, qint64 type) const
     {
-        const auto t = eventTypes_.constFind(type);
-        const bool family = t != eventTypes_.constEnd() && t->family;
-        return (family || pers2 > 0) && (pers1 > 0 || pers2 > 0) && couples_.contains({pers1, pers2});
+        const auto t = l_->eventTypes.constFind(type);
+        const bool family = t != l_->eventTypes.constEnd() && t->family;
+        return (family || pers2 > 0) && (pers1 > 0 || pers2 > 0) && l_->couples.contains({pers1, pers2});
     }
 };
 

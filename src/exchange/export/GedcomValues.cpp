@@ -189,7 +189,8 @@ QStringList calendarMonths(const QString& escape)
 // date value, its escape once; empty for any other text.
 QByteArray escapedDate(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(
+    // One per thread: records are written on several.
+    static thread_local const QRegularExpression form(QStringLiteral(
         "^(?:(ABT|CAL|EST|BEF|AFT) )?(@#D(?:FRENCH R|HEBREW|JULIAN|GREGORIAN|ROMAN|UNKNOWN)@) "
         "(?:(?:([0-9]{1,2}) )?([A-Z]{3,4}) )?([0-9]{1,4}(?:/[0-9]{2})?)(?: B\\.C\\.)?$"));
     const QRegularExpressionMatch m = form.match(text);
@@ -398,9 +399,59 @@ void GedcomLineWriter::tell(int level, const char* tag)
         placer_->before(level, QByteArrayView(tag), *this);
 }
 
+namespace {
+
+// Opens a slot's pointer value: a character no pointer of a file starts with.
+constexpr QChar kSlotMark(0xE000);
+
+} // namespace
+
+QString GedcomLineWriter::slotPointer(char kind, qint64 id)
+{
+    return kSlotMark + QLatin1Char(kind) + QString::number(id);
+}
+
+void GedcomLineWriter::slot(int level, const char* tag, char kind, qint64 id, bool own)
+{
+    tell(level, tag);
+    slots_.push_back({out_.size(), level, {}, QByteArray(tag), kind, id, own});
+}
+
+void GedcomLineWriter::append(GedcomLineWriter& chunk, const std::function<QString(char kind, qint64 id)>& xref)
+{
+    qsizetype from = 0;
+    for (const Slot& s : chunk.slots_) {
+        out_.append(chunk.out_.constData() + from, s.at - from);
+        from = s.at;
+        const QString x = xref(s.kind, s.id);
+        put(s.level, s.own ? x : s.xref, s.tag.constData(), s.own ? QString() : x);
+    }
+    out_.append(chunk.out_.constData() + from, chunk.out_.size() - from);
+    chunk.out_.clear();
+    chunk.slots_.clear();
+}
+
+GedcomLineWriter GedcomLineWriter::takeLines()
+{
+    GedcomLineWriter lines;
+    lines.out_ = std::move(out_);
+    lines.slots_ = std::move(slots_);
+    out_.clear();
+    slots_.clear();
+    return lines;
+}
+
 void GedcomLineWriter::heldLine(int level, const QString& xref, const QString& tag, const QString& value, bool pointer)
 {
     const QByteArray t = tag.toLatin1();
+    if (pointer && value.size() > 2 && value.front() == kSlotMark) {
+        bool ok = false;
+        const qint64 id = value.mid(2).toLongLong(&ok);
+        if (ok) {
+            slots_.push_back({out_.size(), level, xref, t, value.at(1).toLatin1(), id, false});
+            return;
+        }
+    }
     put(level, xref, t.constData(), pointer ? value : clean(value));
 }
 

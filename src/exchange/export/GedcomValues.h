@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 namespace kl::exchange {
 
 class GedcomHeldPlacer;
@@ -86,6 +89,19 @@ public:
     // A value already in UTF-8 and clean (numbers, dates, coordinates).
     void bytes(int level, const char* tag, QByteArrayView value);
 
+    // A line whose cross-reference is numbered only once the records before
+    // it are (`own`: the record's own on its level-0 line, else the line's
+    // pointer): its place is kept, and append() writes it.
+    void slot(int level, const char* tag, char kind, qint64 id, bool own);
+    // What a kept line's pointer is resolved to for such a slot.
+    static QString slotPointer(char kind, qint64 id);
+    // Appends the lines of `chunk`, each slot's line with the cross-reference
+    // `xref` gives; `chunk` is left empty.
+    void append(GedcomLineWriter& chunk, const std::function<QString(char kind, qint64 id)>& xref);
+
+    // The lines written so far with their slots, for another writer to append.
+    GedcomLineWriter takeLines();
+
     QByteArray& buffer() { return out_; }
     static QString clean(const QString& value);
 
@@ -98,7 +114,17 @@ public:
 private:
     void put(int level, const QString& xref, const char* tag, const QString& value);
     void tell(int level, const char* tag);
+    struct Slot {
+        qsizetype at = 0;
+        int level = 0;
+        QString xref;
+        QByteArray tag;
+        char kind = 0;
+        qint64 id = 0;
+        bool own = false;
+    };
     QByteArray out_;
+    std::vector<Slot> slots_;
     GedcomHeldPlacer* placer_ = nullptr;
 };
 

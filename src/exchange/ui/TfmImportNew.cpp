@@ -99,7 +99,16 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
         if (which == QWizard::CustomButton1)
             goBack();
     });
+    buildFilePage();
+    buildProjectPage();
+    buildProgressPage();
+    buildFinishPage();
+    setStartId(wcpFileSelect);
+    resize(640, 520);
+}
 
+void TfmImportNew::buildFilePage()
+{
     // Page 1: the kind of source and the file.
     auto* p1 = named(new QWizardPage, "wcpFileSelect");
     auto* l1 = new QVBoxLayout(p1);
@@ -152,7 +161,10 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
     });
     connect(bnDocFolder, &QToolButton::clicked, this, &TfmImportNew::edDocFolderPropertiesButtonClick);
     setPage(wcpFileSelect, p1);
+}
 
+void TfmImportNew::buildProjectPage()
+{
     // Page 2: the target project.
     auto* p2 = named(new QWizardPage, "wcpTypeProject");
     auto* l2 = new QVBoxLayout(p2);
@@ -201,7 +213,10 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
     pcProject->addWidget(tsExist);
     l2->addWidget(pcProject, 1);
     setPage(wcpTypeProject, p2);
+}
 
+void TfmImportNew::buildProgressPage()
+{
     // Page 3: the summary and the progress.
     auto* p3 = named(new QWizardPage, "wcpReadyToLoad");
     auto* l3 = new QVBoxLayout(p3);
@@ -216,7 +231,10 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
                                                       pbLoadProgress})
         l3->addWidget(w);
     setPage(wcpReadyToLoad, p3);
+}
 
+void TfmImportNew::buildFinishPage()
+{
     // Page 4: the outcome.
     auto* p4 = named(new QWizardPage, "wcpFinish");
     auto* l4 = new QVBoxLayout(p4);
@@ -248,8 +266,6 @@ TfmImportNew::TfmImportNew(const ImportEnv& env, QWidget* parent) : QWizard(pare
     for (QWidget* w : std::initializer_list<QWidget*>{lbCodePage, lbNamesAsRead, lblOtherCodePage, cbCodePage, bnLoadAgain})
         w->hide();
     setPage(wcpFinish, p4);
-    setStartId(wcpFileSelect);
-    resize(640, 520);
 }
 
 TfmImportNew::~TfmImportNew()

@@ -145,6 +145,11 @@ protected:
     bool validateCurrentPage() override;
 
 private:
+    // The wizard's pages, made by the constructor in this order.
+    void buildFilePage();
+    void buildProjectPage();
+    void buildProgressPage();
+    void buildFinishPage();
     int kind() const;
     bool validateFields(std::initializer_list<QWidget*> fields);
     void fillNewProject();

@@ -78,7 +78,16 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
         grdEven->setItemDelegate(new EventGridDelegate(
             *dmMain, {model_->columnOfField(QStringLiteral("EVEN_TYPE_NAME")), -1, -1, -1}, grdEven));
     grdEven->setWordWrap(false);
+    buildPanel(panel);
+    buildTypeTree();
+    connectGrid();
+    buildCommandMenu();
+    localize();
+    updateCommands();
+}
 
+void EventsPage::buildPanel(QWidget* panel)
+{
     // The panel: the event's picture, participants, citations and documents
     // (the notes editor follows).
     auto* row = new QHBoxLayout(panel);
@@ -136,7 +145,10 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     for (const auto& [field, width] : widths)
         if (const int col = model_->columnOfField(QString::fromLatin1(field)); col >= 0)
             grdEven->setColumnWidth(col, width);
+}
 
+void EventsPage::buildTypeTree()
+{
     // The type tree under the events group.
     tlEvenType_ = new QTreeView(main_.dxNavBar);
     tlEvenType_->setObjectName(QStringLiteral("tlEvenType"));
@@ -187,7 +199,10 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
         focusedNode_ = node;
         dsTypesEvenDataChange();
     });
+}
 
+void EventsPage::connectGrid()
+{
     connect(grdEven->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsEvenPersDataChange(); });
     connect(grdEven, &QTableView::doubleClicked, this,
             [this] { QTimer::singleShot(0, this, [this] { bnEditEvenPersClick(); }); });
@@ -199,7 +214,10 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
         if (model_->rowCount() == 0)
             dsEvenPersDataChange(true);
     });
+}
 
+void EventsPage::buildCommandMenu()
+{
     // The commands run after the triggering menu or button has finished.
     auto queued = [this](void (EventsPage::*fn)()) {
         return [this, fn] { QTimer::singleShot(0, this, [this, fn] { (this->*fn)(); }); };
@@ -221,8 +239,6 @@ EventsPage::EventsPage(TfmMain& main, QTableView* grid, QWidget* panel)
     }
     // The list's popup (the main window's) shows these commands first.
     grdEven->setProperty(kPageMenuProperty, QVariant::fromValue<QObject*>(pmEven));
-    localize();
-    updateCommands();
 }
 
 EventsPage::~EventsPage() = default;

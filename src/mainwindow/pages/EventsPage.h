@@ -81,6 +81,11 @@ public:
     QMenu* pmEvenType = nullptr;
 
 private:
+    // Parts of the constructor, in the order the widgets are made (which is their tab order).
+    void buildPanel(QWidget* panel);
+    void buildTypeTree();
+    void connectGrid();
+    void buildCommandMenu();
     void buildTree();
     void updateCommands();
     int currentRow() const;

@@ -92,43 +92,55 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     auto* lists = new QHBoxLayout;
     lists->setSpacing(12);
     column->addLayout(lists, 1);
-    auto partner = [this, row](bool wife) {
-        auto* box = new QWidget(famDetails);
-        box->setObjectName(QString::fromLatin1(wife ? "lcFamWifeGroup" : "lcFamHusbGroup"));
-        auto* g = new QGridLayout(box);
-        g->setContentsMargins(0, 0, 0, 0);
-        QLabel* img = new QLabel(box);
-        img->setObjectName(QString::fromLatin1(wife ? "imgWifeCard" : "imgHusbCard"));
-        img->setFixedSize(kCardW, kCardH);
-        img->setFrameShape(QFrame::StyledPanel);
-        img->setAlignment(Qt::AlignCenter);
-        g->addWidget(img, 0, 0, 4, 1, Qt::AlignTop);
-        QLabel* name = dataLabel(box, wife ? "lblWifeCard" : "lblHusbCard");
-        QFont f = name->font();
-        f.setBold(true);
-        name->setFont(f);
-        g->addWidget(name, 0, 1);
-        auto* go = new QToolButton(box);
-        go->setObjectName(QString::fromLatin1(wife ? "bnGotoPersWife" : "bnGotoPersHusb"));
-        go->setIcon(ui::fromTheme({QStringLiteral("go-jump"), QStringLiteral("go-next")}));
-        go->setAutoRaise(true);
-        g->addWidget(go, 0, 2);
-        QLabel* life = dataLabel(box, wife ? "lblWifeBirthCard" : "lblHusbBirthCard");
-        g->addWidget(life, 1, 1, 1, 2);
-        QLabel* age = dataLabel(box, wife ? "lblWifeAgeCard" : "lblHusbAgeCard");
-        g->addWidget(age, 2, 1, 1, 2);
-        g->setRowStretch(3, 1);
-        g->setColumnStretch(1, 1);
-        row->addWidget(box, 1);
-        connect(go, &QToolButton::clicked, this, [this, wife] { bnGotoPersClick(wife); });
-        (wife ? imgWifeCard : imgHusbCard) = img;
-        (wife ? lblWifeCard : lblHusbCard) = name;
-        (wife ? bnGotoPersWife : bnGotoPersHusb) = go;
-        (wife ? lblWifeBirthCard : lblHusbBirthCard) = life;
-        (wife ? lblWifeAgeCard : lblHusbAgeCard) = age;
-    };
-    partner(false);
-    partner(true);
+    buildPartner(row, false);
+    buildPartner(row, true);
+    buildFamilyFacts(row);
+    buildChildrenAndCitations(lists);
+    buildCardLayout(cardSheet);
+    connectPage();
+    buildFamilyMenu();
+    localize();
+}
+
+void FamiliesPage::buildPartner(QHBoxLayout* row, bool wife)
+{
+    auto* box = new QWidget(famDetails);
+    box->setObjectName(QString::fromLatin1(wife ? "lcFamWifeGroup" : "lcFamHusbGroup"));
+    auto* g = new QGridLayout(box);
+    g->setContentsMargins(0, 0, 0, 0);
+    QLabel* img = new QLabel(box);
+    img->setObjectName(QString::fromLatin1(wife ? "imgWifeCard" : "imgHusbCard"));
+    img->setFixedSize(kCardW, kCardH);
+    img->setFrameShape(QFrame::StyledPanel);
+    img->setAlignment(Qt::AlignCenter);
+    g->addWidget(img, 0, 0, 4, 1, Qt::AlignTop);
+    QLabel* name = dataLabel(box, wife ? "lblWifeCard" : "lblHusbCard");
+    QFont f = name->font();
+    f.setBold(true);
+    name->setFont(f);
+    g->addWidget(name, 0, 1);
+    auto* go = new QToolButton(box);
+    go->setObjectName(QString::fromLatin1(wife ? "bnGotoPersWife" : "bnGotoPersHusb"));
+    go->setIcon(ui::fromTheme({QStringLiteral("go-jump"), QStringLiteral("go-next")}));
+    go->setAutoRaise(true);
+    g->addWidget(go, 0, 2);
+    QLabel* life = dataLabel(box, wife ? "lblWifeBirthCard" : "lblHusbBirthCard");
+    g->addWidget(life, 1, 1, 1, 2);
+    QLabel* age = dataLabel(box, wife ? "lblWifeAgeCard" : "lblHusbAgeCard");
+    g->addWidget(age, 2, 1, 1, 2);
+    g->setRowStretch(3, 1);
+    g->setColumnStretch(1, 1);
+    row->addWidget(box, 1);
+    connect(go, &QToolButton::clicked, this, [this, wife] { bnGotoPersClick(wife); });
+    (wife ? imgWifeCard : imgHusbCard) = img;
+    (wife ? lblWifeCard : lblHusbCard) = name;
+    (wife ? bnGotoPersWife : bnGotoPersHusb) = go;
+    (wife ? lblWifeBirthCard : lblHusbBirthCard) = life;
+    (wife ? lblWifeAgeCard : lblHusbAgeCard) = age;
+}
+
+void FamiliesPage::buildFamilyFacts(QHBoxLayout* row)
+{
     auto* facts = new QWidget(famDetails);
     auto* form = new QFormLayout(facts);
     form->setContentsMargins(0, 0, 0, 0);
@@ -161,6 +173,10 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
         caption->installEventFilter(this);
     }
     row->addWidget(facts, 1);
+}
+
+void FamiliesPage::buildChildrenAndCitations(QHBoxLayout* lists)
+{
     auto* kids = new QWidget(famDetails);
     auto* kidsCol = new QVBoxLayout(kids);
     kidsCol->setContentsMargins(0, 0, 0, 0);
@@ -209,8 +225,11 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
                 [this] { updateChildCommands(); });
     connect(grdFamChldDBTableView1, &QTableView::doubleClicked, this,
             [this] { QTimer::singleShot(0, this, [this] { bnFamChildEditClick(); }); });
+}
 
-    // The card layout.
+// The card layout.
+void FamiliesPage::buildCardLayout(QWidget* cardSheet)
+{
     auto* cardRow = new QHBoxLayout(cardSheet);
     cardRow->setContentsMargins(0, 0, 0, 0);
     grdFam2 = new QListView(cardSheet);
@@ -223,7 +242,10 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     lcFamCard->setObjectName(QStringLiteral("lcFamCard"));
     new QVBoxLayout(lcFamCard);
     cardRow->addWidget(lcFamCard, 3);
+}
 
+void FamiliesPage::connectPage()
+{
     connect(grdFam->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsFamDataChange(); });
     connect(grdFam, &QTableView::doubleClicked, this, [this] { bnEditFamClick(); });
     auto keep = std::make_shared<int>(-1);
@@ -240,8 +262,6 @@ FamiliesPage::FamiliesPage(TfmMain& main, QTableView* grid, QWidget* panel, QWid
     connect(main_.action(QStringLiteral("bnDelFam")), &QAction::triggered, this, queued(&FamiliesPage::bnDelFamClick));
     connect(main_.action(QStringLiteral("bnFamAddFavorit")), &QAction::triggered, this,
             queued(&FamiliesPage::bnFamAddFavoritClick));
-    buildFamilyMenu();
-    localize();
 }
 
 void FamiliesPage::buildFamilyMenu()

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QVariant;
 class QListView;
@@ -101,6 +102,12 @@ private:
     void fillChildren(int famId);
     void sizeChildColumns();
     void buildChildCommands();
+    // Parts of the constructor, in the order the widgets are made (which is their tab order).
+    void buildPartner(QHBoxLayout* row, bool wife);
+    void buildFamilyFacts(QHBoxLayout* row);
+    void buildChildrenAndCitations(QHBoxLayout* lists);
+    void buildCardLayout(QWidget* cardSheet);
+    void connectPage();
     void buildFamilyMenu();
     void captionWedding();
     void captionChildCommands();

@@ -51,10 +51,14 @@ void queued(QObject* context, std::function<void()> fn)
 
 void PersonsPage::buildMenus()
 {
-    struct Item {
-        const char* name;
-        LocRes caption;
-    };
+    buildRelativeMenus();
+    buildChartAndReportMenus();
+    buildFamilyTreeMenu();
+    connectPersonCommands();
+}
+
+void PersonsPage::buildRelativeMenus()
+{
     auto menuOf = [this](const char* name) {
         QMenu* m = act(QString::fromLatin1(name))->menu();
         return m;
@@ -119,9 +123,12 @@ void PersonsPage::buildMenus()
     }
     for (const char* n : {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren"})
         act(QString::fromLatin1(n))->setEnabled(false);
+}
 
+void PersonsPage::buildChartAndReportMenus()
+{
     // Charts and reports of the current person, by their Tag.
-    QMenu* charts = menuOf("bnGraphsPerson");
+    QMenu* charts = act(QStringLiteral("bnGraphsPerson"))->menu();
     const std::pair<const char*, LocRes> chartItems[] = {
         {"bnGraphsPersonGroup2Item2", sGraph0}, {"bnGraphsPersonGroup2Item3", sGraph1},
         {"bnGraphsPersonGroup2Item6", sGraph2}, {"bnGraphsPersonGroup5Item3", sGraph3},
@@ -134,7 +141,7 @@ void PersonsPage::buildMenus()
         main_.registerAction(a);
         connect(a, &QAction::triggered, this, [this, kind] { queued(this, [this, kind] { bnGraphsPersonClick(kind); }); });
     }
-    QMenu* reports = menuOf("bnReportsPerson");
+    QMenu* reports = act(QStringLiteral("bnReportsPerson"))->menu();
     struct Report {
         int tag;
         LocRes caption;
@@ -150,7 +157,10 @@ void PersonsPage::buildMenus()
         const int tag = r.tag;
         connect(a, &QAction::triggered, this, [this, tag] { queued(this, [this, tag] { bnReportsPersonClick(tag); }); });
     }
+}
 
+void PersonsPage::buildFamilyTreeMenu()
+{
     // The relatives tree's own menu.
     pmFamily = new QMenu(tlFamily);
     pmFamily->setObjectName(QStringLiteral("pmFamily"));
@@ -176,7 +186,10 @@ void PersonsPage::buildMenus()
         pmFamilyPopup();
         pmFamily->popup(tlFamily->viewport()->mapToGlobal(at));
     });
+}
 
+void PersonsPage::connectPersonCommands()
+{
     connect(act(QStringLiteral("bnNewPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnNewPersonClick(); }); });
     connect(act(QStringLiteral("bnEditPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnEditPersonClick(); }); });
     connect(act(QStringLiteral("bnDelPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnDelPersonClick(); }); });

@@ -101,7 +101,16 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
             if (!found.empty())
                 locate(found.front().persId);
         });
+    buildTableLayout(panel);
+    buildPhotoBox();
+    buildFamilyTree();
+    buildCardLayout(cardSheet);
+    connectPage();
+    buildMenus();
+}
 
+void PersonsPage::buildTableLayout(QWidget* panel)
+{
     // The table layout: photo, panel labels, relatives tree (the notes follow).
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(4, 4, 4, 4);
@@ -132,7 +141,10 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     lcPersTreeItem->setMinimumWidth(140);
     grdFact = new PersonFactsGrid(lcPersFactItem);
     lcPersFactItem->layout()->addWidget(grdFact);
+}
 
+void PersonsPage::buildPhotoBox()
+{
     lcPersFoto = new QWidget(lcPersItem25);
     lcPersFoto->setObjectName(QStringLiteral("lcPersFoto"));
     auto* fotoCol = new QVBoxLayout(lcPersFoto);
@@ -157,7 +169,10 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     buttons->addWidget(bnNextPhoto);
     fotoCol->addLayout(buttons);
     lcPersItem25->layout()->addWidget(lcPersFoto);
+}
 
+void PersonsPage::buildFamilyTree()
+{
     tlFamily = new QTreeView(lcPersTreeItem);
     tlFamily->setObjectName(QStringLiteral("tlFamily"));
     tlFamily->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -175,7 +190,10 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
         tlFamilyActivated(dmMain->dxFamily.fieldByName(QStringLiteral("ID")).asInteger());
         Q_UNUSED(i);
     });
+}
 
+void PersonsPage::buildCardLayout(QWidget* cardSheet)
+{
     // The card layout: the cards beside the card panel.
     auto* cardRow = new QHBoxLayout(cardSheet);
     cardRow->setContentsMargins(0, 0, 0, 0);
@@ -211,7 +229,10 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
     lcPersCardEvenItem = slot(lcPersCard, QStringLiteral("lcPersCardEvenItem"));
     cardCol->addWidget(lcPersCardEvenItem, 2);
     cardRow->addWidget(lcPersCard, 3);
+}
 
+void PersonsPage::connectPage()
+{
     // The birth, death and burial captions edit their event; the commands run
     // after the click has finished.
     for (PersonPanelView* view : {dxLayoutControl1, dxLayoutControl3})
@@ -246,7 +267,6 @@ PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidge
         if (*keep > 0 && !locate(*keep) && model_->rowCount() > 0)
             grdPers->setCurrentIndex(model_->index(0, 0));
     });
-    buildMenus();
 }
 
 PersonsPage::~PersonsPage() = default;

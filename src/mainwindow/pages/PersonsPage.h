@@ -169,7 +169,18 @@ private:
     // The menu entries built at start with their caption keys, re-captioned on a language switch.
     std::vector<std::pair<QPointer<QAction>, int>> startCaptions_;
     QHash<QString, QPointer<QObject>> named_;
+    // Parts of the constructor, in the order the widgets are made (which is their tab order).
+    void buildTableLayout(QWidget* panel);
+    void buildPhotoBox();
+    void buildFamilyTree();
+    void buildCardLayout(QWidget* cardSheet);
+    void connectPage();
     void buildMenus();
+    // Parts of buildMenus.
+    void buildRelativeMenus();
+    void buildChartAndReportMenus();
+    void buildFamilyTreeMenu();
+    void connectPersonCommands();
     void fillMenus(const RelativeCommands& c);
     void setPhoto(int persId, bool hasPhoto, const QString& sex, bool isLife, const QVariant& age,
                   const QVariant& lifeTime);

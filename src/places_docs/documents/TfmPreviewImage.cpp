@@ -137,6 +137,14 @@ TfmPreviewImage::~TfmPreviewImage() = default;
 
 void TfmPreviewImage::build()
 {
+    buildCommands();
+    buildToolBar();
+    buildViews();
+    connectCommands();
+}
+
+void TfmPreviewImage::buildCommands()
+{
     tbMain = new QToolBar(this);
     tbMain->setObjectName(QStringLiteral("tbMain"));
     tbMain->setIconSize(QSize(24, 24));
@@ -177,7 +185,10 @@ void TfmPreviewImage::build()
     bnHelp = command(this, "bnHelp", icon({QStringLiteral("help-browser"), QStringLiteral("help-contents")},
                                           QStringLiteral("?")));
     bnHelp->setShortcut(Qt::Key_F1);
+}
 
+void TfmPreviewImage::buildToolBar()
+{
     tbInterval = new QSlider(Qt::Horizontal, this);
     tbInterval->setObjectName(QStringLiteral("tbInterval"));
     tbInterval->setRange(2, 10);
@@ -216,7 +227,10 @@ void TfmPreviewImage::build()
     tbMain->addActions({bnOpenFile, bnEditDoc, bnPrint, bnSaveImage});
     tbMain->addSeparator();
     tbMain->addAction(bnHelp);
+}
 
+void TfmPreviewImage::buildViews()
+{
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont titleFont = lblTitle->font();
@@ -262,7 +276,10 @@ void TfmPreviewImage::build()
 
     timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("Timer"));
+}
 
+void TfmPreviewImage::connectCommands()
+{
     connect(bnFirst, &QAction::triggered, this, &TfmPreviewImage::bnFirstClick);
     connect(bnPrev, &QAction::triggered, this, &TfmPreviewImage::bnPrevClick);
     connect(bnNext, &QAction::triggered, this, &TfmPreviewImage::bnNextClick);

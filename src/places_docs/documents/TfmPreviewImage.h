@@ -102,6 +102,11 @@ protected:
 private:
     void drawMetafile(const TImageData& d);
     void build();
+    // Parts of build, in the order the widgets are made.
+    void buildCommands();
+    void buildToolBar();
+    void buildViews();
+    void connectCommands();
     void loadFront(const TImageData& data);
     // The document's picture decoded to fit `bound` (device pixels), upright;
     // `fullSize` receives the whole picture's size.

@@ -110,6 +110,13 @@ PlaceSearchPanel::PlaceSearchPanel(int typeMaps, bool withMap, const QString& pa
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    buildOptions(outer);
+    buildResultsAndMap(outer, typeMaps, withMap, pageLangCode);
+    connectPanel();
+}
+
+void PlaceSearchPanel::buildOptions(QVBoxLayout* outer)
+{
     auto* options = new QGroupBox(s(LocRes::sSearchOptions), this);
     auto* grid = new QGridLayout(options);
     rbType1 = new QRadioButton(s(LocRes::sByName), options);
@@ -193,7 +200,10 @@ PlaceSearchPanel::PlaceSearchPanel(int typeMaps, bool withMap, const QString& pa
     rbN->setChecked(true);
     rbE->setChecked(true);
     outer->addWidget(options);
+}
 
+void PlaceSearchPanel::buildResultsAndMap(QVBoxLayout* outer, int typeMaps, bool withMap, const QString& pageLangCode)
+{
     auto* split = new QSplitter(Qt::Horizontal, this);
     auto* results = new QGroupBox(s(LocRes::sSearchResults), split);
     auto* rl = new QVBoxLayout(results);
@@ -250,7 +260,10 @@ PlaceSearchPanel::PlaceSearchPanel(int typeMaps, bool withMap, const QString& pa
     split->addWidget(results);
     split->addWidget(mapBox);
     outer->addWidget(split, 1);
+}
 
+void PlaceSearchPanel::connectPanel()
+{
     connect(bnSearch, &QToolButton::clicked, this, [this] { Q_EMIT searchRequested(); });
     connect(grdMesto, &QTableWidget::currentCellChanged, this, [this] {
         if (filling_)

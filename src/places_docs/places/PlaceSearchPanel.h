@@ -13,6 +13,7 @@ class QRadioButton;
 class QSpinBox;
 class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kl {
 
@@ -88,6 +89,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Parts of the constructor, in the order the widgets are made (which is their tab order).
+    void buildOptions(QVBoxLayout* outer);
+    void buildResultsAndMap(QVBoxLayout* outer, int typeMaps, bool withMap, const QString& pageLangCode);
+    void connectPanel();
     void showDetails();
     void marker();
     void runMapScript(const QString& script, const QString& key = QString());

@@ -15,6 +15,41 @@ namespace kl::db {
 
 namespace {
 
+// The result column of that name (any case), or -1.
+int columnIndex(const std::vector<FieldDef>& fields, const QString& name)
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// How many result columns come from each "TABLE.COLUMN" (upper case).
+QHash<QString, int> originCounts(Statement& probe)
+{
+    QHash<QString, int> count;
+    for (int i = 0; i < probe.columnCount(); ++i) {
+        const char* t = sqlite3_column_table_name(probe.handle(), i);
+        const char* o = sqlite3_column_origin_name(probe.handle(), i);
+        if (t && o)
+            ++count[QString::fromUtf8(t).toUpper() + QLatin1Char('.') + QString::fromUtf8(o).toUpper()];
+    }
+    return count;
+}
+
+// The table's key when it is one INTEGER column, else "".
+QString integerKeyOf(Connection& connection, const QString& table)
+{
+    Statement pk(connection, QStringLiteral("SELECT name, type FROM pragma_table_info(?) WHERE pk = 1"));
+    pk.bind(1, table);
+    QString keyName;
+    if (pk.step() && pk.text(1).toUpper() == QStringLiteral("INTEGER"))
+        keyName = pk.text(0);
+    if (pk.step())
+        keyName.clear(); // composite key
+    return keyName;
+}
+
 QString normalizeParam(const QString& name)
 {
     QString n = name;
@@ -316,12 +351,7 @@ std::unique_ptr<Query::OpenPlan> Query::describe(const QString& text)
                 uniqueNames = false;
             names.insert(f.name.toUpper());
         }
-        auto columnOf = [&](const QString& name) {
-            for (int i = 0; i < n; ++i)
-                if (fields[static_cast<size_t>(i)].name.compare(name, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        };
+        const auto columnOf = [&](const QString& name) { return columnIndex(fields, name); };
         for (const auto& d : lazyDecls_) {
             const int c = columnOf(d.column);
             const int k = columnOf(d.keyColumn);
@@ -330,13 +360,7 @@ std::unique_ptr<Query::OpenPlan> Query::describe(const QString& text)
         }
         // Origins of every result column: a table selected under two aliases
         // repeats its column names and cannot be mapped to its key safely.
-        QHash<QString, int> originCount;
-        for (int i = 0; i < n; ++i) {
-            const char* t = sqlite3_column_table_name(probe.handle(), i);
-            const char* o = sqlite3_column_origin_name(probe.handle(), i);
-            if (t && o)
-                ++originCount[QString::fromUtf8(t).toUpper() + QLatin1Char('.') + QString::fromUtf8(o).toUpper()];
-        }
+        const QHash<QString, int> originCount = originCounts(probe);
         for (int i = 0; i < n && uniqueNames; ++i) {
             if (fields[static_cast<size_t>(i)].type != FieldType::Blob)
                 continue;
@@ -350,15 +374,7 @@ std::unique_ptr<Query::OpenPlan> Query::describe(const QString& text)
             if (!table || !origin)
                 continue;
             const QString tableName = QString::fromUtf8(table);
-            QString keyName;
-            {
-                Statement pk(*connection_, QStringLiteral("SELECT name, type FROM pragma_table_info(?) WHERE pk = 1"));
-                pk.bind(1, tableName);
-                if (pk.step() && pk.text(1).toUpper() == QStringLiteral("INTEGER"))
-                    keyName = pk.text(0);
-                if (pk.step())
-                    keyName.clear(); // composite key
-            }
+            const QString keyName = integerKeyOf(*connection_, tableName);
             if (keyName.isEmpty())
                 continue;
             bool aliased = false;

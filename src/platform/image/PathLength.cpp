@@ -1,5 +1,7 @@
 #include "platform/image/PathLength.h"
 
+#include "platform/text/NumberList.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,80 +11,30 @@ namespace kl::image {
 
 namespace {
 
-// Reads path data token by token: separators are blanks and commas; a sign
-// or a second dot starts the next number.
-class PathTokens {
+// Path data: command letters among the numbers, and an arc's one-digit flags.
+class PathTokens : public kl::text::NumberList {
 public:
-    explicit PathTokens(QStringView d)
-        : d_(d)
-    {
-    }
-    bool atEnd()
-    {
-        skip();
-        return i_ >= d_.size();
-    }
+    using NumberList::NumberList;
     // The next command letter, or a null character when a number comes.
     QChar command()
     {
-        skip();
-        if (i_ < d_.size() && d_[i_].isLetter() && d_[i_] != QLatin1Char('e') && d_[i_] != QLatin1Char('E'))
-            return d_[i_++];
+        const QChar c = peek();
+        if (c.isLetter() && c != QLatin1Char('e') && c != QLatin1Char('E')) {
+            advance();
+            return c;
+        }
         return QChar();
-    }
-    bool number(double* out)
-    {
-        skip();
-        const qsizetype start = i_;
-        if (i_ < d_.size() && (d_[i_] == QLatin1Char('+') || d_[i_] == QLatin1Char('-')))
-            ++i_;
-        bool digits = false, dot = false;
-        for (; i_ < d_.size(); ++i_) {
-            const char16_t c = d_[i_].unicode();
-            if (c >= u'0' && c <= u'9')
-                digits = true;
-            else if (c == u'.' && !dot)
-                dot = true;
-            else
-                break;
-        }
-        if (!digits) {
-            i_ = start;
-            return false;
-        }
-        if (i_ < d_.size() && (d_[i_] == QLatin1Char('e') || d_[i_] == QLatin1Char('E'))) {
-            qsizetype j = i_ + 1;
-            if (j < d_.size() && (d_[j] == QLatin1Char('+') || d_[j] == QLatin1Char('-')))
-                ++j;
-            const qsizetype digitsFrom = j;
-            while (j < d_.size() && d_[j].unicode() >= u'0' && d_[j].unicode() <= u'9')
-                ++j;
-            if (j > digitsFrom)
-                i_ = j;
-        }
-        bool ok = false;
-        *out = d_.mid(start, i_ - start).toDouble(&ok);
-        return ok;
     }
     // An arc's flag: one "0" or "1", which needs no separator after it.
     bool flag()
     {
-        skip();
-        if (i_ < d_.size() && (d_[i_] == QLatin1Char('0') || d_[i_] == QLatin1Char('1'))) {
-            ++i_;
+        const QChar c = peek();
+        if (c == QLatin1Char('0') || c == QLatin1Char('1')) {
+            advance();
             return true;
         }
         return false;
     }
-
-private:
-    void skip()
-    {
-        while (i_ < d_.size() && (d_[i_].isSpace() || d_[i_] == QLatin1Char(',')))
-            ++i_;
-    }
-    QStringView d_;
-    qsizetype i_ = 0;
 };
 
 // The numbers each command takes, an arc's flags counted; -1: no command.
@@ -182,7 +134,7 @@ double pathLength(QStringView d)
         double v[7] = {};
         bool whole = true;
         for (int k = 0; k < arity(last) && whole; ++k)
-            whole = last == 'a' && (k == 3 || k == 4) ? in.flag() : in.number(&v[k]);
+            whole = last == 'a' && (k == 3 || k == 4) ? in.flag() : in.read(&v[k]);
         if (!whole)
             break;
         pen.step(last, v, relative ? pen.x : 0, relative ? pen.y : 0);
