@@ -25,6 +25,8 @@
 #include "common/strings/UIStrings.h"
 #include "platform/text/Format.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -455,6 +457,24 @@ TEST_F(ExportDialogTest, SubmitterDialog)
     EXPECT_FALSE(dmMain->ADOConnection.inTransaction());
 }
 
+// The version choice reaches the writer for GEDCOM only.
+TEST_F(ExportDialogTest, GedcomVersionChoice)
+{
+    TfmExport d;
+    d.LocalizeCaptions();
+    EXPECT_EQ(d.cbGedcomVersion->currentIndex(), 0);
+    EXPECT_FALSE(d.collectOptions().gedcom7);
+    EXPECT_FALSE(d.lblGedcomVersion->text().isEmpty());
+    d.cbGedcomVersion->setCurrentIndex(1);
+    EXPECT_TRUE(d.collectOptions().gedcom7);
+    d.rbType2->click();
+    EXPECT_FALSE(d.cbGedcomVersion->isEnabled());
+    EXPECT_FALSE(d.collectOptions().gedcom7);
+    d.rbType1->click();
+    EXPECT_TRUE(d.cbGedcomVersion->isEnabled());
+    EXPECT_TRUE(d.collectOptions().gedcom7);
+}
+
 TEST_F(ExportDialogTest, Screenshots)
 {
     const QString folder = test::binDir() + QStringLiteral("../screenshots");
@@ -464,6 +484,7 @@ TEST_F(ExportDialogTest, Screenshots)
     d.rbSelect->click();
     d.edFileName->setText(QStringLiteral("/home/maria/Documents/Smirnov family.ged"));
     d.edNotes->setPlainText(QStringLiteral("The Smirnov and Ivanov families, 1850-1950"));
+    d.cbGedcomVersion->setCurrentIndex(1);
     d.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/export-dialog.png")));

@@ -116,11 +116,27 @@ TEST_F(Gedcom7Import, TheSevenRulesHoldWhereFiveFiveOneReadsOtherwise)
     ASSERT_GE(baptism, 0) << alex.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(alex.mid(baptism + 1, 3).contains(QStringLiteral("2 DATE 1 MAY 1901"))) << alex.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(exported.filter(QStringLiteral("_BAPT")), QStringList());
-    EXPECT_TRUE(alex.contains(QStringLiteral("1 SEX X"))) << alex.join(QLatin1Char('\n')).toStdString();
+    // One sex line, which a 5.5.1 reader takes as unknown and which comes
+    // back as X.
+    EXPECT_EQ(alex.filter(QRegularExpression(QStringLiteral("^1 SEX "))), QStringList{QStringLiteral("1 SEX X")})
+        << alex.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(alex.contains(QStringLiteral("1 _OWNTAG own text"))) << alex.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(alex.filter(QStringLiteral("12 Market Street")).size(), 1) << alex.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(exported.filter(QStringLiteral("VOID")), QStringList());
     EXPECT_EQ(exported.filter(QStringLiteral("Unknown father")), QStringList());
+
+    // Read again and written again: still the one line.
+    QFile again(exportFile(QStringLiteral("out.ged"), false));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    const gedcom::ImportResult back = import(again.readAll(), nullptr, QStringLiteral("Again"));
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT SEX FROM PERS WHERE GIVN = 'Alex'")), QStringList{QStringLiteral("N")});
+    QFile twice(exportFile(QStringLiteral("twice.ged"), false));
+    ASSERT_TRUE(twice.open(QIODevice::ReadOnly));
+    const QStringList alexAgain = gedcomRecordHolding(QString::fromUtf8(twice.readAll().mid(3)).split(QStringLiteral("\r\n")),
+                                                      QStringLiteral("1 NAME Alex /Morgan/"));
+    EXPECT_EQ(alexAgain.filter(QRegularExpression(QStringLiteral("^1 SEX "))), QStringList{QStringLiteral("1 SEX X")})
+        << alexAgain.join(QLatin1Char('\n')).toStdString();
 }
 
 // A 5.5.1 file is read as before: its "2 VERS" says nothing of 7.0.

@@ -1,6 +1,7 @@
 #include "exchange/export/ExportGedcom.h"
 
 #include "exchange/export/ExportGedzip.h"
+#include "exchange/export/Gedcom7Converter.h"
 #include "exchange/export/GedcomRun.h"
 #include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -444,7 +447,7 @@ bool GedcomRun::run()
         l_->media = std::make_unique<MediaFolder>(folder, QFileInfo(folder).fileName() + QLatin1Char('/'), o_.docFolder,
                                                behindLink);
     }
-    file_ = std::make_unique<QSaveFile>(o_.target);
+    file_ = std::make_unique<QSaveFile>(file7_);
     if (!file_->open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(o_.target, file_->errorString()));
     w_.buffer() = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -488,8 +491,26 @@ bool ExportGedcom(db::Connection& connection, const ExportOptions& options)
         ExportGedzip(connection, options);
         return true;
     }
-    gedcomout::GedcomRun run(connection, options);
-    return run.run();
+    if (!options.gedcom7) {
+        gedcomout::GedcomRun run(connection, options);
+        return run.run();
+    }
+    // 7.0: the 5.5.1 lines in a scratch folder beside the target, then turned.
+    const QFileInfo target(options.target.trimmed());
+    QTemporaryDir work(target.absoluteDir().filePath(QStringLiteral(".ged7-XXXXXX")));
+    if (!work.isValid())
+        throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(options.target, work.errorString()));
+    gedcomout::GedcomRun run(connection, options, work.filePath(QStringLiteral("gedcom.ged")));
+    if (!run.run())
+        return false;
+    QFile in(work.filePath(QStringLiteral("gedcom.ged")));
+    QSaveFile out(options.target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(options.target, out.errorString()));
+    Gedcom7Converter().convert(in, out);
+    if (!out.commit())
+        throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(options.target, out.errorString()));
+    return true;
 }
 
 } // namespace kl::exchange

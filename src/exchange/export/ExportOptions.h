@@ -26,6 +26,8 @@ struct ExportOptions {
     // GEDCOM: an existing "<target>_files" may be emptied (the user said Yes);
     // when false and the folder exists, the writer writes nothing and returns false.
     bool clearMediaFolder = false;
+    // GEDCOM: written as GEDCOM 7.0 rather than 5.5.1.
+    bool gedcom7 = false;
     // GEDCOM: the project's documents folder; document files are copied only
     // from inside it and never through a link ("" checks links only).
     QString docFolder;

@@ -36,6 +36,8 @@ QString GedcomRun::heldPointer(const QString& kind, qint64 id)
         xrefKind = 'R';
     } else if (kind == QLatin1String("OBJE") && o_.includeMedia && l_->docs.contains(id)) {
         return l_->objects.add(id); // media: one thread
+    } else if (kind == QLatin1String("VOID") && o_.gedcom7) {
+        return QStringLiteral("@VOID@"); // 5.5.1 has no pointer to no one; 7.0 writes it with its phrase
     } else {
         return {};
     }

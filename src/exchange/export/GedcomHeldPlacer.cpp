@@ -34,6 +34,21 @@ void GedcomHeldPlacer::nextRecord(const char* kind, qint64 id)
     next_ = it == byRecord_.constEnd() ? nullptr : &*it;
 }
 
+bool GedcomHeldPlacer::recordHolds(QStringView tag, QStringView value) const
+{
+    if (!current_)
+        return false;
+    for (const gedcom::HeldLines& r : *current_) {
+        if (!r.holder.isEmpty())
+            continue;
+        const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
+        for (const gedcom::HeldLine& l : lines)
+            if (l.level == lines.front().level && l.tag == tag && QStringView(l.value).trimmed() == value)
+                return true;
+    }
+    return false;
+}
+
 void GedcomHeldPlacer::track(int level, QByteArrayView tag, GedcomLineWriter& w)
 {
     while (!frames_.empty() && frames_.back().level >= level) {

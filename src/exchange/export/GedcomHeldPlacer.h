@@ -33,6 +33,9 @@ public:
     bool empty() const { return byRecord_.isEmpty() && whole_.empty(); }
     // The record whose level-0 line the writer writes next.
     void nextRecord(const char* kind, qint64 id);
+    // Whether the record being written keeps a line `tag value` right below
+    // its level-0 line (a value the model could not hold, such as "SEX X").
+    bool recordHolds(QStringView tag, QStringView value) const;
     // Called by the writer before each line it writes.
     void before(int level, QByteArrayView tag, GedcomLineWriter& w)
     {

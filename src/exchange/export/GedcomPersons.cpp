@@ -382,7 +382,11 @@ void GedcomRun::personChunk(qint64 first, qint64 last)
                 otherName(n);
         });
         const QString sex = str(pers, 1);
-        w_.line(1, "SEX", sex == QLatin1String("M") || sex == QLatin1String("F") ? sex : QStringLiteral("U"));
+        // A kept "SEX X" is the person's one sex line: 5.5.1 readers take it
+        // as unknown, and it comes back as it was.
+        const bool known = sex == QLatin1String("M") || sex == QLatin1String("F");
+        if (known || hidden || !held_->recordHolds(u"SEX", u"X"))
+            w_.line(1, "SEX", known ? sex : QStringLiteral("U"));
 
         // The facts first, so that an event says what its twin fact says.
         std::vector<Fact> personFacts;

@@ -19,7 +19,12 @@ namespace kl::exchange::gedcomout {
 
 class GedcomRun {
 public:
-    GedcomRun(db::Connection& c, const ExportOptions& o) : c_(c), o_(o), l_(std::make_shared<GedcomShared>()) {}
+    // The lines go to `file` (the target when empty); the target names the
+    // media folder and the header's file.
+    GedcomRun(db::Connection& c, const ExportOptions& o, QString file = {})
+        : c_(c), o_(o), file7_(file.isEmpty() ? o.target : std::move(file)), l_(std::make_shared<GedcomShared>())
+    {
+    }
     bool run();
 
 private:
@@ -109,6 +114,7 @@ private:
 
     db::Connection& c_;
     const ExportOptions& o_;
+    const QString file7_;
     std::shared_ptr<GedcomShared> l_;
     // The threads the records are written with (see runGedcomTasks).
     int threads_ = 1;

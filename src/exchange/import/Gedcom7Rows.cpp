@@ -1,7 +1,11 @@
 #include "exchange/import/Gedcom7Rows.h"
 
 #include "common/strings/UIStrings.h"
+#include "exchange/Gedcom7Dates.h"
+#include "exchange/Gedcom7Terms.h"
 #include "platform/text/Format.h"
+
+#include <QUrl>
 
 #include <algorithm>
 
@@ -79,9 +83,45 @@ Gedcom7Schema readGedcom7Schema(const std::vector<GedcomRow>& header)
     return schema;
 }
 
-void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema)
+namespace {
+
+// The row of the first child of `i` with `tag`, or -1.
+qsizetype childOf(const std::vector<GedcomRow>& rows, size_t i, QLatin1String tag, int* count = nullptr)
+{
+    qsizetype found = -1;
+    int n = 0;
+    for (size_t k = i + 1; k < rows.size() && rows[k].level > rows[i].level; ++k)
+        if (rows[k].level == rows[i].level + 1) {
+            ++n;
+            if (found < 0 && rows[k].tag == tag)
+                found = static_cast<qsizetype>(k);
+        }
+    if (count)
+        *count = n;
+    return found;
+}
+
+// The parent's tag of row `i`.
+QStringView parentTag(const std::vector<GedcomRow>& rows, size_t i)
+{
+    for (size_t k = i; k-- > 0;)
+        if (rows[k].level < rows[i].level)
+            return rows[k].tag;
+    return {};
+}
+
+} // namespace
+
+void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema, std::deque<QString>& texts)
 {
     static const QString note = QStringLiteral("NOTE");
+    static const QString kTags[] = {QStringLiteral("RIN"), QStringLiteral("AFN"), QStringLiteral("RFN"),
+                                    QStringLiteral("ALIA"), QStringLiteral("LANG")};
+    const auto set = [&texts](GedcomRow& r, QString value) {
+        texts.push_back(std::move(value));
+        r.value = texts.back();
+    };
+    std::vector<size_t> gone;
     for (GedcomRow& r : rows) {
         if (r.tag == QLatin1String("SNOTE"))
             r.tag = note;
@@ -92,6 +132,61 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema)
                 r.tag = *it;
         }
     }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        GedcomRow& r = rows[i];
+        const QStringView parent = parentTag(rows, i);
+        if (r.tag == QLatin1String("DATE")) {
+            const qsizetype phrase = childOf(rows, i, QLatin1String("PHRASE"));
+            bool taken = false;
+            const QString value = gedcom7::dateFromGedcom7(r.value, phrase >= 0 ? rows[phrase].value : QStringView(), taken);
+            if (value != r.value)
+                set(r, value);
+            if (taken)
+                gone.push_back(static_cast<size_t>(phrase));
+        } else if (gedcom7::enumerationOf(r.tag, parent) && r.tag != QLatin1String("RESN")) {
+            const qsizetype phrase = childOf(rows, i, QLatin1String("PHRASE"));
+            if (phrase >= 0) {
+                r.value = rows[phrase].value;
+                gone.push_back(static_cast<size_t>(phrase));
+            }
+        } else if (r.tag == QLatin1String("EXID")) {
+            int n = 0;
+            const qsizetype type = childOf(rows, i, QLatin1String("TYPE"), &n);
+            const QString tag = type >= 0 && n == 1 ? gedcom7::tagOfExidType(rows[type].value) : QString();
+            for (const QString& t : kTags)
+                if (t == tag) {
+                    r.tag = t;
+                    gone.push_back(static_cast<size_t>(type));
+                }
+        } else if (r.tag == QLatin1String("NAME") && r.level == 1 && parent == QLatin1String("INDI")) {
+            // A name known by the words alone, as 5.5.1 writes ALIA.
+            int n = 0;
+            const qsizetype type = childOf(rows, i, QLatin1String("TYPE"), &n);
+            if (type >= 0 && n == 1 && rows[type].value == QLatin1String("AKA")
+                && childOf(rows, static_cast<size_t>(type), QLatin1String("PHRASE")) < 0) {
+                r.tag = kTags[3];
+                gone.push_back(static_cast<size_t>(type));
+            }
+        } else if (r.tag == QLatin1String("FILE") && r.value.contains(QLatin1Char('%'))) {
+            set(r, QUrl::fromPercentEncoding(r.value.toUtf8()));
+        } else if (r.tag == QLatin1String("FORM") && parent == QLatin1String("FILE")) {
+            QString form = gedcom7::formOfMediaType(r.value);
+            if (form.isEmpty() && r.value.startsWith(QLatin1String("application/x-")))
+                form = r.value.mid(14).toString();
+            if (!form.isEmpty())
+                set(r, form);
+        } else if ((r.tag == QLatin1String("LANG") && (parent == QLatin1String("SUBM") || parent == QLatin1String("HEAD")))) {
+            const QString name = gedcom7::languageName(r.value);
+            if (!name.isEmpty())
+                set(r, name);
+        } else if (r.tag == QLatin1String("_LANG") && parent == QLatin1String("SUBM")) {
+            r.tag = kTags[4];
+        }
+    }
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(*it));
 }
 
 void adaptGedcom7Defined(QHash<QStringView, QSet<QStringView>>& defined)

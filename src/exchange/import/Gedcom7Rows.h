@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringView>
 
+#include <deque>
 #include <vector>
 
 namespace kl::gedcom {
@@ -34,7 +35,12 @@ QString documentedTagOf(QStringView uri);
 // pointer) is a NOTE record and pointer; an extension tag the schema maps is
 // the tag it stands for. A pointer to "@VOID@" (a person or record the file
 // says is not there) stays: the readers link no one by it.
-void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema = {});
+// The terms 7.0 spells otherwise are read back in the forms of 5.5.1: dates
+// with calendar keywords and phrases, enumerations with the PHRASE that holds
+// the file's word, EXID of a record identifier, a NAME of TYPE AKA alone, a
+// file's URI and media type, language tags. New values are kept in `texts`,
+// which must outlive the rows.
+void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema, std::deque<QString>& texts);
 // "@VOID@", any case.
 bool isVoidPointer(QStringView value);
 // The records a 7.0 file defines as the parser asks for them: its shared

@@ -155,12 +155,13 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
     }
     Parser& p = *made;
     const Gedcom7Schema schema = seven && more ? readGedcom7Schema(record) : Gedcom7Schema();
+    std::deque<QString> texts7; // the values 7.0 gives in other forms, as the rows read them
     int kept = 0; // persons given back and cut down to what families ask
     for (; more; more = reader.next(record)) {
         if (checkCancel)
             checkCancel();
         if (seven)
-            adaptGedcom7Rows(record, schema);
+            adaptGedcom7Rows(record, schema, texts7);
         if (share) {
             bool grew = false;
             {

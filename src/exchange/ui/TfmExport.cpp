@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QThread>
 #include <QUrl>
@@ -145,12 +146,22 @@ TfmExport::TfmExport(QWidget* parent) : QDialog(parent)
     cbIncludePrivate =
         check(gbInnerOptions, "cbIncludePrivate", "Добавить людей и события, которые отмечены как конфиденциальные", true);
     cbIncludeMedia = check(gbInnerOptions, "cbIncludeMedia", "Включить медиа файлы", true);
+    lblGedcomVersion = new QLabel(QStringLiteral("Версия GEDCOM:"), gbInnerOptions);
+    cbGedcomVersion = new QComboBox(gbInnerOptions);
+    cbGedcomVersion->setObjectName(QStringLiteral("cbGedcomVersion"));
+    cbGedcomVersion->addItems({QStringLiteral("GEDCOM 5.5.1"), QStringLiteral("GEDCOM 7.0")});
+    lblGedcomVersion->setBuddy(cbGedcomVersion);
     bnAuthor = new QPushButton(QStringLiteral("Сведения об авторе..."), gbInnerOptions);
     bnAuthor->setObjectName(QStringLiteral("bnAuthor"));
     auto* innerLayout = new QVBoxLayout(gbInnerOptions);
     innerLayout->addWidget(cbHideLiving);
     innerLayout->addWidget(cbIncludePrivate);
     innerLayout->addWidget(cbIncludeMedia);
+    auto* versionRow = new QHBoxLayout;
+    versionRow->addWidget(lblGedcomVersion);
+    versionRow->addWidget(cbGedcomVersion);
+    versionRow->addStretch(1);
+    innerLayout->addLayout(versionRow);
     auto* authorRow = new QHBoxLayout;
     authorRow->addWidget(bnAuthor);
     authorRow->addStretch(1);
@@ -231,6 +242,7 @@ void TfmExport::LocalizeCaptions()
     cbHideLiving->setText(GetUIString(LocRes::sExportText1));
     cbIncludePrivate->setText(GetUIString(LocRes::sExportText2));
     cbIncludeMedia->setText(GetUIString(LocRes::sExportText3));
+    lblGedcomVersion->setText(GetUIString(LocRes::sExportGedcomVersion));
     bnAuthor->setText(GetUIString(LocRes::sAboutAuthor) + QStringLiteral("..."));
     bnClose->setText(GetUIString(LocRes::sClose));
     fileError_->setToolTip(GetUIString(LocRes::sRequestField));
@@ -274,6 +286,8 @@ void TfmExport::rbType1Click(int tag)
     // The XML file mirrors the project: it neither hides living persons nor copies media.
     cbHideLiving->setEnabled(tag == 1);
     cbIncludeMedia->setEnabled(tag == 1);
+    lblGedcomVersion->setEnabled(tag == 1);
+    cbGedcomVersion->setEnabled(tag == 1);
     resize(width() > 0 ? std::max(width(), 525) : 525, full ? 772 : 272);
 }
 
@@ -344,6 +358,7 @@ exchange::ExportOptions TfmExport::collectOptions() const
     o.hideLiving = gedcom && cbHideLiving->isChecked();
     o.includePrivate = cbIncludePrivate->isChecked();
     o.includeMedia = gedcom && cbIncludeMedia->isChecked();
+    o.gedcom7 = gedcom && cbGedcomVersion->currentIndex() == 1;
     o.docFolder = mainState().fProjectDocPath;
     o.version = GetVersionInfoValue(QStringLiteral("ProductVersion"));
     o.now = dateClockNow();

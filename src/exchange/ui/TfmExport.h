@@ -10,6 +10,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -69,6 +70,9 @@ public:
     QPlainTextEdit* edNotes;
     QPushButton *bnSelect, *bnAuthor, *bnExport, *bnClose;
     QCheckBox *cbHideLiving, *cbIncludePrivate, *cbIncludeMedia;
+    // The GEDCOM version written: 5.5.1 (first) or 7.0.
+    QComboBox* cbGedcomVersion;
+    QLabel* lblGedcomVersion;
     QProgressBar* pbExportProgress;
     QGroupBox *gbType, *gbOptions, *gbPersons, *gbInnerOptions;
     QLabel *lblType1, *lblType2, *lblType3, *lblFileName, *lblDescription;

@@ -1,0 +1,136 @@
+#include "exchange/Gedcom7Terms.h"
+
+#include <QLatin1String>
+
+#include <iterator>
+
+namespace kl::gedcom7 {
+
+namespace {
+
+struct Pair {
+    const char* a;
+    const char* b;
+};
+
+constexpr Pair kCalendars[] = {
+    {"@#DGREGORIAN@", "GREGORIAN"}, {"@#DJULIAN@", "JULIAN"}, {"@#DHEBREW@", "HEBREW"}, {"@#DFRENCH R@", "FRENCH_R"}};
+
+constexpr const char* kPedigree[] = {"ADOPTED", "BIRTH", "FOSTER", "SEALING", "OTHER", nullptr};
+constexpr const char* kNameType[] = {"AKA", "BIRTH", "IMMIGRANT", "MAIDEN", "MARRIED", "PROFESSIONAL", "OTHER", nullptr};
+constexpr const char* kMedium[] = {"AUDIO", "BOOK",      "CARD",      "ELECTRONIC", "FICHE", "FILM",  "MAGAZINE", "MANUSCRIPT",
+                                   "MAP",   "NEWSPAPER", "PHOTO",     "TOMBSTONE",  "VIDEO", "OTHER", nullptr};
+constexpr const char* kRestriction[] = {"CONFIDENTIAL", "LOCKED", "PRIVACY", nullptr};
+constexpr const char* kRole[] = {"CHIL",   "CLERGY",     "FATH",   "FRIEND", "GODP", "HUSB", "MOTH", "MULTIPLE",
+                                 "NGHBR",  "OFFICIATOR", "PARENT", "SPOU",   "WIFE", "WITN", "OTHER", nullptr};
+constexpr const char* kAdoptedBy[] = {"HUSB", "WIFE", "BOTH", nullptr};
+
+constexpr Enumeration kEnumerations[] = {
+    {"PEDI", "FAMC", kPedigree}, {"TYPE", "NAME", kNameType}, {"MEDI", nullptr, kMedium}, {"RESN", nullptr, kRestriction},
+    {"ROLE", nullptr, kRole},    {"ADOP", "FAMC", kAdoptedBy}};
+
+// Format words of 5.5.1 files and the media types 7.0 names them by; the
+// first word of a type is the one it reads back as.
+constexpr Pair kMediaTypes[] = {
+    {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"png", "image/png"},        {"gif", "image/gif"},
+    {"bmp", "image/bmp"},   {"tif", "image/tiff"},  {"tiff", "image/tiff"},      {"webp", "image/webp"},
+    {"svg", "image/svg+xml"}, {"pdf", "application/pdf"}, {"txt", "text/plain"}, {"htm", "text/html"},
+    {"html", "text/html"},  {"rtf", "application/rtf"}, {"doc", "application/msword"},
+    {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    {"xls", "application/vnd.ms-excel"}, {"odt", "application/vnd.oasis.opendocument.text"},
+    {"wav", "audio/wav"},   {"mp3", "audio/mpeg"},  {"ogg", "audio/ogg"},        {"avi", "video/x-msvideo"},
+    {"mp4", "video/mp4"},   {"mpg", "video/mpeg"},  {"mov", "video/quicktime"},  {"zip", "application/zip"},
+    {"emf", "image/emf"},   {"wmf", "image/wmf"},   {"ole", "application/octet-stream"}};
+
+constexpr Pair kLanguages[] = {
+    {"English", "en"},   {"Russian", "ru"},   {"Русский", "ru"},  {"Ukrainian", "uk"}, {"Українська", "uk"},
+    {"German", "de"},    {"French", "fr"},    {"Spanish", "es"},  {"Italian", "it"},   {"Polish", "pl"},
+    {"Belorusian", "be"}, {"Belarusian", "be"}, {"Czech", "cs"},  {"Dutch", "nl"},     {"Swedish", "sv"},
+    {"Norwegian", "no"}, {"Danish", "da"},    {"Finnish", "fi"},  {"Hungarian", "hu"}, {"Portuguese", "pt"},
+    {"Lithuanian", "lt"}, {"Latvian", "lv"},  {"Estonian", "et"}, {"Yiddish", "yi"},   {"Hebrew", "he"},
+    {"Greek", "el"},     {"Latin", "la"},     {"Romanian", "ro"}, {"Serbian", "sr"},   {"Croatian", "hr"},
+    {"Slovak", "sk"},    {"Slovene", "sl"},   {"Bulgarian", "bg"}, {"Turkish", "tr"},  {"Japanese", "ja"},
+    {"Chinese", "zh"},   {"Korean", "ko"}};
+
+constexpr Pair kExidTypes[] = {{"RIN", "https://gedcom.io/terms/v7/RIN"},
+                               {"AFN", "https://gedcom.io/terms/v7/AFN"},
+                               {"RFN", "https://gedcom.io/terms/v7/RFN"}};
+
+bool same(const char* a, QStringView b, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    return b.compare(QString::fromUtf8(a), cs) == 0;
+}
+
+template <size_t N>
+QString look(const Pair (&table)[N], QStringView key, bool forward, Qt::CaseSensitivity cs)
+{
+    for (const Pair& p : table)
+        if (same(forward ? p.a : p.b, key, cs))
+            return QString::fromUtf8(forward ? p.b : p.a);
+    return {};
+}
+
+} // namespace
+
+QString calendarKeyword(QStringView escape)
+{
+    return look(kCalendars, escape.trimmed(), true, Qt::CaseInsensitive);
+}
+
+QString calendarEscape(QStringView keyword)
+{
+    return look(kCalendars, keyword, false, Qt::CaseSensitive);
+}
+
+const Enumeration* enumerationOf(QStringView tag, QStringView parent)
+{
+    for (const Enumeration& e : kEnumerations)
+        if (same(e.tag, tag) && (!e.parent || same(e.parent, parent)))
+            return &e;
+    return nullptr;
+}
+
+bool isEnumerationValue(const Enumeration& e, QStringView value)
+{
+    for (const char* const* v = e.values; *v; ++v)
+        if (same(*v, value))
+            return true;
+    return false;
+}
+
+QString mediaTypeOfForm(QStringView form)
+{
+    return look(kMediaTypes, form.trimmed(), true, Qt::CaseInsensitive);
+}
+
+QString formOfMediaType(QStringView mediaType)
+{
+    return look(kMediaTypes, mediaType.trimmed(), false, Qt::CaseInsensitive);
+}
+
+QString languageTag(QStringView name)
+{
+    return look(kLanguages, name.trimmed(), true, Qt::CaseInsensitive);
+}
+
+QString languageName(QStringView tag)
+{
+    return look(kLanguages, tag.trimmed(), false, Qt::CaseInsensitive);
+}
+
+QString exidTypeOf(QStringView tag)
+{
+    return look(kExidTypes, tag, true, Qt::CaseSensitive);
+}
+
+QString tagOfExidType(QStringView type)
+{
+    return look(kExidTypes, type.trimmed(), false, Qt::CaseSensitive);
+}
+
+QString extensionUri(QStringView tag)
+{
+    return QStringLiteral("https://kinloom.example/gedcom/") + tag.toString();
+}
+
+} // namespace kl::gedcom7

@@ -1,0 +1,49 @@
+#pragma once
+
+// The terms that differ between GEDCOM 5.5.1 and 7.0, as tables: calendar
+// escapes and keywords, the enumerations 7.0 spells in capitals, file formats
+// as media types, language names as language tags, the record identifiers
+// 7.0 writes as external identifiers, and the URIs of the extension tags the
+// export writes. The 7.0 writer reads them one way, the 7.0 reader the other.
+
+#include <QString>
+#include <QStringView>
+
+namespace kl::gedcom7 {
+
+// "@#DJULIAN@" -> "JULIAN", "@#DFRENCH R@" -> "FRENCH_R" ...; empty for an
+// escape 7.0 has no keyword for ("@#DROMAN@", "@#DUNKNOWN@").
+QString calendarKeyword(QStringView escape);
+// The reverse: "JULIAN" -> "@#DJULIAN@"; empty for any other word.
+QString calendarEscape(QStringView keyword);
+
+// The enumeration a tag's payload is in 7.0 below a parent tag ("PEDI"
+// below "FAMC", "TYPE" below "NAME", "MEDI", "RESN", "ROLE"), or null.
+struct Enumeration {
+    const char* tag;
+    const char* parent; // null: below any structure
+    const char* const* values;
+};
+const Enumeration* enumerationOf(QStringView tag, QStringView parent);
+bool isEnumerationValue(const Enumeration& e, QStringView value);
+
+// The media type of a file format word of 5.5.1 ("jpg" -> "image/jpeg"),
+// empty when unknown; and the format word of a media type ("image/jpeg" ->
+// "jpg"), empty when unknown.
+QString mediaTypeOfForm(QStringView form);
+QString formOfMediaType(QStringView mediaType);
+
+// The language tag of a 5.5.1 language name ("Russian", "Русский" -> "ru"),
+// empty when unknown; and the English name of a tag ("ru" -> "Russian").
+QString languageTag(QStringView name);
+QString languageName(QStringView tag);
+
+// The EXID TYPE that stands for a 5.5.1 identifier line ("RIN", "AFN",
+// "RFN"), empty for another tag; and the reverse.
+QString exidTypeOf(QStringView tag);
+QString tagOfExidType(QStringView type);
+
+// The URI a 7.0 header's SCHMA gives an extension tag ("_UID" ...).
+QString extensionUri(QStringView tag);
+
+} // namespace kl::gedcom7

@@ -1,0 +1,350 @@
+#include "exchange/export/Gedcom7Converter.h"
+
+#include "exchange/Gedcom7Dates.h"
+#include "exchange/Gedcom7Terms.h"
+#include "platform/core/Error.h"
+
+#include <QIODevice>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace kl::exchange {
+
+namespace {
+
+using Line = Gedcom7Converter::Line;
+using Record = Gedcom7Converter::Record;
+
+bool isPointer(const QString& v)
+{
+    return v.size() >= 3 && v.front() == QLatin1Char('@') && v.back() == QLatin1Char('@') && v.at(1) != QLatin1Char('#')
+           && v.indexOf(QLatin1Char('@'), 1) == v.size() - 1;
+}
+
+// The end of the structure that starts at `i`: the first line after it.
+size_t structureEnd(const Record& r, size_t i)
+{
+    size_t end = i + 1;
+    while (end < r.size() && r[end].level > r[i].level)
+        ++end;
+    return end;
+}
+
+void removeStructure(Record& r, size_t i)
+{
+    r.erase(r.begin() + static_cast<std::ptrdiff_t>(i), r.begin() + static_cast<std::ptrdiff_t>(structureEnd(r, i)));
+}
+
+bool hasChild(const Record& r, size_t i, const char* tag)
+{
+    for (size_t k = i + 1; k < structureEnd(r, i); ++k)
+        if (r[k].level == r[i].level + 1 && r[k].tag == QLatin1String(tag))
+            return true;
+    return false;
+}
+
+void addChild(Record& r, size_t i, const char* tag, const QString& value)
+{
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(i) + 1, Line{r[i].level + 1, {}, QString::fromLatin1(tag), value});
+}
+
+// A payload in 7.0: "@" doubled only where it opens the payload.
+QString payload7(const QString& value551)
+{
+    QString v = value551;
+    v.replace(QLatin1String("@@"), QLatin1String("@"));
+    if (v.startsWith(QLatin1Char('@')))
+        v.prepend(QLatin1Char('@'));
+    return v;
+}
+
+// 5.5.1 continues a payload on CONC lines: 7.0 has one payload.
+void joinConcatenations(Record& r)
+{
+    Record out;
+    out.reserve(r.size());
+    for (Line& l : r) {
+        if (l.tag == QLatin1String("CONC") && !out.empty()) {
+            for (auto it = out.rbegin(); it != out.rend(); ++it) {
+                if (it->level == l.level - 1 || (it->level == l.level && it->tag == QLatin1String("CONT"))) {
+                    it->value += l.value;
+                    break;
+                }
+                if (it->level < l.level - 1)
+                    break;
+            }
+            continue;
+        }
+        out.push_back(std::move(l));
+    }
+    r = std::move(out);
+}
+
+} // namespace
+
+bool Gedcom7Converter::readRecord(QIODevice& in, Record& r)
+{
+    r.clear();
+    for (;;) {
+        QString text;
+        if (hasPending_) {
+            text = pending_;
+            hasPending_ = false;
+        } else {
+            if (in.atEnd())
+                return !r.empty();
+            QByteArray bytes = in.readLine();
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+                bytes.chop(1);
+            if (bytes.isEmpty())
+                continue;
+            text = QString::fromUtf8(bytes);
+        }
+        Line l;
+        qsizetype at = text.indexOf(QLatin1Char(' '));
+        l.level = text.left(at).toInt();
+        QStringView rest = QStringView(text).mid(at + 1);
+        if (rest.startsWith(QLatin1Char('@'))) {
+            const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+            l.xref = rest.left(blank).toString();
+            rest = blank < 0 ? QStringView() : rest.mid(blank + 1);
+        }
+        const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+        l.tag = (blank < 0 ? rest : rest.left(blank)).toString();
+        if (blank >= 0)
+            l.value = rest.mid(blank + 1).toString();
+        if (l.level == 0 && !r.empty()) {
+            pending_ = text;
+            hasPending_ = true;
+            return true;
+        }
+        r.push_back(std::move(l));
+    }
+}
+
+void Gedcom7Converter::convertRecord(Record& r) const
+{
+    joinConcatenations(r);
+    for (Line& l : r)
+        if (!isPointer(l.value) && l.tag != QLatin1String("DATE"))
+            l.value = payload7(l.value);
+        else if (l.tag == QLatin1String("DATE"))
+            l.value.replace(QLatin1String("@@"), QLatin1String("@"));
+    QStringList parents; // the tags of the structures above the line
+    for (size_t i = 0; i < r.size();) {
+        while (parents.size() > r[i].level)
+            parents.removeLast();
+        if (!convertLine(r, i, parents))
+            continue; // the structure is gone: `i` is the next one
+        parents.append(r[i].tag);
+        ++i;
+    }
+}
+
+bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& parents) const
+{
+    Line& l = r[i];
+    const QString parent = parents.isEmpty() ? QString() : parents.back();
+    const QString record = parents.isEmpty() ? l.tag : parents.front();
+    if (l.level == 0) {
+        if (l.tag == QLatin1String("NOTE") && !l.xref.isEmpty())
+            l.tag = QStringLiteral("SNOTE");
+        return true;
+    }
+    if (record == QLatin1String("HEAD") && l.level == 1
+        && (l.tag == QLatin1String("FILE") || l.tag == QLatin1String("CHAR") || l.tag == QLatin1String("SUBN"))) {
+        removeStructure(r, i);
+        return false;
+    }
+    if (parent == QLatin1String("GEDC")) {
+        if (l.tag == QLatin1String("FORM")) {
+            removeStructure(r, i);
+            return false;
+        }
+        if (l.tag == QLatin1String("VERS"))
+            l.value = QStringLiteral("7.0");
+        return true;
+    }
+    if (l.tag == QLatin1String("LANG") && (parent == QLatin1String("HEAD") || parent == QLatin1String("SUBM"))) {
+        const QString tag = gedcom7::languageTag(l.value);
+        if (!tag.isEmpty())
+            l.value = tag;
+        else if (parent == QLatin1String("HEAD")) {
+            removeStructure(r, i);
+            return false;
+        } else
+            l.tag = QStringLiteral("_LANG");
+        return true;
+    }
+    if (l.tag == QLatin1String("NOTE") && isPointer(l.value)) {
+        l.tag = QStringLiteral("SNOTE");
+        return true;
+    }
+    const QString exid = gedcom7::exidTypeOf(l.tag);
+    if (!exid.isEmpty()) {
+        l.tag = QStringLiteral("EXID");
+        addChild(r, i, "TYPE", exid);
+        return true;
+    }
+    if (l.tag == QLatin1String("ALIA") && !isPointer(l.value) && record == QLatin1String("INDI")) {
+        l.tag = QStringLiteral("NAME");
+        addChild(r, i, "TYPE", QStringLiteral("AKA"));
+        return true;
+    }
+    if (l.tag == QLatin1String("DATE")) {
+        const gedcom7::Date7 d = gedcom7::dateToGedcom7(l.value);
+        l.value = d.value;
+        if (!d.phrase.isEmpty() && !hasChild(r, i, "PHRASE"))
+            addChild(r, i, "PHRASE", d.phrase);
+        return true;
+    }
+    if (l.tag == QLatin1String("FILE") && record == QLatin1String("OBJE") && l.level == 1) {
+        l.value = QString::fromUtf8(QUrl::toPercentEncoding(l.value, "/!$&'()*+,;=:@~-._"));
+        return true;
+    }
+    if (l.tag == QLatin1String("FORM") && parent == QLatin1String("FILE")) {
+        QString type = gedcom7::mediaTypeOfForm(l.value);
+        if (type.isEmpty())
+            type = QStringLiteral("application/x-") + l.value.toLower().remove(QLatin1Char(' '));
+        l.value = type;
+        return true;
+    }
+    if (const gedcom7::Enumeration* e = gedcom7::enumerationOf(l.tag, parent)) {
+        const QString word = l.value.trimmed();
+        if (word.isEmpty())
+            return true;
+        if (l.tag == QLatin1String("RESN")) {
+            l.value = word.toUpper().remove(QLatin1Char(' '));
+            return true;
+        }
+        const QString upper = word.toUpper();
+        l.value = gedcom7::isEnumerationValue(*e, upper) ? upper : QStringLiteral("OTHER");
+        if (l.value != word && !hasChild(r, i, "PHRASE"))
+            addChild(r, i, "PHRASE", word);
+    }
+    return true;
+}
+
+std::vector<std::pair<size_t, QString>> Gedcom7Converter::notesOf(const Record& r) const
+{
+    std::vector<std::pair<size_t, QString>> out;
+    for (size_t i = 1; i < r.size(); ++i) {
+        if (r[i].tag != QLatin1String("NOTE") || r[i].value.isEmpty())
+            continue;
+        QString text = r[i].value;
+        const size_t end = structureEnd(r, i);
+        bool plain = true;
+        for (size_t k = i + 1; k < end && plain; ++k) {
+            plain = r[k].tag == QLatin1String("CONT") && r[k].level == r[i].level + 1;
+            text += QLatin1Char('\n') + r[k].value;
+        }
+        if (plain)
+            out.emplace_back(i, text);
+    }
+    return out;
+}
+
+void Gedcom7Converter::shareNotes(Record& r)
+{
+    const auto notes = notesOf(r);
+    for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
+        if (noteHolders_.value(it->second) < 2)
+            continue;
+        QString& xref = shared_[it->second];
+        if (xref.isEmpty()) {
+            int n = static_cast<int>(sharedOrder_.size()) + 1;
+            while (xrefs_.contains(QStringLiteral("@N%1@").arg(n)))
+                ++n;
+            xref = QStringLiteral("@N%1@").arg(n);
+            xrefs_.insert(xref);
+            sharedOrder_.push_back(it->second);
+        }
+        const size_t at = it->first;
+        const int level = r[at].level;
+        removeStructure(r, at);
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), Line{level, {}, QStringLiteral("SNOTE"), xref});
+    }
+}
+
+void Gedcom7Converter::write(QIODevice& out, const Record& r)
+{
+    for (const Line& l : r) {
+        buffer_ += QByteArray::number(l.level);
+        buffer_ += ' ';
+        if (!l.xref.isEmpty()) {
+            buffer_ += l.xref.toUtf8();
+            buffer_ += ' ';
+        }
+        buffer_ += l.tag.toUtf8();
+        if (!l.value.isEmpty()) {
+            buffer_ += ' ';
+            buffer_ += l.value.toUtf8();
+        }
+        buffer_ += "\r\n";
+    }
+    if (buffer_.size() > (1 << 20) || r.empty()) {
+        if (out.write(buffer_) != buffer_.size())
+            throw Error(QStringLiteral("The file cannot be written: %1").arg(out.errorString()));
+        buffer_.clear();
+    }
+}
+
+void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
+{
+    // First the notes several records hold, the cross-references taken and
+    // the extension tags, which the header names before any record.
+    Record r;
+    QSet<QString> tags;
+    while (readRecord(in, r)) {
+        convertRecord(r);
+        if (!r.front().xref.isEmpty())
+            xrefs_.insert(r.front().xref);
+        QSet<QString> seen;
+        for (const auto& [at, text] : notesOf(r))
+            if (!seen.contains(text)) {
+                seen.insert(text);
+                ++noteHolders_[text];
+            }
+        for (const Line& l : r)
+            if (l.tag.startsWith(QLatin1Char('_')))
+                tags.insert(l.tag);
+    }
+    extensionTags_ = QStringList(tags.begin(), tags.end());
+    extensionTags_.sort();
+
+    in.seek(0);
+    hasPending_ = false;
+    buffer_ = QByteArrayLiteral("\xEF\xBB\xBF");
+    while (readRecord(in, r)) {
+        if (r.front().tag == QLatin1String("SUBN"))
+            continue; // 7.0 has no submission record
+        convertRecord(r);
+        shareNotes(r);
+        if (r.front().tag == QLatin1String("HEAD") && !extensionTags_.isEmpty()) {
+            size_t at = 1;
+            while (at < r.size() && r[at].tag != QLatin1String("GEDC"))
+                ++at;
+            at = at < r.size() ? structureEnd(r, at) : r.size();
+            Record schema{{1, {}, QStringLiteral("SCHMA"), {}}};
+            for (const QString& tag : extensionTags_)
+                schema.push_back({2, {}, QStringLiteral("TAG"), tag + QLatin1Char(' ') + gedcom7::extensionUri(tag)});
+            r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), schema.begin(), schema.end());
+        }
+        if (r.front().tag == QLatin1String("TRLR")) {
+            for (const QString& text : sharedOrder_) {
+                const QStringList lines = text.split(QLatin1Char('\n'));
+                Record note{{0, shared_.value(text), QStringLiteral("SNOTE"), lines.front()}};
+                for (qsizetype k = 1; k < lines.size(); ++k)
+                    note.push_back({1, {}, QStringLiteral("CONT"), lines.at(k)});
+                write(out, note);
+            }
+        }
+        write(out, r);
+    }
+    write(out, {});
+}
+
+} // namespace kl::exchange

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QIODevice;
+
+namespace kl::exchange {
+
+// Turns a GEDCOM 5.5.1 file as the export writes it into a GEDCOM 7.0 file:
+// "2 VERS 7.0", no CHAR, FILE or SUBN; CONC joined (CONT only); "@" doubled
+// only at the start of a payload; a note that several records hold as one
+// SNOTE record they point at; DATE values in 7.0 form (their PHRASE for what
+// 7.0 cannot say); enumerations in capitals (with the file's word as the
+// PHRASE where it differs); FILE as a URI with its media type; RIN, AFN and
+// RFN as EXID; a text ALIA as a NAME of TYPE AKA; and a SCHMA entry for every
+// extension tag written. What the 5.5.1 file kept of 7.0 (SEX X, NO, PHRASE,
+// EXID, TRAN, SDATE, "@VOID@") passes as it stands.
+class Gedcom7Converter {
+public:
+    // Reads `in` twice (it must be seekable). Throws kl::Error when `out`
+    // cannot be written.
+    void convert(QIODevice& in, QIODevice& out);
+
+    struct Line {
+        int level = 0;
+        QString xref;
+        QString tag;
+        QString value;
+    };
+    using Record = std::vector<Line>;
+
+private:
+    bool readRecord(QIODevice& in, Record& r);
+    // The record in 7.0 forms, its notes not yet shared.
+    void convertRecord(Record& r) const;
+    // False when the line's structure was left out.
+    bool convertLine(Record& r, size_t i, const QStringList& parents) const;
+    // The shared notes: pointers in place of the notes several records hold.
+    void shareNotes(Record& r);
+    // The notes of the record that could be shared: their text by position.
+    std::vector<std::pair<size_t, QString>> notesOf(const Record& r) const;
+    void write(QIODevice& out, const Record& r);
+
+    QString pending_; // the line read ahead
+    bool hasPending_ = false;
+    QHash<QString, int> noteHolders_;   // note text -> records holding it
+    QHash<QString, QString> shared_;    // note text -> the SNOTE's xref
+    std::vector<QString> sharedOrder_;
+    QSet<QString> xrefs_;
+    QStringList extensionTags_;
+    QByteArray buffer_;
+};
+
+} // namespace kl::exchange
