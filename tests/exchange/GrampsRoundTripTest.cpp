@@ -137,9 +137,6 @@ const Counts kScholarDifferences = {
     {"attribute Cause", -2},
     {"note", 2},
     {"event", -1},
-    // The main name's alias leaves as the person's alias ("_RNAME"), which
-    // gramps makes no name of.
-    {"name", -1},
     // The alias's citation, which gramps does not read below the alias,
     // leaves below the main name the alias is of.
     {"citation", 1},
