@@ -64,22 +64,16 @@ class Gedcom7Export : public ImportFixture {
 public:
     QString export7(const QString& name, bool includeMedia = false)
     {
-        exchange::ExportOptions o;
-        o.target = dir->file(name);
-        o.version = QStringLiteral("1.16.0.0");
-        o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
-        o.includeMedia = includeMedia;
-        o.gedcom7 = true;
-        EXPECT_TRUE(exchange::ExportGedcom(target, o));
-        EXPECT_EQ(gedcom7Check(readAll(o.target)), QStringList()) << readAll(o.target).toStdString();
+        const QString file = exportFile(name, includeMedia, true);
+        EXPECT_EQ(gedcom7Check(readAll(file)), QStringList()) << readAll(file).toStdString();
         // For reading by hand or with other tools: KL_DUMP_GEDCOM=<folder>.
         if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
             const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM") + QLatin1Char('/') + QFileInfo(target.path()).baseName()
                                 + QLatin1Char('-') + name;
             QFile::remove(out);
-            QFile::copy(o.target, out);
+            QFile::copy(file, out);
         }
-        return o.target;
+        return file;
     }
 };
 

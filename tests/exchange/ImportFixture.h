@@ -106,15 +106,16 @@ public:
     }
     int projCount() { return master.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ")).toInt(); }
 
-    // The target written as GEDCOM into `name`, with a fixed program version
-    // and time; the file's path.
-    QString exportFile(const QString& name, bool includeMedia = true)
+    // The target written as GEDCOM (5.5.1, or 7.0) into `name`, with a fixed
+    // program version and time; the file's path.
+    QString exportFile(const QString& name, bool includeMedia = true, bool gedcom7 = false)
     {
         exchange::ExportOptions o;
         o.target = dir->file(name);
         o.version = QStringLiteral("1.16.0.0");
         o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
         o.includeMedia = includeMedia;
+        o.gedcom7 = gedcom7;
         EXPECT_TRUE(exchange::ExportGedcom(target, o));
         return o.target;
     }
