@@ -144,6 +144,13 @@ const TagCase kCases[] = {
     // A media record's lines.
     {"_TEXT", In::Media, "1 _TEXT What the page says\n"},
     {"_PRIM", In::Media, "1 _PRIM Y\n"},
+    // An event's own words: a value beside a note, a typeless event's note,
+    // a cause of an event of its own kind, an EVEN of a kind the export
+    // has a tag for.
+    {"EVEN", In::Person, "1 EVEN Inquest held\n2 TYPE Inquest\n2 NOTE Verdict: natural causes\n"},
+    {"NOTE", In::Person, "1 EVEN\n2 TYPE -\n2 NOTE Moved to the farm\n"},
+    {"CAUS", In::Person, "1 EVEN Duel\n2 TYPE Duel\n2 CAUS Sword\n"},
+    {"EVEN", In::Family, "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"},
 };
 
 } // namespace

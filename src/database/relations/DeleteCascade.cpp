@@ -5,6 +5,7 @@
 #include "database/persons/PersonNameIndex.h"
 #include "database/relations/RelationSql.h"
 #include "database/schema/GedcomLines.h"
+#include "database/schema/GedcomEvents.h"
 #include "database/schema/GedcomNames.h"
 #include "platform/db/Connection.h"
 
@@ -48,6 +49,7 @@ void deleteEventCascade(db::Connection& c, int persEvenId)
         c.exec(QStringLiteral("DELETE FROM %1 WHERE PERS_EVEN_ID = ?").arg(QString::fromLatin1(table)), id);
     // The manual order loses the event wherever it stands, also as the one before another.
     c.exec(QStringLiteral("DELETE FROM EVEN_SORT WHERE EVEN_ID = ?1 OR PREV_EVEN_ID = ?1"), id);
+    deleteGedcomEvent(c, persEvenId);
     c.exec(QStringLiteral("DELETE FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"), id);
     if (mainDeath)
         followMainDeath(c, ev[1].toLongLong());

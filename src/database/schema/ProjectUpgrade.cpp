@@ -480,6 +480,14 @@ void addLaterColumns(Connection& db)
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_NAMES_PERS_NAME_ID ON GEDCOM_NAMES (PERS_NAME_ID)"));
         tr.commit();
     }
+    // The events' own words as the file wrote them: the same.
+    if (!db.tableExists(QStringLiteral("GEDCOM_EVENTS"))) {
+        db::Transaction tr(db);
+        db.exec(QStringLiteral("CREATE TABLE GEDCOM_EVENTS (GEDCOM_EVENTS_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "PERS_EVEN_ID INTEGER NOT NULL, FIELDS TEXT NOT NULL, LINES TEXT NOT NULL)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_EVENTS_PERS_EVEN_ID ON GEDCOM_EVENTS (PERS_EVEN_ID)"));
+        tr.commit();
+    }
     // Which citations of a person are of its main name: projects of the
     // current version made before this column was added lack it.
     if (!db.tableExists(QStringLiteral("PERS_SOUR")) || db.columnExists(QStringLiteral("PERS_SOUR"), QStringLiteral("NAME_CITED")))

@@ -2,6 +2,8 @@
 
 #include "common/strings/UIStrings.h"
 #include "database/schema/GedcomLines.h"
+#include "database/schema/GedcomEvents.h"
+#include "database/schema/GedcomNames.h"
 #include "exchange/GedcomHeld.h"
 
 namespace kl::copy {
@@ -14,6 +16,8 @@ void PeopleCopy::run()
     events();
     tasks();
     gedcomLines();
+    gedcomNames();
+    gedcomEvents();
 }
 
 void PeopleCopy::persons()
@@ -195,6 +199,78 @@ void PeopleCopy::gedcomLines()
             rows.push_back(std::move(r));
     }
     gedcom::insertHeldLines(r_.tgt_, rows);
+}
+
+// The names as an imported file wrote them go with their persons and name
+// rows. The digest of the fields is taken over as it stands: the copy's
+// name fields are the source's, so a name no one changed still leaves as it
+// came, and one changed before the copy is still composed. A row whose name
+// row was not copied goes: with a null name row it would stand for the
+// person's main name.
+void PeopleCopy::gedcomNames()
+{
+    if (!r_.hasTable(QString::fromLatin1(kGedcomNamesTable)))
+        return;
+    auto probe = r_.prepare(QString::fromLatin1(kGedcomNamesTable), QStringLiteral("GEDCOM_NAMES_ID"), {});
+    const int nameCol = probe ? probe->index("PERS_NAME_ID") : -1;
+    probe.reset();
+    if (nameCol < 0)
+        return;
+    r_.children(QString::fromLatin1(kGedcomNamesTable), QStringLiteral("GEDCOM_NAMES_ID"),
+                {{"PERS_ID", Ref, PersMap}, {"PERS_NAME_ID", Ref, NameMap}}, "PERS_ID", -1,
+                [&](std::vector<QVariant>& row, qint64) {
+                    bool wrong = false;
+                    const std::optional<qint64> name = asKey(row[nameCol], &wrong);
+                    if (wrong)
+                        return false;
+                    return !name || r_.maps_[NameMap].keys.contains(*name);
+                });
+}
+
+// The events' own words as an imported file wrote them go with their events.
+// Their digest names the event's type by its key, which the copy may change:
+// a row still true of its source event gets the digest of the copy's
+// event; one of an event changed since the import goes, the export composes
+// that event from its fields as before.
+void PeopleCopy::gedcomEvents()
+{
+    if (!r_.hasTable(QString::fromLatin1(kGedcomEventsTable)))
+        return;
+    QHash<qint64, std::pair<qint64, QString>> source; // PERS_EVEN_ID -> type, notes
+    {
+        db::Statement st(r_.src_, QStringLiteral("SELECT E.PERS_EVEN_ID, E.EVEN_TYPE_ID, E.NOTES FROM PERS_EVEN E WHERE "
+                                                 "E.PERS_EVEN_ID IN (SELECT PERS_EVEN_ID FROM GEDCOM_EVENTS)"));
+        while (st.step()) {
+            r_.checkCancel();
+            bool wrong = false;
+            const std::optional<qint64> id = asKey(st.value(0), &wrong);
+            const std::optional<qint64> type = asKey(st.value(1), &wrong);
+            if (id && type)
+                source.insert(*id, {*type, st.isNull(2) ? QString() : st.text(2)});
+        }
+    }
+    auto probe = r_.prepare(QString::fromLatin1(kGedcomEventsTable), QStringLiteral("GEDCOM_EVENTS_ID"), {});
+    const int eventCol = probe ? probe->index("PERS_EVEN_ID") : -1;
+    const int fieldsCol = probe ? probe->index("FIELDS") : -1;
+    probe.reset();
+    if (eventCol < 0 || fieldsCol < 0)
+        return;
+    r_.children(QString::fromLatin1(kGedcomEventsTable), QStringLiteral("GEDCOM_EVENTS_ID"), {{"PERS_EVEN_ID", Ref, PersEvenMap}},
+                "PERS_EVEN_ID", -1, [&](std::vector<QVariant>& row, qint64) {
+                    bool wrong = false;
+                    const std::optional<qint64> even = asKey(row[eventCol], &wrong);
+                    const auto it = even ? source.constFind(*even) : source.constEnd();
+                    if (it == source.constEnd())
+                        return false;
+                    const QString& notes = it->second;
+                    if (row[fieldsCol].toString() != nameFieldsDigest({QString::number(it->first), notes}))
+                        return false;
+                    const qint64 type = r_.maps_[EvenTypeMap].keys.value(it->first, 0);
+                    if (type <= 0)
+                        return false;
+                    row[fieldsCol] = nameFieldsDigest({QString::number(type), notes});
+                    return true;
+                });
 }
 
 void PeopleCopy::copyOwnedByPersons(const QString& table, const QString& keyColumn, std::vector<Rule> rules, int map,

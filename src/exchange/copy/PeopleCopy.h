@@ -23,6 +23,8 @@ private:
     void events();
     void tasks();
     void gedcomLines();
+    void gedcomNames();
+    void gedcomEvents();
     // Families and events belong to two persons: in a selected copy a row
     // is taken when either of them is, and the skipped keys are remembered
     // so that the rows hanging off them are skipped too.

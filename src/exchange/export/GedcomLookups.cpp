@@ -2,6 +2,7 @@
 // event and fact types, causes and agencies, citations and documents.
 #include "exchange/export/GedcomRun.h"
 
+#include "database/schema/GedcomEvents.h"
 #include "database/schema/GedcomNames.h"
 #include "exchange/GedcomTags.h"
 #include "exchange/export/GedcomWorkers.h"
@@ -204,6 +205,12 @@ void GedcomRun::loadLookups()
             if (!kept.contains(key))
                 kept.insert(key, {str(s, 2), str(s, 3)});
         }
+    }
+    if (c_.tableExists(QString::fromLatin1(kGedcomEventsTable))) {
+        Statement s(c_, QStringLiteral("SELECT PERS_EVEN_ID, FIELDS, LINES FROM GEDCOM_EVENTS ORDER BY GEDCOM_EVENTS_ID"));
+        while (s.step())
+            if (!l_->keptEvents.contains(s.int64(0)))
+                l_->keptEvents.insert(s.int64(0), {str(s, 1), str(s, 2)});
     }
     if (o_.includeMedia) {
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "

@@ -68,6 +68,35 @@ bool GedcomRun::aliasLine(const Statement& n)
     return true;
 }
 
+GedcomRun::KeptEvent GedcomRun::keptEvent(const Event& e) const
+{
+    KeptEvent out;
+    const auto it = l_->keptEvents.constFind(e.id);
+    if (e.twin || it == l_->keptEvents.constEnd() || it->fields != nameFieldsDigest({QString::number(e.type), e.notes}))
+        return out;
+    const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(it->lines);
+    // The first line is the event's own, at the level below its record.
+    if (lines.empty() || lines.front().level != 1)
+        return out;
+    const QString& tag = lines.front().tag;
+    if (tag == QLatin1String("CONT") || tag == QLatin1String("CONC") || tag == QLatin1String("NOTE") || tag == QLatin1String("TYPE"))
+        return out;
+    out.kept = true;
+    out.value = lines.front().value;
+    out.even = tag == QLatin1String("EVEN");
+    const int below = lines.front().level + 1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const gedcom::HeldLine& l = lines[i];
+        if (l.level == below && l.tag == QLatin1String("TYPE"))
+            out.type = l.value;
+        else if (l.level == below && l.tag == QLatin1String("NOTE"))
+            out.notes << l.value;
+        else if (l.level == below + 1 && l.tag == QLatin1String("CONT") && !out.notes.isEmpty())
+            out.notes.back() += QLatin1Char('\n') + l.value;
+    }
+    return out;
+}
+
 void GedcomRun::event(int level, const Event& e, bool family)
 {
     static const EventType unknown{{}, QStringLiteral("Event"), QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
@@ -76,12 +105,21 @@ void GedcomRun::event(int level, const Event& e, bool family)
     // A family tag only in a family record; every other event of a couple,
     // and a marriage of one person, goes as EVEN with its type's name.
     const bool ownTag = family ? t.family || (t.asTag && t.code == QLatin1String("CENS")) : t.asTag && !t.family;
+    // An event no one changed since an import leaves with its value, type
+    // words and notes as the file wrote them.
+    const KeptEvent kept = keptEvent(e);
     // An event of its own kind says what happened on its EVEN line (the
     // import keeps that descriptor as the event's notes): a one-line note
     // goes back there.
-    const bool described = !ownTag && !e.twin && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
+    const bool described = !kept.kept && !ownTag && !e.twin && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
                            && !e.notes.contains(QLatin1Char('\r'));
-    if (described)
+    // An event the file wrote as EVEN with its type's words leaves so again,
+    // also where its kind has a tag of its own. (Another program's tag goes
+    // by the tag table: EVEN and its type's words, which readers know.)
+    const bool asEven = kept.even || !ownTag;
+    if (kept.kept)
+        w_.line(level, asEven ? "EVEN" : t.tag.constData(), kept.value);
+    else if (described)
         w_.line(level, "EVEN", e.notes);
     else if (e.twin)
         w_.line(level, ownTag ? t.tag.constData() : "EVEN", e.twin->valueText);
@@ -90,7 +128,9 @@ void GedcomRun::event(int level, const Event& e, bool family)
     w_.bytes(level + 1, "_UID", gedcomUid(l_->uidSeed, 'E', e.id));
     if (e.twin)
         w_.bytes(level + 1, "_UID", gedcomUid(l_->uidSeed, 'A', e.twin->id));
-    if (!ownTag)
+    if (!kept.type.isEmpty())
+        w_.line(level + 1, "TYPE", kept.type);
+    else if (asEven)
         w_.line(level + 1, "TYPE", t.typeWords);
     date(level + 1, e.dateId);
     place(e.placeId);
@@ -107,6 +147,9 @@ void GedcomRun::event(int level, const Event& e, bool family)
         w_.line(level + 1, "RESN", resn);
     if (e.twin)
         w_.text(level + 1, "NOTE", e.twin->notes);
+    else if (kept.kept)
+        for (const QString& n : kept.notes)
+            w_.text(level + 1, "NOTE", n);
     else if (!described)
         w_.text(level + 1, "NOTE", e.notes);
     citations(level + 1, find(l_->evenCit, e.id));

@@ -105,6 +105,15 @@ private:
     void citations(int level, const std::vector<Citation>* list);
     void media(int level, const std::vector<qint64>* docIds);
     void event(int level, const Event& e, bool family);
+    // An event's line value, TYPE words and notes as an imported file wrote
+    // them, when its type and notes are still what the import made of them.
+    struct KeptEvent {
+        bool kept = false;
+        QString value, type;
+        bool even = false; // written as EVEN with its type's words
+        QStringList notes;
+    };
+    KeptEvent keptEvent(const Event& e) const;
     // The fact of `facts` not yet taken that says the same as the event: of
     // the code of the event's type, on the same date and place, its value
     // opening the event's notes.

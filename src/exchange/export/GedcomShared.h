@@ -46,6 +46,9 @@ struct GedcomShared {
         QString fields, lines;
     };
     QHash<qint64, KeptName> keptMain, keptOther;
+    // Events' own words as an imported file wrote them (GEDCOM_EVENTS), by
+    // PERS_EVEN_ID.
+    QHash<qint64, KeptName> keptEvents;
     ById<std::vector<qint64>> persDocs, evenDocs, factDocs, famDocs;
     // Family events by their two participants; a missing partner matches NULL.
     QHash<QPair<qint64, qint64>, std::vector<Event>> famEvents;

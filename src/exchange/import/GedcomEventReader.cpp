@@ -79,6 +79,7 @@ TEvent GedcomEventReader::event(int j, bool person)
                             takeShared(m, e.Long);
                     });
                 } else if (rr.tag == QLatin1String("NOTE")) {
+                    e.editMore().PlacNotes = true;
                     e.Notes.push_back(note(l));
                     citationsBelow(l, e.Citations);
                 }

@@ -137,6 +137,9 @@ struct TEventMore {
     // A certainty written straight below the event rather than below one of
     // its citations: it goes to the citations that give none.
     QString Quay;
+    // A NOTE below the event's PLAC: it joins the event's notes, so the
+    // event's own notes are not kept apart as the file wrote them.
+    bool PlacNotes = false;
 };
 
 struct TEvent {

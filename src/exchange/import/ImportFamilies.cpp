@@ -194,11 +194,11 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         const QString said = e.Value == QLatin1String("Y") ? QString() : e.Value.trimmed();
         const QString notes = joinedNotes(e.Notes);
         const qint64 evenId = newKey(Key::PersEven);
+        const QString evenNotes = said.isEmpty() ? notes : notes.isEmpty() ? said : said + QLatin1Char(' ') + notes;
         insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
                                    "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),
-                    {evenId, type, husbV, wifeV, date, place,
-                     said.isEmpty() ? notes : notes.isEmpty() ? said : said + QLatin1Char(' ') + notes,
-                     RestrictionToResn(e.more().Resn)});
+                    {evenId, type, husbV, wifeV, date, place, evenNotes, RestrictionToResn(e.more().Resn)});
+        keepEventAsWritten(e, evenId, type, evenNotes);
         if (husb > 0)
             if (const auto role = roleOf(type, 1))
                 insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),

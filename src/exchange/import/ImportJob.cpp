@@ -97,7 +97,8 @@ const QStringList& clearedTables()
         QStringLiteral("PERS_HIST"),      QStringLiteral("PERS_NAME"),       QStringLiteral("PERS_NAME_SOUR"),
         QStringLiteral("PERS_SOUR"),      QStringLiteral("PLACE"),           QStringLiteral("PLACE_NAME"),
         QStringLiteral("REPO"),           QStringLiteral("SOUR"),            QStringLiteral("SOUR_HIST"),
-        QStringLiteral("SUBMITTER"),      QStringLiteral("GEDCOM_LINES"),    QStringLiteral("GEDCOM_NAMES")};
+        QStringLiteral("SUBMITTER"),      QStringLiteral("GEDCOM_LINES"),    QStringLiteral("GEDCOM_NAMES"),
+        QStringLiteral("GEDCOM_EVENTS")};
     return tables;
 }
 

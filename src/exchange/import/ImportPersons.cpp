@@ -3,6 +3,7 @@
 #include "exchange/import/ImportWriter.h"
 
 #include "exchange/export/GedcomValues.h"
+#include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
 
 #include "common/dates/DateArithmetic.h"
@@ -191,6 +192,26 @@ void ImportWriter::keepNameAsWritten(const TPersonalName& n, qint64 persId, cons
         return;
     insertLater(QStringLiteral("INSERT INTO GEDCOM_NAMES (PERS_ID, PERS_NAME_ID, FIELDS, LINES) VALUES (?, ?, ?, ?)"),
                 {persId, nameId, nameFieldsDigest(fields), n.Lines});
+}
+
+void ImportWriter::keepEventAsWritten(const TEvent& e, qint64 evenId, int type, const QString& notes)
+{
+    // No value, no note, no type words: composing gives the event back
+    // already. A note below its place joins the notes too and would come
+    // back below the event.
+    if ((e.Value.isEmpty() && e.Notes.empty() && e.Type.isEmpty()) || e.more().PlacNotes)
+        return;
+    QString lines;
+    appendHeldLine(lines, 1, {}, e.Tag, e.Value);
+    if (!e.Type.isEmpty())
+        appendHeldLine(lines, 2, {}, u"TYPE", e.Type);
+    for (const TNoteStr& n : e.Notes) {
+        const QString t = resolveNote(n.Text, n.NoteIndex);
+        if (!t.isEmpty())
+            appendHeldLine(lines, 2, {}, u"NOTE", t);
+    }
+    insertLater(QStringLiteral("INSERT INTO GEDCOM_EVENTS (PERS_EVEN_ID, FIELDS, LINES) VALUES (?, ?, ?)"),
+                {evenId, nameFieldsDigest({QString::number(type), notes}), lines});
 }
 
 void ImportWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& sex)
@@ -388,12 +409,16 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
             notes += QLatin1Char(' ') + t;
     }
     // A cause the event's type has no field for describes the event.
-    if (!e.Caus.isEmpty() && !fieldByTypeCode_.contains(fieldKey(type, "CAUS")))
+    const bool causeInNotes = !e.Caus.isEmpty() && !fieldByTypeCode_.contains(fieldKey(type, "CAUS"));
+    if (causeInNotes)
         notes = withCause(notes, e.Caus);
     const qint64 evenId = newKey(Key::PersEven);
     insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
                                "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
                 {evenId, type, persId, date, place, notes.trimmed(), RestrictionToResn(e.more().Resn)});
+    // The notes hold only the event's own words: they can leave as written.
+    if (!causeInNotes && address.isEmpty() && !bare)
+        keepEventAsWritten(e, evenId, type, notes.trimmed());
     std::optional<int> role = sex == QLatin1String("F") ? roleOf(type, 2) : std::nullopt;
     if (!role)
         role = roleOf(type, 1);

@@ -297,6 +297,9 @@ private:
     // The name as the file wrote it, with the digest of the fields it was
     // read into (`nameId` null: the main name).
     void keepNameAsWritten(const TPersonalName& n, qint64 persId, const QVariant& nameId, const QVariantList& fields);
+    // An event's value, TYPE words and notes as the file wrote them
+    // (GEDCOM_EVENTS), for an event whose NOTES are `notes` as stored.
+    void keepEventAsWritten(const TEvent& e, qint64 evenId, int type, const QString& notes);
     // The person's documents and portrait.
     void writePersonMedia(const TIndi& indi, qint64 persId);
     // The person's event and attribute lines.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::db {
+class Connection;
+}
+
+namespace kl {
+
+// GEDCOM_EVENTS keeps how an imported GEDCOM file wrote an event's own
+// words, which the project folds into the event's notes: the value on the
+// event's line ("1 EVEN Inquest"), its TYPE words and each NOTE apart. The
+// GEDCOM export writes an event no one changed with them as they came,
+// instead of guessing the split back from the notes:
+//   PERS_EVEN_ID  the event (a person's or a family's);
+//   FIELDS        nameFieldsDigest of EVEN_TYPE_ID and NOTES as the import
+//                 filled them: an event whose type or notes differ now was
+//                 changed, and the export composes it from its fields;
+//   LINES         the event's line, its TYPE and its NOTE lines, in the form
+//                 of GEDCOM_LINES.LINES (a note's line breaks as CONT lines).
+inline constexpr const char kGedcomEventsTable[] = "GEDCOM_EVENTS";
+
+// Deletes the kept form of one event.
+void deleteGedcomEvent(db::Connection& c, qint64 persEvenId);
+
+} // namespace kl
