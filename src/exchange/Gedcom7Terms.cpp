@@ -133,4 +133,41 @@ QString extensionUri(QStringView tag)
     return QStringLiteral("https://kinloom.example/gedcom/") + tag.toString();
 }
 
+bool isOrdinanceTag(QStringView tag)
+{
+    for (const char* t : {"BAPL", "CONL", "ENDL", "INIL", "SLGC", "SLGS"})
+        if (same(t, tag))
+            return true;
+    return false;
+}
+
+namespace {
+
+// The statuses 7.0 knows, in their 5.5.1 spelling and theirs.
+constexpr Pair kOrdinanceStatus[] = {
+    {"BIC", "BIC"},           {"CANCELED", "CANCELED"},   {"CHILD", "CHILD"},     {"COMPLETED", "COMPLETED"},
+    {"EXCLUDED", "EXCLUDED"}, {"DNS", "DNS"},             {"DNS/CAN", "DNS_CAN"}, {"INFANT", "INFANT"},
+    {"PRE-1970", "PRE_1970"}, {"STILLBORN", "STILLBORN"}, {"SUBMITTED", "SUBMITTED"}, {"UNCLEARED", "UNCLEARED"}};
+
+} // namespace
+
+QString ordinanceStatus7(QStringView word551)
+{
+    return look(kOrdinanceStatus, word551, true, Qt::CaseSensitive);
+}
+
+QString ordinanceStatus551(QStringView value7)
+{
+    return look(kOrdinanceStatus, value7, false, Qt::CaseSensitive);
+}
+
+QString nameWithSurname(QStringView name, QStringView surname)
+{
+    const qsizetype open = name.indexOf(QLatin1Char('/'));
+    const qsizetype close = open < 0 ? -1 : name.indexOf(QLatin1Char('/'), open + 1);
+    if (close < 0)
+        return QString(name.toString() + QStringLiteral(" /") + surname.toString() + QLatin1Char('/')).trimmed();
+    return name.left(open + 1).toString() + surname.toString() + name.mid(close).toString();
+}
+
 } // namespace kl::gedcom7

@@ -46,4 +46,20 @@ QString tagOfExidType(QStringView type);
 // The URI a 7.0 header's SCHMA gives an extension tag ("_UID" ...).
 QString extensionUri(QStringView tag);
 
+// True for the tags of the church ordinances (BAPL, CONL, ENDL, INIL, SLGC,
+// SLGS), whose STAT has an enumeration of its own.
+bool isOrdinanceTag(QStringView tag);
+// The 7.0 value of an ordinance's status as 5.5.1 spells it ("DNS/CAN" ->
+// "DNS_CAN", "COMPLETED" -> "COMPLETED"); empty for a word 7.0 has no value
+// for, or one spelt otherwise ("Completed"), which 7.0 cannot hold as STAT.
+QString ordinanceStatus7(QStringView word551);
+// The reverse ("PRE_1970" -> "PRE-1970"); empty for no value of 7.0.
+QString ordinanceStatus551(QStringView value7);
+
+// A NAME value with its surname (between the slashes) replaced by
+// `surname`; without slashes, the surname is added after the words. The 7.0
+// writer makes a married name of a 5.5.1 "_MARNM" this way, and the reader
+// knows it again by it.
+QString nameWithSurname(QStringView name, QStringView surname);
+
 } // namespace kl::gedcom7

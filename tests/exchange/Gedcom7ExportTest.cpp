@@ -35,10 +35,13 @@ const QStringList kSevenTags = {QStringLiteral("EXID"), QStringLiteral("TRAN"), 
                                 QStringLiteral("HUSB"), QStringLiteral("WIFE"), QStringLiteral("CHIL")};
 
 // The rows of every table but what each import writes of its own (the
-// project's name, the time stamps, the submitter the file names).
+// project's name, the time stamps, the submitter the file names, the key of
+// a kept line, whose order the export follows only among the lines of one
+// holder and order number).
 std::map<QString, QStringList> projectRows(db::Connection& c)
 {
-    auto rows = tableRows(c, {QStringLiteral("CREATE_DATE"), QStringLiteral("MODIFY_DATE"), QStringLiteral("ACTION_DATE")});
+    auto rows = tableRows(c, {QStringLiteral("CREATE_DATE"), QStringLiteral("MODIFY_DATE"), QStringLiteral("ACTION_DATE"),
+                              QStringLiteral("GEDCOM_LINES_ID")});
     rows.erase(QStringLiteral("SUBMITTER"));
     rows[QStringLiteral("CONFIG")].removeIf([](const QString& r) { return r.contains(QLatin1String("'NAME'")); });
     return rows;
@@ -56,6 +59,17 @@ QStringList personLines(const QStringList& lines)
                || l.contains(QRegularExpression(QStringLiteral("EXID \\d+$|terms/v7/RIN$")));
     });
     return out;
+}
+
+// The records of a 5.5.1 export without the identifiers each project makes
+// its own (_UID), for comparing two projects' exports.
+QStringList recordsOf(const QByteArray& file)
+{
+    QStringList lines = linesOf(file);
+    const qsizetype first = lines.indexOf(QRegularExpression(QStringLiteral("^0 @")));
+    lines = lines.mid(first < 0 ? lines.size() : first);
+    lines.removeIf([](const QString& l) { return l.contains(QLatin1String(" _UID ")); });
+    return lines;
 }
 
 } // namespace
@@ -125,7 +139,7 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
 TEST_F(Gedcom7Export, FiveFiveOneThroughSevenKeepsEveryTable)
 {
     for (const char* name : {"ansi-dual-dates.ged", "paf-qualifiers.ged", "ftm-style.ged", "scholar-odd-dates.ged",
-                             "another-program.ged", "paf-style.ged"}) {
+                             "another-program.ged", "paf-style.ged", "desktop-names.ged", "webtree-names.ged"}) {
         SCOPED_TRACE(name);
         const QByteArray original = readAll(fixturesDir() + QStringLiteral("/gedcom/") + QString::fromLatin1(name));
         ASSERT_FALSE(original.isEmpty());
@@ -138,6 +152,95 @@ TEST_F(Gedcom7Export, FiveFiveOneThroughSevenKeepsEveryTable)
         ASSERT_TRUE(again.ok) << again.error.toStdString();
         EXPECT_EQ(rowChanges(first, projectRows(target)), QStringList()) << seven.toStdString();
     }
+}
+
+// A 7.0 file through a project, 7.0 and a project again: every table as the
+// first import left it, and a second export the same file as the first.
+// Each file read again as 5.5.1 and as 7.0 keeps every structure by the
+// team's tag-by-tag comparison.
+TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
+{
+    for (const char* name : {"structures.ged"}) {
+        SCOPED_TRACE(name);
+        const QString path = fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name);
+        const QByteArray original = readAll(path);
+        ASSERT_FALSE(original.isEmpty());
+        ASSERT_TRUE(import(original, nullptr, QStringLiteral("First") + QString::fromLatin1(name)).ok);
+        const auto first = projectRows(target);
+        const QString five = exportFile(QStringLiteral("five.ged"), false);
+        const QString sevenPath = export7(QStringLiteral("seven.ged"));
+        const QByteArray seven = readAll(sevenPath);
+        EXPECT_EQ(gedTagsFindings(path, sevenPath), QString());
+        EXPECT_EQ(gedTagsFindings(path, five), QString());
+        const gedcom::ImportResult again = import(seven, nullptr, QStringLiteral("Again") + QString::fromLatin1(name));
+        ASSERT_TRUE(again.ok) << again.error.toStdString();
+        EXPECT_EQ(rowChanges(first, projectRows(target)), QStringList()) << seven.toStdString();
+        EXPECT_EQ(recordsOf(readAll(export7(QStringLiteral("seven-again.ged")))), recordsOf(seven));
+    }
+}
+
+// A married surname is a name of its own in 7.0, of TYPE MARRIED, and comes
+// back as the surname the project holds; a name of that type written so in
+// a 7.0 file reads as the person's married surname.
+TEST_F(Gedcom7Export, MarriedSurnamesAreNamesOfTheirOwn)
+{
+    struct Case {
+        const char* file;
+        const char* name;    // the person's NAME line
+        const char* married; // the 7.0 married name
+    };
+    for (const Case& c : {Case{"gedcom/webtree-names.ged", "1 NAME Ólöf /Grímsdóttir/", "1 NAME Ólöf /Hlodvesson/"},
+                          Case{"gedcom/desktop-names.ged", "1 NAME Mary Ann /Whitfield/", "1 NAME Mary Ann /Coleman/"},
+                          Case{"gedcom7/round-trip.ged", "1 NAME Mary /Jones/", "1 NAME Mary /Smith/"}}) {
+        SCOPED_TRACE(c.file);
+        const QString project = QFileInfo(QString::fromUtf8(c.file)).baseName();
+        ASSERT_TRUE(import(readAll(fixturesDir() + QLatin1Char('/') + QString::fromUtf8(c.file)), nullptr, project).ok);
+        const QByteArray five = readAll(exportFile(QStringLiteral("five.ged"), false));
+        const QStringList seven = linesOf(readAll(export7(QStringLiteral("seven.ged"))));
+        const QStringList person = gedcomRecordHolding(seven, QString::fromUtf8(c.name));
+        EXPECT_TRUE(holdsBlock(person, {QString::fromUtf8(c.married), QStringLiteral("2 TYPE MARRIED")}))
+            << seven.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(seven.filter(QStringLiteral("_MARNM")), QStringList());
+        // Read again, the 5.5.1 export is the one the project gave before.
+        ASSERT_TRUE(import(readAll(dir->file(QStringLiteral("seven.ged"))), nullptr, project + QStringLiteral("Seven")).ok);
+        EXPECT_EQ(recordsOf(readAll(exportFile(QStringLiteral("five-again.ged"), false))), recordsOf(five));
+    }
+    // The 7.0 file's married name is the person's surname now, her name at
+    // birth the other.
+    EXPECT_EQ(rows(QStringLiteral("SELECT SURN, MAR_SURN FROM PERS WHERE GIVN = 'Mary'")), QStringList{QStringLiteral("Smith|Jones")});
+}
+
+// The church ordinances of a 5.5.1 file in 7.0: their statuses in 7.0's
+// spelling, a status 7.0 has no value or no exact day for as it came; each
+// comes back as the 5.5.1 file had it.
+TEST_F(Gedcom7Export, OrdinancesAreSevenStructures)
+{
+    const QByteArray file = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+                            "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 SEX F\n1 FAMC @F1@\n"
+                            "1 BAPL\n2 DATE 5 JUN 1910\n2 TEMP SLAKE\n2 STAT DNS/CAN\n3 DATE 6 JUN 1990\n"
+                            "1 CONL\n2 STAT Cleared\n3 DATE 1 JAN 1991\n"
+                            "1 ENDL\n2 TEMP LOGAN\n2 STAT COMPLETED\n3 DATE ABT 1992\n"
+                            "1 INIL\n2 STAT PRE-1970\n3 DATE 2 FEB 1969\n"
+                            "1 SLGC\n2 FAMC @F1@\n2 STAT BIC\n"
+                            "0 @I2@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n1 FAMS @F1@\n"
+                            "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n1 SLGS\n2 DATE 1941\n2 TEMP SLAKE\n"
+                            "2 STAT COMPLETED\n3 DATE 2 FEB 1941\n0 TRLR\n";
+    ASSERT_TRUE(import(file).ok);
+    const QByteArray five = readAll(exportFile(QStringLiteral("five.ged"), false));
+    const QStringList seven = linesOf(readAll(export7(QStringLiteral("seven.ged"))));
+    for (const QStringList& block :
+         {QStringList{QStringLiteral("2 DATE 5 JUN 1910"), QStringLiteral("2 TEMP SLAKE"), QStringLiteral("2 STAT DNS_CAN"),
+                      QStringLiteral("3 DATE 6 JUN 1990")},
+          QStringList{QStringLiteral("2 _STAT Cleared"), QStringLiteral("3 DATE 1 JAN 1991")},
+          QStringList{QStringLiteral("2 _STAT COMPLETED"), QStringLiteral("3 DATE ABT 1992")},
+          QStringList{QStringLiteral("2 STAT PRE_1970"), QStringLiteral("3 DATE 2 FEB 1969")},
+          QStringList{QStringLiteral("2 FAMC @F1@"), QStringLiteral("2 _STAT BIC")},
+          QStringList{QStringLiteral("2 DATE 1941"), QStringLiteral("2 TEMP SLAKE"), QStringLiteral("2 STAT COMPLETED"),
+                      QStringLiteral("3 DATE 2 FEB 1941")}})
+        EXPECT_TRUE(holdsBlock(seven, block)) << block.join(QLatin1Char('|')).toStdString() << "\n"
+                                              << seven.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(import(readAll(dir->file(QStringLiteral("seven.ged"))), nullptr, QStringLiteral("Seven")).ok);
+    EXPECT_EQ(recordsOf(readAll(exportFile(QStringLiteral("five-again.ged"), false))), recordsOf(five));
 }
 
 // Dates: 7.0 has calendar words, no dual years and phrases apart; each comes
@@ -184,6 +287,20 @@ TEST(Gedcom7Grammar, FindsWhatSevenDoesNotAllow)
         EXPECT_NE(gedcom7Check(head + bad + "0 TRLR\n"), QStringList());
     }
     EXPECT_NE(gedcom7Check("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n0 TRLR\n"), QStringList());
+
+    // The church ordinances.
+    const QByteArray family = "0 @F1@ FAM\n1 CHIL @I1@\n";
+    EXPECT_EQ(gedcom7Check(head + "0 @I1@ INDI\n1 BAPL\n2 DATE 1 JAN 1900\n2 TEMP SLAKE\n2 PLAC Salt Lake\n"
+                                  "2 STAT COMPLETED\n3 DATE 2 JAN 1900\n1 CONL\n1 ENDL\n2 STAT DNS_CAN\n3 DATE 1 MAY 1990\n"
+                                  "1 INIL\n1 SLGC\n2 FAMC @F1@\n1 FAMC @F1@\n"
+                                  + family + "1 SLGS\n2 STAT PRE_1970\n3 DATE 1 JAN 1960\n0 TRLR\n"),
+              QStringList());
+    for (const char* bad : {"1 BAPL Y\n", "1 BAPL\n2 STAT Completed\n3 DATE 1 JAN 1900\n", "1 BAPL\n2 STAT COMPLETED\n",
+                            "1 BAPL\n2 STAT COMPLETED\n3 DATE ABT 1900\n", "1 SLGC\n2 TEMP SLAKE\n", "1 SLGS\n",
+                            "1 CONL\n2 AGE 8y\n", "1 SLGC\n2 FAMC @I1@\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(gedcom7Check(head + "0 @I1@ INDI\n" + bad + family + "0 TRLR\n"), QStringList());
+    }
 }
 
 } // namespace kl::test

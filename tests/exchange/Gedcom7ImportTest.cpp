@@ -42,8 +42,10 @@ TEST_F(Gedcom7Import, SharedNotesReachEveryHolderAndVoidLinksNoOne)
     EXPECT_EQ(families, (QStringList{QStringLiteral("John|Mary|"), QStringLiteral("John|Mary|") + note, QStringLiteral("|Mary|")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT P.GIVN FROM CHILD C JOIN PERS P ON P.PERS_ID = C.PERS_ID")),
               QStringList{QStringLiteral("Ann")});
-    const QString version = gedcom::gedcomVersionLine(QStringLiteral("7.0"));
-    EXPECT_TRUE(r.lines.contains(version)) << r.lines.join(QLatin1Char('\n')).toStdString();
+    // The version read is told on the finish page, apart from the list of
+    // what was not imported.
+    EXPECT_EQ(r.gedcomVersion, QStringLiteral("7.0"));
+    EXPECT_FALSE(r.lines.contains(gedcom::gedcomVersionLine(QStringLiteral("7.0")))) << r.lines.join(QLatin1Char('\n')).toStdString();
     // Nothing is listed as a pointer to a record the file does not define.
     EXPECT_EQ(r.lines.filter(QStringLiteral("VOID")), QStringList()) << r.lines.join(QLatin1Char('\n')).toStdString();
 
@@ -160,6 +162,18 @@ TEST(Gedcom7Version, ReadFromTheGedcStructureOnly)
         SCOPED_TRACE(c.gedc);
         EXPECT_EQ(gedcom::isGedcom7(gedcom::declaredGedcomVersion(header(c.sour, c.gedc))), c.seven);
     }
+}
+
+// A residence that 7.0 says by its text alone (no date, place or address)
+// is a residence of the person, its text kept.
+TEST_F(Gedcom7Import, AResidenceSaidByItsTextAloneIsKept)
+{
+    const QByteArray file = fixture("round-trip.ged");
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(import(file).ok);
+    EXPECT_EQ(rows(QStringLiteral("SELECT P.GIVN, E.NOTES FROM PERS_EVEN E JOIN PERS P ON P.PERS_ID = E.PERS_ID "
+                                  "WHERE E.NOTES LIKE '%Harbour%'")),
+              QStringList{QStringLiteral("Alex|Flat 4, Harbour Road")});
 }
 
 } // namespace kl::test

@@ -183,6 +183,43 @@ TEST_F(ImportWizard, LoadsIntoANewProjectAndShowsTheList)
                                           + text::Format(GetUIString(sImportPersonsLiving), {6, living}));
 }
 
+// The finish page says which GEDCOM version the file was read as; a file
+// read whole is no import with errors for that.
+TEST_F(ImportWizard, FinishPageSaysTheVersionRead)
+{
+    struct Case {
+        const char* version;
+        QByteArray file;
+        const char* picture;
+    };
+    const QByteArray family = "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 SEX F\n1 BIRT\n2 DATE 5 JUN 1910\n2 PLAC Uppsala\n1 FAMS @F1@\n"
+                              "0 @I2@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n1 FAMS @F1@\n"
+                              "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE 1931\n0 TRLR\n";
+    const Case cases[] = {
+        {"7.0", "0 HEAD\n1 GEDC\n2 VERS 7.0\n1 SOUR TEST7\n" + family, "import-wizard-finish-gedcom7.png"},
+        {"7.0.14", "0 HEAD\n1 GEDC\n2 VERS 7.0.14\n" + family, nullptr},
+        {"5.5.1", "0 HEAD\n1 SOUR TEST\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n" + family, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        TfmImportNew w(env);
+        w.start();
+        w.edFileName->setText(gedFile(c.file, QStringLiteral("Version%1.ged").arg(++n)));
+        ASSERT_TRUE(w.goNext());
+        ASSERT_TRUE(w.goNext());
+        w.goNext();
+        w.waitForRun();
+        ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+        EXPECT_EQ(w.edErrors->toPlainText(), QString());
+        EXPECT_EQ(w.lbFinishText->text(), QString(GetUIString(sImportText19) + QLatin1Char('\n')
+                                                      + text::Format(GetUIString(sImportPersonsLiving), {2, 1}) + QLatin1Char('\n')
+                                                      + text::Format(GetUIString(sImportGedcomVersion), {QString::fromLatin1(c.version)})));
+        if (c.picture)
+            shot(&w, c.picture);
+    }
+}
+
 // An ANSI file of a US program: the finish page says the code page it was
 // read in with names as read; another code page loads the same project anew.
 TEST_F(ImportWizard, ShowsTheCodePageAndLoadsAgainInAnother)

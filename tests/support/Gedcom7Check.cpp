@@ -29,6 +29,8 @@ const QSet<QString> kIndiEvents = set("ADOP BAPM BARM BASM BIRT BLES BURI CENS C
 const QSet<QString> kIndiAttributes = set("CAST DSCR EDUC IDNO NATI NCHI NMR OCCU PROP RELI RESI SSN TITL FACT EVEN");
 const QSet<QString> kFamEvents = set("ANUL CENS DIV DIVF ENGA MARB MARC MARL MARR MARS");
 const QSet<QString> kFamAttributes = set("NCHI RESI FACT EVEN");
+// The church ordinances: of a person, and the sealing of a couple.
+const QSet<QString> kIndiOrdinances = set("BAPL CONL ENDL INIL SLGC");
 
 // The kind of structure a line opens, from its parent's kind and its tag.
 QString kindOf(const QString& parent, const QString& tag, int level)
@@ -39,6 +41,11 @@ QString kindOf(const QString& parent, const QString& tag, int level)
         return QStringLiteral("EVENT");
     if (parent == QLatin1String("record-FAM") && (kFamEvents.contains(tag) || kFamAttributes.contains(tag)))
         return QStringLiteral("EVENT");
+    if ((parent == QLatin1String("record-INDI") && kIndiOrdinances.contains(tag))
+        || (parent == QLatin1String("record-FAM") && tag == QLatin1String("SLGS")))
+        return QStringLiteral("ORD");
+    if (tag == QLatin1String("DATE") && parent == QLatin1String("ORD.STAT"))
+        return QStringLiteral("DATE-exact");
     if (tag == QLatin1String("SOUR") && parent != QLatin1String("HEAD"))
         return QStringLiteral("CITATION");
     if (tag == QLatin1String("DATE") && (parent == QLatin1String("CHAN") || parent == QLatin1String("HEAD")))
@@ -69,11 +76,12 @@ const QHash<QString, QSet<QString>>& allowed()
         t[QStringLiteral("DATE-exact")] = set("TIME");
         const char* common = " REFN UID EXID NOTE SNOTE CHAN CREA";
         t[QStringLiteral("record-INDI")] =
-            set((QStringLiteral("RESN NAME SEX FAMC FAMS SUBM ASSO ALIA ANCI DESI SOUR OBJE NO ") + events + QLatin1Char(' ')
+            set((QStringLiteral("RESN NAME SEX FAMC FAMS SUBM ASSO ALIA ANCI DESI SOUR OBJE NO BAPL CONL ENDL INIL SLGC ")
+                 + events + QLatin1Char(' ')
                  + attributes + QLatin1String(common))
                     .toLatin1());
         t[QStringLiteral("record-FAM")] =
-            set((QStringLiteral("RESN HUSB WIFE CHIL ASSO SUBM SOUR OBJE NO NCHI RESI FACT EVEN ") + famEvents
+            set((QStringLiteral("RESN HUSB WIFE CHIL ASSO SUBM SOUR OBJE NO NCHI RESI FACT EVEN SLGS ") + famEvents
                  + QLatin1String(common))
                     .toLatin1());
         t[QStringLiteral("record-SOUR")] = set((QStringLiteral("DATA AUTH TITL ABBR PUBL TEXT REPO OBJE") + QLatin1String(common)).toLatin1());
@@ -91,6 +99,11 @@ const QHash<QString, QSet<QString>>& allowed()
         t[QStringLiteral("record-INDI.NAME.TYPE")] = set("PHRASE");
         t[QStringLiteral("EVENT")] = set("TYPE DATE PLAC ADDR PHON EMAIL FAX WWW AGNC RELI CAUS RESN SDATE ASSO NOTE SNOTE SOUR "
                                         "OBJE UID AGE HUSB WIFE FAMC");
+        // An ordinance: its date, temple, place, status (with the date the
+        // status was set, which must be exact), notes and citations; the
+        // sealing to parents names their family.
+        t[QStringLiteral("ORD")] = set("DATE TEMP PLAC STAT NOTE SNOTE SOUR FAMC");
+        t[QStringLiteral("ORD.STAT")] = set("DATE");
         t[QStringLiteral("EVENT.HUSB")] = set("AGE");
         t[QStringLiteral("EVENT.WIFE")] = set("AGE");
         t[QStringLiteral("EVENT.FAMC")] = set("ADOP");
@@ -139,6 +152,15 @@ QString pointerKind(const QString& kind, const QString& tag)
     if ((tag == QLatin1String("HUSB") || tag == QLatin1String("WIFE")) && kind.startsWith(QLatin1String("EVENT")))
         return {};
     return kByTag.value(tag);
+}
+
+// Whether line `i` has a substructure `tag`.
+bool hasChild(const std::vector<Line>& lines, size_t i, const QString& tag)
+{
+    for (size_t k = i + 1; k < lines.size() && lines[k].level > lines[i].level; ++k)
+        if (lines[k].level == lines[i].level + 1 && lines[k].tag == tag)
+            return true;
+    return false;
 }
 
 bool dateValue(const QString& v, bool exact)
@@ -203,11 +225,13 @@ QStringList gedcom7Check(const QByteArray& file)
         {QStringLiteral("record-INDI.NAME.TYPE"), set("AKA BIRTH IMMIGRANT MAIDEN MARRIED PROFESSIONAL OTHER")},
         {QStringLiteral("MEDI"), set("AUDIO BOOK CARD ELECTRONIC FICHE FILM MAGAZINE MANUSCRIPT MAP NEWSPAPER PHOTO TOMBSTONE VIDEO OTHER")},
         {QStringLiteral("ROLE"), set("CHIL CLERGY FATH FRIEND GODP HUSB MOTH MULTIPLE NGHBR OFFICIATOR PARENT SPOU WIFE WITN OTHER")},
-        {QStringLiteral("QUAY"), set("0 1 2 3")}};
+        {QStringLiteral("QUAY"), set("0 1 2 3")},
+        {QStringLiteral("ORD.STAT"), set("BIC CANCELED CHILD COMPLETED EXCLUDED DNS DNS_CAN INFANT PRE_1970 STILLBORN SUBMITTED UNCLEARED")}};
     std::vector<QString> kinds; // by level, of the open structures
     int extensionLevel = -1;    // inside an extension structure below this level
     int previous = -1;
-    for (const Line& l : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
         const QString at = QString::number(l.number) + QStringLiteral(": ");
         if (l.level > previous + 1)
             faults << at + QStringLiteral("level steps by more than one");
@@ -247,6 +271,12 @@ QStringList gedcom7Check(const QByteArray& file)
             faults << at + QStringLiteral("a pointer where 7.0 has none: %1").arg(l.tag);
         }
         // Payloads.
+        if (kind == QLatin1String("ORD") && !l.value.isEmpty())
+            faults << at + QStringLiteral("an ordinance has no payload: %1").arg(l.value);
+        if (kind == QLatin1String("ORD") && l.tag == QLatin1String("SLGC") && !hasChild(lines, i, QStringLiteral("FAMC")))
+            faults << at + QStringLiteral("SLGC without its family");
+        if (kind == QLatin1String("ORD.STAT") && !hasChild(lines, i, QStringLiteral("DATE")))
+            faults << at + QStringLiteral("STAT without its date");
         if (kEventsY.contains(l.tag) && kind == QLatin1String("EVENT") && !l.value.isEmpty() && l.value != QLatin1String("Y"))
             faults << at + QStringLiteral("an event's payload is Y or nothing: %1").arg(l.value);
         const QString enumKey = kEnums.contains(kind) ? kind : l.tag;

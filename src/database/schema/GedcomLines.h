@@ -21,8 +21,10 @@ namespace kl {
 //             the record itself, else the tags from level 1 down, each with
 //             its 1-based count among the read lines of that tag below the
 //             same line ("BIRT:1/PLAC:1", "NAME:2", joined by "/").
-//   ORD       the line's position among the holder's lines in the file: a
-//             holder's kept lines go back in this order, after its own.
+//   ORD       the line's position among the holder's kept lines in the
+//             file (the lines read into the project not counted, so that
+//             an export read again numbers them alike): a holder's kept
+//             lines go back in this order, after its own.
 //   LINES     the lines as the file wrote them, "LEVEL TAG VALUE" joined by
 //             "\n" (a value's own line breaks as CONT lines one level
 //             below; the level-0 line of a whole record keeps its

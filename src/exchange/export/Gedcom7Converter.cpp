@@ -5,6 +5,7 @@
 #include "platform/core/Error.h"
 
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -79,6 +80,48 @@ void joinConcatenations(Record& r)
         out.push_back(std::move(l));
     }
     r = std::move(out);
+}
+
+// Whether line `i` has a DATE of one exact day ("6 JUN 1910"), as 7.0 asks
+// below an ordinance's status.
+bool exactDateBelow(const Record& r, size_t i)
+{
+    static const QRegularExpression kExact(QStringLiteral("^\\d{1,2} (JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC) \\d{3,4}$"));
+    int dates = 0;
+    bool exact = false;
+    for (size_t k = i + 1; k < structureEnd(r, i); ++k)
+        if (r[k].level == r[i].level + 1 && r[k].tag == QLatin1String("DATE")) {
+            ++dates;
+            exact = kExact.match(r[k].value).hasMatch() && structureEnd(r, k) == k + 1;
+        }
+    return dates == 1 && exact;
+}
+
+// A 5.5.1 married surname ("2 _MARNM" below a person's NAME) as 7.0 says
+// it: a NAME of its own, of TYPE MARRIED, after the name it belongs to. Only
+// a plain surname of the name's one _MARNM line; else false and the line
+// stays an extension of its own.
+bool marriedName(Record& r, size_t i)
+{
+    const QString surname = r[i].value;
+    if (surname.isEmpty() || surname != surname.trimmed() || surname.contains(QLatin1Char('/')) || structureEnd(r, i) != i + 1)
+        return false;
+    size_t name = i;
+    while (name > 0 && r[name].level > 1)
+        --name;
+    if (r[name].level != 1)
+        return false;
+    const size_t end = structureEnd(r, name);
+    int count = 0;
+    for (size_t k = name + 1; k < end; ++k)
+        count += r[k].level == 2 && r[k].tag == QLatin1String("_MARNM") ? 1 : 0;
+    if (count != 1)
+        return false;
+    const QString value = gedcom7::nameWithSurname(r[name].value, surname);
+    r.erase(r.begin() + static_cast<std::ptrdiff_t>(i));
+    const Record married{{1, {}, QStringLiteral("NAME"), value}, {2, {}, QStringLiteral("TYPE"), QStringLiteral("MARRIED")}};
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(end - 1), married.begin(), married.end());
+    return true;
 }
 
 } // namespace
@@ -199,6 +242,20 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
         l.value = d.value;
         if (!d.phrase.isEmpty() && !hasChild(r, i, "PHRASE"))
             addChild(r, i, "PHRASE", d.phrase);
+        return true;
+    }
+    if (l.tag == QLatin1String("_MARNM") && l.level == 2 && parent == QLatin1String("NAME") && record == QLatin1String("INDI")
+        && marriedName(r, i))
+        return false;
+    if (l.tag == QLatin1String("STAT") && gedcom7::isOrdinanceTag(parent)) {
+        // 7.0 has a closed list of statuses, no phrase for another word,
+        // and wants the exact day the status was set: a status without one
+        // of them stays as it came, below an extension tag.
+        const QString value = gedcom7::ordinanceStatus7(l.value);
+        if (value.isEmpty() || !exactDateBelow(r, i))
+            l.tag = QStringLiteral("_STAT");
+        else
+            l.value = value;
         return true;
     }
     if (l.tag == QLatin1String("FILE") && record == QLatin1String("OBJE") && l.level == 1) {

@@ -17,8 +17,10 @@ namespace kl::exchange {
 // SNOTE record they point at; DATE values in 7.0 form (their PHRASE for what
 // 7.0 cannot say); enumerations in capitals (with the file's word as the
 // PHRASE where it differs); FILE as a URI with its media type; RIN, AFN and
-// RFN as EXID; a text ALIA as a NAME of TYPE AKA; and a SCHMA entry for every
-// extension tag written. What the 5.5.1 file kept of 7.0 (SEX X, NO, PHRASE,
+// RFN as EXID; a text ALIA as a NAME of TYPE AKA; a married surname
+// ("_MARNM") as a NAME of TYPE MARRIED after its name; an ordinance's STAT
+// in the spelling of 7.0 (one 7.0 has no value for as "_STAT"); and a
+// SCHMA entry for every extension tag written. What the 5.5.1 file kept of 7.0 (SEX X, NO, PHRASE,
 // EXID, TRAN, SDATE, "@VOID@") passes as it stands.
 class Gedcom7Converter {
 public:

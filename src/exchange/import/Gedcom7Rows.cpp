@@ -101,13 +101,44 @@ qsizetype childOf(const std::vector<GedcomRow>& rows, size_t i, QLatin1String ta
     return found;
 }
 
-// The parent's tag of row `i`.
-QStringView parentTag(const std::vector<GedcomRow>& rows, size_t i)
+// The surname of a 7.0 married name that the writer made of a 5.5.1
+// "_MARNM" below the name before it (row `i` a person's NAME of the one
+// substructure "TYPE MARRIED", following a NAME at `previous` that has no
+// married surname yet, and its words those of that name with the surname
+// changed); else empty.
+QString marriedSurname(const std::vector<GedcomRow>& rows, size_t i, qsizetype previous)
 {
-    for (size_t k = i; k-- > 0;)
-        if (rows[k].level < rows[i].level)
-            return rows[k].tag;
-    return {};
+    if (previous < 0 || rows[previous].tag != QLatin1String("NAME"))
+        return {};
+    int n = 0;
+    const qsizetype type = childOf(rows, i, QLatin1String("TYPE"), &n);
+    if (type < 0 || n != 1 || rows[type].value != QLatin1String("MARRIED")
+        || (static_cast<size_t>(type) + 1 < rows.size() && rows[type + 1].level > rows[i].level)
+        || childOf(rows, static_cast<size_t>(previous), QLatin1String("_MARNM")) >= 0)
+        return {};
+    const QStringView value = rows[i].value;
+    const qsizetype open = value.indexOf(QLatin1Char('/'));
+    const qsizetype close = open < 0 ? -1 : value.indexOf(QLatin1Char('/'), open + 1);
+    if (close < 0)
+        return {};
+    const QStringView surname = value.mid(open + 1, close - open - 1);
+    if (surname.isEmpty() || surname != surname.trimmed() || gedcom7::nameWithSurname(rows[previous].value, surname) != value)
+        return {};
+    return surname.toString();
+}
+
+// Where a married surname goes back below its name: before the name's
+// citations and notes, as the 5.5.1 writer puts it.
+size_t marriedSurnameAt(const std::vector<GedcomRow>& rows, size_t name)
+{
+    size_t k = name + 1;
+    while (k < rows.size() && rows[k].level > rows[name].level) {
+        if (rows[k].level == rows[name].level + 1
+            && (rows[k].tag == QLatin1String("SOUR") || rows[k].tag == QLatin1String("NOTE")))
+            break;
+        ++k;
+    }
+    return k;
 }
 
 } // namespace
@@ -115,6 +146,7 @@ QStringView parentTag(const std::vector<GedcomRow>& rows, size_t i)
 void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema, std::deque<QString>& texts)
 {
     static const QString note = QStringLiteral("NOTE");
+    static const QString kStatus = QStringLiteral("STAT");
     static const QString kTags[] = {QStringLiteral("RIN"), QStringLiteral("AFN"), QStringLiteral("RFN"),
                                     QStringLiteral("ALIA"), QStringLiteral("LANG")};
     const auto set = [&texts](GedcomRow& r, QString value) {
@@ -122,6 +154,7 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
         r.value = texts.back();
     };
     std::vector<size_t> gone;
+    std::vector<std::pair<size_t, GedcomRow>> added; // rows to insert before a position
     for (GedcomRow& r : rows) {
         if (r.tag == QLatin1String("SNOTE"))
             r.tag = note;
@@ -132,9 +165,17 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
                 r.tag = *it;
         }
     }
+    // The open structures above the row: (level, row).
+    std::vector<std::pair<int, size_t>> open;
+    qsizetype previousName = -1; // the last NAME of a person that stays one
     for (size_t i = 0; i < rows.size(); ++i) {
         GedcomRow& r = rows[i];
-        const QStringView parent = parentTag(rows, i);
+        while (!open.empty() && open.back().first >= r.level)
+            open.pop_back();
+        const QStringView parent = open.empty() ? QStringView() : rows[open.back().second].tag;
+        open.emplace_back(r.level, i);
+        if (r.level == 1 && r.tag != QLatin1String("NAME"))
+            previousName = -1;
         if (r.tag == QLatin1String("DATE")) {
             const qsizetype phrase = childOf(rows, i, QLatin1String("PHRASE"));
             bool taken = false;
@@ -162,11 +203,35 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
             // A name known by the words alone, as 5.5.1 writes ALIA.
             int n = 0;
             const qsizetype type = childOf(rows, i, QLatin1String("TYPE"), &n);
+            const QString married = marriedSurname(rows, i, previousName);
             if (type >= 0 && n == 1 && rows[type].value == QLatin1String("AKA")
                 && childOf(rows, static_cast<size_t>(type), QLatin1String("PHRASE")) < 0) {
                 r.tag = kTags[3];
                 gone.push_back(static_cast<size_t>(type));
+                previousName = -1;
+            } else if (!married.isEmpty()) {
+                // The married surname of the name before, as 5.5.1 holds it.
+                static const QString kMarried = QStringLiteral("_MARNM");
+                texts.push_back(married);
+                GedcomRow line = r;
+                line.level = 2;
+                line.tag = kMarried;
+                line.value = texts.back();
+                line.own = -1;
+                added.emplace_back(marriedSurnameAt(rows, static_cast<size_t>(previousName)), line);
+                gone.push_back(i);
+                gone.push_back(static_cast<size_t>(type));
+                previousName = -1;
+            } else {
+                previousName = static_cast<qsizetype>(i);
             }
+        } else if (r.tag == QLatin1String("STAT") && gedcom7::isOrdinanceTag(parent)) {
+            const QString word = gedcom7::ordinanceStatus551(r.value);
+            if (!word.isEmpty() && word != r.value)
+                set(r, word);
+        } else if (r.tag == QLatin1String("_STAT") && gedcom7::isOrdinanceTag(parent)) {
+            // A status 7.0 has no value for, as the writer keeps it.
+            r.tag = kStatus;
         } else if (r.tag == QLatin1String("FILE") && r.value.contains(QLatin1Char('%'))) {
             set(r, QUrl::fromPercentEncoding(r.value.toUtf8()));
         } else if (r.tag == QLatin1String("FORM") && parent == QLatin1String("FILE")) {
@@ -185,8 +250,25 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
     }
     std::sort(gone.begin(), gone.end());
     gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
-    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(*it));
+    if (gone.empty() && added.empty())
+        return;
+    std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<GedcomRow> out;
+    out.reserve(rows.size() + added.size());
+    size_t g = 0;
+    size_t a = 0;
+    for (size_t k = 0; k <= rows.size(); ++k) {
+        while (a < added.size() && added[a].first == k)
+            out.push_back(added[a++].second);
+        if (k == rows.size())
+            break;
+        if (g < gone.size() && gone[g] == k) {
+            ++g;
+            continue;
+        }
+        out.push_back(rows[k]);
+    }
+    rows = std::move(out);
 }
 
 void adaptGedcom7Defined(QHash<QStringView, QSet<QStringView>>& defined)

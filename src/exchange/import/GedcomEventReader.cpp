@@ -118,7 +118,9 @@ TEvent GedcomEventReader::event(int j, bool person)
             takeShared(k, e.Caus);
         else if (t == QLatin1String("RESN"))
             takeShared(k, e.editMore().Resn);
-        else if (person && t == QLatin1String("FAMC")) {
+        else if (person && t == QLatin1String("FAMC") && row(j).tag != QLatin1String("SLGC")) {
+            // The family a person was born or adopted into; a sealing to
+            // parents names its family for itself, kept as the file wrote it.
             use(k);
             if (isPointer(r.value))
                 e.FamIndex = pointer(m_.FamList, k);

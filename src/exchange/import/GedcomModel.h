@@ -337,6 +337,8 @@ struct GedcomModel {
     // Read by the 7.0 grammar: every FAM record is a family of its own (a
     // couple married twice has two).
     bool gedcom7 = false;
+    // The version the header declares ("5.5.1", "7.0"), empty when none.
+    QString gedcomVersion;
 };
 
 } // namespace kl::gedcom

@@ -136,13 +136,12 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
     // A 7.0 file is read in the forms of 5.5.1 (see adaptGedcom7Rows).
     const QString version = more ? declaredGedcomVersion(record).toString() : QString();
     const bool seven = isGedcom7(version);
-    if (seven)
-        parsed.push_back({0, gedcomVersionLine(version)});
     {
         std::unique_lock<std::mutex> hold;
         if (share)
             hold = std::unique_lock<std::mutex>(share->lock);
         model.gedcom7 = seven;
+        model.gedcomVersion = version;
         if (seven) {
             QHash<QStringView, QSet<QStringView>> known = defined ? *defined : reader.definedRecords();
             adaptGedcom7Defined(known);

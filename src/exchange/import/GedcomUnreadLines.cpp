@@ -19,6 +19,7 @@ void GedcomUnreadLines::finish()
 void GedcomUnreadLines::collect()
 {
     const int n = rows_.size();
+    keptBelow_.clear();
     for (int i = 0; i < n; ++i) {
         if (rows_.used(i))
             continue;
@@ -77,7 +78,11 @@ void GedcomUnreadLines::hold(int i, int parent)
         if (h.Index < 0)
             return;
         h.Holder = holderPath(parent);
-        children(parent, [&](int k, const GedcomRow&) { h.Ord += k < i ? 1 : 0; });
+        // The position among the holder's kept lines only: the export writes
+        // them after the holder's own lines, so counting the read lines too
+        // would give the same lines other numbers once read back. `collect`
+        // holds a record's lines in file order.
+        h.Ord = keptBelow_[parent]++;
     }
     for (int j = i; j < end(i); ++j) {
         const GedcomRow& r = row(j);

@@ -2,6 +2,8 @@
 
 #include "exchange/import/GedcomStructureReader.h"
 
+#include <QHash>
+
 namespace kl::gedcom {
 
 // The lines of a record that no reader took: kept for the export where the
@@ -30,6 +32,7 @@ private:
         int count = 0;
     };
     std::vector<Seen> seen_;
+    QHash<int, int> keptBelow_; // the record's row -> lines kept below it so far
     size_t lastSeen_ = 0;
 };
 

@@ -597,6 +597,7 @@ private:
     {
         reader_.reset();
         file_.close();
+        result_.gedcomVersion = model_.gedcomVersion;
         // The model and the writer's look-ups are read no more: their many
         // small pieces are freed on another thread while the indexes are
         // built.

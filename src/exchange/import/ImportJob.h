@@ -72,6 +72,7 @@ struct ImportResult {
     int living = 0;         // of them marked living
     CharsetChoice charset;  // the code page the file was read in and why
     QStringList names;      // a few names as read, those with letters beyond ASCII first
+    QString gedcomVersion;  // the GEDCOM version the file declares, empty when none
 };
 
 // Imports a GEDCOM file into a new or an existing project in one transaction

@@ -258,9 +258,11 @@ void ImportWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& s
                 // Our own residence facts name their place in ADDR.
                 if (!e.Plac.isEmpty() || address)
                     writeResidenceFact(e, persId);
-            } else if (!e.Plac.isEmpty() || address || !e.Date.isEmpty() || !e.Notes.empty()) {
+            } else if (!e.Plac.isEmpty() || address || !e.Date.isEmpty() || !e.Notes.empty()
+                       || (!e.Value.isEmpty() && e.Value != QLatin1String("Y"))) {
                 // A residence of another program: an event where the person
-                // lived, its place built from the address parts.
+                // lived, its place built from the address parts; a text of
+                // its own (7.0 allows one) is all some say of it.
                 writeResidence(indi, persId, sex, e);
             }
         } else if (tag == QLatin1String("FACT")) {

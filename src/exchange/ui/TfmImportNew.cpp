@@ -6,6 +6,7 @@
 #include "database/TdmMain.h"
 #include "common/utils/SystemInfo.h"
 #include "exchange/import/CodePageChoice.h"
+#include "exchange/import/Gedcom7Rows.h"
 #include "exchange/import/ImportNet.h"
 #include "exchange/import/MediaFiles.h"
 #include "exchange/import/ProjectImport.h"
@@ -835,8 +836,12 @@ void TfmImportNew::runFinished(const gedcom::ImportResult& result)
     reloading_ = false;
     if (result.ok) {
         TargetProjectID = result.projectId;
-        lbFinishText->setText(GetUIString(result.lines.isEmpty() ? sImportText19 : sImportDoneWithErrors) + QLatin1Char('\n')
-                              + text::Format(GetUIString(sImportPersonsLiving), {result.persons, result.living}));
+        // The version the file was read as is no error: it is told apart.
+        QString finish = GetUIString(result.lines.isEmpty() ? sImportText19 : sImportDoneWithErrors) + QLatin1Char('\n')
+                         + text::Format(GetUIString(sImportPersonsLiving), {result.persons, result.living});
+        if (!result.gedcomVersion.isEmpty())
+            finish += QLatin1Char('\n') + gedcom::gedcomVersionLine(result.gedcomVersion);
+        lbFinishText->setText(finish);
         gbOpenProject->show();
         edErrors->setPlainText(result.lines.join(QLatin1Char('\n')));
         edErrors->setVisible(!result.lines.isEmpty());
