@@ -5,7 +5,7 @@
 #include "ImportFixture.h"
 
 #include "exchange/export/ExportGedcom.h"
-#include "exchange/import/ImportWriter.h"
+#include "exchange/import/PersonalNames.h"
 #include "support/ExchangeFixture.h"
 
 #include <QRegularExpression>
@@ -14,7 +14,7 @@ namespace kl::test {
 
 namespace {
 
-using gedcom::ImportWriter;
+using gedcom::PersonalNames;
 
 const QString kNbsp = QString(QChar(0x00A0));
 const QString kThin = QString(QChar(0x2009));
@@ -47,9 +47,9 @@ TEST(ImportNames, OneRuleOfWordsForEverySpace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(ImportWriter::firstWord(c.text), c.first);
-        EXPECT_EQ(ImportWriter::laterWords(c.text), c.later);
-        EXPECT_EQ(ImportWriter::collapseBlanks(c.text), c.collapsed);
+        EXPECT_EQ(PersonalNames::firstWord(c.text), c.first);
+        EXPECT_EQ(PersonalNames::laterWords(c.text), c.later);
+        EXPECT_EQ(PersonalNames::collapseBlanks(c.text), c.collapsed);
         // The two halves always give back the whole, never a word twice.
         const QString joined = c.later.isEmpty() ? c.first : c.first + QLatin1Char(' ') + c.later;
         EXPECT_EQ(joined, c.collapsed);
@@ -90,7 +90,7 @@ TEST(ImportNames, GivenAndMiddleNamesOfEveryProducer)
         n.Name = c.name;
         n.Givn = c.givn;
         n.Middle = c.middle;
-        const ImportWriter::NameParts p = ImportWriter::ConvertPersonalName(n, QString::fromLatin1(c.producer));
+        const PersonalNames::NameParts p = PersonalNames::ConvertPersonalName(n, QString::fromLatin1(c.producer));
         EXPECT_EQ(p.given, c.given);
         EXPECT_EQ(p.middle, c.midn);
         EXPECT_EQ(p.surname, c.surname);
@@ -138,7 +138,7 @@ TEST(ImportNames, EveryWordHasItsPlace)
             n.editMore().Marnm = u(c.marnm);
         if (*c.birn)
             n.editMore().Birn = u(c.birn);
-        const ImportWriter::NameParts p = ImportWriter::ConvertPersonalName(n, QStringLiteral("TEST"), u(c.sex));
+        const PersonalNames::NameParts p = PersonalNames::ConvertPersonalName(n, QStringLiteral("TEST"), u(c.sex));
         EXPECT_EQ(p.given, u(c.given));
         EXPECT_EQ(p.middle, u(c.middle));
         EXPECT_EQ(p.surname, u(c.surname));
@@ -148,10 +148,10 @@ TEST(ImportNames, EveryWordHasItsPlace)
     gedcom::TPersonalName whole;
     whole.Name = u("Иван Петрович /Сидоров/");
     whole.Givn = u("Иван Петрович");
-    const ImportWriter::NameParts p = ImportWriter::ConvertPersonalName(whole, QStringLiteral("MYHERITAGE"), u("M"));
+    const PersonalNames::NameParts p = PersonalNames::ConvertPersonalName(whole, QStringLiteral("MYHERITAGE"), u("M"));
     EXPECT_EQ(p.given + u("|") + p.middle, u("Иван|Петрович"));
     whole.Givn = u("Mary Ann");
-    EXPECT_EQ(ImportWriter::ConvertPersonalName(whole, QStringLiteral("MYHERITAGE"), u("F")).given, u("Mary Ann"));
+    EXPECT_EQ(PersonalNames::ConvertPersonalName(whole, QStringLiteral("MYHERITAGE"), u("F")).given, u("Mary Ann"));
 }
 
 class ImportNamesRoundTrip : public ImportFixture {};

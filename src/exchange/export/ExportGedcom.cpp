@@ -2,66 +2,26 @@
 
 #include "exchange/export/ExportGedzip.h"
 #include "exchange/export/Gedcom7Converter.h"
+#include "exchange/export/GedcomFamilyWriter.h"
+#include "exchange/export/GedcomLookupReader.h"
+#include "exchange/export/GedcomPersonWriter.h"
 #include "exchange/export/GedcomRun.h"
+#include "exchange/export/GedcomWorkers.h"
 #include "platform/core/Error.h"
 #include "platform/core/FolderFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <mutex>
 
 namespace kl::exchange {
 
 namespace gedcomout {
-
-namespace {
-
-struct Stamp {
-    QDate date;
-    QTime time;
-    bool isValid() const { return date.isValid() && time.isValid(); }
-};
-
-// A stored time stamp: "yyyy-MM-ddTHH:mm:ss" (or with a space), read by hand
-// because QDateTime's parser is slow for a hundred thousand records. The
-// stamp is written as it was stored, so it never becomes a QDateTime: one
-// in local time asks the C library for the zone, which reads
-// /etc/localtime again for every record.
-Stamp parseStamp(const QString& s)
-{
-    if (s.isEmpty())
-        return {};
-    if (s.size() >= 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')
-        && (s.at(10) == QLatin1Char('T') || s.at(10) == QLatin1Char(' ')) && s.at(13) == QLatin1Char(':')
-        && s.at(16) == QLatin1Char(':')) {
-        auto num = [&s](int from, int len) {
-            int v = 0;
-            for (int i = from; i < from + len; ++i) {
-                if (!s.at(i).isDigit())
-                    return -1;
-                v = v * 10 + s.at(i).digitValue();
-            }
-            return v;
-        };
-        const QDate d(num(0, 4), num(5, 2), num(8, 2));
-        const QTime t(num(11, 2), num(14, 2), num(17, 2));
-        if (d.isValid() && t.isValid())
-            return {d, t};
-    }
-    QDateTime t = QDateTime::fromString(s, Qt::ISODate);
-    if (!t.isValid())
-        t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid())
-        t = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    return t.isValid() ? Stamp{t.date(), t.time()} : Stamp{};
-}
-
-} // namespace
 
 void GedcomRun::flush()
 {
@@ -72,100 +32,6 @@ void GedcomRun::flush()
         throw Error(QStringLiteral("The file %1 cannot be written: %2").arg(o_.target, file_->errorString()));
     b.clear();
 }
-void GedcomRun::date(int level, qint64 dateId)
-{
-    const QByteArrayView text = dateText(dateId);
-    if (!text.isEmpty())
-        w_.bytes(level, "DATE", text);
-}
-
-void GedcomRun::place(qint64 placeId)
-{
-    auto it = l_->places.constFind(placeId);
-    if (it == l_->places.constEnd() || it->name.isEmpty())
-        return;
-    w_.line(2, "PLAC", it->name);
-    if (!it->lat.isEmpty() || !it->lon.isEmpty()) {
-        w_.bytes(3, "MAP", {});
-        if (!it->lat.isEmpty())
-            w_.bytes(4, "LATI", it->lat);
-        if (!it->lon.isEmpty())
-            w_.bytes(4, "LONG", it->lon);
-    }
-    w_.text(3, "NOTE", it->notes);
-}
-
-void GedcomRun::change(const QString& created, const QString& modified)
-{
-    const Stamp t = parseStamp(modified.isEmpty() ? created : modified);
-    if (!t.isValid())
-        return;
-    w_.line(1, "CHAN");
-    w_.line(2, "DATE", gedcomDay(t.date));
-    // "HH:mm:ss", written by hand: QTime::toString reads its format anew
-    // for every record.
-    const QTime time = t.time;
-    const char clock[] = {char('0' + time.hour() / 10), char('0' + time.hour() % 10), ':',
-                          char('0' + time.minute() / 10), char('0' + time.minute() % 10), ':',
-                          char('0' + time.second() / 10), char('0' + time.second() % 10)};
-    w_.bytes(3, "TIME", QByteArrayView(clock, sizeof clock));
-}
-
-void GedcomRun::citations(int level, const std::vector<Citation>* list)
-{
-    if (!list)
-        return;
-    // One per thread: records are written on several.
-    static thread_local const QRegularExpression kWebLink(QStringLiteral("^https?://\\S+$"), QRegularExpression::CaseInsensitiveOption);
-    for (const Citation& cit : *list) {
-        pointerLine(level, "SOUR", 'S', cit.source);
-        if (!cit.page.isEmpty())
-            w_.line(level + 1, "PAGE", cit.page);
-        if (!cit.event.isEmpty()) {
-            w_.line(level + 1, "EVEN", cit.event);
-            if (!cit.role.isEmpty())
-                w_.line(level + 2, "ROLE", cit.role);
-        }
-        bool ok = false;
-        const qint64 dateId = cit.date.toLongLong(&ok);
-        const QByteArrayView dateText = ok ? this->dateText(dateId) : QByteArrayView();
-        if (!dateText.isEmpty() || !cit.text.isEmpty()) {
-            w_.line(level + 1, "DATA");
-            if (!dateText.isEmpty())
-                w_.bytes(level + 2, "DATE", dateText);
-            w_.text(level + 2, "TEXT", cit.text);
-        }
-        // A line of the note that is a web address alone is the cited
-        // page's link. A note without one is written as it stands (the NOTE
-        // lines break it where it breaks), without taking it apart.
-        if (!cit.notes.contains(QLatin1String("http"), Qt::CaseInsensitive)) {
-            w_.text(level + 1, "NOTE", cit.notes);
-        } else {
-            static thread_local const QRegularExpression kBreak(QStringLiteral("\r\n|\r|\n"));
-            QStringList note;
-            QStringList links;
-            for (const QString& l : cit.notes.split(kBreak))
-                (kWebLink.match(l.trimmed()).hasMatch() ? links : note) << l;
-            w_.text(level + 1, "NOTE", note.join(QLatin1Char('\n')));
-            for (const QString& l : links)
-                w_.line(level + 1, "_LINK", l.trimmed());
-        }
-        if (cit.quay >= 0 && cit.quay <= 3)
-            w_.line(level + 1, "QUAY", QString::number(cit.quay));
-    }
-}
-
-void GedcomRun::media(int level, const std::vector<qint64>* docIds)
-{
-    if (!o_.includeMedia || !docIds)
-        return;
-    // Each document is one media record, however often it is linked: it comes
-    // back as one document.
-    for (qint64 id : *docIds)
-        if (l_->docs.contains(id))
-            w_.raw(level, {}, "OBJE", l_->objects.add(id));
-}
-
 void GedcomRun::writeMediaObjects()
 {
     if (!o_.includeMedia)
@@ -425,6 +291,91 @@ void GedcomRun::writeRepositories()
     }
 }
 
+void GedcomRun::writePersons()
+{
+    // The persons that get a record: a kept line's pointer names no other.
+    std::vector<qint64> keys;
+    {
+        Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE %1 ORDER BY PERS_ID").arg(privacy("")));
+        while (s.step()) {
+            const qint64 id = s.int64(0);
+            if (inScope(id)) {
+                keys.push_back(id);
+                l_->written[id] = 1;
+            }
+        }
+    }
+    writeInChunks(keys, true);
+}
+
+void GedcomRun::writeFamilies()
+{
+    std::vector<qint64> keys;
+    keys.reserve(l_->familyRows.size());
+    for (const FamilyRow& f : l_->familyRows)
+        keys.push_back(f.id);
+    writeInChunks(keys, false);
+}
+
+void GedcomRun::writeInChunks(const std::vector<qint64>& keys, bool persons)
+{
+    // Enough records that a chunk pays for its queries, few enough that
+    // the threads share the work out evenly.
+    constexpr size_t kChunk = 512;
+    const int chunks = static_cast<int>((keys.size() + kChunk - 1) / kChunk);
+    const qint64 total = static_cast<qint64>(keys.size());
+    const qint64 step = std::max<qint64>(1, total / 200);
+    const bool progress = persons && o_.progress;
+    if (progress)
+        o_.progress(0, total);
+
+    std::mutex mutex;
+    std::vector<GedcomLineWriter> lines(static_cast<size_t>(chunks));
+    std::vector<char> ready(static_cast<size_t>(chunks), 0);
+    const auto make = [&](db::Connection& connection) -> GedcomTaskRunner {
+        std::shared_ptr<GedcomPersonWriter> people = persons ? std::make_shared<GedcomPersonWriter>(connection, *this) : nullptr;
+        std::shared_ptr<GedcomFamilyWriter> families = persons ? nullptr : std::make_shared<GedcomFamilyWriter>(connection, *this);
+        return [&, people, families](int chunk) {
+            const size_t from = static_cast<size_t>(chunk) * kChunk;
+            const size_t to = std::min(keys.size(), from + kChunk);
+            if (persons)
+                people->personChunk(keys[from], keys[to - 1]);
+            else
+                families->familyChunk(from, to);
+            GedcomLineWriter written = persons ? people->takeChunkLines() : families->takeChunkLines();
+            const std::lock_guard<std::mutex> lock(mutex);
+            lines[static_cast<size_t>(chunk)] = std::move(written);
+            ready[static_cast<size_t>(chunk)] = 1;
+        };
+    };
+    // The chunks in key order, their slots numbered as they come.
+    int next = 0;
+    qint64 done = 0;
+    const auto xref = [this](char kind, qint64 id) { return xrefs(kind).add(id); };
+    const auto between = [&] {
+        while (true) {
+            GedcomLineWriter chunk;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (next >= chunks || !ready[static_cast<size_t>(next)])
+                    return;
+                chunk = std::move(lines[static_cast<size_t>(next)]);
+            }
+            ++next;
+            w_.append(chunk, xref);
+            if (w_.buffer().size() > (1 << 20))
+                flush();
+            const qint64 before = done;
+            done = std::min(total, static_cast<qint64>(next) * static_cast<qint64>(kChunk));
+            if (progress && done < total && done / step > before / step)
+                o_.progress(done, total);
+        }
+    };
+    runGedcomTasks(c_, threads_, chunks, make, between);
+    if (progress)
+        o_.progress(total, total);
+}
+
 bool GedcomRun::run()
 {
     const QString folder = gedcomMediaFolder(o_.target);
@@ -458,7 +409,7 @@ bool GedcomRun::run()
     const bool ownTransaction = c_.inTransaction();
     threads_ = o_.includeMedia || ownTransaction || c_.path().isEmpty() ? 1 : o_.threads;
     db::Transaction read(c_);
-    loadLookups();
+    GedcomLookupReader(c_, o_, l_, threads_).loadLookups();
     startHeldLines();
     writeHeader();
     writeSubmitter();

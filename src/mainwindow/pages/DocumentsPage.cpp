@@ -1,4 +1,5 @@
 #include "mainwindow/pages/DocumentsPage.h"
+#include "mainwindow/pages/DocumentAlbums.h"
 #include "mainwindow/pages/CitationsBox.h"
 
 #include "common/MainState.h"
@@ -146,7 +147,7 @@ QToolButton* toolButton(QWidget* parent, const char* name)
 } // namespace
 
 DocumentsPage::DocumentsPage(TfmMain& main, RecordPage& page, QWidget* gallerySheet)
-    : QObject(&main), main_(main), page_(page)
+    : QObject(&main), main_(main), page_(page), albums_(std::make_unique<DocumentAlbums>(*this))
 {
     pcDoc = main.pcDoc;
     grdDoc = page.grid;
@@ -164,6 +165,46 @@ DocumentsPage::DocumentsPage(TfmMain& main, RecordPage& page, QWidget* gallerySh
 }
 
 DocumentsPage::~DocumentsPage() = default;
+
+int DocumentsPage::currentAlbumId() const
+{
+    return DocumentAlbums::currentAlbumId();
+}
+
+bool DocumentsPage::locateAlbum(int albumId)
+{
+    return DocumentAlbums::locateAlbum(albumId);
+}
+
+void DocumentsPage::bnNewAlbumClick()
+{
+    albums_->bnNewAlbumClick();
+}
+
+void DocumentsPage::bnEditAlbumClick()
+{
+    albums_->bnEditAlbumClick();
+}
+
+void DocumentsPage::bnDelAlbumClick()
+{
+    albums_->bnDelAlbumClick();
+}
+
+void DocumentsPage::bnAlbumExpandClick(int tag)
+{
+    albums_->bnAlbumExpandClick(tag);
+}
+
+void DocumentsPage::dropDocOnAlbum(int docId, int albumId)
+{
+    albums_->dropDocOnAlbum(docId, albumId);
+}
+
+void DocumentsPage::tlAlbumMoveTo(int albumId, int targetId, bool asChild, bool before)
+{
+    albums_->tlAlbumMoveTo(albumId, targetId, asChild, before);
+}
 
 QAction* DocumentsPage::act(const QString& name) const
 {

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QList>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QListView;
@@ -20,6 +22,7 @@ class QWidget;
 namespace kl {
 
 class CitationsBox;
+class DocumentAlbums;
 
 class TfmMain;
 struct RecordPage;
@@ -91,17 +94,14 @@ public:
     // The notes caption of the panel: EditNotes of the document (kind 3).
     void lcDocItem4CaptionClick();
 
-    // --- albums ---------------------------------------------------------
+    // --- albums: the album tree's commands (see DocumentAlbums) ----------
     int currentAlbumId() const;
     bool locateAlbum(int albumId);
     void bnNewAlbumClick();
     void bnEditAlbumClick();
     void bnDelAlbumClick();
     void bnAlbumExpandClick(int tag);
-    // A document dropped on an album: it moves there and the list refreshes.
     void dropDocOnAlbum(int docId, int albumId);
-    // An album dropped on another: as a child of it, or before/after it
-    // among its siblings (SORT_NO renumbered 1..n).
     void tlAlbumMoveTo(int albumId, int targetId, bool asChild, bool before);
 
     // --- preview --------------------------------------------------------
@@ -151,6 +151,8 @@ public:
     QMenu* pmAlbum = nullptr;
 
     QAction* act(const QString& name) const;
+    // Enables the commands by the open project and the current records.
+    void updateCommands();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -160,7 +162,6 @@ private:
     void buildGallerySheet(QWidget* sheet);
     void buildNavigation();
     void buildCommands();
-    void updateCommands();
     void applyPreviewMode();
     // The document shown in the panels (DOC_ID of qryDoc's row), -1 when none.
     int newDocAlbum(int* persId) const;
@@ -176,6 +177,7 @@ private:
     int pendingAlbum_ = -1; // the stored album, located when the albums open
     int shownPersId_ = -1;
     QList<QAction*> kindButtons_;
+    std::unique_ptr<DocumentAlbums> albums_;
 };
 
 } // namespace kl

@@ -16,6 +16,7 @@
 #include "mainwindow/pages/CitationsBox.h"
 #include "mainwindow/pages/FavouritesTree.h"
 #include "mainwindow/pages/FamiliesModel.h"
+#include "mainwindow/pages/FamilyChildCommands.h"
 #include "mainwindow/pages/FamilyChildrenModel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
@@ -219,10 +220,11 @@ void FamiliesPage::buildChildrenAndCitations(QHBoxLayout* lists)
     main_.registerAction(unlinkChild);
     connect(unlinkChild, &QAction::triggered, this,
             [this] { QTimer::singleShot(0, this, [this] { bnFamUnlinkChildClick(); }); });
-    buildChildCommands();
+    childCommands_ = new FamilyChildCommands(main_, *this);
+    childCommands_->build();
     if (childrenModel)
         connect(grdFamChldDBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this] { updateChildCommands(); });
+                [this] { childCommands_->update(); });
     connect(grdFamChldDBTableView1, &QTableView::doubleClicked, this,
             [this] { QTimer::singleShot(0, this, [this] { bnFamChildEditClick(); }); });
 }
@@ -284,6 +286,26 @@ void FamiliesPage::buildFamilyMenu()
 
 FamiliesPage::~FamiliesPage() = default;
 
+void FamiliesPage::bnFamNewSonRClick(int tag)
+{
+    childCommands_->bnFamNewSonRClick(tag);
+}
+
+void FamiliesPage::bnFamSelectSonRClick(int tag)
+{
+    childCommands_->bnFamSelectSonRClick(tag);
+}
+
+void FamiliesPage::bnFamChildEditClick()
+{
+    childCommands_->bnFamChildEditClick();
+}
+
+void FamiliesPage::bnFamDelChildClick()
+{
+    childCommands_->bnFamDelChildClick();
+}
+
 bool FamiliesPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease
@@ -339,7 +361,7 @@ void FamiliesPage::localize()
         childrenModel->localize();
     if (famCitations)
         famCitations->localize();
-    captionChildCommands();
+    childCommands_->localize();
 }
 
 void FamiliesPage::captionWedding()
@@ -592,7 +614,7 @@ void FamiliesPage::fillChildren(int famId)
     }
     if (childrenModel->rowCount() > 0)
         grdFamChldDBTableView1->setCurrentIndex(childrenModel->index(0, 0));
-    updateChildCommands();
+    childCommands_->update();
 }
 
 int FamiliesPage::currentChildRow() const

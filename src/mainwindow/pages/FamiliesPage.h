@@ -15,6 +15,7 @@ namespace kl {
 
 class CitationsBox;
 class FamiliesModel;
+class FamilyChildCommands;
 class FamilyChildrenModel;
 class TfmMain;
 struct FamPanel;
@@ -101,7 +102,6 @@ private:
     void apply(const FamPanel& p);
     void fillChildren(int famId);
     void sizeChildColumns();
-    void buildChildCommands();
     // Parts of the constructor, in the order the widgets are made (which is their tab order).
     void buildPartner(QHBoxLayout* row, bool wife);
     void buildFamilyFacts(QHBoxLayout* row);
@@ -110,16 +110,12 @@ private:
     void connectPage();
     void buildFamilyMenu();
     void captionWedding();
-    void captionChildCommands();
-    void updateChildCommands();
-    // Children changed: the relations are read afresh, the family and persons
-    // lists reload on their current records.
-    void afterChildChange(int famId, bool listsChanged);
     void setPortrait(QLabel* img, int persId, bool hasPhoto, bool female, bool isLife, const QVariant& age,
                      const QVariant& lifeTime);
     int currentRow() const;
     QAction* gotoHusbCard_ = nullptr;
     QAction* gotoWifeCard_ = nullptr;
+    FamilyChildCommands* childCommands_ = nullptr;
 
     TfmMain& main_;
     FamiliesModel* model_ = nullptr;

@@ -1,4 +1,5 @@
-// The families page's child commands: new, select, edit and delete children.
+#include "mainwindow/pages/FamilyChildCommands.h"
+
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/FamilyChildrenModel.h"
 
@@ -45,11 +46,13 @@ Partners partnersOf(int famId)
 
 } // namespace
 
-void FamiliesPage::buildChildCommands()
+FamilyChildCommands::FamilyChildCommands(TfmMain& main, FamiliesPage& page) : QObject(&page), main_(main), page_(page) {}
+
+void FamilyChildCommands::build()
 {
-    QTableView* list = grdFamChldDBTableView1;
+    QTableView* list = page_.grdFamChldDBTableView1;
     QAction* unlink = main_.action(QStringLiteral("bnFamUnlinkChild"));
-    auto make = [this, list](QMenu* menu, const char* name, LocRes caption, int tag, void (FamiliesPage::*fn)(int)) {
+    auto make = [this, list](QMenu* menu, const char* name, LocRes caption, int tag, void (FamilyChildCommands::*fn)(int)) {
         auto* a = menu->addAction(GetUIString(caption));
         a->setObjectName(QString::fromLatin1(name));
         a->setData(tag);
@@ -63,15 +66,15 @@ void FamiliesPage::buildChildCommands()
     auto* add = new QMenu(GetUIString(sAdd), list);
     add->setObjectName(QStringLiteral("bnAddFamChildSubmenu"));
     QMenu* natural = add->addMenu(GetUIString(sNativeChild));
-    make(natural, "bnFamNewSonR", sCreatingSon, 1, &FamiliesPage::bnFamNewSonRClick);
-    make(natural, "bnFamNewDauR", sCreatingDau, 2, &FamiliesPage::bnFamNewSonRClick);
-    make(natural, "bnFamSelectSonR", sSelectSon, 1, &FamiliesPage::bnFamSelectSonRClick);
-    make(natural, "bnFamSelectDauR", sSelectDau, 2, &FamiliesPage::bnFamSelectSonRClick);
+    make(natural, "bnFamNewSonR", sCreatingSon, 1, &FamilyChildCommands::bnFamNewSonRClick);
+    make(natural, "bnFamNewDauR", sCreatingDau, 2, &FamilyChildCommands::bnFamNewSonRClick);
+    make(natural, "bnFamSelectSonR", sSelectSon, 1, &FamilyChildCommands::bnFamSelectSonRClick);
+    make(natural, "bnFamSelectDauR", sSelectDau, 2, &FamilyChildCommands::bnFamSelectSonRClick);
     QMenu* adopted = add->addMenu(GetUIString(sAdopChild));
-    make(adopted, "bnFamNewSonP", sCreatingSon, 10, &FamiliesPage::bnFamNewSonRClick);
-    make(adopted, "bnFamNewDauP", sCreatingDau, 20, &FamiliesPage::bnFamNewSonRClick);
-    make(adopted, "bnFamSelectSonP", sSelectSon, 10, &FamiliesPage::bnFamSelectSonRClick);
-    make(adopted, "bnFamSelectDauP", sSelectDau, 20, &FamiliesPage::bnFamSelectSonRClick);
+    make(adopted, "bnFamNewSonP", sCreatingSon, 10, &FamilyChildCommands::bnFamNewSonRClick);
+    make(adopted, "bnFamNewDauP", sCreatingDau, 20, &FamilyChildCommands::bnFamNewSonRClick);
+    make(adopted, "bnFamSelectSonP", sSelectSon, 10, &FamilyChildCommands::bnFamSelectSonRClick);
+    make(adopted, "bnFamSelectDauP", sSelectDau, 20, &FamilyChildCommands::bnFamSelectSonRClick);
     add->menuAction()->setObjectName(QStringLiteral("bnAddFamChildSubmenu"));
     list->insertAction(unlink, add->menuAction());
 
@@ -87,7 +90,7 @@ void FamiliesPage::buildChildCommands()
     list->insertAction(unlink, del);
 }
 
-void FamiliesPage::captionChildCommands()
+void FamilyChildCommands::localize()
 {
     const std::pair<const char*, LocRes> captions[] = {
         {"bnFamNewSonR", sCreatingSon},    {"bnFamNewDauR", sCreatingDau},    {"bnFamSelectSonR", sSelectSon},
@@ -97,7 +100,7 @@ void FamiliesPage::captionChildCommands()
     for (const auto& [name, key] : captions)
         if (QAction* a = main_.action(QString::fromLatin1(name)))
             a->setText(GetUIString(key));
-    if (auto* add = grdFamChldDBTableView1->findChild<QMenu*>(QStringLiteral("bnAddFamChildSubmenu"))) {
+    if (auto* add = page_.grdFamChldDBTableView1->findChild<QMenu*>(QStringLiteral("bnAddFamChildSubmenu"))) {
         add->menuAction()->setText(GetUIString(sAdd));
         const QList<QAction*> kinds = add->actions();
         if (kinds.size() == 2) {
@@ -107,10 +110,10 @@ void FamiliesPage::captionChildCommands()
     }
 }
 
-void FamiliesPage::updateChildCommands()
+void FamilyChildCommands::update()
 {
-    const bool family = currentId() > 0;
-    const bool child = family && currentChildRow() >= 0;
+    const bool family = page_.currentId() > 0;
+    const bool child = family && page_.currentChildRow() >= 0;
     for (const char* n : {"bnFamNewSonR", "bnFamNewDauR", "bnFamNewSonP", "bnFamNewDauP"})
         if (QAction* a = main_.action(QString::fromLatin1(n)))
             a->setEnabled(family && host().ShowPers);
@@ -123,19 +126,19 @@ void FamiliesPage::updateChildCommands()
         a->setEnabled(child && host().DeletePers);
 }
 
-void FamiliesPage::afterChildChange(int famId, bool listsChanged)
+void FamilyChildCommands::afterChildChange(int famId, bool listsChanged)
 {
     ui::WaitScope wait;
     if (dmMain->qryPersAll)
         dmMain->qryPersAll->close();
-    refreshFamilies(famId);
+    page_.refreshFamilies(famId);
     main_.reloadList(MainView::NavGroup::Pers, -1);
     Q_UNUSED(listsChanged);
 }
 
-void FamiliesPage::bnFamNewSonRClick(int tag)
+void FamilyChildCommands::bnFamNewSonRClick(int tag)
 {
-    const int fam = currentId();
+    const int fam = page_.currentId();
     if (fam <= 0 || !host().ShowPers)
         return;
     const QString kind = tag == 2    ? QStringLiteral("DAU")
@@ -150,9 +153,9 @@ void FamiliesPage::bnFamNewSonRClick(int tag)
     afterChildChange(fam, true);
 }
 
-void FamiliesPage::bnFamSelectSonRClick(int tag)
+void FamilyChildCommands::bnFamSelectSonRClick(int tag)
 {
-    const int fam = currentId();
+    const int fam = page_.currentId();
     if (fam <= 0 || !host().ShowSearch)
         return;
     const bool adopted = tag == 10 || tag == 20;
@@ -186,27 +189,27 @@ void FamiliesPage::bnFamSelectSonRClick(int tag)
         afterChildChange(fam, true);
 }
 
-void FamiliesPage::bnFamChildEditClick()
+void FamilyChildCommands::bnFamChildEditClick()
 {
-    const int fam = currentId();
-    const int row = currentChildRow();
+    const int fam = page_.currentId();
+    const int row = page_.currentChildRow();
     if (fam <= 0 || row < 0 || !host().ShowPers)
         return;
-    int pers = childrenModel->persId(row);
+    int pers = page_.childrenModel->persId(row);
     bool changed = false;
     if (!host().ShowPers(1, QString(), -1, -1, pers, changed))
         return;
     afterChildChange(fam, changed);
 }
 
-void FamiliesPage::bnFamDelChildClick()
+void FamilyChildCommands::bnFamDelChildClick()
 {
-    const int fam = currentId();
-    const int row = currentChildRow();
+    const int fam = page_.currentId();
+    const int row = page_.currentChildRow();
     if (fam <= 0 || row < 0 || !host().DeletePers)
         return;
-    const int pers = childrenModel->persId(row);
-    if (!PersonsPage::askDeletePerson(pers, childrenModel->childName(row), &main_))
+    const int pers = page_.childrenModel->persId(row);
+    if (!PersonsPage::askDeletePerson(pers, page_.childrenModel->childName(row), &main_))
         return;
     if (!host().DeletePers(pers, true))
         return;

@@ -1,4 +1,6 @@
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/RecordDocsPanels.h"
+#include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/PhotoRowHeights.h"
 #include "mainwindow/pages/PersonPhotoCommands.h"
 #include "mainwindow/pages/PersonNamesCitations.h"
@@ -729,6 +731,28 @@ void PersonsPage::ensureReadableColumns()
     for (int c = 0; c < model_->columnCount(); ++c)
         if (!h->isSectionHidden(c) && h->sectionSize(c) < readableWidth(c))
             h->resizeSection(c, readableWidth(c));
+}
+
+// The document categories: the tabs of the documents panel and the
+// category menu, rebuilt at project open and after the settings.
+void PersonsPage::LoadPersDocTabs()
+{
+    if (RecordDocsPanel* panel = persDocPanel(main_)) {
+        panel->loadCategories();
+        panel->tcPersDocChange();
+    }
+}
+
+void PersonsPage::tcPersDocChange()
+{
+    if (RecordDocsPanel* panel = persDocPanel(main_))
+        panel->tcPersDocChange();
+}
+
+void PersonsPage::bnPersDocCategoryClick(int docKindId)
+{
+    if (RecordDocsPanel* panel = persDocPanel(main_))
+        panel->bnPersDocCategoryClick(docKindId);
 }
 
 } // namespace kl

@@ -1,6 +1,14 @@
 // The families the import writes: the family row, its children and the
 // couple's events.
-#include "exchange/import/ImportWriter.h"
+#include "exchange/import/FamilyWriter.h"
+
+#include "exchange/import/CitationWriter.h"
+#include "exchange/import/ImportLookups.h"
+#include "exchange/import/ImportValues.h"
+#include "exchange/import/MediaCopier.h"
+#include "exchange/import/PersonWriter.h"
+#include "exchange/import/RecordBatches.h"
+#include "exchange/import/RecordKeys.h"
 
 #include "exchange/export/GedcomValues.h"
 
@@ -29,15 +37,34 @@ int childTypeOf(const QString& word)
 
 } // namespace
 
-void ImportWriter::writeFamilies()
+FamilyWriter::FamilyWriter(ImportRunState& run, const RecordKeys& keys, ImportLookups& lookups, CitationWriter& citations,
+                           MediaCopier& media, RecordBatches& batches, const PersonWriter& persons)
+    : ImportPart(run), keys_(keys), lookups_(lookups), citations_(citations), media_(media), batches_(batches),
+      pendingFamilies_(run.rows.pendingFamilies()), birthEvent_(persons.birthEvents()), adoptionEvent_(persons.adoptionEvents())
 {
-    writeBatched(
+}
+
+std::shared_ptr<void> FamilyWriter::takeLookups()
+{
+    struct Couples {
+        QHash<QString, qint64> couples;
+        QSet<QString> oneSided;
+    };
+    auto out = std::make_shared<Couples>();
+    out->couples.swap(familyOfCouple_);
+    out->oneSided.swap(oneSidedCouples_);
+    return out;
+}
+
+void FamilyWriter::writeFamilies()
+{
+    batches_.writeBatched(
         QStringLiteral("FAM"), m_.FamList.size(),
         [this](int i) -> RecordBase& { return m_.FamList.items[static_cast<size_t>(i)]; },
         [this](int i) { writeFamily(m_.FamList.items[static_cast<size_t>(i)], i); });
 }
 
-void ImportWriter::addFamilyNotes(qint64 famId, const QString& notes)
+void FamilyWriter::addFamilyNotes(qint64 famId, const QString& notes)
 {
     if (notes.isEmpty())
         return;
@@ -54,11 +81,11 @@ void ImportWriter::addFamilyNotes(qint64 famId, const QString& notes)
     value = before.isEmpty() ? notes : before + QStringLiteral("\r\n") + notes;
 }
 
-void ImportWriter::writeFamilyChildren(const TFAM& fam, int famIndex, qint64 famId, qint64 husb, qint64 wife)
+void FamilyWriter::writeFamilyChildren(const TFAM& fam, int famIndex, qint64 famId, qint64 husb, qint64 wife)
 {
     for (size_t c = 0; c < fam.Children.size(); ++c) {
         const int child = fam.Children[c];
-        const qint64 childId = indiPersId(child);
+        const qint64 childId = keys_.indiPersId(child);
         if (childId <= 0)
             continue;
         // The child's own link decides; where it says no more than natural,
@@ -71,7 +98,7 @@ void ImportWriter::writeFamilyChildren(const TFAM& fam, int famIndex, qint64 fam
             type = link.Adopted ? 2 : childTypeOf(link.Pedi);
             if (type == 1)
                 type = childTypeOf(link.Rel);
-            linkNote = resolveNote(link.NoteText, link.NoteIndex);
+            linkNote = keys_.resolveNote(link.NoteText, link.NoteIndex);
         }
         if (type == 1 && c < fam.ChildRel.size())
             type = childTypeOf(fam.ChildRel[c]);
@@ -95,11 +122,11 @@ void ImportWriter::writeFamilyChildren(const TFAM& fam, int famIndex, qint64 fam
     }
 }
 
-void ImportWriter::writeFamily(TFAM& fam, int famIndex)
+void FamilyWriter::writeFamily(TFAM& fam, int famIndex)
 {
-    const QString notes = joinedNotes(fam.Notes);
-    const qint64 husb = indiPersId(fam.HusbIndex);
-    const qint64 wife = indiPersId(fam.WifeIndex);
+    const QString notes = keys_.joinedNotes(fam.Notes);
+    const qint64 husb = keys_.indiPersId(fam.HusbIndex);
+    const qint64 wife = keys_.indiPersId(fam.WifeIndex);
     const QVariant husbV = husb > 0 ? QVariant(husb) : QVariant();
     const QVariant wifeV = wife > 0 ? QVariant(wife) : QVariant();
     qint64 famId = 0;
@@ -115,7 +142,7 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
             QStringLiteral("INSERT INTO FAM (FAM_ID, PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD, RESN, NOTES, CREATE_DATE, MODIFY_DATE, "
                            "DATE_START_ID, PLACE_START_ID, DATE_RAZ_ID, PLACE_RAZ_ID) VALUES (?, ?, ?, ?, ?, ?, ?, now(), ?, ?, "
                            "?, ?, ?)"),
-            {famId, husbV, wifeV, 1, 0, RestrictionToResn(fam.Resn), notes, changeDate(fam), {}, {}, {}, {}});
+            {famId, husbV, wifeV, 1, 0, ImportValues::RestrictionToResn(fam.Resn), notes, changeDate(fam), {}, {}, {}, {}});
         pendingFamilies_.insert(famId, row);
         if (oneFamilyPerCouple) {
             familyOfCouple_.insert(couple, famId);
@@ -130,13 +157,13 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         o_.afterRecordRow(QStringLiteral("FAM"), fam.Xref);
     writeFamilyChildren(fam, famIndex, famId, husb, wife);
     for (const TMultimediaLink& link : fam.Media) {
-        const qint64 docId = mediaLink(link, false, true, fam.line, nullptr);
+        const qint64 docId = media_.mediaLink(link, false, true, fam.line, nullptr);
         if (docId > 0)
             exec(QStringLiteral("INSERT INTO FAM_DOC (FAM_ID, DOC_ID) VALUES (?, ?)"), {famId, docId});
     }
     for (const TSourceCitation& cit : fam.Citations)
-        citationRow(QStringLiteral("FAM_SOUR"), QStringLiteral("EVEN_TYPE_ID"), famId, cit, citationText(cit),
-                    resolveNote(cit.NoteText, cit.NoteIndex));
+        citations_.citationRow(QStringLiteral("FAM_SOUR"), QStringLiteral("EVEN_TYPE_ID"), famId, cit, CitationWriter::citationText(cit),
+                    keys_.resolveNote(cit.NoteText, cit.NoteIndex));
     // A family event is tied to its family by the couple's ids: a family
     // without partners, or with one partner that an earlier family of the
     // file has alone too, has no ids of its own, and keeps its first marriage
@@ -152,9 +179,9 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
     }
     bool started = false, divorced = false;
     for (const TEvent& e : fam.Events) {
-        const int type = eventTypeId(e.Tag, e.Type);
-        const QVariant date = dateId(e.Date, nullptr, e.DateLine);
-        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        const int type = lookups_.eventTypeId(e.Tag, e.Type);
+        const QVariant date = lookups_.dateId(e.Date, nullptr, e.DateLine);
+        const QVariant place = lookups_.placeId(e.Plac, e.Lati, e.Long);
         // The family row shows its first marriage and divorce, as the family
         // editor keeps them; a civil marriage makes the family a civil one.
         // A row still waiting takes them in place (the columns of its insert:
@@ -192,27 +219,27 @@ void ImportWriter::writeFamily(TFAM& fam, int famIndex)
         // What the line itself says ("1 EVEN Inquest") opens the notes, as a
         // person's event keeps it; "Y" only says that it happened.
         const QString said = e.Value == QLatin1String("Y") ? QString() : e.Value.trimmed();
-        const QString notes = joinedNotes(e.Notes);
+        const QString notes = keys_.joinedNotes(e.Notes);
         const qint64 evenId = newKey(Key::PersEven);
         const QString evenNotes = said.isEmpty() ? notes : notes.isEmpty() ? said : said + QLatin1Char(' ') + notes;
         insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, "
                                    "NOTES, RESN, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),
-                    {evenId, type, husbV, wifeV, date, place, evenNotes, RestrictionToResn(e.more().Resn)});
-        keepEventAsWritten(e, evenId, type, evenNotes);
+                    {evenId, type, husbV, wifeV, date, place, evenNotes, ImportValues::RestrictionToResn(e.more().Resn)});
+        keepEventAsWritten(keys_, e, evenId, type, evenNotes);
         if (husb > 0)
-            if (const auto role = roleOf(type, 1))
+            if (const auto role = lookups_.roleOf(type, 1))
                 insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
                         {evenId, *role, husb});
         if (wife > 0)
-            if (const auto role = roleOf(type, 2))
+            if (const auto role = lookups_.roleOf(type, 2))
                 insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
                         {evenId, *role, wife});
         for (const TMultimediaLink& link : e.Media) {
-            const qint64 docId = mediaLink(link, false, true, e.line, nullptr);
+            const qint64 docId = media_.mediaLink(link, false, true, e.line, nullptr);
             if (docId > 0)
                 exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
         }
-        eventCitationRows(QStringLiteral("PERS_EVEN_SOUR"), evenId, e);
+        citations_.eventCitationRows(QStringLiteral("PERS_EVEN_SOUR"), evenId, e);
     }
     fam.DbId = famId;
 }

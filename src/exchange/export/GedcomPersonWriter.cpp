@@ -1,6 +1,6 @@
 // The individual records of the GEDCOM export: names, events, facts,
 // residences, citations and links.
-#include "exchange/export/GedcomRun.h"
+#include "exchange/export/GedcomPersonWriter.h"
 
 #include "database/schema/GedcomNames.h"
 #include "exchange/GedcomHeld.h"
@@ -30,7 +30,7 @@ QString givenWords(const QString& givn, const QString& midn)
 
 } // namespace
 
-void GedcomRun::nameLines(const QString& givn, const QString& midn, const QString& surn, const QString& nsfx)
+void GedcomPersonWriter::nameLines(const QString& givn, const QString& midn, const QString& surn, const QString& nsfx)
 {
     // The suffix after the surname, as readers that skip NSFX still show it.
     const QString given = givenWords(givn, midn);
@@ -39,7 +39,7 @@ void GedcomRun::nameLines(const QString& givn, const QString& midn, const QStrin
                            + (suffix.isEmpty() ? QString() : QLatin1Char(' ') + suffix));
 }
 
-void GedcomRun::givenLines(const QString& givn, const QString& midn)
+void GedcomPersonWriter::givenLines(const QString& givn, const QString& midn)
 {
     const QString given = givenWords(givn, midn);
     if (!given.isEmpty())
@@ -48,7 +48,7 @@ void GedcomRun::givenLines(const QString& givn, const QString& midn)
         w_.line(2, "_MIDN", midn.trimmed());
 }
 
-bool GedcomRun::aliasLine(const Statement& n)
+bool GedcomPersonWriter::aliasLine(const Statement& n)
 {
     // Columns of the names query: 2 TYPE_ID, 3 GIVN, 4 MIDN, 5 SURN, 6 NPFX,
     // 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA, 11 NOTES, 12 FULL_NAME (the form a
@@ -68,99 +68,7 @@ bool GedcomRun::aliasLine(const Statement& n)
     return true;
 }
 
-GedcomRun::KeptEvent GedcomRun::keptEvent(const Event& e) const
-{
-    KeptEvent out;
-    const auto it = l_->keptEvents.constFind(e.id);
-    if (e.twin || it == l_->keptEvents.constEnd() || it->fields != nameFieldsDigest({QString::number(e.type), e.notes}))
-        return out;
-    const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(it->lines);
-    // The first line is the event's own, at the level below its record.
-    if (lines.empty() || lines.front().level != 1)
-        return out;
-    const QString& tag = lines.front().tag;
-    if (tag == QLatin1String("CONT") || tag == QLatin1String("CONC") || tag == QLatin1String("NOTE") || tag == QLatin1String("TYPE"))
-        return out;
-    out.kept = true;
-    out.value = lines.front().value;
-    out.even = tag == QLatin1String("EVEN");
-    const int below = lines.front().level + 1;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const gedcom::HeldLine& l = lines[i];
-        if (l.level == below && l.tag == QLatin1String("TYPE"))
-            out.type = l.value;
-        else if (l.level == below && l.tag == QLatin1String("NOTE"))
-            out.notes << l.value;
-        else if (l.level == below + 1 && l.tag == QLatin1String("CONT") && !out.notes.isEmpty())
-            out.notes.back() += QLatin1Char('\n') + l.value;
-    }
-    return out;
-}
-
-void GedcomRun::event(int level, const Event& e, bool family)
-{
-    static const EventType unknown{{}, QStringLiteral("Event"), QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
-    auto found = l_->eventTypes.constFind(e.type);
-    const EventType& t = found == l_->eventTypes.constEnd() ? unknown : *found;
-    // A family tag only in a family record; every other event of a couple,
-    // and a marriage of one person, goes as EVEN with its type's name.
-    const bool ownTag = family ? t.family || (t.asTag && t.code == QLatin1String("CENS")) : t.asTag && !t.family;
-    // An event no one changed since an import leaves with its value, type
-    // words and notes as the file wrote them.
-    const KeptEvent kept = keptEvent(e);
-    // An event of its own kind says what happened on its EVEN line (the
-    // import keeps that descriptor as the event's notes): a one-line note
-    // goes back there.
-    const bool described = !kept.kept && !ownTag && !e.twin && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
-                           && !e.notes.contains(QLatin1Char('\r'));
-    // An event the file wrote as EVEN with its type's words leaves so again,
-    // also where its kind has a tag of its own. (Another program's tag goes
-    // by the tag table: EVEN and its type's words, which readers know.)
-    const bool asEven = kept.even || !ownTag;
-    if (kept.kept)
-        w_.line(level, asEven ? "EVEN" : t.tag.constData(), kept.value);
-    else if (described)
-        w_.line(level, "EVEN", e.notes);
-    else if (e.twin)
-        w_.line(level, ownTag ? t.tag.constData() : "EVEN", e.twin->valueText);
-    else
-        w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
-    w_.bytes(level + 1, "_UID", gedcomUid(l_->uidSeed, 'E', e.id));
-    if (e.twin)
-        w_.bytes(level + 1, "_UID", gedcomUid(l_->uidSeed, 'A', e.twin->id));
-    if (!kept.type.isEmpty())
-        w_.line(level + 1, "TYPE", kept.type);
-    else if (asEven)
-        w_.line(level + 1, "TYPE", t.typeWords);
-    date(level + 1, e.dateId);
-    place(e.placeId);
-    if (!family) {
-        const QString agency = l_->agencies.value(e.id);
-        if (!agency.isEmpty())
-            w_.line(level + 1, "AGNC", agency);
-        const QString cause = l_->causes.value(e.id);
-        if (!cause.isEmpty())
-            w_.line(level + 1, "CAUS", cause);
-    }
-    const QString resn = GedcomResn(e.resn);
-    if (!resn.isEmpty())
-        w_.line(level + 1, "RESN", resn);
-    if (e.twin)
-        w_.text(level + 1, "NOTE", e.twin->notes);
-    else if (kept.kept)
-        for (const QString& n : kept.notes)
-            w_.text(level + 1, "NOTE", n);
-    else if (!described)
-        w_.text(level + 1, "NOTE", e.notes);
-    citations(level + 1, find(l_->evenCit, e.id));
-    media(level + 1, find(l_->evenDocs, e.id));
-    if (e.twin) {
-        citations(level + 1, find(l_->factCit, e.twin->id));
-        media(level + 1, find(l_->factDocs, e.twin->id));
-    }
-}
-
-const Fact* GedcomRun::twinFact(const Event& e, std::vector<Fact>& facts, std::vector<bool>& taken) const
+const Fact* GedcomPersonWriter::twinFact(const Event& e, std::vector<Fact>& facts, std::vector<bool>& taken) const
 {
     // Only an occupation is kept as both (its fact for the persons' table,
     // its event for the agency and the cause).
@@ -183,7 +91,7 @@ const Fact* GedcomRun::twinFact(const Event& e, std::vector<Fact>& facts, std::v
     return nullptr;
 }
 
-QString GedcomRun::factValue(const Fact& f, const FactType& t) const
+QString GedcomPersonWriter::factValue(const Fact& f, const FactType& t) const
 {
     // Read from where the import stores it, by the same table.
     switch (gedcom::factColumn(t.columnType).kind) {
@@ -205,7 +113,7 @@ QString GedcomRun::factValue(const Fact& f, const FactType& t) const
     return {};
 }
 
-void GedcomRun::nameParts(const Statement& row, const QString& givn, const QString& midn, const QString& surn)
+void GedcomPersonWriter::nameParts(const Statement& row, const QString& givn, const QString& midn, const QString& surn)
 {
     // The persons query and the names query both give 6 NPFX, 7 NICK,
     // 8 SPFX, 9 NSFX and 10 ALIA.
@@ -224,7 +132,7 @@ void GedcomRun::nameParts(const Statement& row, const QString& givn, const QStri
         w_.line(2, "_RNAME", str(row, 10));
 }
 
-bool GedcomRun::keptName(const QHash<qint64, GedcomShared::KeptName>& kept, qint64 key, const QVariantList& fields)
+bool GedcomPersonWriter::keptName(const QHash<qint64, GedcomShared::KeptName>& kept, qint64 key, const QVariantList& fields)
 {
     const auto it = kept.constFind(key);
     if (it == kept.constEnd() || it->fields != nameFieldsDigest(fields))
@@ -240,7 +148,7 @@ bool GedcomRun::keptName(const QHash<qint64, GedcomShared::KeptName>& kept, qint
     return true;
 }
 
-void GedcomRun::mainName(const Statement& pers, qint64 id)
+void GedcomPersonWriter::mainName(const Statement& pers, qint64 id)
 {
     // Columns of the persons query: 2 GIVN, 3 MIDN, 4 SURN, 5 MAR_SURN,
     // 6 NPFX, 7 NICK, 8 SPFX, 9 NSFX, 10 ALIA.
@@ -261,7 +169,7 @@ void GedcomRun::mainName(const Statement& pers, qint64 id)
     citations(2, find(l_->mainNameCit, id));
 }
 
-void GedcomRun::otherName(const Statement& n)
+void GedcomPersonWriter::otherName(const Statement& n)
 {
     const QString g = str(n, 3), m = str(n, 4), s = str(n, 5);
     // Only the person's first name row can be its main name again.
@@ -288,7 +196,7 @@ void GedcomRun::otherName(const Statement& n)
     citations(2, find(l_->nameCit, nameId));
 }
 
-void GedcomRun::writeFacts(const std::vector<Fact>& facts, const std::vector<bool>& taken)
+void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::vector<bool>& taken)
 {
     std::vector<Fact> residence;
     for (size_t i = 0; i < facts.size(); ++i) {
@@ -361,24 +269,7 @@ void GedcomRun::writeFacts(const std::vector<Fact>& facts, const std::vector<boo
     }
 }
 
-void GedcomRun::writePersons()
-{
-    // The persons that get a record: a kept line's pointer names no other.
-    std::vector<qint64> keys;
-    {
-        Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE %1 ORDER BY PERS_ID").arg(privacy("")));
-        while (s.step()) {
-            const qint64 id = s.int64(0);
-            if (inScope(id)) {
-                keys.push_back(id);
-                l_->written[id] = 1;
-            }
-        }
-    }
-    writeInChunks(keys, true);
-}
-
-void GedcomRun::personChunk(qint64 first, qint64 last)
+void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
 {
     const QString range = QStringLiteral("PERS_ID BETWEEN %1 AND %2").arg(first).arg(last);
     Stepper names(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, TYPE_ID, GIVN, MIDN, SURN, NPFX, NICK, SPFX, NSFX, ALIA, "

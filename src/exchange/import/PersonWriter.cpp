@@ -1,6 +1,11 @@
 // The persons the import writes: the person row, its names and citations,
 // and each event or attribute line where the tag table keeps it.
-#include "exchange/import/ImportWriter.h"
+#include "exchange/import/PersonWriter.h"
+
+#include "exchange/import/CitationWriter.h"
+#include "exchange/import/ImportValues.h"
+#include "exchange/import/MediaCopier.h"
+#include "exchange/import/RecordKeys.h"
 
 #include "exchange/export/GedcomValues.h"
 #include "exchange/GedcomHeld.h"
@@ -43,7 +48,26 @@ bool isDeathFlag(const TEvent& e)
 
 } // namespace
 
-void ImportWriter::writeIndividuals()
+PersonWriter::PersonWriter(ImportRunState& run, const RecordKeys& keys, ImportLookups& lookups, CitationWriter& citations,
+                           MediaCopier& media, RecordBatches& batches)
+    : ImportPart(run), keys_(keys), lookups_(lookups), citations_(citations), media_(media), batches_(batches),
+      typeByCode_(lookups.typeByCode()), factByCode_(lookups.factByCode()), factByName_(lookups.factByName()),
+      fieldByTypeCode_(lookups.fieldByTypeCode()), persColumns_(lookups.persColumns())
+{
+}
+
+std::shared_ptr<void> PersonWriter::takeLookups()
+{
+    struct Events {
+        QHash<qint64, qint64> births, adoptions;
+    };
+    auto out = std::make_shared<Events>();
+    out->births.swap(birthEvent_);
+    out->adoptions.swap(adoptionEvent_);
+    return out;
+}
+
+void PersonWriter::writeIndividuals()
 {
     // The main names' citations are marked in a column that a project of
     // this version made by an earlier build may lack.
@@ -52,7 +76,7 @@ void ImportWriter::writeIndividuals()
     // all of it to the end of the run.
     if (!o_.takePersons) {
         std::vector<TIndi>& all = m_.IndiList.items;
-        writeBatched(
+        batches_.writeBatched(
             QStringLiteral("INDI"), m_.IndiList.size(), [&all](int i) -> RecordBase& { return all[static_cast<size_t>(i)]; },
             [this, &all](int i) { writeIndividual(all[static_cast<size_t>(i)]); },
             [&all](int i) { all[static_cast<size_t>(i)].keepOnlyWhatFamiliesAsk(); });
@@ -67,7 +91,7 @@ void ImportWriter::writeIndividuals()
         o_.takePersons(start, kBatch, batch);
         if (batch.empty())
             return;
-        writeBatched(
+        batches_.writeBatched(
             QStringLiteral("INDI"), static_cast<int>(batch.size()),
             [&batch](int i) -> RecordBase& { return batch[static_cast<size_t>(i)]; },
             [this, &batch](int i) { writeIndividual(batch[static_cast<size_t>(i)]); });
@@ -75,22 +99,22 @@ void ImportWriter::writeIndividuals()
     }
 }
 
-void ImportWriter::writeIndividual(TIndi& indi)
+void PersonWriter::writeIndividual(TIndi& indi)
 {
-    QString notes = joinedNotes(indi.Notes);
+    QString notes = keys_.joinedNotes(indi.Notes);
     NameParts main;
     if (!indi.Names.empty()) {
         main = mainNameParts(indi);
         // The main name lives in the person row, which has no note of the
         // name's own: the name's note is the person's.
         const TPersonalName& first = indi.Names.front();
-        const QString nameNote = resolveNote(first.more().NoteText, first.more().NoteIndex).trimmed();
+        const QString nameNote = keys_.resolveNote(first.more().NoteText, first.more().NoteIndex).trimmed();
         if (first.Type.isEmpty() && !nameNote.isEmpty() && !notes.contains(nameNote))
             notes = notes.isEmpty() ? nameNote : notes + QLatin1Char('\n') + nameNote;
     }
     const QString sexText = indi.Sex.trimmed().toUpper();
     const QString sex = sexText == QLatin1String("M") || sexText == QLatin1String("F") ? sexText : QStringLiteral("N");
-    const QVariant resn = RestrictionToResn(indi.Resn);
+    const QVariant resn = ImportValues::RestrictionToResn(indi.Resn);
     const bool isPrivate = indi.Resn.trimmed().toUpper() == QLatin1String("PRIVACY");
     // Births and deaths first: the first record of each kind is the
     // person's birth or death, the others stay further events.
@@ -102,8 +126,8 @@ void ImportWriter::writeIndividual(TIndi& indi)
         if (!birth && tag != QLatin1String("DEAT"))
             continue;
         TDateStruct parsed;
-        const QVariant date = dateId(e.Date, &parsed, e.DateLine);
-        const QVariant place = placeId(e.Plac, e.Lati, e.Long);
+        const QVariant date = lookups_.dateId(e.Date, &parsed, e.DateLine);
+        const QVariant place = lookups_.placeId(e.Plac, e.Lati, e.Long);
         lifeEvents_.push_back({&e, date, place});
         life.any = true;
         if (birth ? life.hasBirth : life.dead)
@@ -149,20 +173,20 @@ void ImportWriter::writeIndividual(TIndi& indi)
         // and below), never a reason for a second name.
         if (i == 0 && n.Type.isEmpty())
             continue;
-        const NameParts p = i == 0 ? main : ConvertPersonalName(n, producer_, indi.Sex);
+        const NameParts p = i == 0 ? main : PersonalNames::ConvertPersonalName(n, producer_, indi.Sex);
         const QVariant kind = n.FreeType ? QVariant() : QVariant(p.kind);
         const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
                                                     "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                      {persId, kind, n.Alias ? QVariant() : QVariant(p.display), p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
-                                      p.surnamePrefix, more.Alia, resolveNote(more.NoteText, more.NoteIndex)});
+                                      p.surnamePrefix, more.Alia, keys_.resolveNote(more.NoteText, more.NoteIndex)});
         keepNameAsWritten(n, persId, nameId,
                           {kind, p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick, p.surnamePrefix, more.Alia});
         if (i > 0)
             for (const TSourceCitation& cit : more.Citations)
-                nameCitationRow(nameId, cit);
+                citations_.nameCitationRow(nameId, cit);
     }
 
-    writePersonMedia(indi, persId);
+    media_.writePersonMedia(indi, persId);
 
     writePersonCitations(indi, persId);
 
@@ -170,23 +194,23 @@ void ImportWriter::writeIndividual(TIndi& indi)
     indi.DbId = persId;
 }
 
-ImportWriter::NameParts ImportWriter::mainNameParts(const TIndi& indi)
+PersonWriter::NameParts PersonWriter::mainNameParts(const TIndi& indi)
 {
-    NameParts main = ConvertPersonalName(indi.Names.front(), producer_, indi.Sex);
+    NameParts main = PersonalNames::ConvertPersonalName(indi.Names.front(), producer_, indi.Sex);
     // A later name the file calls the birth or maiden name gives the
     // surname at birth the main name does not give.
     for (size_t i = 1; i < indi.Names.size() && main.second.isEmpty(); ++i) {
         const TPersonalName& n = indi.Names[i];
         if (n.Alias)
             continue;
-        const NameParts p = ConvertPersonalName(n, producer_, indi.Sex);
+        const NameParts p = PersonalNames::ConvertPersonalName(n, producer_, indi.Sex);
         if ((p.kind == 2 || p.kind == 4) && !p.surname.isEmpty() && p.surname.toUpper() != main.surname.toUpper())
             main.second = p.surname;
     }
     return main;
 }
 
-void ImportWriter::keepNameAsWritten(const TPersonalName& n, qint64 persId, const QVariant& nameId, const QVariantList& fields)
+void PersonWriter::keepNameAsWritten(const TPersonalName& n, qint64 persId, const QVariant& nameId, const QVariantList& fields)
 {
     if (n.Lines.isEmpty())
         return;
@@ -194,27 +218,7 @@ void ImportWriter::keepNameAsWritten(const TPersonalName& n, qint64 persId, cons
                 {persId, nameId, nameFieldsDigest(fields), n.Lines});
 }
 
-void ImportWriter::keepEventAsWritten(const TEvent& e, qint64 evenId, int type, const QString& notes)
-{
-    // No value, no note, no type words: composing gives the event back
-    // already. A note below its place joins the notes too and would come
-    // back below the event.
-    if ((e.Value.isEmpty() && e.Notes.empty() && e.Type.isEmpty()) || e.more().PlacNotes)
-        return;
-    QString lines;
-    appendHeldLine(lines, 1, {}, e.Tag, e.Value);
-    if (!e.Type.isEmpty())
-        appendHeldLine(lines, 2, {}, u"TYPE", e.Type);
-    for (const TNoteStr& n : e.Notes) {
-        const QString t = resolveNote(n.Text, n.NoteIndex);
-        if (!t.isEmpty())
-            appendHeldLine(lines, 2, {}, u"NOTE", t);
-    }
-    insertLater(QStringLiteral("INSERT INTO GEDCOM_EVENTS (PERS_EVEN_ID, FIELDS, LINES) VALUES (?, ?, ?)"),
-                {evenId, nameFieldsDigest({QString::number(type), notes}), lines});
-}
-
-void ImportWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& sex)
+void PersonWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& sex)
 {
     // Each event or attribute line goes where the tag table keeps its tag;
     // a few are taken apart first.
@@ -235,7 +239,7 @@ void ImportWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& s
             if (own && !e.Value.startsWith(QLatin1Char('<')))
                 d.description = e.Value;
             else
-                d = ParseDescription(e.Value);
+                d = PersonalNames::ParseDescription(e.Value);
             const std::pair<const char*, QString> facts[] = {{"HEIGHT", d.height}, {"WEIGHT", d.weight},
                                                             {"HAIR", d.hair},     {"EYES", d.eyes},
                                                             {"BLOODGRP", d.bloodGroup}, {"DSCR", d.description}};
@@ -295,25 +299,7 @@ void ImportWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& s
     }
 }
 
-void ImportWriter::nameCitationRow(qint64 nameId, const TSourceCitation& c)
-{
-    // A name's citation is kept even without a source record, for its page
-    // and text.
-    const bool any = c.SourIndex >= 0 || !c.DataText.isEmpty() || !c.Page.isEmpty() || !c.DataDate.isEmpty()
-                     || !c.SourText.isEmpty() || !c.Quay.isEmpty() || c.NoteIndex >= 0 || !c.NoteText.isEmpty()
-                     || !c.Extra.isEmpty();
-    if (!any)
-        return;
-    auto textOrNull = [](const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); };
-    exec(QStringLiteral("INSERT INTO PERS_NAME_SOUR (PERS_NAME_ID, SOUR_ID, EVENT_TYPE_ID, ROLE_ID, PAGE, SOUR_DATE, "
-                        "SOUR_TEXT, NOTES, QUAY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {nameId, sourId(c.SourIndex), textOrNull(c.Even), textOrNull(c.Role), c.Page, dateId(c.DataDate, nullptr, c.DataDateLine), citationText(c),
-          textOrNull(QStringList({resolveNote(c.NoteText, c.NoteIndex), c.Extra}).filter(QRegularExpression(QStringLiteral("\\S")))
-                         .join(QLatin1Char('\n'))),
-          QuayText(c.Quay)});
-}
-
-void ImportWriter::writePersonCitations(const TIndi& indi, qint64 persId)
+void PersonWriter::writePersonCitations(const TIndi& indi, qint64 persId)
 {
     // The main name lives in the person row and has no citation table of
     // its own: its citations, every one, are the person's, marked as the
@@ -321,8 +307,8 @@ void ImportWriter::writePersonCitations(const TIndi& indi, qint64 persId)
     QSet<std::pair<int, QString>> cited;
     auto write = [&](const TSourceCitation& cit, bool ofName = false) {
         cited.insert({cit.SourIndex, cit.Page.trimmed()});
-        citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, citationText(cit),
-                    resolveNote(cit.NoteText, cit.NoteIndex), ofName);
+        citations_.citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, CitationWriter::citationText(cit),
+                    keys_.resolveNote(cit.NoteText, cit.NoteIndex), ofName);
     };
     if (!indi.Names.empty())
         for (const TSourceCitation& cit : indi.Names.front().more().Citations)
@@ -336,7 +322,7 @@ void ImportWriter::writePersonCitations(const TIndi& indi, qint64 persId)
             write(cit);
 }
 
-void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e)
+void PersonWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e)
 {
     // The street (and what else the lines before the city say) is the
     // address text of the event; the city, state and country its place.
@@ -353,47 +339,17 @@ void ImportWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
     }
     QVariant place;
     if (!e.Plac.isEmpty())
-        place = placeId(e.Plac, e.Lati, e.Long);
+        place = lookups_.placeId(e.Plac, e.Lati, e.Long);
     else if (parts)
-        place = addressPlaceId(e);
+        place = lookups_.addressPlaceId(e);
     writeEvent(indi, persId, sex, e, &place, street.join(QStringLiteral(", ")).simplified());
 }
 
-QVariant ImportWriter::addressPlaceId(const TEvent& e)
-{
-    // Found again by the parts as written.
-    const QString key = QStringLiteral("\x1F") + e.more().Ctry + QLatin1Char('\x1F') + e.more().Stae + QLatin1Char('\x1F') + e.more().City;
-    if (const auto it = placeByText_.constFind(key); it != placeByText_.constEnd())
-        return it.value();
-    // Country down to the city, as the place editor files a geocoded place.
-    TPlaceDataObj value;
-    value.Modified = true;
-    QStringList names;
-    const std::pair<const QString*, const char*> parts[] = {
-        {&e.more().City, "locality"}, {&e.more().Stae, "administrative_area_level_1"}, {&e.more().Ctry, "country"}};
-    for (const auto& [text, type] : parts) {
-        const QString t = text->simplified();
-        if (t.isEmpty())
-            continue;
-        value.AddComponent(t, t, QString::fromLatin1(type), QStringLiteral("political"));
-        names << t;
-    }
-    if (names.isEmpty())
-        return {};
-    value.FullName = names.join(QStringLiteral(", "));
-    const std::optional<int> id = findOrCreatePlace(db(), value, value.FullName);
-    if (!id)
-        return {};
-    placeByText_.insert(key, *id);
-    undo_.push_back([this, key] { placeByText_.remove(key); });
-    return *id;
-}
-
-void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride,
+void PersonWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride,
                               const QString& address, bool bare)
 {
     const QString tag = e.Tag.toUpper();
-    const int type = eventTypeId(e.Tag, e.Type);
+    const int type = lookups_.eventTypeId(e.Tag, e.Type);
     QVariant date;
     QVariant place;
     const auto made = std::find_if(lifeEvents_.cbegin(), lifeEvents_.cend(), [&e](const EventPlaceDate& d) { return d.event == &e; });
@@ -401,29 +357,29 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         date = made->date;
         place = made->place;
     } else {
-        date = dateId(e.Date, nullptr, e.DateLine);
-        place = placeOverride ? *placeOverride : placeId(e.Plac, e.Lati, e.Long);
+        date = lookups_.dateId(e.Date, nullptr, e.DateLine);
+        place = placeOverride ? *placeOverride : lookups_.placeId(e.Plac, e.Lati, e.Long);
     }
     QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : address;
     for (const TNoteStr& n : bare ? std::vector<TNoteStr>() : e.Notes) {
-        const QString t = resolveNote(n.Text, n.NoteIndex);
+        const QString t = keys_.resolveNote(n.Text, n.NoteIndex);
         if (!t.isEmpty())
             notes += QLatin1Char(' ') + t;
     }
     // A cause the event's type has no field for describes the event.
-    const bool causeInNotes = !e.Caus.isEmpty() && !fieldByTypeCode_.contains(fieldKey(type, "CAUS"));
+    const bool causeInNotes = !e.Caus.isEmpty() && !fieldByTypeCode_.contains(ImportLookups::fieldKey(type, "CAUS"));
     if (causeInNotes)
         notes = withCause(notes, e.Caus);
     const qint64 evenId = newKey(Key::PersEven);
     insertLater(QStringLiteral("INSERT INTO PERS_EVEN (PERS_EVEN_ID, EVEN_TYPE_ID, PERS_ID, DATE_ID, PLACE_ID, NOTES, RESN, "
                                "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
-                {evenId, type, persId, date, place, notes.trimmed(), RestrictionToResn(e.more().Resn)});
+                {evenId, type, persId, date, place, notes.trimmed(), ImportValues::RestrictionToResn(e.more().Resn)});
     // The notes hold only the event's own words: they can leave as written.
     if (!causeInNotes && address.isEmpty() && !bare)
-        keepEventAsWritten(e, evenId, type, notes.trimmed());
-    std::optional<int> role = sex == QLatin1String("F") ? roleOf(type, 2) : std::nullopt;
+        keepEventAsWritten(keys_, e, evenId, type, notes.trimmed());
+    std::optional<int> role = sex == QLatin1String("F") ? lookups_.roleOf(type, 2) : std::nullopt;
     if (!role)
-        role = roleOf(type, 1);
+        role = lookups_.roleOf(type, 1);
     if (role)
         insertLater(QStringLiteral("INSERT INTO PERS_EVEN_MEM (PERS_EVEN_ID, EVEN_TYPE_MEM_ID, PERS_ID) VALUES (?, ?, ?)"),
                         {evenId, *role, persId});
@@ -439,7 +395,7 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     auto value = [&](const char* code, const QString& text) {
         if (text.isEmpty())
             return;
-        const auto field = fieldByTypeCode_.constFind(fieldKey(type, code));
+        const auto field = fieldByTypeCode_.constFind(ImportLookups::fieldKey(type, code));
         if (field != fieldByTypeCode_.constEnd())
             insertLater(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_TEXT) VALUES (?, ?, ?)"),
                  {evenId, field.value(), text});
@@ -449,15 +405,15 @@ void ImportWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     if (bare)
         return;
     for (const TMultimediaLink& link : e.Media) {
-        const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
+        const qint64 docId = media_.mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)
             exec(QStringLiteral("INSERT INTO PERS_EVEN_DOC (PERS_EVEN_ID, DOC_ID) VALUES (?, ?)"), {evenId, docId});
     }
-    eventCitationRows(QStringLiteral("PERS_EVEN_SOUR"), evenId, e);
+    citations_.eventCitationRows(QStringLiteral("PERS_EVEN_SOUR"), evenId, e);
     Q_UNUSED(indi);
 }
 
-QVariant ImportWriter::lifeTime(const LifeDates& life)
+QVariant PersonWriter::lifeTime(const LifeDates& life)
 {
     if (!life.dead || life.birthDate.isNull() || life.deathDate.isNull())
         return {};
@@ -478,9 +434,9 @@ QVariant ImportWriter::lifeTime(const LifeDates& life)
     return text.toDouble();
 }
 
-void ImportWriter::writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e)
+void PersonWriter::writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e)
 {
-    const FactType type = factType(code);
+    const FactType type = lookups_.factType(code);
     if (type.id < 0) {
         notes_.push_back({e.line, {}, code, 1});
         return;
@@ -488,7 +444,7 @@ void ImportWriter::writeFact(const QString& code, const QString& value, qint64 p
     writeFactRow(type, {}, value, persId, e, value);
 }
 
-QVariant ImportWriter::storedFactValue(FactValueKind kind, const QString& value, int line)
+QVariant PersonWriter::storedFactValue(FactValueKind kind, const QString& value, int line)
 {
     const QString trimmed = value.trimmed();
     bool ok = false;
@@ -505,9 +461,9 @@ QVariant ImportWriter::storedFactValue(FactValueKind kind, const QString& value,
         return ok ? v : 0.0;
     }
     case FactValueKind::Place:
-        return placeId(value, {}, {});
+        return lookups_.placeId(value, {}, {});
     case FactValueKind::Date:
-        return dateId(value, nullptr, line);
+        return lookups_.dateId(value, nullptr, line);
     case FactValueKind::Bool:
         // As the person editor keeps a yes/no fact: 1 or 0.
         if (trimmed.isEmpty())
@@ -522,7 +478,7 @@ QVariant ImportWriter::storedFactValue(FactValueKind kind, const QString& value,
     return value;
 }
 
-void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverride, const QVariant& rawValue, qint64 persId,
+void PersonWriter::writeFactRow(const FactType& type, const QString& columnOverride, const QVariant& rawValue, qint64 persId,
                                 const TEvent& e, const QString& showValue)
 {
     const QString value = rawValue.toString();
@@ -536,13 +492,13 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         column = QString::fromLatin1(kept.column);
         stored = storedFactValue(kept.kind, value, e.line);
     }
-    const QVariant date = dateId(e.Date, nullptr, e.DateLine);
-    const QVariant place = columnOverride.isEmpty() ? placeId(e.Plac, e.Lati, e.Long) : QVariant();
+    const QVariant date = lookups_.dateId(e.Date, nullptr, e.DateLine);
+    const QVariant place = columnOverride.isEmpty() ? lookups_.placeId(e.Plac, e.Lati, e.Long) : QVariant();
     const qint64 factId = insert(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES, "
                                                 "RESN) VALUES (?, ?, ?, ?, ?, ?, ?)")
                                      .arg(column),
-                                 {type.id, persId, stored, date, place, withCause(joinedNotes(e.Notes), e.Caus),
-                                  RestrictionToResn(e.more().Resn)});
+                                 {type.id, persId, stored, date, place, withCause(keys_.joinedNotes(e.Notes), e.Caus),
+                                  ImportValues::RestrictionToResn(e.more().Resn)});
     // A person column only by the pattern the program makes them with.
     static const QRegularExpression kColumn(QStringLiteral("^COL_[0-9]+$"));
     if (type.showInTable && kColumn.match(type.column).hasMatch() && persColumns_.contains(type.column.toUpper())) {
@@ -555,48 +511,56 @@ void ImportWriter::writeFactRow(const FactType& type, const QString& columnOverr
         exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(type.column), {shown, persId});
     }
     for (const TMultimediaLink& link : e.Media) {
-        const qint64 docId = mediaLink(link, false, false, e.line, nullptr);
+        const qint64 docId = media_.mediaLink(link, false, false, e.line, nullptr);
         if (docId > 0)
             exec(QStringLiteral("INSERT INTO PERS_FACT_DOC (PERS_FACT_ID, DOC_ID) VALUES (?, ?)"), {factId, docId});
     }
-    eventCitationRows(QStringLiteral("PERS_FACT_SOUR"), factId, e);
+    citations_.eventCitationRows(QStringLiteral("PERS_FACT_SOUR"), factId, e);
 }
 
-void ImportWriter::eventCitationRows(const QString& table, qint64 owner, const TEvent& e)
+void PersonWriter::writeResidenceFact(const TEvent& e, qint64 persId)
 {
-    const QString& quay = e.more().Quay;
-    if (!quay.trimmed().isEmpty() && e.Citations.empty())
-        notes_.push_back({e.line, text::Format(GetUIString(sImportQuayUncited), {e.line})});
-    for (const TSourceCitation& cit : e.Citations) {
-        if (cit.Quay.isEmpty() && !quay.isEmpty()) {
-            TSourceCitation certain = cit;
-            certain.Quay = quay;
-            citationRow(table, QStringLiteral("EVEN_TYPE_ID"), owner, certain, citationText(cit),
-                        resolveNote(cit.NoteText, cit.NoteIndex));
-        } else {
-            citationRow(table, QStringLiteral("EVEN_TYPE_ID"), owner, cit, citationText(cit), resolveNote(cit.NoteText, cit.NoteIndex));
-        }
-    }
-}
-
-void ImportWriter::writeResidenceFact(const TEvent& e, qint64 persId)
-{
-    const FactType type = factType(QStringLiteral("RESI"));
+    const FactType type = lookups_.factType(QStringLiteral("RESI"));
     if (type.id < 0) {
         notes_.push_back({e.line, {}, QStringLiteral("RESI"), 1});
         return;
     }
     QVariant place;
     if (!e.Plac.isEmpty()) {
-        place = placeId(e.Plac, e.Lati, e.Long);
+        place = lookups_.placeId(e.Plac, e.Lati, e.Long);
     } else {
         QStringList parts;
         for (const QString* p : {&e.more().Ctry, &e.more().Post, &e.more().Stae, &e.more().City, &e.more().Addr, &e.more().Adr1, &e.more().Adr2})
             if (!p->isEmpty())
                 parts << *p;
-        place = placeId(parts.join(QStringLiteral(", ")), {}, {});
+        place = lookups_.placeId(parts.join(QStringLiteral(", ")), {}, {});
     }
     writeFactRow(type, QStringLiteral("VALUE_NUMBER"), place, persId, e, place.toString());
+}
+
+QString PersonWriter::displayName(const QString& sex, const NameParts& p, const QString& fileText)
+{
+    if (!fileText.isEmpty())
+        return fileText;
+    std::optional<DisplayNameTemplate>& t = nameTemplates_[sex == QLatin1String("M") ? 0 : sex == QLatin1String("F") ? 1 : 2];
+    if (!t)
+        t = loadNameTemplate(db(), sex);
+    // The parts by their codes, as personNameParts() names them; the alias
+    // is not one of them.
+    const std::pair<QLatin1String, const QString*> parts[] = {
+        {QLatin1String("SURN"), &p.surname}, {QLatin1String("GIVN"), &p.given},
+        {QLatin1String("MIDN"), &p.middle},  {QLatin1String("MAR_SURN"), &p.second},
+        {QLatin1String("NPFX"), &p.prefix},  {QLatin1String("NICK"), &p.nick},
+        {QLatin1String("SPFX"), &p.surnamePrefix}, {QLatin1String("NSFX"), &p.suffix}};
+    return BuildDisplayName(
+        t->items,
+        [&parts](const QString& code) {
+            for (const auto& [name, value] : parts)
+                if (code == name)
+                    return *value;
+            return QString();
+        },
+        t->mode);
 }
 
 } // namespace kl::gedcom

@@ -1,20 +1,77 @@
-// The places and the event and fact types the import writes into, found or
+// The places, dates and event and fact types the import writes into, found or
 // made as the tag table names them.
-#include "exchange/import/ImportWriter.h"
+#include "exchange/import/ImportLookups.h"
 
 #include "exchange/GedcomTags.h"
+#include "exchange/import/GedcomDate.h"
+#include "exchange/import/ImportValues.h"
 
 #include "common/places/PlaceData.h"
+#include "common/strings/CountedText.h"
+#include "common/strings/UIStrings.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Format.h"
 
+#include <algorithm>
 #include <span>
 
 namespace kl::gedcom {
 
+void ImportLookups::loadCaches()
+{
+    {
+        db::Statement s(db(), QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME FROM PLACE ORDER BY PLACE_ID DESC"));
+        while (s.step())
+            if (!s.isNull(1) && !s.text(1).isEmpty())
+                placeByName_.insert(s.text(1).toUpper(), s.int64(0));
+    }
+    {
+        db::Statement s(db(), QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME FROM EVEN_TYPE ORDER BY EVEN_TYPE_ID DESC"));
+        while (s.step()) {
+            const int id = static_cast<int>(s.int64(0));
+            if (!s.text(1).isEmpty())
+                typeByCode_.insert(s.text(1).toUpper(), id);
+            typeByName_.insert(s.text(2).toUpper(), id);
+        }
+    }
+    {
+        db::Statement s(db(), QStringLiteral("SELECT EVEN_TYPE_MEM_ID, EVEN_TYPE_ID, STATUS FROM EVEN_TYPE_MEM ORDER BY EVEN_TYPE_MEM_ID DESC"));
+        while (s.step())
+            if (s.int64(2) >= 1 && s.int64(2) <= 7)
+                roleByTypeStatus_.insert(s.int64(1) * 8 + s.int64(2), static_cast<int>(s.int64(0)));
+    }
+    {
+        db::Statement s(db(), QStringLiteral("SELECT FACT_TYPE_ID, FACT_TYPE_CODE, FACT_TYPE_NAME, COLUMN_NAME, COLUMN_TYPE, "
+                                           "COLUMN_SIZE, SHOW_IN_TBL FROM FACT_TYPE ORDER BY FACT_TYPE_ID DESC"));
+        while (s.step()) {
+            FactType f;
+            f.id = static_cast<int>(s.int64(0));
+            f.column = s.text(3);
+            f.type = s.text(4);
+            f.size = static_cast<int>(s.int64(5));
+            f.showInTable = s.int64(6) != 0;
+            if (!s.text(1).isEmpty())
+                factByCode_.insert(s.text(1).toUpper(), f);
+            if (!s.text(2).isEmpty())
+                factByName_.insert(s.text(2).toUpper(), f);
+        }
+    }
+    {
+        db::Statement s(db(), QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, EVEN_TYPE_ID, UPPER(GED_CODE) FROM EVEN_TYPE_FIELD "
+                                           "WHERE GED_CODE IN ('CAUS', 'AGNC', 'caus', 'agnc') ORDER BY EVEN_TYPE_FIELD_ID DESC"));
+        while (s.step())
+            fieldByTypeCode_.insert(fieldKey(s.int64(1), s.text(2) == QLatin1String("AGNC") ? "AGNC" : "CAUS"),
+                                    static_cast<int>(s.int64(0)));
+    }
+    for (const QString& col : db().columns(QStringLiteral("PERS")))
+        persColumns_.insert(col.toUpper());
+}
+
 // ---------------------------------------------------------------- places
 
-QVariant ImportWriter::placeId(const QString& text, const QString& lati, const QString& lon)
+QVariant ImportLookups::placeId(const QString& text, const QString& lati, const QString& lon)
 {
     if (text.isEmpty())
         return {};
@@ -40,8 +97,8 @@ QVariant ImportWriter::placeId(const QString& text, const QString& lati, const Q
         }
     }
     if (id == 0) {
-        const std::optional<double> lat = gedcomCoordinate(lati);
-        const std::optional<double> lng = gedcomCoordinate(lon);
+        const std::optional<double> lat = ImportValues::gedcomCoordinate(lati);
+        const std::optional<double> lng = ImportValues::gedcomCoordinate(lon);
         id = insert(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, "
                                    "GOOGLE_NAME, LATITUDE, LONGITUDE, CREATE_DATE) VALUES (-1, 1, -1, ?, ?, ?, ?, ?, now())"),
                     {name, name, name, lat ? QVariant(*lat) : QVariant(), lng ? QVariant(*lng) : QVariant()});
@@ -52,7 +109,7 @@ QVariant ImportWriter::placeId(const QString& text, const QString& lati, const Q
     return remember(id);
 }
 
-void ImportWriter::writeHeaderPlaces()
+void ImportLookups::writeHeaderPlaces()
 {
     const std::vector<THeaderPlace>& places = m_.Header.Places;
     std::vector<qint64> ids(places.size(), 0);
@@ -68,8 +125,8 @@ void ImportWriter::writeHeaderPlaces()
         PlaceTypeId type{1, -1};
         if (!p.Type.isEmpty())
             type = GetPlaceTypeID(db(), p.Type);
-        const std::optional<double> lat = gedcomCoordinate(p.Lati);
-        const std::optional<double> lng = gedcomCoordinate(p.Long_);
+        const std::optional<double> lat = ImportValues::gedcomCoordinate(p.Lati);
+        const std::optional<double> lng = ImportValues::gedcomCoordinate(p.Long_);
         ids[i] = insert(QStringLiteral("INSERT INTO PLACE (PARENT_ID, PLACE_TYPE_ID, IMAGE_INDEX, SHORT_NAME, LONG_NAME, "
                                        "GOOGLE_NAME, LATITUDE, LONGITUDE, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, now())"),
                         {parent, type.typeId, type.imageId, p.Short.isEmpty() ? p.Name : p.Short, p.Long.isEmpty() ? p.Name : p.Long,
@@ -79,9 +136,91 @@ void ImportWriter::writeHeaderPlaces()
     }
 }
 
+QVariant ImportLookups::addressPlaceId(const TEvent& e)
+{
+    // Found again by the parts as written.
+    const QString key = QStringLiteral("\x1F") + e.more().Ctry + QLatin1Char('\x1F') + e.more().Stae + QLatin1Char('\x1F') + e.more().City;
+    if (const auto it = placeByText_.constFind(key); it != placeByText_.constEnd())
+        return it.value();
+    // Country down to the city, as the place editor files a geocoded place.
+    TPlaceDataObj value;
+    value.Modified = true;
+    QStringList names;
+    const std::pair<const QString*, const char*> parts[] = {
+        {&e.more().City, "locality"}, {&e.more().Stae, "administrative_area_level_1"}, {&e.more().Ctry, "country"}};
+    for (const auto& [text, type] : parts) {
+        const QString t = text->simplified();
+        if (t.isEmpty())
+            continue;
+        value.AddComponent(t, t, QString::fromLatin1(type), QStringLiteral("political"));
+        names << t;
+    }
+    if (names.isEmpty())
+        return {};
+    value.FullName = names.join(QStringLiteral(", "));
+    const std::optional<int> id = findOrCreatePlace(db(), value, value.FullName);
+    if (!id)
+        return {};
+    placeByText_.insert(key, *id);
+    undo_.push_back([this, key] { placeByText_.remove(key); });
+    return *id;
+}
+
+// ---------------------------------------------------------------- dates
+
+QVariant ImportLookups::dateId(const QString& text, TDateStruct* parsed, int line)
+{
+    if (text.isEmpty())
+        return {};
+    auto cached = dateByText_.find(text.constData());
+    if (cached == dateByText_.end()) {
+        bool kept = false;
+        cached = dateByText_
+                     .emplace(text.constData(), ParsedDate{text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words, &kept)})
+                     .first;
+        cached->second.keptAsText = kept;
+    }
+    const TDateStruct& d = cached->second.value;
+    if (cached->second.keptAsText) {
+        KeptDate& k = keptDates_[d.DATE_STR];
+        if (k.count++ == 0)
+            keptDateOrder_ << d.DATE_STR;
+        if (k.line == 0)
+            k.line = line;
+    }
+    if (parsed)
+        *parsed = d;
+    const qint64 id = newKey(Key::Dates);
+    insertLater(QStringLiteral("INSERT INTO DATES (DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
+                               "DATE_STR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
+    return id;
+}
+
+void ImportLookups::listDatesKeptAsText()
+{
+    // In the file's order.
+    std::stable_sort(keptDateOrder_.begin(), keptDateOrder_.end(),
+                     [this](const QString& a, const QString& b) { return keptDates_[a].line < keptDates_[b].line; });
+    for (const QString& text : std::as_const(keptDateOrder_)) {
+        const KeptDate& k = keptDates_[text];
+        notes_.push_back({k.line, k.count == 1 ? text::Format(GetUIString(sImportDateKeptAsText), {k.line, text})
+                                               : text::Format(countedText(sImportDateKeptAsTextMany, k.count), {k.line, text, k.count})});
+    }
+    keptDates_.clear();
+    keptDateOrder_.clear();
+}
+
+std::shared_ptr<void> ImportLookups::takeDates()
+{
+    auto out = std::make_shared<std::unordered_map<const QChar*, ParsedDate>>();
+    out->swap(dateByText_);
+    return out;
+}
+
 // ---------------------------------------------------------------- event, fact types
 
-int ImportWriter::eventTypeId(const QString& tag, const QString& typeText)
+int ImportLookups::eventTypeId(const QString& tag, const QString& typeText)
 {
     // A tag other than EVEN always names the same type: found once.
     const bool byTag = tag != QLatin1String("EVEN");
@@ -96,7 +235,7 @@ int ImportWriter::eventTypeId(const QString& tag, const QString& typeText)
     return id;
 }
 
-int ImportWriter::findEventType(const QString& tag, const QString& typeText)
+int ImportLookups::findEventType(const QString& tag, const QString& typeText)
 {
     const bool ru = o_.langCode.toUpper() == QLatin1String("RU");
     QString code = tag;
@@ -201,7 +340,7 @@ int ImportWriter::findEventType(const QString& tag, const QString& typeText)
     return id;
 }
 
-int ImportWriter::standardEventType(const GedcomTag& t, const QString& code, const QString& name)
+int ImportLookups::standardEventType(const GedcomTag& t, const QString& code, const QString& name)
 {
     const bool ru = o_.langCode.toUpper() == QLatin1String("RU");
     QVariant category = db().scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE EVEN_CAT_ID = ?"), {{{}, t.category}});
@@ -246,7 +385,7 @@ int ImportWriter::standardEventType(const GedcomTag& t, const QString& code, con
     return id;
 }
 
-std::optional<int> ImportWriter::roleOf(int typeId, int status)
+std::optional<int> ImportLookups::roleOf(int typeId, int status)
 {
     const auto it = roleByTypeStatus_.constFind(qint64(typeId) * 8 + status);
     if (it == roleByTypeStatus_.constEnd())
@@ -254,14 +393,14 @@ std::optional<int> ImportWriter::roleOf(int typeId, int status)
     return it.value();
 }
 
-ImportWriter::FactType ImportWriter::factType(const QString& code)
+ImportLookups::FactType ImportLookups::factType(const QString& code)
 {
     if (const auto it = factByCode_.constFind(code.toUpper()); it != factByCode_.constEnd())
         return it.value();
     return madeFactType(code);
 }
 
-ImportWriter::FactType ImportWriter::madeFactType(const QString& code)
+ImportLookups::FactType ImportLookups::madeFactType(const QString& code)
 {
     // Any attribute the project has no type for is kept too, under a type
     // named as the tag table names it, else after its code, so that nothing

@@ -1,51 +1,11 @@
 // The family records of the GEDCOM export.
-#include "exchange/export/GedcomRun.h"
+#include "exchange/export/GedcomFamilyWriter.h"
 
 #include "exchange/GedcomTags.h"
 
 namespace kl::exchange::gedcomout {
 
-void GedcomRun::numberFamilies(db::Connection& c)
-{
-    // The family records are written from these rows, so the numbers match.
-    Statement s(c, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID, RESN, NOTES, CREATE_DATE, MODIFY_DATE, DATE_START_ID, "
-                                   "PLACE_START_ID, IS_RAZVOD, DATE_RAZ_ID, PLACE_RAZ_ID FROM FAM WHERE %1 ORDER BY FAM_ID")
-                        .arg(privacy("")));
-    while (s.step()) {
-        FamilyRow f;
-        f.id = s.int64(0);
-        f.p1 = idOr(s, 1);
-        f.p2 = idOr(s, 2);
-        f.resn = intOr(s, 3);
-        f.notes = str(s, 4);
-        f.created = str(s, 5);
-        f.modified = str(s, 6);
-        f.startDate = idOr(s, 7);
-        f.startPlace = idOr(s, 8);
-        f.divorced = intOr(s, 9) != 0;
-        f.divorceDate = idOr(s, 10);
-        f.divorcePlace = idOr(s, 11);
-        if (!l_->couples.contains({f.p1, f.p2}))
-            l_->couples.insert({f.p1, f.p2}, f.id);
-        const QString xref = l_->families.add(f.id);
-        if (f.p1 > 0)
-            l_->fams[f.p1].push_back(xref);
-        if (f.p2 > 0 && f.p2 != f.p1)
-            l_->fams[f.p2].push_back(xref);
-        l_->familyRows.push_back(std::move(f));
-    }
-}
-
-void GedcomRun::writeFamilies()
-{
-    std::vector<qint64> keys;
-    keys.reserve(l_->familyRows.size());
-    for (const FamilyRow& f : l_->familyRows)
-        keys.push_back(f.id);
-    writeInChunks(keys, false);
-}
-
-void GedcomRun::familyChunk(size_t from, size_t to)
+void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
 {
     if (from >= to)
         return;

@@ -1,6 +1,8 @@
 // What the GEDCOM export reads of a project before it writes: dates, places,
 // event and fact types, causes and agencies, citations and documents.
-#include "exchange/export/GedcomRun.h"
+#include "exchange/export/GedcomLookupReader.h"
+
+#include "exchange/export/GedcomRecordLines.h"
 
 #include "database/schema/GedcomEvents.h"
 #include "database/schema/GedcomNames.h"
@@ -57,7 +59,7 @@ DateTexts readDateTexts(db::Connection& c, qint64 first, qint64 last)
 
 } // namespace
 
-void GedcomRun::readInParallel()
+void GedcomLookupReader::readInParallel()
 {
     // The date texts in ranges of keys, each table of citations and the
     // other lookups, on the threads the run writes with; the largest first.
@@ -101,7 +103,7 @@ void GedcomRun::readInParallel()
     }
 }
 
-void GedcomRun::readPlaces(db::Connection& c)
+void GedcomLookupReader::readPlaces(db::Connection& c)
 {
     {
         Statement s(c, QStringLiteral("SELECT P.PLACE_ID, P.GOOGLE_NAME, P.LONG_NAME, P.LATITUDE, P.LONGITUDE, P.NOTES, "
@@ -124,7 +126,7 @@ void GedcomRun::readPlaces(db::Connection& c)
     }
 }
 
-void GedcomRun::readTypes(db::Connection& c)
+void GedcomLookupReader::readTypes(db::Connection& c)
 {
     {
         Statement s(c, QStringLiteral("SELECT EVEN_TYPE_ID, GED_CODE, EVEN_TYPE_NAME, SYSTEM FROM EVEN_TYPE"));
@@ -157,7 +159,7 @@ void GedcomRun::readTypes(db::Connection& c)
                    .toUtf8();
 }
 
-void GedcomRun::readEventValues(db::Connection& c)
+void GedcomLookupReader::readEventValues(db::Connection& c)
 {
     {
         // The first cause and agency value of each event, from fields of the
@@ -175,7 +177,7 @@ void GedcomRun::readEventValues(db::Connection& c)
     }
 }
 
-void GedcomRun::readFamilyEvents(db::Connection& c)
+void GedcomLookupReader::readFamilyEvents(db::Connection& c)
 {
     {
         // Family events by their two participants; a missing partner matches NULL.
@@ -189,7 +191,7 @@ void GedcomRun::readFamilyEvents(db::Connection& c)
     }
 }
 
-void GedcomRun::loadLookups()
+void GedcomLookupReader::loadLookups()
 {
     readInParallel();
     if (o_.hideLiving) {
@@ -238,7 +240,7 @@ void GedcomRun::loadLookups()
 }
 
 // Identifiers come from the fixed lists of the callers above.
-ById<std::vector<Citation>> GedcomRun::loadCitations(db::Connection& c, const char* table, const char* owner, const char* key,
+ById<std::vector<Citation>> GedcomLookupReader::loadCitations(db::Connection& c, const char* table, const char* owner, const char* key,
                                                      ById<std::vector<Citation>>* ofMainName)
 {
     ById<std::vector<Citation>> out;
@@ -269,7 +271,7 @@ ById<std::vector<Citation>> GedcomRun::loadCitations(db::Connection& c, const ch
     return out;
 }
 
-ById<std::vector<qint64>> GedcomRun::loadDocLinks(const char* table, const char* owner, const char* key)
+ById<std::vector<qint64>> GedcomLookupReader::loadDocLinks(const char* table, const char* owner, const char* key)
 {
     ById<std::vector<qint64>> out;
     Statement s(c_, QStringLiteral("SELECT %2, DOC_ID FROM %1 WHERE DOC_ID IS NOT NULL ORDER BY %2, %3")
@@ -278,6 +280,42 @@ ById<std::vector<qint64>> GedcomRun::loadDocLinks(const char* table, const char*
         if (!s.isNull(0))
             out[s.int64(0)].push_back(s.int64(1));
     return out;
+}
+
+void GedcomLookupReader::numberFamilies(db::Connection& c)
+{
+    // The family records are written from these rows, so the numbers match.
+    Statement s(c, QStringLiteral("SELECT FAM_ID, PERS1_ID, PERS2_ID, RESN, NOTES, CREATE_DATE, MODIFY_DATE, DATE_START_ID, "
+                                   "PLACE_START_ID, IS_RAZVOD, DATE_RAZ_ID, PLACE_RAZ_ID FROM FAM WHERE %1 ORDER BY FAM_ID")
+                        .arg(privacy("")));
+    while (s.step()) {
+        FamilyRow f;
+        f.id = s.int64(0);
+        f.p1 = idOr(s, 1);
+        f.p2 = idOr(s, 2);
+        f.resn = intOr(s, 3);
+        f.notes = str(s, 4);
+        f.created = str(s, 5);
+        f.modified = str(s, 6);
+        f.startDate = idOr(s, 7);
+        f.startPlace = idOr(s, 8);
+        f.divorced = intOr(s, 9) != 0;
+        f.divorceDate = idOr(s, 10);
+        f.divorcePlace = idOr(s, 11);
+        if (!l_->couples.contains({f.p1, f.p2}))
+            l_->couples.insert({f.p1, f.p2}, f.id);
+        const QString xref = l_->families.add(f.id);
+        if (f.p1 > 0)
+            l_->fams[f.p1].push_back(xref);
+        if (f.p2 > 0 && f.p2 != f.p1)
+            l_->fams[f.p2].push_back(xref);
+        l_->familyRows.push_back(std::move(f));
+    }
+}
+
+QString GedcomLookupReader::privacy(const char* prefix) const
+{
+    return GedcomRecordLines::privacyFilter(o_, prefix);
 }
 
 } // namespace kl::exchange::gedcomout

@@ -1,7 +1,7 @@
 // The lines of the file that no reader maps, stored for the export.
 
 #include "exchange/GedcomHeld.h"
-#include "exchange/import/ImportWriter.h"
+#include "exchange/import/HeldLinesWriter.h"
 
 #include <QSet>
 
@@ -19,7 +19,7 @@ qint64 keyOf(RecordList<T>& list, const QString& xref)
 
 } // namespace
 
-void ImportWriter::writeHeldLines()
+void HeldLinesWriter::writeHeldLines()
 {
     std::vector<HeldLines> rows;
     rows.reserve(m_.Held.size());

@@ -1,8 +1,8 @@
 // The documents of the import: files found, copied or fetched, their
 // documents and pictures, and a person's portrait.
-#include "exchange/import/ImportWriter.h"
+#include "exchange/import/MediaCopier.h"
 
-#include "exchange/import/MediaFiles.h"
+#include "exchange/import/RecordKeys.h"
 
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
@@ -60,7 +60,7 @@ QString safeFileName(const QString& url)
 
 } // namespace
 
-QString ImportWriter::resolveFile(const QString& reference, int line, bool* refused)
+QString MediaCopier::resolveFile(const QString& reference, int line, bool* refused)
 {
     if (refused)
         *refused = false;
@@ -129,7 +129,7 @@ QString ImportWriter::resolveFile(const QString& reference, int line, bool* refu
     return got;
 }
 
-ImportWriter::Copy ImportWriter::copyToDocuments(const QString& source)
+MediaCopier::Copy MediaCopier::copyToDocuments(const QString& source)
 {
     // A file several records name is copied once per run.
     if (const auto it = copyBySource_.constFind(source); it != copyBySource_.constEnd())
@@ -182,7 +182,7 @@ ImportWriter::Copy ImportWriter::copyToDocuments(const QString& source)
     return c;
 }
 
-qint64 ImportWriter::insertDoc(const Copy& copy, const QString& title, const QString& notes, const QString& reference,
+qint64 MediaCopier::insertDoc(const Copy& copy, const QString& title, const QString& notes, const QString& reference,
                                const QString& missing, const QString& form, const QString& changed)
 {
     QString name, ext;
@@ -214,7 +214,7 @@ qint64 ImportWriter::insertDoc(const Copy& copy, const QString& title, const QSt
     return id;
 }
 
-void ImportWriter::setThumbnail(const QString& file, qint64 docId, int line)
+void MediaCopier::setThumbnail(const QString& file, qint64 docId, int line)
 {
     if (!isPictureExt(QFileInfo(file).suffix()))
         return;
@@ -226,7 +226,7 @@ void ImportWriter::setThumbnail(const QString& file, qint64 docId, int line)
     }
 }
 
-void ImportWriter::setPortrait(const QString& file, qint64 persId, const QString& area, int line)
+void MediaCopier::setPortrait(const QString& file, qint64 persId, const QString& area, int line)
 {
     QImage img = loadUpright(file);
     if (img.isNull())
@@ -263,10 +263,10 @@ void ImportWriter::setPortrait(const QString& file, qint64 persId, const QString
     Q_UNUSED(line);
 }
 
-qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool defaultTitle, int line, QString* fileOut)
+qint64 MediaCopier::mediaLink(const TMultimediaLink& link, bool reuse, bool defaultTitle, int line, QString* fileOut)
 {
     if (link.ObjeIndex >= 0)
-        return objeDocId(link.ObjeIndex);
+        return keys_.objeDocId(link.ObjeIndex);
     if (link.ObjeIndex == -2)
         return -1; // a pointer to a record the file does not define
     bool refused = false;
@@ -284,7 +284,7 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
     if (defaultTitle && title.isEmpty())
         // The title is the project's data: in the project's language.
         title = QLatin1Char('<') + GetUIStringIn(LocRes::sNoTitle, o_.langCode) + QLatin1Char('>');
-    const qint64 id = insertDoc(copy, title, resolveNote(link.NoteText, link.NoteIndex), refused ? link.File.trimmed() : QString(),
+    const qint64 id = insertDoc(copy, title, keys_.resolveNote(link.NoteText, link.NoteIndex), refused ? link.File.trimmed() : QString(),
                                 link.File, link.Form);
     if (!copy.local.isEmpty())
         setThumbnail(copy.local, id, line);
@@ -298,7 +298,7 @@ qint64 ImportWriter::mediaLink(const TMultimediaLink& link, bool reuse, bool def
     return id;
 }
 
-void ImportWriter::writePersonMedia(const TIndi& indi, qint64 persId)
+void MediaCopier::writePersonMedia(const TIndi& indi, qint64 persId)
 {
     for (const TMultimediaLink& link : indi.Media) {
         // Our own files write documents as media records; a link in place

@@ -1,5 +1,5 @@
-// The album tree of the documents page: new, edit, delete, expand, the
-// order of albums and documents dropped on an album.
+#include "mainwindow/pages/DocumentAlbums.h"
+
 #include "mainwindow/pages/DocumentsPage.h"
 
 #include "common/MainState.h"
@@ -23,7 +23,7 @@
 
 namespace kl {
 
-int DocumentsPage::currentAlbumId() const
+int DocumentAlbums::currentAlbumId()
 {
     db::Query* q = dmMain ? dmMain->qryAlbum : nullptr;
     if (!q || !q->active() || q->isEmpty())
@@ -31,7 +31,7 @@ int DocumentsPage::currentAlbumId() const
     return q->fieldByName(QStringLiteral("ALBUM_ID")).asInteger();
 }
 
-bool DocumentsPage::locateAlbum(int albumId)
+bool DocumentAlbums::locateAlbum(int albumId)
 {
     db::Query* q = dmMain->qryAlbum;
     return q->active() && q->locate(QStringLiteral("ALBUM_ID"), albumId);
@@ -53,7 +53,7 @@ void reopenAlbums(int albumId)
 
 } // namespace
 
-void DocumentsPage::bnNewAlbumClick()
+void DocumentAlbums::bnNewAlbumClick()
 {
     EditorHost& host = mainHooks().editors;
     if (!host.TfmAlbum || !dmMain->ADOConnection.isOpen())
@@ -72,11 +72,11 @@ void DocumentsPage::bnNewAlbumClick()
            {{QString(), parent}, {QString(), name}, {QString(), notes}, {QString(), icon}, {QString(), sortNo}});
     const int id = dmMain->GetMaxID(QStringLiteral("ALBUM"), QStringLiteral("ALBUM_ID"));
     reopenAlbums(id);
-    tlAlbum->expandAll();
-    updateCommands();
+    page_.tlAlbum->expandAll();
+    page_.updateCommands();
 }
 
-void DocumentsPage::bnEditAlbumClick()
+void DocumentAlbums::bnEditAlbumClick()
 {
     EditorHost& host = mainHooks().editors;
     const int id = currentAlbumId();
@@ -93,10 +93,10 @@ void DocumentsPage::bnEditAlbumClick()
         QStringLiteral("UPDATE ALBUM SET ALBUM_NAME = ?, NOTES = ?, IMAGE_INDEX = ? WHERE ALBUM_ID = ?"),
         {{QString(), name}, {QString(), notes}, {QString(), icon}, {QString(), id}});
     reopenAlbums(id);
-    tlAlbum->expandAll();
+    page_.tlAlbum->expandAll();
 }
 
-void DocumentsPage::bnDelAlbumClick()
+void DocumentAlbums::bnDelAlbumClick()
 {
     const int id = currentAlbumId();
     if (id <= 0)
@@ -131,19 +131,19 @@ void DocumentsPage::bnDelAlbumClick()
         return;
     }
     reopenAlbums(-1);
-    tlAlbum->expandAll();
-    updateCommands();
+    page_.tlAlbum->expandAll();
+    page_.updateCommands();
 }
 
-void DocumentsPage::bnAlbumExpandClick(int tag)
+void DocumentAlbums::bnAlbumExpandClick(int tag)
 {
     if (tag == 1)
-        tlAlbum->expandAll();
+        page_.tlAlbum->expandAll();
     else if (tag == 2)
-        tlAlbum->collapseAll();
+        page_.tlAlbum->collapseAll();
 }
 
-void DocumentsPage::dropDocOnAlbum(int docId, int albumId)
+void DocumentAlbums::dropDocOnAlbum(int docId, int albumId)
 {
     db::Query* q = dmMain->qryDoc;
     if (!q->active() || q->isEmpty() || docId <= 0 || albumId <= 0)
@@ -152,11 +152,11 @@ void DocumentsPage::dropDocOnAlbum(int docId, int albumId)
                                {{QString(), albumId}, {QString(), docId}});
     dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
     dmMain->UpdateNavCounts(q, QStringLiteral("DOC_ID"));
-    fillGallery();
+    page_.fillGallery();
     dsDocDataChange(*dmMain);
 }
 
-void DocumentsPage::tlAlbumMoveTo(int albumId, int targetId, bool asChild, bool before)
+void DocumentAlbums::tlAlbumMoveTo(int albumId, int targetId, bool asChild, bool before)
 {
     if (albumId <= 0 || targetId <= 0 || albumId == targetId)
         return;
@@ -193,7 +193,7 @@ void DocumentsPage::tlAlbumMoveTo(int albumId, int targetId, bool asChild, bool 
     }
     tr.commit();
     reopenAlbums(albumId);
-    tlAlbum->expandAll();
+    page_.tlAlbum->expandAll();
 }
 
 } // namespace kl

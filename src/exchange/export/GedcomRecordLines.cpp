@@ -1,0 +1,299 @@
+#include "exchange/export/GedcomRecordLines.h"
+
+#include "database/schema/GedcomNames.h"
+#include "exchange/GedcomHeld.h"
+#include "exchange/GedcomTags.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kl::exchange::gedcomout {
+
+namespace {
+
+struct Stamp {
+    QDate date;
+    QTime time;
+    bool isValid() const { return date.isValid() && time.isValid(); }
+};
+
+// A stored time stamp: "yyyy-MM-ddTHH:mm:ss" (or with a space), read by hand
+// because QDateTime's parser is slow for a hundred thousand records. The
+// stamp is written as it was stored, so it never becomes a QDateTime: one
+// in local time asks the C library for the zone, which reads
+// /etc/localtime again for every record.
+Stamp parseStamp(const QString& s)
+{
+    if (s.isEmpty())
+        return {};
+    if (s.size() >= 19 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')
+        && (s.at(10) == QLatin1Char('T') || s.at(10) == QLatin1Char(' ')) && s.at(13) == QLatin1Char(':')
+        && s.at(16) == QLatin1Char(':')) {
+        auto num = [&s](int from, int len) {
+            int v = 0;
+            for (int i = from; i < from + len; ++i) {
+                if (!s.at(i).isDigit())
+                    return -1;
+                v = v * 10 + s.at(i).digitValue();
+            }
+            return v;
+        };
+        const QDate d(num(0, 4), num(5, 2), num(8, 2));
+        const QTime t(num(11, 2), num(14, 2), num(17, 2));
+        if (d.isValid() && t.isValid())
+            return {d, t};
+    }
+    QDateTime t = QDateTime::fromString(s, Qt::ISODate);
+    if (!t.isValid())
+        t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return t.isValid() ? Stamp{t.date(), t.time()} : Stamp{};
+}
+
+} // namespace
+
+GedcomRecordLines::~GedcomRecordLines() = default;
+
+GedcomRecordLines::GedcomRecordLines(db::Connection& c, const GedcomRecordLines& run) : c_(c), o_(run.o_), l_(run.l_), chunks_(true)
+{
+    held_ = std::make_unique<GedcomHeldPlacer>(*run.held_,
+                                               [this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
+    if (!held_->empty())
+        w_.setPlacer(held_.get());
+}
+
+QString GedcomRecordLines::heldPointer(const QString& kind, qint64 id)
+{
+    // A pointer names the record as this export numbers it; one to a record
+    // the export leaves out goes with its line.
+    char xrefKind = 0;
+    if (kind == QLatin1String("INDI")) {
+        const char* written = l_->written.find(id);
+        if (!written)
+            return {};
+        xrefKind = 'I';
+    } else if (kind == QLatin1String("FAM")) {
+        return l_->families.find(id);
+    } else if (kind == QLatin1String("SOUR")) {
+        xrefKind = 'S';
+    } else if (kind == QLatin1String("REPO")) {
+        xrefKind = 'R';
+    } else if (kind == QLatin1String("OBJE") && o_.includeMedia && l_->docs.contains(id)) {
+        return l_->objects.add(id); // media: one thread
+    } else if (kind == QLatin1String("VOID") && o_.gedcom7) {
+        return QStringLiteral("@VOID@"); // 5.5.1 has no pointer to no one; 7.0 writes it with its phrase
+    } else {
+        return {};
+    }
+    return chunks_ ? GedcomLineWriter::slotPointer(xrefKind, id) : xrefs(xrefKind).add(id);
+}
+
+XrefMap& GedcomRecordLines::xrefs(char kind)
+{
+    return kind == 'I' ? l_->persons : kind == 'S' ? l_->sources : l_->repos;
+}
+
+void GedcomRecordLines::pointerLine(int level, const char* tag, char kind, qint64 id)
+{
+    if (chunks_)
+        w_.slot(level, tag, kind, id, false);
+    else
+        w_.raw(level, {}, tag, xrefs(kind).add(id));
+}
+
+GedcomLineWriter GedcomRecordLines::takeChunkLines()
+{
+    held_->endRecords(w_);
+    return w_.takeLines();
+}
+
+void GedcomRecordLines::date(int level, qint64 dateId)
+{
+    const QByteArrayView text = dateText(dateId);
+    if (!text.isEmpty())
+        w_.bytes(level, "DATE", text);
+}
+
+void GedcomRecordLines::place(qint64 placeId)
+{
+    auto it = l_->places.constFind(placeId);
+    if (it == l_->places.constEnd() || it->name.isEmpty())
+        return;
+    w_.line(2, "PLAC", it->name);
+    if (!it->lat.isEmpty() || !it->lon.isEmpty()) {
+        w_.bytes(3, "MAP", {});
+        if (!it->lat.isEmpty())
+            w_.bytes(4, "LATI", it->lat);
+        if (!it->lon.isEmpty())
+            w_.bytes(4, "LONG", it->lon);
+    }
+    w_.text(3, "NOTE", it->notes);
+}
+
+void GedcomRecordLines::change(const QString& created, const QString& modified)
+{
+    const Stamp t = parseStamp(modified.isEmpty() ? created : modified);
+    if (!t.isValid())
+        return;
+    w_.line(1, "CHAN");
+    w_.line(2, "DATE", gedcomDay(t.date));
+    // "HH:mm:ss", written by hand: QTime::toString reads its format anew
+    // for every record.
+    const QTime time = t.time;
+    const char clock[] = {char('0' + time.hour() / 10), char('0' + time.hour() % 10), ':',
+                          char('0' + time.minute() / 10), char('0' + time.minute() % 10), ':',
+                          char('0' + time.second() / 10), char('0' + time.second() % 10)};
+    w_.bytes(3, "TIME", QByteArrayView(clock, sizeof clock));
+}
+
+void GedcomRecordLines::citations(int level, const std::vector<Citation>* list)
+{
+    if (!list)
+        return;
+    // One per thread: records are written on several.
+    static thread_local const QRegularExpression kWebLink(QStringLiteral("^https?://\\S+$"), QRegularExpression::CaseInsensitiveOption);
+    for (const Citation& cit : *list) {
+        pointerLine(level, "SOUR", 'S', cit.source);
+        if (!cit.page.isEmpty())
+            w_.line(level + 1, "PAGE", cit.page);
+        if (!cit.event.isEmpty()) {
+            w_.line(level + 1, "EVEN", cit.event);
+            if (!cit.role.isEmpty())
+                w_.line(level + 2, "ROLE", cit.role);
+        }
+        bool ok = false;
+        const qint64 dateId = cit.date.toLongLong(&ok);
+        const QByteArrayView dateText = ok ? this->dateText(dateId) : QByteArrayView();
+        if (!dateText.isEmpty() || !cit.text.isEmpty()) {
+            w_.line(level + 1, "DATA");
+            if (!dateText.isEmpty())
+                w_.bytes(level + 2, "DATE", dateText);
+            w_.text(level + 2, "TEXT", cit.text);
+        }
+        // A line of the note that is a web address alone is the cited
+        // page's link. A note without one is written as it stands (the NOTE
+        // lines break it where it breaks), without taking it apart.
+        if (!cit.notes.contains(QLatin1String("http"), Qt::CaseInsensitive)) {
+            w_.text(level + 1, "NOTE", cit.notes);
+        } else {
+            static thread_local const QRegularExpression kBreak(QStringLiteral("\r\n|\r|\n"));
+            QStringList note;
+            QStringList links;
+            for (const QString& l : cit.notes.split(kBreak))
+                (kWebLink.match(l.trimmed()).hasMatch() ? links : note) << l;
+            w_.text(level + 1, "NOTE", note.join(QLatin1Char('\n')));
+            for (const QString& l : links)
+                w_.line(level + 1, "_LINK", l.trimmed());
+        }
+        if (cit.quay >= 0 && cit.quay <= 3)
+            w_.line(level + 1, "QUAY", QString::number(cit.quay));
+    }
+}
+
+void GedcomRecordLines::media(int level, const std::vector<qint64>* docIds)
+{
+    if (!o_.includeMedia || !docIds)
+        return;
+    // Each document is one media record, however often it is linked: it comes
+    // back as one document.
+    for (qint64 id : *docIds)
+        if (l_->docs.contains(id))
+            w_.raw(level, {}, "OBJE", l_->objects.add(id));
+}
+
+GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const
+{
+    KeptEvent out;
+    const auto it = l_->keptEvents.constFind(e.id);
+    if (e.twin || it == l_->keptEvents.constEnd() || it->fields != nameFieldsDigest({QString::number(e.type), e.notes}))
+        return out;
+    const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(it->lines);
+    // The first line is the event's own, at the level below its record.
+    if (lines.empty() || lines.front().level != 1)
+        return out;
+    const QString& tag = lines.front().tag;
+    if (tag == QLatin1String("CONT") || tag == QLatin1String("CONC") || tag == QLatin1String("NOTE") || tag == QLatin1String("TYPE"))
+        return out;
+    out.kept = true;
+    out.value = lines.front().value;
+    out.even = tag == QLatin1String("EVEN");
+    const int below = lines.front().level + 1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const gedcom::HeldLine& l = lines[i];
+        if (l.level == below && l.tag == QLatin1String("TYPE"))
+            out.type = l.value;
+        else if (l.level == below && l.tag == QLatin1String("NOTE"))
+            out.notes << l.value;
+        else if (l.level == below + 1 && l.tag == QLatin1String("CONT") && !out.notes.isEmpty())
+            out.notes.back() += QLatin1Char('\n') + l.value;
+    }
+    return out;
+}
+
+void GedcomRecordLines::event(int level, const Event& e, bool family)
+{
+    static const EventType unknown{{}, QStringLiteral("Event"), QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
+    auto found = l_->eventTypes.constFind(e.type);
+    const EventType& t = found == l_->eventTypes.constEnd() ? unknown : *found;
+    // A family tag only in a family record; every other event of a couple,
+    // and a marriage of one person, goes as EVEN with its type's name.
+    const bool ownTag = family ? t.family || (t.asTag && t.code == QLatin1String("CENS")) : t.asTag && !t.family;
+    // An event no one changed since an import leaves with its value, type
+    // words and notes as the file wrote them.
+    const KeptEvent kept = keptEvent(e);
+    // An event of its own kind says what happened on its EVEN line (the
+    // import keeps that descriptor as the event's notes): a one-line note
+    // goes back there.
+    const bool described = !kept.kept && !ownTag && !e.twin && !e.notes.isEmpty() && !e.notes.contains(QLatin1Char('\n'))
+                           && !e.notes.contains(QLatin1Char('\r'));
+    // An event the file wrote as EVEN with its type's words leaves so again,
+    // also where its kind has a tag of its own. (Another program's tag goes
+    // by the tag table: EVEN and its type's words, which readers know.)
+    const bool asEven = kept.even || !ownTag;
+    if (kept.kept)
+        w_.line(level, asEven ? "EVEN" : t.tag.constData(), kept.value);
+    else if (described)
+        w_.line(level, "EVEN", e.notes);
+    else if (e.twin)
+        w_.line(level, ownTag ? t.tag.constData() : "EVEN", e.twin->valueText);
+    else
+        w_.bytes(level, ownTag ? t.tag.constData() : "EVEN", {});
+    w_.bytes(level + 1, "_UID", gedcomUid(l_->uidSeed, 'E', e.id));
+    if (e.twin)
+        w_.bytes(level + 1, "_UID", gedcomUid(l_->uidSeed, 'A', e.twin->id));
+    if (!kept.type.isEmpty())
+        w_.line(level + 1, "TYPE", kept.type);
+    else if (asEven)
+        w_.line(level + 1, "TYPE", t.typeWords);
+    date(level + 1, e.dateId);
+    place(e.placeId);
+    if (!family) {
+        const QString agency = l_->agencies.value(e.id);
+        if (!agency.isEmpty())
+            w_.line(level + 1, "AGNC", agency);
+        const QString cause = l_->causes.value(e.id);
+        if (!cause.isEmpty())
+            w_.line(level + 1, "CAUS", cause);
+    }
+    const QString resn = GedcomResn(e.resn);
+    if (!resn.isEmpty())
+        w_.line(level + 1, "RESN", resn);
+    if (e.twin)
+        w_.text(level + 1, "NOTE", e.twin->notes);
+    else if (kept.kept)
+        for (const QString& n : kept.notes)
+            w_.text(level + 1, "NOTE", n);
+    else if (!described)
+        w_.text(level + 1, "NOTE", e.notes);
+    citations(level + 1, find(l_->evenCit, e.id));
+    media(level + 1, find(l_->evenDocs, e.id));
+    if (e.twin) {
+        citations(level + 1, find(l_->factCit, e.twin->id));
+        media(level + 1, find(l_->factDocs, e.twin->id));
+    }
+}
+
+} // namespace kl::exchange::gedcomout
