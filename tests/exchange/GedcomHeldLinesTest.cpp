@@ -39,15 +39,16 @@ const QStringList kOwnTags{QStringLiteral("_AKA"),    QStringLiteral("_FOO"),   
 TEST_F(ImportFixture, LinesWithoutPlaceComeBackAtTheirPlace)
 {
     ASSERT_TRUE(import(kOwnLines).ok);
+    // ORD counts a holder's kept lines only.
     EXPECT_EQ(rows(QStringLiteral("SELECT REC_KIND, HOLDER, ORD, LINES FROM GEDCOM_LINES WHERE REC_KIND = 'INDI' AND "
                                   "REC_ID = (SELECT MIN(PERS_ID) FROM PERS) ORDER BY GEDCOM_LINES_ID")),
-              (QStringList{QStringLiteral("INDI|NAME:1|2|2 _AKA Johnny"),
-                           QStringLiteral("INDI|BIRT:1|1|2 _FOO bar\n3 _BAZ deeper @ home"),
+              (QStringList{QStringLiteral("INDI|NAME:1|0|2 _AKA Johnny"),
+                           QStringLiteral("INDI|BIRT:1|0|2 _FOO bar\n3 _BAZ deeper @ home"),
                            QStringLiteral("INDI|BIRT:1/PLAC:1|0|3 _PLACEID 77"),
-                           QStringLiteral("INDI||3|1 HEAL Good health\n2 NOTE Healthy all his life\n3 CONT and after\n"
+                           QStringLiteral("INDI||0|1 HEAL Good health\n2 NOTE Healthy all his life\n3 CONT and after\n"
                                           "2 SOUR @SOUR:%1@\n3 PAGE p. 5")
                                .arg(scalar(QStringLiteral("SELECT MIN(SOUR_ID) FROM SOUR")).toLongLong()),
-                           QStringLiteral("INDI||4|1 _ASSO @INDI:%1@\n2 RELA Godfather")
+                           QStringLiteral("INDI||1|1 _ASSO @INDI:%1@\n2 RELA Godfather")
                                .arg(scalar(QStringLiteral("SELECT MAX(PERS_ID) FROM PERS")).toLongLong())}));
     EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 11);
     // Nothing mapped is kept twice.
