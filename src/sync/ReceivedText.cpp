@@ -178,15 +178,43 @@ void joinDeletions(std::vector<Change>& changes, QStringView held)
 // that follows its cut: then it held more than the cut (a client that
 // deleted a long end), and taking it for a cut client would give that text
 // twice.
+// The characters of the sent text, past a phone's cut, that tell that the
+// phone held them (too many to be typed again by chance).
+constexpr qsizetype kWholeEvidence = 8;
+
 bool typesOn(const Diff& diff, QStringView received, QStringView afterCut)
 {
-    constexpr qsizetype kEvidence = 16;
-    if (afterCut.size() < kEvidence / 2)
+    if (afterCut.size() < kWholeEvidence)
         return false;
-    const QStringView next = afterCut.first(std::min(kEvidence, afterCut.size()));
+    const QStringView next = afterCut.first(kWholeEvidence);
     return std::any_of(diff.changes.begin(), diff.changes.end(), [&](const Change& c) {
         return received.sliced(c.bBegin, c.bEnd - c.bBegin).contains(next);
     });
+}
+
+// How many characters `a` and `b` share at their ends.
+qsizetype sharedEnd(QStringView a, QStringView b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n])
+        ++n;
+    return n;
+}
+
+// How a text sent longer than a phone may keep reads, once its cut reading
+// costs less: the phone's text ends as the whole sent text does, more than it
+// ends as its cut part does, when it held the whole text and changed across
+// the cut. With `kWholeEvidence` characters past the cut so ended it held the
+// whole text; with fewer the two readings stay in doubt.
+enum class CutReading { Cut, Whole, Doubt };
+
+CutReading readCut(QStringView received, QStringView whole, qsizetype clientChars)
+{
+    const qsizetype asWhole = sharedEnd(received, whole);
+    const qsizetype asCut = sharedEnd(received, whole.first(clientChars));
+    if (asWhole <= asCut)
+        return CutReading::Cut;
+    return std::min(asWhole, whole.size() - clientChars) >= kWholeEvidence ? CutReading::Whole : CutReading::Doubt;
 }
 
 // The desktop's value with the changes `diff` (positions in the first
@@ -658,8 +686,20 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
         // taken for deleted.
         Diff cut = diffOf(readings[1].base, received);
         if (cut.cost <= phone.cost && !typesOn(cut, received, QStringView(sentThen).sliced(clientChars))) {
-            phone = std::move(cut);
-            pick = 1;
+            const CutReading read = readCut(received, readings[0].base, clientChars);
+            if (read == CutReading::Doubt) {
+                // Taken as cut, the phone's change would be followed by the
+                // end it may have deleted; taken as whole, that end would go
+                // though the phone may never have held it. Both texts stay.
+                out.conflict = true;
+                out.value = conflictValue(desktop, received, kind, conflictMark);
+                out.held = heldText(received, true);
+                return out;
+            }
+            if (read == CutReading::Cut) {
+                phone = std::move(cut);
+                pick = 1;
+            }
         }
     }
     const Reading& r = readings[pick];

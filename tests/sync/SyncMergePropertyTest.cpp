@@ -10,6 +10,7 @@
 
 #include "common/strings/UIStrings.h"
 #include "support/CopyFixture.h"
+#include "sync/ReceivedText.h"
 #include "sync/SyncWire.h"
 
 #include <QRegularExpression>
@@ -157,8 +158,12 @@ public:
         QStringList full;
         QString rest;
         std::vector<bool> same;
+        // Whether the note went out by a send since the last receive (the
+        // phone has not yet sent it back).
+        bool fresh = false;
         const auto sent = [&]() -> QString {
             send();
+            fresh = true;
             const QString held = phone(0, 0);
             full.clear();
             same.clear();
@@ -201,15 +206,39 @@ public:
             // past them (it would cut its own end).
             const bool grow = keeps == 0 || full.join(QString()).size() + rest.size() + 8 <= keeps;
             const LineEdit edit = lineEdit(full[j].size(), r.phoneEdit, r.phoneAt, r.phoneLen, grow);
+            // A whole-note phone's change that reaches past what a phone
+            // keeping 255 characters holds, of a note it has not sent back
+            // since it went out, reads as well as that phone's change of its
+            // end: the merge may keep both texts and list them.
+            qsizetype lineAt = 0;
+            for (qsizetype l = 0; l < j; ++l)
+                lineAt += full[l].size();
+            const bool doubt = keeps == 0 && fresh && sync::outText(joined()).size() > sync::kClientTextChars
+                && lineAt + edit.at + edit.len >= sync::kClientTextChars;
+            const QString deskBefore = joined();
             full[j] = edit.applied(full[j]);
-            setPhone(0, 0, full.join(QString()) + rest);
+            const QString phoneText = full.join(QString()) + rest;
+            setPhone(0, 0, phoneText);
             desk[j] = edit.applied(desk[j]);
             if (i < qsizetype(same.size()))
                 same[size_t(i)] = false;
             x_->receive(0);
+            fresh = false;
             if (::testing::Test::HasFailure())
                 return QStringLiteral("an exchange failed");
             const QString now = desktop(0);
+            if (doubt && x_->conflicts.size() == 1) {
+                const QString mark = GetUIString(LocRes::sSyncPhoneText);
+                const bool kept = now.startsWith(deskBefore)
+                    && (now.endsWith(mark + QStringLiteral("\n") + phoneText)
+                        || now.endsWith(mark + QStringLiteral("\r\n") + phoneText));
+                if (!kept)
+                    return QStringLiteral("a doubt not kept whole: expected \"%1\" and the phone's \"%2\", now \"%3\"")
+                        .arg(deskBefore, phoneText, now);
+                // Both texts stand in the note now; the rounds' lines no
+                // longer follow it.
+                return {};
+            }
             if (!x_->conflicts.empty() || now != joined())
                 return QStringLiteral("lines %1 (desktop) and %2 (phone): %3 listed, expected \"%4\", now \"%5\"")
                     .arg(i)
@@ -500,6 +529,8 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          255, 5, 2, {{0, 1, 25, 7, 0, 0, 0, 0, true}, {2, 0, 0, 0, 5, 0, 0, 0, false}}},
         {"a whole-note phone edits a line; the desktop the line a cut phone's end falls in",
          0, 10, 0, {{25, 0, 16, 0, 0, 0, 0, 0, true}}},
+        {"a whole-note phone replaces most of the line a cut phone's end falls in; the desktop inserts into the first",
+         0, 9, 0, {{0, 0, 0, 0, 35, 1, 2, 15, true}, {0, 0, 0, 0, 0, 0, 0, 0, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
