@@ -436,9 +436,13 @@ std::vector<qsizetype> lineStarts(const SentText& sent)
 // only the lines before its cut: when only lines past it are found nowhere,
 // the part before it is what the phone held. nullopt when a line the phone
 // may hold is found on neither side.
+// `deskEnd`: where the last line ends on the desktop's wire text when it was
+// found there (else -1), so that a tail the desktop changed since is still
+// told from the part the phone held.
 std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent, QStringView received,
-                                      int clientChars)
+                                      int clientChars, qsizetype& deskEnd)
 {
+    deskEnd = -1;
     if (held.lines.size() < 2)
         return std::nullopt;
     const QStringView desk(sent.text);
@@ -480,6 +484,8 @@ std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent
         }
         begin += l.size;
     }
+    if (!cut)
+        deskEnd = deskNext;
     HeldText h = held;
     h.known = true;
     if (cut) {
@@ -624,12 +630,13 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
     const QString& wire = sent.text;
     std::optional<HeldText> found;
     std::vector<qsizetype> baseStarts;
+    qsizetype linesEnd = -1;
     if (held && !held->known) {
         found = heldFromDesktop(*held, wire, received, clientChars);
         // A sent text read as cut where only its end changed is a guess (the
         // desktop may have changed the start of that end): its lines tell.
         if (!found || (!held->confirmed && found->confirmed)) {
-            if (std::optional<HeldText> byLines = heldFromLines(*held, sent, received, clientChars)) {
+            if (std::optional<HeldText> byLines = heldFromLines(*held, sent, received, clientChars, linesEnd)) {
                 found = std::move(byLines);
                 // Changes are read against its lines.
                 qsizetype at = 0;
@@ -663,6 +670,10 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
         // The desktop changed the tail only: it still follows the phone's part.
         if (r.tail > 0 && wire.size() > r.base.size() && wire.startsWith(r.base))
             return r.base.size();
+        // The desktop changed the tail and the part the phone held: the
+        // held part's last line tells where it ends on the desktop.
+        if (r.tail > 0 && held && held->confirmed && linesEnd > 0 && linesEnd < wire.size())
+            return linesEnd;
         return wire.size();
     };
     MergedText out;

@@ -531,6 +531,8 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          0, 10, 0, {{25, 0, 16, 0, 0, 0, 0, 0, true}}},
         {"a whole-note phone replaces most of the line a cut phone's end falls in; the desktop inserts into the first",
          0, 9, 0, {{0, 0, 0, 0, 35, 1, 2, 15, true}, {0, 0, 0, 0, 0, 0, 0, 0, true}}},
+        {"after a receive a cut phone edits a line, the desktop a line past the phone's part",
+         255, 11, 10, {{13, 1, 0, 16, 0, 0, 0, 0, true}, {8, 0, 0, 0, 18, 0, 0, 0, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
