@@ -16,7 +16,9 @@ namespace {
 const QString kTable = QStringLiteral("MOBILE_HELD");
 
 // A field's digests as the DIGESTS column spells them: "digest,cut
-// digest,tail,tail digest", fields apart by ";" (all hexadecimal or decimal).
+// digest,tail,tail digest,lines", the lines "length:digest" apart by "/",
+// fields apart by ";" (all hexadecimal or decimal). No text is kept: what a
+// phone held is found again from the desktop's value and the phone's.
 QString digestsOf(const std::vector<HeldText>& texts)
 {
     QByteArray out;
@@ -27,14 +29,38 @@ QString digestsOf(const std::vector<HeldText>& texts)
         out += t.digest;
         out += ',';
         out += t.cutDigest;
-        if (t.tail > 0) {
+        if (t.tail > 0 || !t.lines.empty()) {
             out += ',';
             out += QByteArray::number(t.tail);
             out += ',';
             out += t.tailDigest;
         }
+        for (const HeldLine& l : t.lines) {
+            out += &l == &t.lines.front() ? ',' : '/';
+            out += QByteArray::number(l.size);
+            out += ':';
+            out += l.digest;
+        }
     }
     return QString::fromLatin1(out);
+}
+
+// The lines of a DIGESTS field; none when one is not as digestsOf spells it
+// (a text then found by its digest alone).
+std::vector<HeldLine> linesOf(const QString& spelled)
+{
+    std::vector<HeldLine> out;
+    if (spelled.isEmpty())
+        return out;
+    for (const QString& l : spelled.split(QLatin1Char('/'))) {
+        const qsizetype colon = l.indexOf(QLatin1Char(':'));
+        bool ok = false;
+        const qsizetype size = l.left(colon).toLongLong(&ok);
+        if (colon < 0 || !ok || size <= 0 || size > (1 << 24) || colon + 1 >= l.size())
+            return {};
+        out.push_back({size, l.mid(colon + 1).toLatin1()});
+    }
+    return out;
 }
 
 std::vector<HeldText> textsOf(const QString& digests, bool confirmed)
@@ -47,20 +73,12 @@ std::vector<HeldText> textsOf(const QString& digests, bool confirmed)
         t.known = false;
         t.digest = v.value(0).toLatin1();
         t.cutDigest = v.value(1).toLatin1();
-        t.tail = v.value(2).toLongLong();
+        t.tail = std::max<qsizetype>(0, v.value(2).toLongLong());
         t.tailDigest = v.value(3).toLatin1();
+        t.lines = linesOf(v.value(4));
         out.push_back(std::move(t));
     }
     return out;
-}
-
-// The note's text a merge needs (null: the desktop's own, found by digest).
-QVariant noteOf(const HeldRecord& r)
-{
-    for (size_t i = 0; i < r.texts.size(); ++i)
-        if (isHeldNote(r.kind, int(i)) && !r.texts[i].derived)
-            return r.texts[i].text;
-    return {};
 }
 
 // Makes the rows of one client (of the kinds `kinds`) what the records put
@@ -83,7 +101,7 @@ public:
                 gone_.insert({int(st.int64(0)), int(st.int64(1))});
     }
 
-    void put(const HeldRecord& r, const QString& digests, const QVariant& note)
+    void put(const HeldRecord& r, const QString& digests)
     {
         gone_.remove({int(r.kind), r.id});
         put_.reset();
@@ -92,7 +110,7 @@ public:
         put_.bind(3, r.id);
         put_.bind(4, confirmed_ ? 1 : 0);
         put_.bind(5, digests);
-        put_.bind(6, note);
+        put_.bind(6, QVariant());
         put_.execute();
     }
 
@@ -117,23 +135,22 @@ private:
     QSet<std::pair<int, int>> gone_;
 };
 
-// What a send records of one text: its digests, and a note's text.
+// What a send records of one text: its digests, a note's lines, and where
+// a phone keeping `keeps` characters cuts it.
 HeldText sentText(const QString& value, int keeps, bool note)
 {
     HeldText t;
-    // A value the phone keeps whole and that is not a note's text is kept
-    // by its digest alone: made without the wire form.
-    if ((!note || value.isEmpty()) && (keeps <= 0 || value.size() <= keeps)) {
-        t.digest = heldDigestOfValue(value);
-        t.derived = true;
+    t.derived = true;
+    t.digest = heldDigestOfValue(value);
+    // A value the phone keeps whole and that is not a note's text is kept by
+    // its digest alone: made without the wire form.
+    if ((!note || value.isEmpty()) && (keeps <= 0 || value.size() <= keeps))
         return t;
-    }
-    t.text = outText(value);
-    const QStringView w(t.text);
-    t.digest = heldDigest(w.trimmed());
-    if (keeps > 0 && w.size() > keeps)
-        t.cutDigest = heldDigest(w.first(keeps).trimmed());
-    t.derived = !note || t.text.isEmpty();
+    const QString wire = outText(value);
+    if (keeps > 0 && wire.size() > keeps)
+        t.cutDigest = heldDigest(QStringView(wire).first(keeps).trimmed());
+    if (note)
+        t.lines = heldLinesOf(value, wire.size(), keeps);
     return t;
 }
 
@@ -219,9 +236,8 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
                 }
             }
             const QString digests = digestsOf(r.texts);
-            const QVariant note = noteOf(r);
             for (const auto& w : writers)
-                w->put(r, digests, note);
+                w->put(r, digests);
         }
     };
     walk(QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, P.NOTES, "
@@ -239,6 +255,25 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
     tr.commit();
 }
 
+std::vector<std::pair<QString, int>> heldPhones(db::Connection& project)
+{
+    std::vector<std::pair<QString, int>> out;
+    if (!project.tableExists(kTable))
+        return out;
+    db::Statement st(project, QStringLiteral("SELECT CLIENT_NO, SUM(REC_KIND = ?) FROM MOBILE_HELD GROUP BY CLIENT_NO "
+                                             "ORDER BY CLIENT_NO"));
+    st.bind(1, int(HeldKind::Person));
+    while (st.step())
+        out.emplace_back(st.text(0), int(st.int64(1)));
+    return out;
+}
+
+void forgetPhone(db::Connection& project, const QString& clientNo)
+{
+    if (project.tableExists(kTable))
+        project.exec(QStringLiteral("DELETE FROM MOBILE_HELD WHERE CLIENT_NO = ?"), {{{}, clientNo}});
+}
+
 void rememberReceived(db::Connection& project, const QString& clientNo, const std::vector<HeldRecord>& records)
 {
     addLaterTables(project);
@@ -246,7 +281,7 @@ void rememberReceived(db::Connection& project, const QString& clientNo, const st
                 {int(HeldKind::Person), int(HeldKind::Family), int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily),
                  int(HeldKind::PhoneChild)});
     for (const HeldRecord& r : records)
-        w.put(r, digestsOf(r.texts), noteOf(r));
+        w.put(r, digestsOf(r.texts));
     w.finish();
 }
 

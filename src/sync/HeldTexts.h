@@ -22,8 +22,10 @@ namespace kl::sync {
 // records (MOBILE_HELD). A send records what went out; a receive records what
 // came back. A received text is read against this, never against the
 // desktop's value as it stands, so that taking the same text again changes
-// nothing. Only what a merge needs is kept: a note's text (a line merge
-// reads it) unless it is the desktop's own, digests for the rest.
+// nothing. Only digests are kept, never a text: a note of several lines by
+// the digest of each line, so that a line merge finds what the phone held
+// from the desktop's lines and the phone's; a text the user erases leaves
+// none of its words behind. (Rows of earlier builds may hold a note's text.)
 // Places keep what was sent: a phone may hold a place several times, one
 // record per person naming it.
 // Kinds 4, 5 and 6 name the persons, families and child links a phone made,
@@ -71,6 +73,13 @@ private:
 // Records, for each client, the texts of every person, family and place of
 // `project` as a send carries them (unconfirmed: the phone may cut them).
 void rememberSent(db::Connection& project, const QStringList& clientNos);
+
+// The phones `project` keeps rows for (their numbers, in order), each with
+// how many of the project's persons it holds.
+std::vector<std::pair<QString, int>> heldPhones(db::Connection& project);
+
+// Forgets what `clientNo` holds of `project`: its rows go.
+void forgetPhone(db::Connection& project, const QString& clientNo);
 
 // Replaces what `clientNo` holds of persons and families by the records it
 // sent back (confirmed).

@@ -178,15 +178,43 @@ void joinDeletions(std::vector<Change>& changes, QStringView held)
 // that follows its cut: then it held more than the cut (a client that
 // deleted a long end), and taking it for a cut client would give that text
 // twice.
+// The characters of the sent text, past a phone's cut, that tell that the
+// phone held them (too many to be typed again by chance).
+constexpr qsizetype kWholeEvidence = 8;
+
 bool typesOn(const Diff& diff, QStringView received, QStringView afterCut)
 {
-    constexpr qsizetype kEvidence = 16;
-    if (afterCut.size() < kEvidence / 2)
+    if (afterCut.size() < kWholeEvidence)
         return false;
-    const QStringView next = afterCut.first(std::min(kEvidence, afterCut.size()));
+    const QStringView next = afterCut.first(kWholeEvidence);
     return std::any_of(diff.changes.begin(), diff.changes.end(), [&](const Change& c) {
         return received.sliced(c.bBegin, c.bEnd - c.bBegin).contains(next);
     });
+}
+
+// How many characters `a` and `b` share at their ends.
+qsizetype sharedEnd(QStringView a, QStringView b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n])
+        ++n;
+    return n;
+}
+
+// How a text sent longer than a phone may keep reads, once its cut reading
+// costs less: the phone's text ends as the whole sent text does, more than it
+// ends as its cut part does, when it held the whole text and changed across
+// the cut. With `kWholeEvidence` characters past the cut so ended it held the
+// whole text; with fewer the two readings stay in doubt.
+enum class CutReading { Cut, Whole, Doubt };
+
+CutReading readCut(QStringView received, QStringView whole, qsizetype clientChars)
+{
+    const qsizetype asWhole = sharedEnd(received, whole);
+    const qsizetype asCut = sharedEnd(received, whole.first(clientChars));
+    if (asWhole <= asCut)
+        return CutReading::Cut;
+    return std::min(asWhole, whole.size() - clientChars) >= kWholeEvidence ? CutReading::Whole : CutReading::Doubt;
 }
 
 // The desktop's value with the changes `diff` (positions in the first
@@ -300,9 +328,21 @@ std::pair<qsizetype, qsizetype> linesTouched(const std::vector<qsizetype>& line,
     return b1 > b0 ? std::pair{at(b0), at(b1 - 1)} : std::pair{at(b0 - 1), at(b0)};
 }
 
+// The base's lines a change of its characters [a0, a1) touches (an
+// insertion: the lines on both sides of it); `starts`: where its lines begin.
+std::pair<qsizetype, qsizetype> baseLinesTouched(const std::vector<qsizetype>& starts, qsizetype a0, qsizetype a1)
+{
+    const auto lineAt = [&](qsizetype a) {
+        return qsizetype(std::upper_bound(starts.begin(), starts.end(), std::max<qsizetype>(a, 0)) - starts.begin()) - 1;
+    };
+    return a1 > a0 ? std::pair{lineAt(a0), lineAt(a1 - 1)} : std::pair{lineAt(a0 - 1), lineAt(a0)};
+}
+
 // The phone's changes against the base moved onto the desktop's text, or
 // nullopt when one of them touches a place or line the desktop changed too.
-std::optional<Diff> besideDesktopChanges(const Diff& phone, const Diff& desktop, const std::vector<qsizetype>& line)
+// Lines are the base's where known (`baseStarts`), else the desktop's now.
+std::optional<Diff> besideDesktopChanges(const Diff& phone, const Diff& desktop, const std::vector<qsizetype>& line,
+                                         const std::vector<qsizetype>& baseStarts)
 {
     Diff out;
     out.cost = phone.cost;
@@ -315,6 +355,16 @@ std::optional<Diff> besideDesktopChanges(const Diff& phone, const Diff& desktop,
                 shift += (d.bEnd - d.bBegin) - (d.aEnd - d.aBegin);
         }
         const Change moved{p.aBegin + shift, p.aEnd + shift, p.bBegin, p.bEnd};
+        if (!baseStarts.empty()) {
+            const auto mine = baseLinesTouched(baseStarts, p.aBegin, p.aEnd);
+            for (const Change& d : desktop.changes) {
+                const auto theirs = baseLinesTouched(baseStarts, d.aBegin, d.aEnd);
+                if (mine.first <= theirs.second && theirs.first <= mine.second)
+                    return std::nullopt;
+            }
+            out.changes.push_back(moved);
+            continue;
+        }
         const auto mine = linesTouched(line, moved.aBegin, moved.aEnd);
         for (const Change& d : desktop.changes) {
             const auto theirs = linesTouched(line, d.bBegin, d.bEnd);
@@ -366,6 +416,133 @@ std::optional<HeldText> heldFromDesktop(const HeldText& held, const QString& wir
     if (digestOf(QStringView(wire).first(area)) != held.digest)
         return std::nullopt;
     out.text = wire.first(area);
+    return out;
+}
+
+// Where the lines of the desktop's wire text begin (0 first): after each
+// place the wire dropped line breaks.
+std::vector<qsizetype> lineStarts(const SentText& sent)
+{
+    std::vector<qsizetype> out{0};
+    for (qsizetype i = 1; i < sent.text.size(); ++i)
+        if (sent.from[size_t(i)] > sent.from[size_t(i) - 1] + 1)
+            out.push_back(i);
+    return out;
+}
+
+// What the phone held, found again line by line (HeldText::lines): each line
+// where the desktop still has it as it was, else where the phone sent it back
+// as it was. Of a sent text a phone keeping `clientChars` characters held
+// only the lines before its cut: when only lines past it are found nowhere,
+// the part before it is what the phone held. nullopt when a line the phone
+// may hold is found on neither side.
+// `deskEnd`: where the last line ends on the desktop's wire text when it was
+// found there (else -1), so that a tail the desktop changed since is still
+// told from the part the phone held.
+std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent, QStringView received,
+                                      int clientChars, qsizetype& deskEnd)
+{
+    deskEnd = -1;
+    if (held.lines.size() < 2)
+        return std::nullopt;
+    const QStringView desk(sent.text);
+    const std::vector<qsizetype> starts = lineStarts(sent);
+    qint64 steps = 0;
+    const auto at = [&](QStringView in, qsizetype from, const HeldLine& l) {
+        steps += l.size;
+        return from >= 0 && from + l.size <= in.size() && heldDigest(in.sliced(from, l.size)) == l.digest;
+    };
+    QString out;
+    qsizetype deskNext = -1, phoneNext = 0, begin = 0;
+    bool cut = false;
+    for (const HeldLine& l : held.lines) {
+        if (l.size <= 0 || steps > kMaxSteps)
+            return std::nullopt;
+        qsizetype found = -1;
+        // On the desktop: where the line before ended, or at a line's start.
+        if (at(desk, deskNext, l))
+            found = deskNext;
+        for (size_t i = 0; found < 0 && i < starts.size() && steps <= kMaxSteps; ++i)
+            if (at(desk, starts[i], l))
+                found = starts[i];
+        if (found >= 0) {
+            out += desk.sliced(found, l.size);
+            deskNext = found + l.size;
+        } else {
+            for (qsizetype p = phoneNext; found < 0 && p + l.size <= received.size() && steps <= kMaxSteps; ++p)
+                if (at(received, p, l))
+                    found = p;
+            if (found < 0) {
+                if (held.confirmed || clientChars <= 0 || begin < clientChars)
+                    return std::nullopt;
+                cut = true;
+                break;
+            }
+            out += received.sliced(found, l.size);
+            phoneNext = found + l.size;
+            deskNext = -1;
+        }
+        begin += l.size;
+    }
+    if (!cut)
+        deskEnd = deskNext;
+    HeldText h = held;
+    h.known = true;
+    if (cut) {
+        qsizetype total = 0;
+        for (const HeldLine& l : held.lines)
+            total += l.size;
+        if (out.size() < clientChars || heldDigest(QStringView(out).first(clientChars).trimmed()) != held.cutDigest)
+            return std::nullopt;
+        h.text = out.first(clientChars);
+        h.confirmed = true;
+        h.tail = total - clientChars;
+        h.tailDigest.clear();
+        return h;
+    }
+    if (heldDigest(QStringView(out).trimmed()) != held.digest)
+        return std::nullopt;
+    h.text = std::move(out);
+    return h;
+}
+
+// The lines of `held` (a phone's text, wire form) parted where the desktop's
+// `value` has line breaks, the phone's text read against it: a line the
+// phone changed is parted where the desktop's changed line begins.
+std::vector<HeldLine> linesAlong(QStringView held, const QString& value)
+{
+    const SentText sent = sentWithOrigins(value);
+    const std::vector<qsizetype> starts = lineStarts(sent);
+    if (starts.size() < 2 || held.isEmpty())
+        return {};
+    const Diff d = diffOf(sent.text, held);
+    std::vector<qsizetype> ends;
+    for (size_t i = 1; i < starts.size(); ++i) {
+        const qsizetype s = starts[i];
+        qsizetype shift = 0, at = -1;
+        for (const Change& c : d.changes) {
+            if (c.aEnd <= s && !(c.aBegin == c.aEnd && c.aBegin == s)) {
+                shift += (c.bEnd - c.bBegin) - (c.aEnd - c.aBegin);
+            } else {
+                if (c.aBegin < s)
+                    at = c.bBegin;
+                break;
+            }
+        }
+        if (at < 0)
+            at = s + shift;
+        if (at > (ends.empty() ? 0 : ends.back()) && at < held.size())
+            ends.push_back(at);
+    }
+    if (ends.empty())
+        return {};
+    ends.push_back(held.size());
+    std::vector<HeldLine> out;
+    qsizetype b = 0;
+    for (const qsizetype e : ends) {
+        out.push_back({e - b, heldDigest(held.sliced(b, e - b))});
+        b = e;
+    }
     return out;
 }
 
@@ -452,8 +629,23 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
     const SentText sent = sentWithOrigins(desktop);
     const QString& wire = sent.text;
     std::optional<HeldText> found;
+    std::vector<qsizetype> baseStarts;
+    qsizetype linesEnd = -1;
     if (held && !held->known) {
         found = heldFromDesktop(*held, wire, received, clientChars);
+        // A sent text read as cut where only its end changed is a guess (the
+        // desktop may have changed the start of that end): its lines tell.
+        if (!found || (!held->confirmed && found->confirmed)) {
+            if (std::optional<HeldText> byLines = heldFromLines(*held, sent, received, clientChars, linesEnd)) {
+                found = std::move(byLines);
+                // Changes are read against its lines.
+                qsizetype at = 0;
+                for (size_t i = 0; i < held->lines.size() && at < found->text.size(); ++i) {
+                    baseStarts.push_back(at);
+                    at += held->lines[i].size;
+                }
+            }
+        }
         if (!found)
             return mergeByDigests(received, desktop, wire, *held, clientChars, kind, conflictMark);
         held = &*found;
@@ -478,6 +670,10 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
         // The desktop changed the tail only: it still follows the phone's part.
         if (r.tail > 0 && wire.size() > r.base.size() && wire.startsWith(r.base))
             return r.base.size();
+        // The desktop changed the tail and the part the phone held: the
+        // held part's last line tells where it ends on the desktop.
+        if (r.tail > 0 && held && held->confirmed && linesEnd > 0 && linesEnd < wire.size())
+            return linesEnd;
         return wire.size();
     };
     MergedText out;
@@ -501,8 +697,20 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
         // taken for deleted.
         Diff cut = diffOf(readings[1].base, received);
         if (cut.cost <= phone.cost && !typesOn(cut, received, QStringView(sentThen).sliced(clientChars))) {
-            phone = std::move(cut);
-            pick = 1;
+            const CutReading read = readCut(received, readings[0].base, clientChars);
+            if (read == CutReading::Doubt) {
+                // Taken as cut, the phone's change would be followed by the
+                // end it may have deleted; taken as whole, that end would go
+                // though the phone may never have held it. Both texts stay.
+                out.conflict = true;
+                out.value = conflictValue(desktop, received, kind, conflictMark);
+                out.held = heldText(received, true);
+                return out;
+            }
+            if (read == CutReading::Cut) {
+                phone = std::move(cut);
+                pick = 1;
+            }
         }
     }
     const Reading& r = readings[pick];
@@ -518,7 +726,7 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
         out.value = applyChanges(desktop, sent, area, std::move(phone), received);
         return out;
     }
-    if (std::optional<Diff> both = besideDesktopChanges(phone, mine, linesOf(sent))) {
+    if (std::optional<Diff> both = besideDesktopChanges(phone, mine, linesOf(sent), baseStarts)) {
         out.value = applyChanges(desktop, sent, area, std::move(*both), received);
         return out;
     }
@@ -538,6 +746,28 @@ MergedText mergeReceived(const QString& received, const QString& desktop, int cl
     out.held.digest = heldDigest(QStringView(out.held.text).trimmed());
     const QString now = outText(out.value);
     out.held.derived = !out.conflict && out.held.tail <= now.size() && now.first(now.size() - out.held.tail) == out.held.text;
+    if (!out.conflict && kind == MergeKind::Note)
+        out.held.lines = linesAlong(out.held.text, out.value);
+    return out;
+}
+
+std::vector<HeldLine> heldLinesOf(const QString& desktop, qsizetype chars, qsizetype cut)
+{
+    const SentText sent = sentWithOrigins(desktop);
+    chars = std::min(chars, sent.text.size());
+    std::vector<qsizetype> ends;
+    for (qsizetype i = 1; i < chars; ++i)
+        if (i == cut || sent.from[size_t(i)] > sent.from[size_t(i) - 1] + 1)
+            ends.push_back(i);
+    if (ends.empty())
+        return {};
+    ends.push_back(chars);
+    std::vector<HeldLine> out;
+    qsizetype b = 0;
+    for (const qsizetype e : ends) {
+        out.push_back({e - b, heldDigest(QStringView(sent.text).sliced(b, e - b))});
+        b = e;
+    }
     return out;
 }
 

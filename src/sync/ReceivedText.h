@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace kl::sync {
 
 // What a mobile client keeps of a long text value (a note): its text fields
@@ -20,10 +22,18 @@ inline constexpr int kClientShortNameChars = 150;
 // of the desktop's value (wire form) past the part the phone holds, and
 // `tailDigest` is heldDigest of them as they were: a phone never removes what
 // it never held.
-// A project keeps a text only where a merge needs it; else `known` is false
-// and `text` is found again from the desktop's value while that value is as
-// it was: `digest` is heldDigest of the held text (blanks at its ends
-// dropped), `cutDigest` that of its first characters a phone may have kept.
+// A project keeps digests only: `known` is false and `text` is found again
+// from the desktop's value while that value is as it was, or line by line
+// (`lines`) from the desktop's and the phone's texts: `digest` is heldDigest
+// of the held text (blanks at its ends dropped), `cutDigest` that of its
+// first characters a phone may have kept.
+// One line of a held text (wire form, as the desktop's line breaks parted
+// it when the text was held): its length and heldDigest.
+struct HeldLine {
+    qsizetype size = 0;
+    QByteArray digest;
+};
+
 struct HeldText {
     QString text;
     bool confirmed = false;
@@ -35,6 +45,10 @@ struct HeldText {
     // Set by a merge: the phone's text is the desktop's value as written
     // (but its tail), so the project need not keep it.
     bool derived = false;
+    // A text of several lines is found again line by line: each line as the
+    // desktop has it now or as the phone sent it back, so that a line merge
+    // needs none of its words kept (empty: one line).
+    std::vector<HeldLine> lines;
 };
 
 // A text held as given (the digests left empty).
@@ -65,6 +79,11 @@ QByteArray heldDigest(QStringView wireText);
 // heldDigest of a desktop value's wire form, its blanks at the ends dropped
 // (heldDigest(outText(desktop).trimmed())), without making that form.
 QByteArray heldDigestOfValue(QStringView desktop);
+
+// The lines of the first `chars` characters of `desktop`'s wire form, parted
+// where the desktop has line breaks and at `cut` (a phone keeping that many
+// characters holds the part before it; 0: no cut). Empty for one line.
+std::vector<HeldLine> heldLinesOf(const QString& desktop, qsizetype chars, qsizetype cut = 0);
 
 // Merges `received` (what a phone sent back) with the desktop's value
 // `desktop` against what the phone held of it (`held`; nullptr: the

@@ -345,6 +345,17 @@ void SyncHandler::rememberAccepted(const QString& clientNo, const QString& addre
     accepted_.emplace_back(clientNo, address);
     if (accepted_.size() > size_t(kMaxKnownClients))
         accepted_.erase(accepted_.begin());
+    keepAccepted();
+}
+
+void SyncHandler::forgetAccepted(const QString& clientNo)
+{
+    if (std::erase_if(accepted_, [&](const auto& a) { return a.first == clientNo; }) > 0)
+        keepAccepted();
+}
+
+void SyncHandler::keepAccepted()
+{
     if (knownKey_.isEmpty())
         return;
     QJsonArray list;

@@ -155,6 +155,11 @@ public:
     // Whether a client the user accepted came from `address`: its
     // connections are let in even when strangers hold every place.
     bool isKnownAddress(const QString& address) const;
+    // The clients the user accepted (number, address), oldest first.
+    const std::vector<QPair<QString, QString>>& acceptedClients() const { return accepted_; }
+    // Forgets that the user accepted `clientNo` (from any address), here and
+    // in the settings: it is asked about again at its next INIT.
+    void forgetAccepted(const QString& clientNo);
     // Whether the connection waits for the user's answer about its client.
     bool isAsking(int conn) const;
     // The clients waiting for the user's answer, oldest first.
@@ -216,6 +221,7 @@ private:
     bool refused(const QString& address) const;
     bool isAcceptedClient(const QString& clientNo, const QString& address) const;
     void rememberAccepted(const QString& clientNo, const QString& address);
+    void keepAccepted();
     void forgetClient(int conn);
     DataJob initJob() const;
 

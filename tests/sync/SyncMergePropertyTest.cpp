@@ -10,6 +10,7 @@
 
 #include "common/strings/UIStrings.h"
 #include "support/CopyFixture.h"
+#include "sync/ReceivedText.h"
 #include "sync/SyncWire.h"
 
 #include <QRegularExpression>
@@ -69,6 +70,29 @@ const TextRef kTexts[] = {{false, "husband", "NOTES", 9, false},
                           {true, "family", "NOTES", 7, false}};
 constexpr int kTextCount = int(std::size(kTexts));
 
+// A round of the line property: the desktop edits one line of a note and
+// the phone another line that it holds as the desktop does, then the
+// desktop receives (after a send when `send`). Lines and places are taken
+// modulo what there is.
+struct LineRound {
+    int deskLine, deskEdit, deskAt, deskLen, phoneLine, phoneEdit, phoneAt, phoneLen;
+    bool send;
+};
+
+void showValue(const LineRound& r, std::ostream& os)
+{
+    os << "{" << r.deskLine << ", " << r.deskEdit << ", " << r.deskAt << ", " << r.deskLen << ", " << r.phoneLine << ", "
+       << r.phoneEdit << ", " << r.phoneAt << ", " << r.phoneLen << ", " << r.send << "}";
+}
+
+// An edit strictly inside a line of `size` characters (at least 4): `len`
+// characters from `at` become `text`.
+struct LineEdit {
+    qsizetype at, len;
+    QString text;
+    QString applied(const QString& s) const { return s.left(at) + text + s.mid(at + len); }
+};
+
 QSet<QString> tokens(const QString& s)
 {
     static const QRegularExpression re(QStringLiteral("<t\\d+>"));
@@ -107,7 +131,147 @@ public:
         return ::testing::Test::HasFailure() ? QStringLiteral("an exchange failed") : QString();
     }
 
+    // The line property on the note of text 0 with the phone 0: after every
+    // round the desktop holds both edits and nothing is listed.
+    QString runLineRounds(const std::vector<LineRound>& rounds)
+    {
+        const int keeps = x_->phones[0].keeps;
+        QStringList desk, ends;
+        const QString note = desktop(0);
+        for (qsizetype b = 0; b < note.size();) {
+            qsizetype e = note.indexOf(QLatin1Char('\n'), b);
+            e = e < 0 ? note.size() : e + 1;
+            const QString line = note.mid(b, e - b);
+            const qsizetype br = line.endsWith(QStringLiteral("\r\n")) ? 2 : line.endsWith(QLatin1Char('\n')) ? 1 : 0;
+            desk << line.chopped(br);
+            ends << line.right(br);
+            b = e;
+        }
+        const auto joined = [&] {
+            QString out;
+            for (qsizetype i = 0; i < desk.size(); ++i)
+                out += desk[i] + ends[i];
+            return out;
+        };
+        // What the phone holds: whole lines (each as the desktop has it or
+        // not), then the start of the line its cut falls in.
+        QStringList full;
+        QString rest;
+        std::vector<bool> same;
+        // Whether the note went out by a send since the last receive (the
+        // phone has not yet sent it back).
+        bool fresh = false;
+        const auto sent = [&]() -> QString {
+            send();
+            fresh = true;
+            const QString held = phone(0, 0);
+            full.clear();
+            same.clear();
+            qsizetype at = 0;
+            for (const QString& line : std::as_const(desk)) {
+                const QString wire = sync::outText(line);
+                if (at + wire.size() > held.size())
+                    break;
+                full << wire;
+                same.push_back(true);
+                at += wire.size();
+            }
+            rest = held.mid(at);
+            if (!sync::outText(joined()).startsWith(held))
+                return QStringLiteral("the phone does not hold the start of what was sent: ") + held;
+            return {};
+        };
+        QString failure = sent();
+        for (const LineRound& r : rounds) {
+            if (!failure.isEmpty())
+                return failure;
+            if (r.send && !(failure = sent()).isEmpty())
+                return failure;
+            std::vector<qsizetype> mine, theirs;
+            for (qsizetype j = 0; j < qsizetype(full.size()); ++j)
+                if (same[size_t(j)] && full[j].size() >= 4)
+                    mine.push_back(j);
+            if (mine.empty())
+                continue;
+            const qsizetype j = mine[size_t(r.phoneLine) % mine.size()];
+            for (qsizetype i = 0; i < desk.size(); ++i)
+                if (i != j && desk[i].size() >= 4)
+                    theirs.push_back(i);
+            if (theirs.empty())
+                continue;
+            const qsizetype i = theirs[size_t(r.deskLine) % theirs.size()];
+            desk[i] = lineEdit(desk[i].size(), r.deskEdit, r.deskAt, r.deskLen, true).applied(desk[i]);
+            setDesktop(0, joined());
+            // A phone that keeps 255 characters does not lengthen its text
+            // past them (it would cut its own end).
+            const bool grow = keeps == 0 || full.join(QString()).size() + rest.size() + 8 <= keeps;
+            const LineEdit edit = lineEdit(full[j].size(), r.phoneEdit, r.phoneAt, r.phoneLen, grow);
+            // A whole-note phone's change that reaches past what a phone
+            // keeping 255 characters holds, of a note it has not sent back
+            // since it went out, reads as well as that phone's change of its
+            // end: the merge may keep both texts and list them.
+            qsizetype lineAt = 0;
+            for (qsizetype l = 0; l < j; ++l)
+                lineAt += full[l].size();
+            const bool doubt = keeps == 0 && fresh && sync::outText(joined()).size() > sync::kClientTextChars
+                && lineAt + edit.at + edit.len >= sync::kClientTextChars;
+            const QString deskBefore = joined();
+            full[j] = edit.applied(full[j]);
+            const QString phoneText = full.join(QString()) + rest;
+            setPhone(0, 0, phoneText);
+            desk[j] = edit.applied(desk[j]);
+            if (i < qsizetype(same.size()))
+                same[size_t(i)] = false;
+            x_->receive(0);
+            fresh = false;
+            if (::testing::Test::HasFailure())
+                return QStringLiteral("an exchange failed");
+            const QString now = desktop(0);
+            if (doubt && x_->conflicts.size() == 1) {
+                const QString mark = GetUIString(LocRes::sSyncPhoneText);
+                const bool kept = now.startsWith(deskBefore)
+                    && (now.endsWith(mark + QStringLiteral("\n") + phoneText)
+                        || now.endsWith(mark + QStringLiteral("\r\n") + phoneText));
+                if (!kept)
+                    return QStringLiteral("a doubt not kept whole: expected \"%1\" and the phone's \"%2\", now \"%3\"")
+                        .arg(deskBefore, phoneText, now);
+                // Both texts stand in the note now; the rounds' lines no
+                // longer follow it.
+                return {};
+            }
+            if (!x_->conflicts.empty() || now != joined())
+                return QStringLiteral("lines %1 (desktop) and %2 (phone): %3 listed, expected \"%4\", now \"%5\"")
+                    .arg(i)
+                    .arg(j)
+                    .arg(x_->conflicts.size())
+                    .arg(joined(), now);
+        }
+        return failure;
+    }
+
 private:
+    LineEdit lineEdit(qsizetype size, int kind, int at, int len, bool grow)
+    {
+        LineEdit e{1 + at % (size - 2), 0, {}};
+        e.len = 1 + len % (size - 1 - e.at);
+        switch (kind % 3) {
+        case 0:
+            e.len = 0;
+            e.text = token();
+            break;
+        case 1:
+            e.text = token();
+            break;
+        default:
+            break;
+        }
+        if (!grow && e.text.size() > e.len)
+            e.text.clear();
+        if (e.text.isEmpty() && e.len == 0)
+            e.len = 1;
+        return e;
+    }
+
     int id(int text) const { return src_.id.at(kTexts[text].who); }
     QString desktop(int text)
     {
@@ -283,6 +447,23 @@ rc::Gen<Op> genOp()
                         });
 }
 
+rc::Gen<LineRound> genLineRound()
+{
+    return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 100), rc::gen::inRange(0, 3), rc::gen::inRange(0, 100),
+                                       rc::gen::inRange(0, 30), rc::gen::inRange(0, 100), rc::gen::inRange(0, 3),
+                                       rc::gen::inRange(0, 100), rc::gen::inRange(0, 30), rc::gen::inRange(0, 4)),
+                        [](const std::tuple<int, int, int, int, int, int, int, int, int>& t) {
+                            return LineRound{std::get<0>(t), std::get<1>(t), std::get<2>(t), std::get<3>(t), std::get<4>(t),
+                                             std::get<5>(t), std::get<6>(t), std::get<7>(t), std::get<8>(t) == 0};
+                        });
+}
+
+QString runLineScenario(int keeps, int lines, int seed, const std::vector<LineRound>& rounds)
+{
+    Scenario s({keeps}, {{lines, seed}});
+    return s.runLineRounds(rounds);
+}
+
 } // namespace
 
 RC_GTEST_PROP(SyncMergeProperty, NoEditIsLostAndASecondReceiveChangesNothing, ())
@@ -292,6 +473,20 @@ RC_GTEST_PROP(SyncMergeProperty, NoEditIsLostAndASecondReceiveChangesNothing, ()
         size_t(kTextCount), rc::gen::pair(rc::gen::inRange(0, 80), rc::gen::inRange(0, 12)));
     const auto ops = *rc::gen::resize(20, rc::gen::container<std::vector<Op>>(genOp()));
     const QString failure = runScenario(keeps, notes, ops);
+    RC_LOG() << failure.toStdString();
+    RC_ASSERT(failure.isEmpty());
+}
+
+// Edits on different lines of one note, on the desktop and on the phone,
+// merge at every exchange: what the phone held is found again line by line,
+// though none of its words were kept.
+RC_GTEST_PROP(SyncMergeProperty, EditsOnDifferentLinesMergeAtEveryExchange, ())
+{
+    const int keeps = *rc::gen::element(0, 255);
+    const int lines = *rc::gen::inRange(3, 13);
+    const int seed = *rc::gen::inRange(0, 12);
+    const auto rounds = *rc::gen::container<std::vector<LineRound>>(size_t(*rc::gen::inRange(2, 5)), genLineRound());
+    const QString failure = runLineScenario(keeps, lines, seed, rounds);
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());
 }
@@ -318,5 +513,29 @@ TEST(SyncMergeProperty, SequencesFoundOnceStayFixed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runScenario(c.keeps, c.notes, c.ops).toStdString(), "");
+    }
+}
+
+// Line rounds the property once found at fault, kept as they shrank.
+TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
+{
+    struct Case {
+        const char* name;
+        int keeps, lines, seed;
+        std::vector<LineRound> rounds;
+    };
+    const std::vector<Case> cases = {
+        {"after a receive the phone edits a line, the desktop another one",
+         255, 5, 2, {{0, 1, 25, 7, 0, 0, 0, 0, true}, {2, 0, 0, 0, 5, 0, 0, 0, false}}},
+        {"a whole-note phone edits a line; the desktop the line a cut phone's end falls in",
+         0, 10, 0, {{25, 0, 16, 0, 0, 0, 0, 0, true}}},
+        {"a whole-note phone replaces most of the line a cut phone's end falls in; the desktop inserts into the first",
+         0, 9, 0, {{0, 0, 0, 0, 35, 1, 2, 15, true}, {0, 0, 0, 0, 0, 0, 0, 0, true}}},
+        {"after a receive a cut phone edits a line, the desktop a line past the phone's part",
+         255, 11, 10, {{13, 1, 0, 16, 0, 0, 0, 0, true}, {8, 0, 0, 0, 18, 0, 0, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runLineScenario(c.keeps, c.lines, c.seed, c.rounds).toStdString(), "");
     }
 }

@@ -385,8 +385,8 @@ TEST(SyncMerge, APhonesNewPersonKeepsItsKey)
 
 // What phones hold lives in the project's schema: an earlier project gets
 // the table once at its upgrade, a received file keeps its rows through the
-// rebuild, and a person's or family's delete takes its rows. Names are kept
-// as digests only; a note's text is kept (its line merge reads it).
+// rebuild, and a person's or family's delete takes its rows. Texts are kept
+// as digests only, a note's too (its line merge finds its lines again).
 TEST(SyncMerge, WhatPhonesHoldLivesInTheSchemaAndGoesWithItsRecords)
 {
     Tree t;
@@ -409,7 +409,7 @@ TEST(SyncMerge, WhatPhonesHoldLivesInTheSchemaAndGoesWithItsRecords)
             kept << st.text(0) << st.text(1);
     }
     EXPECT_FALSE(kept.join(QLatin1Char(' ')).contains(QStringLiteral("Smith")));
-    EXPECT_TRUE(kept.contains(QStringLiteral("Born ¦ in town ＃ 5")));
+    EXPECT_FALSE(kept.join(QLatin1Char(' ')).contains(QStringLiteral("town")));
 
     // The rebuild of a received file keeps the rows.
     const QMap<QString, test::Rows> before = test::everyRow(t.project);
@@ -448,4 +448,54 @@ TEST(SyncMerge, WhatPhonesHoldLivesInTheSchemaAndGoesWithItsRecords)
         EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
         EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString(), schema);
     }
+}
+
+// A note the user erases leaves none of its words in what phones hold (a
+// backup copies the file as it stands), whether it was erased after a send
+// or after a receive; the next receive still reads the phone's text against
+// what it held: unchanged, the note stays erased; changed, the phone's text
+// is kept and listed.
+TEST(SyncMerge, AnErasedNoteLeavesNoWordsInWhatPhonesHold)
+{
+    const QString note = linesNote(QStringLiteral("vow"), 6);
+    const QString mark = GetUIString(LocRes::sSyncPhoneText);
+    for (const int keeps : {0, 255})
+        for (const bool afterReceive : {false, true})
+            for (const bool phoneEdits : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "phone keeps " << keeps << (afterReceive ? ", after a receive" : ", after a send")
+                                                << (phoneEdits ? ", phone edits" : ", phone unchanged"));
+                Tree t;
+                t.setText("NOTES", "husband", note);
+                PhoneExchanges x(t.dm, t.target, t.dir.path(), {keeps});
+                x.send();
+                if (afterReceive) {
+                    onPhone(x.phones[0], t.id("husband"), kNotes,
+                            [](const QString& s) { return replaced(s, QStringLiteral("<vow-1>"), QStringLiteral("<oath-1>")); });
+                    x.receive(0);
+                    ASSERT_TRUE(x.conflicts.empty());
+                }
+                t.setText("NOTES", "husband", QString());
+                const QString held =
+                    t.project
+                        .scalar(QStringLiteral("SELECT group_concat(CLIENT_NO || REC_KIND || REC_ID || CONFIRMED || "
+                                               "ifnull(DIGESTS, '') || ifnull(NOTE, ''), ' ') FROM MOBILE_HELD"))
+                        .toString();
+                ASSERT_FALSE(held.isEmpty());
+                for (const char* word : {"vow", "oath", "parish", "Ivanov", "witness"})
+                    EXPECT_FALSE(held.contains(QLatin1String(word), Qt::CaseInsensitive)) << word;
+
+                QString sent;
+                onPhone(x.phones[0], t.id("husband"), kNotes, [&](const QString& s) {
+                    sent = phoneEdits ? replaced(s, QStringLiteral("<vow-3>"), QStringLiteral("<oath-3>")) : s;
+                    return sent;
+                });
+                x.receive(0);
+                if (phoneEdits) {
+                    EXPECT_EQ(t.text("NOTES", "husband"), mark + QStringLiteral("\n") + sent);
+                    EXPECT_EQ(x.conflicts.size(), 1U);
+                } else {
+                    EXPECT_EQ(t.text("NOTES", "husband"), QString());
+                    EXPECT_TRUE(x.conflicts.empty());
+                }
+            }
 }

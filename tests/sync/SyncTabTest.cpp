@@ -15,6 +15,7 @@
 #include "support/SyncTestClient.h"
 #include "support/Wait.h"
 #include "platform/ui/Dialogs.h"
+#include "sync/ui/KnownPhonesPanel.h"
 #include "sync/ui/SyncQuestionsBox.h"
 #include "sync/ui/SyncTabWidget.h"
 
@@ -33,6 +34,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
@@ -446,9 +448,16 @@ TEST(SyncTab, QuestionsStandBesideTheWindowInOneList)
     EXPECT_EQ(box->lvClients->topLevelItem(0)->text(1), QStringLiteral("Galaxy S21"));
     EXPECT_EQ(box->lvClients->topLevelItem(0)->text(2), QStringLiteral("127.0.0.2"));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+    // Until a row is chosen there is no question, and no room kept for one.
+    const QLabel* question = box->findChild<QLabel*>(QStringLiteral("lblText"));
+    ASSERT_TRUE(question);
+    EXPECT_FALSE(question->isVisible());
     EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-accept-question")));
 
     choose(box, QStringLiteral("C1"));
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_TRUE(question->text().contains(QStringLiteral("Galaxy S21"))) << question->text().toStdString();
+    EXPECT_TRUE(test::saveScreenshot(box, QStringLiteral("sync-accept-question-chosen")));
     box->bnRefuse->click();
     EXPECT_TRUE(a.waitClosed());
     ASSERT_TRUE(test::waitFor([&] { return listedNumbers(questionsBox(s.w)).size() == 3; }, 60000));
@@ -848,4 +857,64 @@ TEST(SyncTab, ChosenRowStaysAndYesGoesToItsClientUnderAFlood)
         }
         s.tab->StopSyncServer();
     }
+}
+
+// The tab lists the phones the open project knows; "Forget this phone"
+// takes that phone's rows of what it holds and its acceptance (it is asked
+// again at its next INIT) and leaves the other phone's.
+TEST(SyncTab, ForgetThisPhoneTakesItsRowsAndItsAcceptance)
+{
+    SyncWindow s;
+    ASSERT_TRUE(s.tab);
+    const QString olena = QStringLiteral("7f3c9a2e-41d0-4b8e-9c55-0e2d1a6b3f10");
+    const QString taras = QStringLiteral("c41e07b8-9d2a-4f63-a8e1-5b7f2c9d0e34");
+    auto a = s.client(QStringLiteral("INIT|%1|Galaxy A52 (Olena)|1|5#\"Родина Іваненків\"#n#UK#140#").arg(olena));
+    auto b = s.client(QStringLiteral("INIT|%1|Pixel 7 (Taras)|0|").arg(taras));
+    s.tab->setClientTarget(1, s.recOf(1, 0));
+    s.tab->setClientTarget(2, s.recOf(2, 0));
+    s.tab->bnStartSyncClick();
+    EXPECT_EQ(a->receiveProject(60000).size(), 8);
+    EXPECT_EQ(b->receiveProject(60000).size(), 8);
+    ASSERT_TRUE(test::pumpUntil([&] { return s.tab->bnStartSync->isEnabled(); }, 60000));
+
+    db::Connection& project = dmMain->ADOConnection;
+    const auto rowsOf = [&](const QString& no) {
+        return project.scalar(QStringLiteral("SELECT COUNT(*) FROM MOBILE_HELD WHERE CLIENT_NO = ?"), {{{}, no}}).toInt();
+    };
+    const int olenaRows = rowsOf(olena);
+    ASSERT_GT(olenaRows, 0);
+    ASSERT_EQ(rowsOf(taras), olenaRows);
+
+    QTableWidget* grid = s.tab->knownPhones()->grdKnownPhones;
+    ASSERT_TRUE(s.tab->knownPhones()->isVisible());
+    ASSERT_EQ(grid->rowCount(), 2);
+    QStringList shown;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        shown << grid->item(r, 0)->text() + QLatin1Char('|') + grid->item(r, 1)->text() + QLatin1Char('|')
+                     + grid->item(r, 2)->text();
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Galaxy A52 (Olena) (%1)|3|127.0.0.2").arg(olena),
+                                  QStringLiteral("Pixel 7 (Taras) (%1)|3|127.0.0.3").arg(taras)}));
+    EXPECT_TRUE(test::saveScreenshot(s.w, QStringLiteral("backstage-sync-known-phones")));
+
+    // Forget the first phone by its own button.
+    QPushButton* forget = nullptr;
+    for (QPushButton* bn : grid->findChildren<QPushButton*>(QStringLiteral("bnForgetPhone")))
+        if (bn->property("clientNo").toString() == olena)
+            forget = bn;
+    ASSERT_TRUE(forget);
+    EXPECT_EQ(forget->text(), GetUIString(LocRes::sSyncForgetPhone));
+    forget->click();
+    EXPECT_EQ(rowsOf(olena), 0);
+    EXPECT_EQ(rowsOf(taras), olenaRows);
+    EXPECT_FALSE(s.tab->server().handler().isKnownAddress(QStringLiteral("127.0.0.2")));
+    EXPECT_TRUE(s.tab->server().handler().isKnownAddress(QStringLiteral("127.0.0.3")));
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(sync::kSyncClientsKey, false));
+        const QString kept = reg.readString(QStringLiteral("Known"));
+        EXPECT_FALSE(kept.contains(olena));
+        EXPECT_TRUE(kept.contains(taras));
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return grid->rowCount() == 1; }, 30000));
+    EXPECT_TRUE(grid->item(0, 0)->text().contains(taras));
 }

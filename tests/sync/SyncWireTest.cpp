@@ -236,6 +236,16 @@ TEST(SyncWire, ReceivedTextMergedAgainstWhatThePhoneHeld)
         // the part it never held stays, whatever the length it sent.
         {"cut phone, a change across the end of its part", QStringLiteral("abXYZ"), QStringLiteral("abcd\nefgh"), 4,
          sent("abcdefgh"), note, QStringLiteral("abXYZ\nefgh"), false},
+        // A phone that held the whole text and changed it across where a
+        // cut phone's part ends: its text ends as the whole text does.
+        {"whole phone, a change across the cut, the text's end kept", QStringLiteral("abXstuvwxyz"),
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"), 4, sent("abcdefghijklmnopqrstuvwxyz"), note,
+         QStringLiteral("abXstuvwxyz"), false},
+        // Too little of that end to tell it from a cut phone's typing: both
+        // texts stay, listed.
+        {"a change across the cut read either way", QStringLiteral("abXyz"),
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"), 4, sent("abcdefghijklmnopqrstuvwxyz"), note,
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz\n== phone ==\nabXyz"), true},
         {"cut phone, the tail changed on the desktop meanwhile", QStringLiteral("abcd!"), QStringLiteral("abcd\nefgh!"), 4,
          back("abcd", "efgh"), note, QStringLiteral("abcd!\nefgh!"), false},
     };

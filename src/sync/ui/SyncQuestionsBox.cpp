@@ -33,8 +33,11 @@ SyncQuestionsBox::SyncQuestionsBox(QWidget* parent)
     setObjectName(QStringLiteral("SyncAcceptQuestion"));
     setWindowModality(Qt::NonModal);
     lblText_ = new QLabel(this);
+    lblText_->setObjectName(QStringLiteral("lblText"));
     lblText_->setTextFormat(Qt::PlainText);
     lblText_->setWordWrap(true);
+    // No question stands there until a row is chosen.
+    lblText_->setVisible(false);
     edFind = new QLineEdit(this);
     edFind->setObjectName(QStringLiteral("edFind"));
     edFind->setClearButtonEnabled(true);
@@ -221,6 +224,7 @@ void SyncQuestionsBox::updateButtons()
     const QString question = item ? text::Format(GetUIString(sSyncAcceptClient), {item->text(1), item->text(2)}) : QString();
     if (question != lblText_->text()) {
         lblText_->setText(question);
+        lblText_->setVisible(!question.isEmpty());
         // The question's lines get their room before the box is drawn again.
         layout()->activate();
     }

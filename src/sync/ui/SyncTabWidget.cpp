@@ -17,6 +17,8 @@
 #include "platform/ui/WaitCursor.h"
 #include "sync/ImportMobile.h"
 #include "sync/SendProject.h"
+#include "sync/HeldTexts.h"
+#include "sync/ui/KnownPhonesPanel.h"
 #include "sync/ui/SyncQuestionsBox.h"
 
 #include <QApplication>
@@ -230,6 +232,19 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     lblFirewall->setVisible(false);
     root->addWidget(lblFirewall);
 
+    buildChoices(*root);
+    knownPhones_ = new KnownPhonesPanel(this);
+    knownPhones_->forget = [this](const QString& no) { forgetPhoneClicked(no); };
+    knownPhones_->setVisible(false);
+    root->addWidget(knownPhones_);
+    buildActions(*root);
+    connectControls();
+    localize();
+}
+
+void SyncTabWidget::buildChoices(QVBoxLayout& root)
+{
+    TdmMain& dm = *dmMain;
     auto* groups = new QHBoxLayout;
     gbSource_ = new QGroupBox(this);
     gbSource_->setObjectName(QStringLiteral("gbSource"));
@@ -278,8 +293,12 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     groups->addWidget(gbSource_, 1);
     groups->addWidget(gbTarget_, 1);
     grdMobileTargProj->setMaximumHeight(200);
-    root->addLayout(groups);
+    root.addLayout(groups);
 
+}
+
+void SyncTabWidget::buildActions(QVBoxLayout& root)
+{
     auto* actions = new QHBoxLayout;
     bnStartSync = new QPushButton(this);
     bnStartSync->setObjectName(QStringLiteral("bnStartSync"));
@@ -295,7 +314,7 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     actions->addWidget(bnStartSync);
     actions->addWidget(pbSync, 1);
     actions->addWidget(bnShowLog);
-    root->addLayout(actions);
+    root.addLayout(actions);
     edLog = new QPlainTextEdit(this);
     edLog->setObjectName(QStringLiteral("edLog"));
     edLog->setReadOnly(true);
@@ -303,9 +322,13 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     edLog->setMaximumBlockCount(10000);
     edLog->setVisible(false);
     // The log takes the page's height while shown; else the controls stay on top.
-    root->addWidget(edLog, 10);
-    root->addStretch(1);
+    root.addWidget(edLog, 10);
+    root.addStretch(1);
 
+}
+
+void SyncTabWidget::connectControls()
+{
     connect(cbTypeSync, &QComboBox::currentIndexChanged, this, [this] { cbTypeSyncPropertiesChange(); });
     connect(cbMobileSource, &QComboBox::currentIndexChanged, this, [this] {
         if (reselecting_)
@@ -336,7 +359,6 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     // Clients come and go: the lists keep what was chosen.
     for (db::DatasetModel* m : {clientModel_, clientProjModel_})
         connect(m, &QAbstractItemModel::modelReset, this, [this] { QTimer::singleShot(0, this, [this] { reselect(); }); });
-    localize();
 }
 
 SyncTabWidget::~SyncTabWidget()
@@ -366,6 +388,7 @@ void SyncTabWidget::localize()
     dmMain->dxClient.setDisplayLabel(QStringLiteral("REC_ID"), GetUIString(sProject));
     if (questions_)
         questions_->localize();
+    knownPhones_->localize();
     fillAddresses();
 }
 
@@ -407,6 +430,7 @@ void SyncTabWidget::start()
         cbTypeSyncPropertiesChange();
     showFirewallNote();
     fillAddresses();
+    refreshKnownPhones();
     try {
         server_->start(mainState().SyncAddress, quint16(mainState().PortNo));
         log(QStringLiteral("Server: %1:%2").arg(server_->address().toString()).arg(server_->port()));
@@ -652,6 +676,7 @@ void SyncTabWidget::bnStartSyncClick()
             setBusy(false);
             StopWait();
             dmMain->dxClient.first();
+            refreshKnownPhones();
         });
 }
 
@@ -785,6 +810,7 @@ bool SyncTabWidget::importProject(const QString& clientNo)
     if (!r.ok)
         return false;
     afterReceive_ = r.conflictText;
+    refreshKnownPhones();
     if (!r.conflictText.isEmpty())
         log(r.conflictText);
     if (w_.backstage)
@@ -798,6 +824,48 @@ void SyncTabWidget::clientIdentified(int clientId)
 {
     if (cbTypeSync->currentIndex() == 1 && !mobileSource_)
         setMobileSource(clientId);
+    refreshKnownPhones();
+}
+
+void SyncTabWidget::refreshKnownPhones()
+{
+    TdmMain& dm = *dmMain;
+    std::vector<KnownPhonesPanel::Phone> phones;
+    const auto phoneOf = [&](const QString& no) -> KnownPhonesPanel::Phone& {
+        for (KnownPhonesPanel::Phone& p : phones)
+            if (p.no == no)
+                return p;
+        return phones.emplace_back(KnownPhonesPanel::Phone{no, {}, {}, 0});
+    };
+    if (dm.ADOConnection.isOpen())
+        for (const auto& [no, persons] : heldPhones(dm.ADOConnection))
+            phoneOf(no).persons = persons;
+    for (const auto& [no, address] : server_->handler().acceptedClients()) {
+        KnownPhonesPanel::Phone& p = phoneOf(no);
+        p.addresses += (p.addresses.isEmpty() ? QString() : QStringLiteral(", ")) + address;
+    }
+    // A phone connected now shows the name it gives itself.
+    const db::MemTable& c = dm.dxClient;
+    if (c.active())
+        for (int r = 0; r < c.storedRowCount(); ++r)
+            for (KnownPhonesPanel::Phone& p : phones)
+                if (fieldAt(c, r, "CLIENT_NO").toString() == p.no)
+                    p.name = shownClientName(fieldAt(c, r, "CLIENT_NAME").toString());
+    knownPhones_->setPhones(phones);
+}
+
+void SyncTabWidget::forgetPhoneClicked(const QString& clientNo)
+{
+    TdmMain& dm = *dmMain;
+    try {
+        if (dm.ADOConnection.isOpen())
+            forgetPhone(dm.ADOConnection, clientNo);
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+    server_->handler().forgetAccepted(clientNo);
+    log(QStringLiteral("Server: phone %1 forgotten").arg(clientNo));
+    refreshKnownPhones();
 }
 
 void installSyncTab()

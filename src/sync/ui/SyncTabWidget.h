@@ -18,6 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class QVBoxLayout;
 
 namespace kl::db {
 class DatasetModel;
@@ -25,6 +26,7 @@ class DatasetModel;
 
 namespace kl::sync {
 
+class KnownPhonesPanel;
 class SyncQuestionsBox;
 
 // Where the settings keep the clients the user accepted.
@@ -64,6 +66,11 @@ public:
     void bnStartSyncClick();
     void bnShowLogClick();
     void localize();
+    // Lists again the phones the open project knows.
+    void refreshKnownPhones();
+    // "Forget this phone": its rows in the open project and its acceptance go.
+    void forgetPhoneClicked(const QString& clientNo);
+    KnownPhonesPanel* knownPhones() const { return knownPhones_; }
 
     SyncServer& server() { return *server_; }
     // Pause between the data messages of a send (tests shorten it).
@@ -99,6 +106,9 @@ private:
     void clientIdentified(int clientId) override;
     void readingProgress(int done, int total) override;
 
+    void buildChoices(QVBoxLayout& root);
+    void buildActions(QVBoxLayout& root);
+    void connectControls();
     void fillServerProjects(bool withNewProject);
     void reselect();
     void fillAddresses();
@@ -119,6 +129,7 @@ private:
     QLabel* lblMobileSource_;
     QLabel* lblMobileSourceProject_;
     QLabel* lblDeskTarget_;
+    KnownPhonesPanel* knownPhones_;
     std::optional<int> deskSource_, deskTarget_, mobileSource_, mobileSourceProject_;
     int importTarget_ = -1; // fixed at Start
     QString afterReceive_; // the last receive's list of changes made on both sides
