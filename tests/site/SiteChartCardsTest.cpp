@@ -5,6 +5,7 @@
 #include "site/core/PageText.h"
 #include "site/core/SiteCards.h"
 #include "support/CollapseTree.h"
+#include "support/CousinLadder.h"
 #include "support/Screenshot.h"
 #include "support/web/WebStandIn.h"
 #include "platform/web/BrowserView.h"
@@ -486,6 +487,42 @@ TEST_F(SiteTest, ChartPagesGrowWithTheirPersonsNotWithThePathsToThem)
                 static_cast<long long>(siteBytes));
     // The whole: each page at most twice all the persons.
     EXPECT_LE(siteBytes, pages * (20000 + 2000LL * tree.persons));
+}
+
+// First cousins marrying in each of 30 generations: 2^30 lines lead from
+// the last child to each founder. The ascendants' and the descendants' pages
+// walk each person's ancestors once, so the site is built (it was not within
+// hours while each line was walked), and each page draws each of its persons
+// once, the last child's ascendants all of them.
+TEST_F(SiteTest, AscendantPagesOfADenseTreeWalkEachAncestorOnce)
+{
+    const CousinLadder ladder = appendCousinLadder(conn(), 30);
+    opt.TreeKinds = QStringLiteral("1100");
+    opt.ShowPageFam = opt.ShowPageEven = opt.ShowPageDoc = false;
+    ASSERT_EQ(build(), QString());
+    const QJsonArray forms = scriptForms(site(QStringLiteral("tree")));
+    static const QRegularExpression link(QStringLiteral("person_(\\d+)\\.html"));
+    int pages = 0;
+    for (const char* kind : {"tree_t1_*.html", "tree_t2_*.html"})
+        for (const QString& file : files(QStringLiteral("tree"), QString::fromLatin1(kind))) {
+            const QString p = QStringLiteral("tree/") + file;
+            const QString text = page(p), shown = unfoldedCards(text, forms);
+            const qsizetype from = shown.indexOf(QStringLiteral("<noscript><ul class=\"chart-persons\">"));
+            ASSERT_GE(from, 0) << p.toStdString();
+            QSet<int> listed;
+            for (auto it = link.globalMatch(QStringView(shown).mid(from)); it.hasNext();)
+                listed.insert(it.next().captured(1).toInt());
+            int drawn = 0;
+            for (auto it = link.globalMatch(QStringView(shown).left(from)); it.hasNext(); it.next())
+                ++drawn;
+            EXPECT_EQ(drawn, listed.size()) << p.toStdString();
+            EXPECT_LE(withoutPersonList(text).toUtf8().size(), 20000 + 1000 * drawn) << p.toStdString();
+            if (file == QStringLiteral("tree_t1_%1.html").arg(ladder.root)) {
+                EXPECT_EQ(listed.size(), ladder.persons) << "every ancestor of the last child";
+            }
+            ++pages;
+        }
+    EXPECT_EQ(pages, 2 * ladder.persons);
 }
 
 } // namespace kl::test

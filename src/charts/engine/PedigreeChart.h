@@ -108,6 +108,14 @@ public:
                                const QString& familyStroke, bool close, int radius, int cy, int cx, int jy,
                                int childId);
 
+    // Every line walked in full (the chart window): the ancestors of a person
+    // reached on several lines are walked again from each, so that the work
+    // grows with the paths to an ancestor (2^generations in a royal house).
+    // Off (the site's pages), a person met again is the one card the lines
+    // lead to, and nothing beyond him is walked again: the work grows with
+    // the persons on the chart.
+    bool completeLines = true;
+
     // Results of the last build and page.
     QString caption;          // "Template: <name>"
     QStringList debugLines;   // the branch candidates listed after a build
@@ -199,6 +207,9 @@ private:
     using WalkKey = std::tuple<int, int, bool, bool, int, bool>;
     std::set<WalkKey> walkedFamilies_;
     QSet<int> walkingAncestors_; // persons on the current path of the ancestor walk
+    // Without complete lines: the persons whose ancestors were walked, and
+    // whether on the root's direct line.
+    QHash<int, bool> ancestorsWalked_;
     QHash<int, int> directGeneration_; // the root's direct ancestors -> nearest generation
     QHash<int, std::vector<int>> childRows_; // FAM_ID -> rows, kept while the walk sets FAM_ID
     QHash<int, int> childSlots_;

@@ -279,6 +279,7 @@ void PedigreeChart::layoutPass(int templId, int rootPersId, bool withData)
         walkingFamilies_.clear();
         walkedFamilies_.clear();
         walkingAncestors_.clear();
+        ancestorsWalked_.clear();
         directGeneration_.clear();
         childRows_.clear();
         childSlots_.clear();
@@ -530,6 +531,19 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
         return;
     const TTabData& tab = *ctx_.tab;
     const int kind = tab.TreeType;
+    if (!completeLines) {
+        // A person met again on another line: his ancestors stand on the
+        // chart already, and the lines of this one lead to his card. Only a
+        // walk on the root's direct line follows one that was not.
+        const auto walked = ancestorsWalked_.constFind(persId);
+        if (walked != ancestorsWalked_.constEnd() && (*walked || !direct)) {
+            // The caller takes back the collateral degree a walk adds.
+            if (direct && kind >= 1)
+                ++genCnt_;
+            return;
+        }
+        ancestorsWalked_.insert(persId, direct);
+    }
     const QString sex = reader_->sex(persId);
     int father = -1, mother = -1, fam = -1;
     GetParentsFamily(persId, father, mother, fam);

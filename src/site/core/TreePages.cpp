@@ -108,6 +108,9 @@ public:
             tab_.TreeType = kind == 5 ? 3 : 1;
             tab_.OrderType = kind == 1 ? 2 : 1;
             pedigree_ = std::make_unique<charts::PedigreeChart>(ctx_);
+            // A page per person: each person's ancestors walked once,
+            // however many lines lead to him.
+            pedigree_->completeLines = false;
             pedigree_->LoadBranches();
             pedigree_->BuildPedigree(templId_, persId, true);
             pedigree_->RenderPedigree(templId_);
