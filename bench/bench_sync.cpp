@@ -28,6 +28,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Application.h"
 #include "support/PeerSockets.h"
+#include "sync/EveryRow.h"
 #include "support/SyncTestClient.h"
 #include "support/SyncTestUi.h"
 #include "sync/ImportMobile.h"
@@ -64,6 +65,36 @@ struct ExchangeTimes {
     double total() const { return send < 0 || receive < 0 ? -1 : send + receive; }
 };
 constexpr double kBarPauseMs = 100;
+
+// With KL_BENCH_DUMP=DIR in the environment: what the client received and every row of each
+// project after its exchange are written there, to compare two builds'
+// output (the timings aside, a faster build must write the same).
+QString dumpFolder;
+
+void dumpText(const QString& name, const QByteArray& text)
+{
+    if (dumpFolder.isEmpty())
+        return;
+    QFile f(QDir(dumpFolder).filePath(name));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text);
+}
+
+// Every row of `project`, table by table, in key order (a time stamp the
+// exchange writes would show as a changed row).
+void dumpProject(const QString& name, const QString& project)
+{
+    if (dumpFolder.isEmpty())
+        return;
+    db::Connection c;
+    c.open(project);
+    QByteArray out;
+    const QMap<QString, test::Rows> all = test::everyRow(c);
+    for (auto t = all.cbegin(); t != all.cend(); ++t)
+        for (auto r = t->cbegin(); r != t->cend(); ++r)
+            out += (t.key() + QLatin1Char('\t') + r.key() + QLatin1Char('\t') + r.value() + QLatin1Char('\n')).toUtf8();
+    dumpText(name, out);
+}
 
 // One exchange both ways with the project registered as `projId`: the
 // seconds each way took, negative when it failed.
@@ -111,11 +142,28 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
         return times;
     }
     times.send = sendS;
+    QByteArray sent;
+    for (const QByteArray& line : got)
+        sent += line + '\n';
+    dumpText(QString::number(projId) + QStringLiteral(".sent"), sent);
     std::printf("sent %lld persons in %.1f s (%.1f MB)\n", got[1].split('|').value(2).toLongLong(), sendS,
                 std::accumulate(got.begin(), got.end(), 0.0, [](double a, const QByteArray& b) { return a + b.size(); }) / 1e6);
 
     // Client to desktop, into a new project.
-    const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, projId, id);
+    // When dumping, the client edits some persons (a note, a name, a birth
+    // taken away), so that the merge and the writes have work to compare.
+    int edited = 0;
+    const auto edit = [&edited](QStringList& r) {
+        ++edited;
+        if (edited % 5 == 0 && r.size() > 9)
+            r[9].insert(1, QStringLiteral("Edited on the phone. "));
+        if (edited % 11 == 0 && r.size() > 3)
+            r[3].insert(1, QStringLiteral("N"));
+        if (edited % 13 == 0 && r.size() > 10)
+            r[10].clear();
+    };
+    const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, projId, id,
+                                                                 dumpFolder.isEmpty() ? std::function<void(QStringList&)>() : edit);
     t.restart();
     server.requestProject(1, 5);
     client.waitLine(10000);
@@ -192,6 +240,7 @@ int main(int argc, char** argv)
     if (masterFile.isEmpty())
         return 1;
     const QString bin = programDir();
+    dumpFolder = qEnvironmentVariable("KL_BENCH_DUMP");
     QString project = bench::projectToMeasure(argc, argv, tmp);
     if (argc > 1) {
         // The exchange writes back into the project it sent: a copy of a
@@ -218,6 +267,8 @@ int main(int argc, char** argv)
     const double smallS = exchange(dm, 1000, tmp.path(), id).total();
     const ExchangeTimes large = smallS < 0 ? ExchangeTimes() : exchange(dm, 1001, tmp.path(), id);
     const double largeS = large.total();
+    dumpProject(QStringLiteral("1000.rows"), small);
+    dumpProject(QStringLiteral("1001.rows"), project);
     // What the send records for one more phone, on its own.
     double heldS = -1, heldCpuS = -1;
     if (largeS >= 0) {
