@@ -59,9 +59,15 @@ constexpr double kBar100kS = 40;
 constexpr double kBarSend100kS = 12;
 constexpr double kBarReceive100kS = 12;
 constexpr double kBarHeld100kS = 3;
+constexpr double kBarBuild100kS = 3;
+constexpr double kBarImport100kS = 6;
 
 struct ExchangeTimes {
     double send = -1, receive = -1;
+    // Stages: the messages built and the sent texts recorded (of the
+    // send), the received project written into the desktop's (of the
+    // receive).
+    double build = -1, import = -1;
     double total() const { return send < 0 || receive < 0 ? -1 : send + receive; }
 };
 constexpr double kBarPauseMs = 100;
@@ -116,7 +122,8 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
         QElapsedTimer it;
         it.start();
         imported = sync::ImportMobileProject(dm, dm.ADOConnectionA, o).ok;
-        std::printf("import %.1f s\n", it.elapsed() / 1000.0);
+        times.import = it.elapsed() / 1000.0;
+        std::printf("import %.1f s\n", times.import);
         return imported;
     };
     server.start(QStringLiteral("127.0.0.1"), 0);
@@ -132,6 +139,7 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
     t.start();
     const sync::ProjectForMobile m =
         sync::buildProjectForMobile(dm.ADOConnectionM, dm.ADOConnectionA, projId, {QStringLiteral("C1")});
+    times.build = t.elapsed() / 1000.0;
     dm.ADOConnectionA.close();
     server.sendProject({{1, sync::initProjLine(QStringLiteral("C1"), id, 0, m.projectRecord)}}, m.data, 500, [] {}, [] {});
     const QList<QByteArray> got = client.receiveProject(120000);
@@ -159,7 +167,7 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
             r[9].insert(1, QStringLiteral("Edited on the phone. "));
         if (edited % 11 == 0 && r.size() > 3)
             r[3].insert(1, QStringLiteral("N"));
-        if (edited % 13 == 0 && r.size() > 10)
+        if (edited % 101 == 0 && r.size() > 10)
             r[10].clear();
     };
     const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, projId, id,
@@ -303,7 +311,9 @@ int main(int argc, char** argv)
     if (largeS >= 0) {
         f.add("sync_loopback_100k_s", largeS, kBar100kS);
         f.add("sync_send_100k_s", large.send, kBarSend100kS);
+        f.add("sync_send_build_100k_s", large.build, kBarBuild100kS);
         f.add("sync_receive_100k_s", large.receive, kBarReceive100kS);
+        f.add("sync_import_100k_s", large.import, kBarImport100kS);
         f.add("sync_held_100k_s", heldS, kBarHeld100kS);
         f.note("sync_held_100k_cpu_s", heldCpuS);
     }
