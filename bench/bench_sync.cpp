@@ -5,10 +5,14 @@
 // client held (Start to "DONE_LOAD" sent). Prints the total for
 //   sync_loopback_s: the generated 10,000-person project (bar 10 s);
 //   sync_loopback_100k_s: the generated 100,000-person project, or the one
-//     named on the command line (bar 40 s), and its two halves
-//   sync_send_100k_s (bar 12 s) and sync_receive_100k_s (bar 12 s);
+//     named on the command line (bar 14 s), and its two halves
+//   sync_send_100k_s (bar 8 s, 3.5 s of them the pauses before the data
+//     messages) and sync_receive_100k_s (bar 9 s), with their stages
+//   sync_send_build_100k_s: the messages built and the texts sent recorded
+//     (bar 3 s), and sync_import_100k_s: the received project written into
+//     the one it came from (bar 7 s);
 //   sync_held_100k_s: what a send records of the texts a new phone holds
-//     (for the merge of its next receive), alone (bar 3 s), with the
+//     (for the merge of its next receive), alone (bar 2 s), with the
 //     processor time it took (sync_held_100k_cpu_s, no bar).
 // And the longest stretch the window does not answer (between two ticks of a
 // 10 ms timer) while a client on a thread of its own sends
@@ -55,12 +59,12 @@ using namespace kl;
 namespace {
 
 constexpr double kBarS = 10;
-constexpr double kBar100kS = 40;
-constexpr double kBarSend100kS = 12;
-constexpr double kBarReceive100kS = 12;
-constexpr double kBarHeld100kS = 3;
+constexpr double kBar100kS = 14;
+constexpr double kBarSend100kS = 8;
+constexpr double kBarReceive100kS = 9;
+constexpr double kBarHeld100kS = 2;
 constexpr double kBarBuild100kS = 3;
-constexpr double kBarImport100kS = 6;
+constexpr double kBarImport100kS = 7;
 
 struct ExchangeTimes {
     double send = -1, receive = -1;
