@@ -5,10 +5,14 @@
 // client held (Start to "DONE_LOAD" sent). Prints the total for
 //   sync_loopback_s: the generated 10,000-person project (bar 10 s);
 //   sync_loopback_100k_s: the generated 100,000-person project, or the one
-//     named on the command line (bar 40 s), and its two halves
-//   sync_send_100k_s (bar 12 s) and sync_receive_100k_s (bar 12 s);
+//     named on the command line (bar 14 s), and its two halves
+//   sync_send_100k_s (bar 8 s, 3.5 s of them the pauses before the data
+//     messages) and sync_receive_100k_s (bar 9 s), with their stages
+//   sync_send_build_100k_s: the messages built and the texts sent recorded
+//     (bar 3 s), and sync_import_100k_s: the received project written into
+//     the one it came from (bar 7 s);
 //   sync_held_100k_s: what a send records of the texts a new phone holds
-//     (for the merge of its next receive), alone (bar 3 s), with the
+//     (for the merge of its next receive), alone (bar 2 s), with the
 //     processor time it took (sync_held_100k_cpu_s, no bar).
 // And the longest stretch the window does not answer (between two ticks of a
 // 10 ms timer) while a client on a thread of its own sends
@@ -28,6 +32,7 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/Application.h"
 #include "support/PeerSockets.h"
+#include "sync/EveryRow.h"
 #include "support/SyncTestClient.h"
 #include "support/SyncTestUi.h"
 #include "sync/ImportMobile.h"
@@ -54,16 +59,52 @@ using namespace kl;
 namespace {
 
 constexpr double kBarS = 10;
-constexpr double kBar100kS = 40;
-constexpr double kBarSend100kS = 12;
-constexpr double kBarReceive100kS = 12;
-constexpr double kBarHeld100kS = 3;
+constexpr double kBar100kS = 14;
+constexpr double kBarSend100kS = 8;
+constexpr double kBarReceive100kS = 9;
+constexpr double kBarHeld100kS = 2;
+constexpr double kBarBuild100kS = 3;
+constexpr double kBarImport100kS = 7;
 
 struct ExchangeTimes {
     double send = -1, receive = -1;
+    // Stages: the messages built and the sent texts recorded (of the
+    // send), the received project written into the desktop's (of the
+    // receive).
+    double build = -1, import = -1;
     double total() const { return send < 0 || receive < 0 ? -1 : send + receive; }
 };
 constexpr double kBarPauseMs = 100;
+
+// With KL_BENCH_DUMP=DIR in the environment: what the client received and every row of each
+// project after its exchange are written there, to compare two builds'
+// output (the timings aside, a faster build must write the same).
+QString dumpFolder;
+
+void dumpText(const QString& name, const QByteArray& text)
+{
+    if (dumpFolder.isEmpty())
+        return;
+    QFile f(QDir(dumpFolder).filePath(name));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(text);
+}
+
+// Every row of `project`, table by table, in key order (a time stamp the
+// exchange writes would show as a changed row).
+void dumpProject(const QString& name, const QString& project)
+{
+    if (dumpFolder.isEmpty())
+        return;
+    db::Connection c;
+    c.open(project);
+    QByteArray out;
+    const QMap<QString, test::Rows> all = test::everyRow(c);
+    for (auto t = all.cbegin(); t != all.cend(); ++t)
+        for (auto r = t->cbegin(); r != t->cend(); ++r)
+            out += (t.key() + QLatin1Char('\t') + r.key() + QLatin1Char('\t') + r.value() + QLatin1Char('\n')).toUtf8();
+    dumpText(name, out);
+}
 
 // One exchange both ways with the project registered as `projId`: the
 // seconds each way took, negative when it failed.
@@ -85,7 +126,8 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
         QElapsedTimer it;
         it.start();
         imported = sync::ImportMobileProject(dm, dm.ADOConnectionA, o).ok;
-        std::printf("import %.1f s\n", it.elapsed() / 1000.0);
+        times.import = it.elapsed() / 1000.0;
+        std::printf("import %.1f s\n", times.import);
         return imported;
     };
     server.start(QStringLiteral("127.0.0.1"), 0);
@@ -101,6 +143,7 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
     t.start();
     const sync::ProjectForMobile m =
         sync::buildProjectForMobile(dm.ADOConnectionM, dm.ADOConnectionA, projId, {QStringLiteral("C1")});
+    times.build = t.elapsed() / 1000.0;
     dm.ADOConnectionA.close();
     server.sendProject({{1, sync::initProjLine(QStringLiteral("C1"), id, 0, m.projectRecord)}}, m.data, 500, [] {}, [] {});
     const QList<QByteArray> got = client.receiveProject(120000);
@@ -111,11 +154,28 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
         return times;
     }
     times.send = sendS;
+    QByteArray sent;
+    for (const QByteArray& line : got)
+        sent += line + '\n';
+    dumpText(QString::number(projId) + QStringLiteral(".sent"), sent);
     std::printf("sent %lld persons in %.1f s (%.1f MB)\n", got[1].split('|').value(2).toLongLong(), sendS,
                 std::accumulate(got.begin(), got.end(), 0.0, [](double a, const QByteArray& b) { return a + b.size(); }) / 1e6);
 
     // Client to desktop, into a new project.
-    const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, projId, id);
+    // When dumping, the client edits some persons (a note, a name, a birth
+    // taken away), so that the merge and the writes have work to compare.
+    int edited = 0;
+    const auto edit = [&edited](QStringList& r) {
+        ++edited;
+        if (edited % 5 == 0 && r.size() > 9)
+            r[9].insert(1, QStringLiteral("Edited on the phone. "));
+        if (edited % 11 == 0 && r.size() > 3)
+            r[3].insert(1, QStringLiteral("N"));
+        if (edited % 101 == 0 && r.size() > 10)
+            r[10].clear();
+    };
+    const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, projId, id,
+                                                                 dumpFolder.isEmpty() ? std::function<void(QStringList&)>() : edit);
     t.restart();
     server.requestProject(1, 5);
     client.waitLine(10000);
@@ -192,6 +252,7 @@ int main(int argc, char** argv)
     if (masterFile.isEmpty())
         return 1;
     const QString bin = programDir();
+    dumpFolder = qEnvironmentVariable("KL_BENCH_DUMP");
     QString project = bench::projectToMeasure(argc, argv, tmp);
     if (argc > 1) {
         // The exchange writes back into the project it sent: a copy of a
@@ -218,6 +279,8 @@ int main(int argc, char** argv)
     const double smallS = exchange(dm, 1000, tmp.path(), id).total();
     const ExchangeTimes large = smallS < 0 ? ExchangeTimes() : exchange(dm, 1001, tmp.path(), id);
     const double largeS = large.total();
+    dumpProject(QStringLiteral("1000.rows"), small);
+    dumpProject(QStringLiteral("1001.rows"), project);
     // What the send records for one more phone, on its own.
     double heldS = -1, heldCpuS = -1;
     if (largeS >= 0) {
@@ -252,7 +315,9 @@ int main(int argc, char** argv)
     if (largeS >= 0) {
         f.add("sync_loopback_100k_s", largeS, kBar100kS);
         f.add("sync_send_100k_s", large.send, kBarSend100kS);
+        f.add("sync_send_build_100k_s", large.build, kBarBuild100kS);
         f.add("sync_receive_100k_s", large.receive, kBarReceive100kS);
+        f.add("sync_import_100k_s", large.import, kBarImport100kS);
         f.add("sync_held_100k_s", heldS, kBarHeld100kS);
         f.note("sync_held_100k_cpu_s", heldCpuS);
     }

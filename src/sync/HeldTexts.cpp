@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <charconv>
 #include <memory>
 
 namespace kl::sync {
@@ -45,45 +46,80 @@ QString digestsOf(const std::vector<HeldText>& texts)
     return QString::fromLatin1(out);
 }
 
+// The parts of `s` between `sep`s, in order, each handed to `take` (a
+// view into `s`: nothing is copied).
+template <typename Take>
+void eachPart(QStringView s, QChar sep, Take take)
+{
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = s.indexOf(sep, from);
+        take(s.sliced(from, (at < 0 ? s.size() : at) - from));
+        if (at < 0)
+            return;
+        from = at + 1;
+    }
+}
+
 // The lines of a DIGESTS field; none when one is not as digestsOf spells it
 // (a text then found by its digest alone).
-std::vector<HeldLine> linesOf(const QString& spelled)
+std::vector<HeldLine> linesOf(QStringView spelled)
 {
     std::vector<HeldLine> out;
     if (spelled.isEmpty())
         return out;
-    for (const QString& l : spelled.split(QLatin1Char('/'))) {
+    bool bad = false;
+    eachPart(spelled, QLatin1Char('/'), [&](QStringView l) {
+        if (bad)
+            return;
         const qsizetype colon = l.indexOf(QLatin1Char(':'));
         bool ok = false;
-        const qsizetype size = l.left(colon).toLongLong(&ok);
-        if (colon < 0 || !ok || size <= 0 || size > (1 << 24) || colon + 1 >= l.size())
-            return {};
-        out.push_back({size, l.mid(colon + 1).toLatin1()});
-    }
+        const qsizetype size = colon < 0 ? 0 : l.first(colon).toLongLong(&ok);
+        if (colon < 0 || !ok || size <= 0 || size > (1 << 24) || colon + 1 >= l.size()) {
+            bad = true;
+            return;
+        }
+        out.push_back({size, l.sliced(colon + 1).toLatin1()});
+    });
+    if (bad)
+        out.clear();
     return out;
 }
 
-std::vector<HeldText> textsOf(const QString& digests, bool confirmed)
+// One field of a DIGESTS value: "digest,cut digest,tail,tail digest,lines";
+// parts past the fifth are not read.
+HeldText textOf(QStringView field, bool confirmed)
+{
+    HeldText t;
+    t.confirmed = confirmed;
+    t.known = false;
+    int part = 0;
+    eachPart(field, QLatin1Char(','), [&](QStringView v) {
+        switch (part++) {
+        case 0: t.digest = v.toLatin1(); break;
+        case 1: t.cutDigest = v.toLatin1(); break;
+        case 2: t.tail = std::max<qsizetype>(0, v.toLongLong()); break;
+        case 3: t.tailDigest = v.toLatin1(); break;
+        case 4: t.lines = linesOf(v); break;
+        default: break;
+        }
+    });
+    return t;
+}
+
+std::vector<HeldText> textsOf(QStringView digests, bool confirmed)
 {
     std::vector<HeldText> out;
-    for (const QString& f : digests.split(QLatin1Char(';'))) {
-        const QStringList v = f.split(QLatin1Char(','));
-        HeldText t;
-        t.confirmed = confirmed;
-        t.known = false;
-        t.digest = v.value(0).toLatin1();
-        t.cutDigest = v.value(1).toLatin1();
-        t.tail = std::max<qsizetype>(0, v.value(2).toLongLong());
-        t.tailDigest = v.value(3).toLatin1();
-        t.lines = linesOf(v.value(4));
-        out.push_back(std::move(t));
-    }
+    out.reserve(size_t(digests.count(QLatin1Char(';'))) + 1);
+    eachPart(digests, QLatin1Char(';'), [&](QStringView f) { out.push_back(textOf(f, confirmed)); });
     return out;
 }
 
 // Makes the rows of one client (of the kinds `kinds`) what the records put
 // say, leaving a row that stays as it was untouched: taking the same
 // project twice changes nothing. Rows of those kinds not put go at finish().
+// The client's rows are read once, in one scan, so that a row that stays as
+// it was costs no statement at all.
 class RowWriter {
 public:
     RowWriter(db::Connection& c, const QString& clientNo, bool confirmed, const QSet<int>& kinds)
@@ -94,16 +130,34 @@ public:
                                  "WHERE CONFIRMED IS NOT excluded.CONFIRMED OR DIGESTS IS NOT excluded.DIGESTS "
                                  "OR NOTE IS NOT excluded.NOTE"))
     {
-        db::Statement st(c, QStringLiteral("SELECT REC_KIND, REC_ID FROM MOBILE_HELD WHERE CLIENT_NO = ?"));
+        db::Statement st(c, QStringLiteral("SELECT REC_KIND, REC_ID, CONFIRMED, DIGESTS, NOTE IS NULL "
+                                           "FROM MOBILE_HELD WHERE CLIENT_NO = ?"));
         st.bind(1, clientNo);
-        while (st.step())
-            if (kinds.contains(int(st.int64(0))))
-                gone_.insert({int(st.int64(0)), int(st.int64(1))});
+        while (st.step()) {
+            if (!kinds.contains(int(st.int64(0))))
+                continue;
+            // Only a row as this writer would write it can be left alone:
+            // anything else (another type, a kept note) is written again.
+            Stored row;
+            row.asWritten = st.type(2) == kIntegerType && (st.int64(2) == 0 || st.int64(2) == 1)
+                         && st.type(3) == kTextType && st.int64(4) != 0;
+            if (row.asWritten) {
+                row.confirmed = st.int64(2) != 0;
+                row.digests = st.text(3);
+            }
+            stored_.insert({int(st.int64(0)), int(st.int64(1))}, std::move(row));
+        }
     }
 
     void put(const HeldRecord& r, const QString& digests)
     {
-        gone_.remove({int(r.kind), r.id});
+        const auto it = stored_.find({int(r.kind), r.id});
+        if (it != stored_.end()) {
+            const bool same = it->asWritten && it->confirmed == confirmed_ && it->digests == digests;
+            stored_.erase(it);
+            if (same)
+                return;
+        }
         put_.reset();
         put_.bind(1, clientNo_);
         put_.bind(2, int(r.kind));
@@ -117,22 +171,34 @@ public:
     void finish()
     {
         db::Statement drop(c_, QStringLiteral("DELETE FROM MOBILE_HELD WHERE CLIENT_NO = ? AND REC_KIND = ? AND REC_ID = ?"));
-        for (const auto& [kind, id] : std::as_const(gone_)) {
+        for (auto it = stored_.cbegin(); it != stored_.cend(); ++it) {
             drop.reset();
             drop.bind(1, clientNo_);
-            drop.bind(2, kind);
-            drop.bind(3, id);
+            drop.bind(2, it.key().first);
+            drop.bind(3, it.key().second);
             drop.execute();
         }
-        gone_.clear();
+        stored_.clear();
     }
 
 private:
+    // SQLite's type codes of a column's value.
+    static constexpr int kIntegerType = 1;
+    static constexpr int kTextType = 3;
+
+    // A row of the client before this writer: its values when it holds them
+    // as put() writes them.
+    struct Stored {
+        bool asWritten = false;
+        bool confirmed = false;
+        QString digests;
+    };
+
     db::Connection& c_;
     QString clientNo_;
     bool confirmed_;
     db::Statement put_;
-    QSet<std::pair<int, int>> gone_;
+    QHash<std::pair<int, int>, Stored> stored_;
 };
 
 // What a send records of one text: its digests, a note's lines, and where
@@ -158,15 +224,28 @@ HeldText sentText(const QString& value, int keeps, bool note)
 
 QString lifeEventKey(const std::vector<QVariant>& date, const QVariant& placeId)
 {
+    // Made at every birth and death a send or receive carries: the numbers
+    // go in through a buffer of their own, not a string each.
     QString key;
+    key.reserve(64);
+    const auto number = [&key](qint64 v) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        key.append(QLatin1String(buf, end - buf));
+    };
     if (date.size() == 11) {
-        for (size_t i = 0; i < 10; ++i)
-            key += QString::number(date[i].toLongLong()) + QLatin1Char(',');
+        for (size_t i = 0; i < 10; ++i) {
+            number(date[i].toLongLong());
+            key += QLatin1Char(',');
+        }
         key += outText(date[10].toString()).trimmed();
     } else {
-        key = QStringLiteral("-");
+        key += QLatin1Char('-');
     }
-    return key + QLatin1Char('@') + (placeId.isNull() ? QString() : QString::number(placeId.toLongLong()));
+    key += QLatin1Char('@');
+    if (!placeId.isNull())
+        number(placeId.toLongLong());
+    return key;
 }
 
 HeldTexts HeldTexts::load(db::Connection& project, const QString& clientNo)

@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -304,8 +305,9 @@ private:
     // the one sharing the main date's row, else the first of its kind.
     std::optional<std::pair<int, QVariant>> mainEvent(int persId, int type, const QVariant& mainDate)
     {
-        db::Statement st(c_, QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID FROM PERS_EVEN WHERE PERS_ID = ? AND "
-                                            "EVEN_TYPE_ID = ? ORDER BY PERS_EVEN_ID"));
+        db::Statement& st = prepared(QStringLiteral("SELECT PERS_EVEN_ID, DATE_ID FROM PERS_EVEN WHERE PERS_ID = ? AND "
+                                                    "EVEN_TYPE_ID = ? ORDER BY PERS_EVEN_ID"));
+        const db::Rewind rewind(st);
         st.bind(1, persId);
         st.bind(2, type);
         std::optional<std::pair<int, QVariant>> first;
@@ -327,12 +329,8 @@ private:
     void updateChanged(const char* table, const char* key, int id, const std::vector<Column>& columns, const char* history,
                        bool force = false)
     {
-        QStringList names;
-        for (const Column& col : columns)
-            names << QLatin1String(col.name);
-        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                   .arg(names.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(key));
-        db::Statement& st = prepared(select);
+        const ChangeSql& sql = changeSql(table, key, columns, history);
+        db::Statement& st = prepared(sql.select);
         st.bind(1, id);
         bool same = st.step() && !force;
         for (int i = 0; same && i < int(columns.size()); ++i)
@@ -344,13 +342,37 @@ private:
         for (const Column& col : columns)
             p.push_back({{}, col.flag ? QVariant(col.value.toBool() ? 1 : 0) : col.value});
         p.push_back({{}, id});
-        write(QStringLiteral("UPDATE %1 SET %2 = ?, MODIFY_DATE = now() WHERE %3 = ?")
-                  .arg(QLatin1String(table), names.join(QStringLiteral(" = ?, ")), QLatin1String(key)),
-              p);
+        write(sql.update, p);
         if (history)
-            write(QStringLiteral("INSERT INTO %1 (%2, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())")
-                      .arg(QLatin1String(history), QLatin1String(key)),
-                  {{{}, id}});
+            write(sql.history, {{{}, id}});
+    }
+
+    // The statements of updateChanged for one table and list of columns,
+    // made once per run: the names are the callers' fixed literals, so their
+    // addresses name the list.
+    struct ChangeSql {
+        QString select, update, history;
+    };
+    const ChangeSql& changeSql(const char* table, const char* key, const std::vector<Column>& columns, const char* history)
+    {
+        std::vector<const char*> names{table, key, history};
+        for (const Column& col : columns)
+            names.push_back(col.name);
+        auto it = changeSql_.find(names);
+        if (it != changeSql_.end())
+            return it->second;
+        QStringList cols;
+        for (const Column& col : columns)
+            cols << QLatin1String(col.name);
+        ChangeSql sql;
+        sql.select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                         .arg(cols.join(QStringLiteral(", ")), QLatin1String(table), QLatin1String(key));
+        sql.update = QStringLiteral("UPDATE %1 SET %2 = ?, MODIFY_DATE = now() WHERE %3 = ?")
+                         .arg(QLatin1String(table), cols.join(QStringLiteral(" = ?, ")), QLatin1String(key));
+        if (history)
+            sql.history = QStringLiteral("INSERT INTO %1 (%2, ACTION_ID, ACTION_DATE) VALUES (?, 1, now())")
+                              .arg(QLatin1String(history), QLatin1String(key));
+        return changeSql_.emplace(std::move(names), std::move(sql)).first->second;
     }
 
     // A place the desktop sent, coming back: the names, notes and
@@ -365,8 +387,9 @@ private:
         static const char* const received[] = {"SHORT_NAME", "LONG_NAME", "DESCRIPTION", "LATITUDE", "LONGITUDE"};
         auto it = placeBefore_.find(id);
         if (it == placeBefore_.end()) {
-            db::Statement st(c_, QStringLiteral("SELECT SHORT_NAME, LONG_NAME, NOTES, LATITUDE, LONGITUDE FROM PLACE "
-                                                "WHERE PLACE_ID = ?"));
+            db::Statement& st = prepared(QStringLiteral("SELECT SHORT_NAME, LONG_NAME, NOTES, LATITUDE, LONGITUDE "
+                                                        "FROM PLACE WHERE PLACE_ID = ?"));
+            const db::Rewind rewind(st);
             st.bind(1, id);
             if (!st.step())
                 return;
@@ -568,8 +591,9 @@ private:
     void writeKeptPerson(int r, int id)
     {
         const db::MemTable& pm = t_.dxPersMob;
-        db::Statement st(c_, QStringLiteral("SELECT NPFX, NICK, SPFX, NSFX, ALIA, SURN, GIVN, MIDN, MAR_SURN, NOTES, "
-                                            "BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID FROM PERS WHERE PERS_ID = ?"));
+        db::Statement& st = prepared(QStringLiteral("SELECT NPFX, NICK, SPFX, NSFX, ALIA, SURN, GIVN, MIDN, MAR_SURN, NOTES, "
+                                                    "BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID FROM PERS "
+                                                    "WHERE PERS_ID = ?"));
         st.bind(1, id);
         if (!st.step())
             return;
@@ -736,6 +760,7 @@ private:
     QSet<int> persons_, families_, children_, places_;
     QSet<int> claimedPersons_, claimedFamilies_, claimedChildren_;
     std::unordered_map<QString, std::unique_ptr<db::Statement>> statements_;
+    std::map<std::vector<const char*>, ChangeSql> changeSql_;
 };
 
 } // namespace

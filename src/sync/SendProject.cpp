@@ -48,15 +48,28 @@ const MessageDef kMessages[] = {
      "iiiittfft"},
 };
 
-QString valueText(const db::Statement& st, int i, char kind)
+// Appends a text as the wire carries it (outText) without a copy of it.
+void appendWire(QString& out, const QString& text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            out += wireChar(c);
+}
+
+void appendValue(QString& out, const db::Statement& st, int i, char kind)
 {
     if (st.isNull(i))
-        return {};
+        return;
     switch (kind) {
-    case B: return outBool(st.int64(i) != 0);
-    case F: return outNumber(st.real(i));
-    case T: return outText(st.text(i));
-    default: return st.type(i) == 1 /* SQLITE_INTEGER */ ? QString::number(st.int64(i)) : outText(st.text(i));
+    case B: out += outBool(st.int64(i) != 0); return;
+    case F: out += outNumber(st.real(i)); return;
+    case T: appendWire(out, st.text(i)); return;
+    default:
+        if (st.type(i) == 1 /* SQLITE_INTEGER */)
+            out += QString::number(st.int64(i));
+        else
+            appendWire(out, st.text(i));
+        return;
     }
 }
 
@@ -70,15 +83,20 @@ QByteArray buildMessage(db::Connection& c, const MessageDef& m)
         for (int i = 0; i < kinds; ++i) {
             if (m.kinds[i] == '-')
                 continue;
-            records += valueText(st, i, m.kinds[i]);
+            appendValue(records, st, i, m.kinds[i]);
             records += QLatin1Char('#');
         }
         records += QLatin1Char('|');
         ++count;
     }
-    return (QString::fromLatin1(m.command) + QStringLiteral("|ALL|") + QString::number(count) + QLatin1Char('|')
-            + records + QLatin1Char('\n'))
-        .toUtf8();
+    // The head is ASCII: converted apart, the message is the same bytes
+    // without a copy of the whole text before it.
+    QByteArray out = (QString::fromLatin1(m.command) + QStringLiteral("|ALL|") + QString::number(count)
+                      + QLatin1Char('|'))
+                         .toUtf8();
+    out += records.toUtf8();
+    out += '\n';
+    return out;
 }
 
 } // namespace

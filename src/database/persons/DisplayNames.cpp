@@ -38,12 +38,14 @@ namespace {
 
 // The three template statements, prepared once per open file: an import asks
 // for a template at every person it writes.
+// A receive asks for a kept person's stored names at every person too.
 struct TemplateStatements {
     quint64 generation = 0;
     std::unique_ptr<db::Statement> bySex[3];
+    std::unique_ptr<db::Statement> storedNames;
 };
 
-db::Statement& templateStatement(db::Connection& project, int sexIndex)
+TemplateStatements& heldStatements(db::Connection& project)
 {
     static const QString key = QStringLiteral("displayNameTemplates");
     auto held = std::static_pointer_cast<TemplateStatements>(project.attachment(key));
@@ -52,7 +54,23 @@ db::Statement& templateStatement(db::Connection& project, int sexIndex)
         held->generation = project.generation();
         project.setAttachment(key, held);
     }
-    std::unique_ptr<db::Statement>& st = held->bySex[sexIndex];
+    return *held;
+}
+
+db::Statement& storedNamesStatement(db::Connection& project)
+{
+    std::unique_ptr<db::Statement>& st = heldStatements(project).storedNames;
+    if (!st)
+        st = std::make_unique<db::Statement>(project, QStringLiteral("SELECT DISPLAY_NAME, SEX, SURN, GIVN, MIDN, MAR_SURN, "
+                                                                     "NPFX, NICK, SPFX, NSFX, ALIA FROM PERS WHERE PERS_ID = ?"));
+    st->reset();
+    st->clearBindings();
+    return *st;
+}
+
+db::Statement& templateStatement(db::Connection& project, int sexIndex)
+{
+    std::unique_ptr<db::Statement>& st = heldStatements(project).bySex[sexIndex];
     if (!st) {
         static const char* const columns[3] = {"SEX_M", "SEX_F", "SEX_N"};
         st = std::make_unique<db::Statement>(
@@ -92,8 +110,8 @@ QString buildPersonDisplayName(db::Connection& project, const QString& sex, cons
 QString keptOrBuiltDisplayName(db::Connection& project, qint64 persId, const QString& sex, const PersonNameParts& parts)
 {
     if (persId > 0) {
-        db::Statement st(project, QStringLiteral("SELECT DISPLAY_NAME, SEX, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, "
-                                                 "ALIA FROM PERS WHERE PERS_ID = ?"));
+        db::Statement& st = storedNamesStatement(project);
+        const db::Rewind rewind(st);
         st.bind(1, persId);
         if (st.step()) {
             // The template follows the sex only as far as men, women and the rest.
