@@ -37,6 +37,46 @@ TEST_F(DenseTreeChartTest, TheGeneratedTreeIsDense)
     EXPECT_GT(tree.rootAncestors, 150);
 }
 
+// The direct line in Standard (Portrait) and (Landscape), ancestors above
+// and below: no card is moved off its generations' rows unless a partner on
+// another row or an ancestor met on a longer line forces it there; a card
+// standing on a row of one of its generations carries no mark (a second
+// wife beside her husband is of his generations), and a marked card shows
+// one of its own.
+TEST_F(DenseTreeChartTest, CardsStayOnTheirGenerationsRowsAndOnlyMovedOnesAreMarked)
+{
+    QStringList faults;
+    int cards = 0, onRow = 0;
+    for (const int templ : {76, 77})
+        for (const int order : {1, 2}) {
+            const int kind = 0;
+            tab.OrderType = order;
+            ctx.templ = TemplateRow::load(master, templ);
+            tab.Sex.clear();
+            chart.reset();
+            build(tree.root, kind);
+            const QString at = QStringLiteral("template %1 order %2: ").arg(templ).arg(order);
+            const GenerationRowsCheck c = checkGenerationRows(*chart, tree.root);
+            cards += c.cards;
+            onRow += c.onRow;
+            for (const QString& f : c.faults.mid(0, 5))
+                faults << at + f;
+            for (const PersNode& n : chart->tables().dxPers) {
+                const GenerationSet own = c.generations.value(n.PERS_ID);
+                if (own.none())
+                    continue;
+                const QString who = at + QStringLiteral("person %1 on row %2 ").arg(n.PERS_ID).arg(n.LEVEL);
+                if (n.offGeneration && hasGeneration(own, n.LEVEL))
+                    faults << who + QStringLiteral("marked on a row of its own generation");
+                if (n.offGeneration && !hasGeneration(own, n.generation))
+                    faults << who + QStringLiteral("marked with %1, none of its generations").arg(n.generation);
+            }
+        }
+    EXPECT_GT(cards, 800);
+    EXPECT_GT(onRow, 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults\n" << faults.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+}
+
 // The root's ancestors: their lines run over forty-four generations, while
 // partners who share a row push some ancestors above their longest line, so
 // the chart has more rows than generations. The count of generations, in

@@ -210,6 +210,23 @@ void PedigreeChart::markOffGenerationCards()
             if (spread(i, static_cast<size_t>(k), tables_.dxPers[i].LEVEL >= 0))
                 open.push_back(k);
     }
+    // A partner with no parent or child of its own on the chart (a second
+    // wife drawn beside her husband) is of her husband's generations.
+    std::vector<char> linked(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        linked[i] = !outward[i].empty();
+    for (const auto& [p, c] : tables_.parentChildLinks())
+        linked[static_cast<size_t>(p)] = linked[static_cast<size_t>(c)] = 1;
+    for (const FamNode& fam : tables_.dxFam) {
+        const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
+        const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
+        if (a < 0 || b < 0 || a == b)
+            continue;
+        for (const auto& [to, from] : {std::pair{a, b}, std::pair{b, a}})
+            if (!linked[static_cast<size_t>(to)])
+                for (size_t w = 0; w < words; ++w)
+                    bits[static_cast<size_t>(to) * words + w] |= bits[static_cast<size_t>(from) * words + w];
+    }
     tables_.generationsDrawn.clear();
     for (size_t i = 0; i < count; ++i) {
         tables_.dxPers[i].offGeneration = !has(i, tables_.dxPers[i].LEVEL);
