@@ -80,6 +80,7 @@ void NodeTables::clearPersFam()
 {
     dxPers.clear();
     dxFam.clear();
+    generationsDrawn.clear();
     persIndex_.clear();
     famIndex_.clear();
 }
@@ -122,6 +123,8 @@ std::vector<std::pair<int, int>> NodeTables::parentChildLinks() const
 
 int NodeTables::generationCount() const
 {
+    if (!generationsDrawn.isEmpty())
+        return static_cast<int>(generationsDrawn.size());
     QSet<int> generations;
     for (const PersNode& n : dxPers)
         generations.insert(n.offGeneration ? n.generation : n.LEVEL);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -83,9 +84,15 @@ public:
     // Each link from a drawn parent to a drawn child (natural or adoptive),
     // as rows of dxPers: parent row, child row.
     std::vector<std::pair<int, int>> parentChildLinks() const;
-    // How many generations the cards span: a card drawn off its generations'
-    // rows counts in its own generation, not in the row it is drawn on.
+    // How many generations the cards are of: every generation of a person
+    // reached along lines of different lengths counts, so the count follows
+    // the lines, not the rows (rows may be more where partners share one).
+    // Tables read back without those generations count each card's row, or
+    // its own generation when it is drawn off its generations' rows.
     int generationCount() const;
+    // The generations the layout found the cards to be of, with the rows
+    // they stand on; empty until a layout sets it.
+    QSet<int> generationsDrawn;
 
     // The rows whose FAM_ID (natural) or FAM_P_ID (adoptive) is the family, in table order.
     QHash<int, std::vector<int>> childrenByFamily(bool adoptive) const;

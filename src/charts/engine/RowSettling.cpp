@@ -136,40 +136,104 @@ void PedigreeChart::keepChildrenBelowParents()
 
 void PedigreeChart::markOffGenerationCards()
 {
-    // A card stands on one of its generations' rows when it kept the row the
-    // walk gave it, or when, going away from the root's row, it is the parent
-    // (above the root's row) or the child (below it) of such a card and
-    // exactly one row from it: a person reached along two lines of different
-    // length is of both generations, and the longer line decides the row.
+    // A person reached along lines of different length (an ancestor met
+    // again through a cousin marriage) is of every one of those
+    // generations: its own, where the walk met it, and, going away from the
+    // root's row, one more than each generation of a drawn child (above the
+    // root's row) or one less than each of a drawn parent's (below it). A
+    // card stands on its generations' rows when its row is one of them.
     const size_t count = tables_.dxPers.size();
+    if (count == 0)
+        return;
+    int lowest = 0, highest = 0;
+    for (const PersNode& n : tables_.dxPers) {
+        lowest = std::min(lowest, n.LEVEL);
+        highest = std::max(highest, n.LEVEL);
+    }
+    // Only the generations that are rows of the chart matter: one bit per row.
+    const size_t words = static_cast<size_t>(highest - lowest) / 64 + 1;
+    std::vector<quint64> bits(count * words, 0);
+    const auto set = [&](size_t card, int level) {
+        if (level < lowest || level > highest)
+            return false;
+        const size_t bit = static_cast<size_t>(level - lowest);
+        quint64& word = bits[card * words + bit / 64];
+        const quint64 mask = quint64(1) << (bit % 64);
+        if (word & mask)
+            return false;
+        word |= mask;
+        return true;
+    };
+    const auto has = [&](size_t card, int level) {
+        if (level < lowest || level > highest)
+            return false;
+        const size_t bit = static_cast<size_t>(level - lowest);
+        return ((bits[card * words + bit / 64] >> (bit % 64)) & 1) != 0;
+    };
     std::vector<std::vector<int>> outward(count);
     for (const auto& [p, c] : tables_.parentChildLinks()) {
-        const int childRow = tables_.dxPers[static_cast<size_t>(c)].LEVEL;
-        if (tables_.dxPers[static_cast<size_t>(p)].LEVEL != childRow + 1)
-            continue;
-        if (childRow >= 0)
+        if (tables_.dxPers[static_cast<size_t>(c)].LEVEL >= 0)
             outward[static_cast<size_t>(c)].push_back(p);
         else
             outward[static_cast<size_t>(p)].push_back(c);
     }
-    std::vector<char> onGeneration(count, 0);
     std::vector<int> open;
     for (size_t i = 0; i < count; ++i)
-        if (tables_.dxPers[i].LEVEL == tables_.dxPers[i].generation) {
-            onGeneration[i] = 1;
+        if (set(i, tables_.dxPers[i].generation))
             open.push_back(static_cast<int>(i));
-        }
-    while (!open.empty()) {
-        const int i = open.back();
-        open.pop_back();
-        for (const int k : outward[static_cast<size_t>(i)])
-            if (!onGeneration[static_cast<size_t>(k)]) {
-                onGeneration[static_cast<size_t>(k)] = 1;
-                open.push_back(k);
+    // The generations of a relative one step away: the card's own moved one
+    // row up or down, a word at a time; bits past the last row fall away.
+    const size_t rowBits = static_cast<size_t>(highest - lowest) + 1;
+    const quint64 lastMask = rowBits % 64 == 0 ? ~quint64(0) : (quint64(1) << (rowBits % 64)) - 1;
+    const auto spread = [&](size_t from, size_t to, bool up) {
+        bool grew = false;
+        const quint64* src = &bits[from * words];
+        quint64* dst = &bits[to * words];
+        for (size_t w = 0; w < words; ++w) {
+            quint64 moved = up ? (src[w] << 1) | (w > 0 ? src[w - 1] >> 63 : 0)
+                               : (src[w] >> 1) | (w + 1 < words ? src[w + 1] << 63 : 0);
+            if (w + 1 == words)
+                moved &= lastMask;
+            if (moved & ~dst[w]) {
+                dst[w] |= moved;
+                grew = true;
             }
+        }
+        return grew;
+    };
+    // Each card's generations only grow, within the rows: the walk ends even
+    // where a person is recorded as his own ancestor.
+    while (!open.empty()) {
+        const size_t i = static_cast<size_t>(open.back());
+        open.pop_back();
+        for (const int k : outward[i])
+            if (spread(i, static_cast<size_t>(k), tables_.dxPers[i].LEVEL >= 0))
+                open.push_back(k);
     }
+    // A partner with no parent or child of its own on the chart (a second
+    // wife drawn beside her husband) is of her husband's generations.
+    std::vector<char> linked(count, 0);
     for (size_t i = 0; i < count; ++i)
-        tables_.dxPers[i].offGeneration = !onGeneration[i];
+        linked[i] = !outward[i].empty();
+    for (const auto& [p, c] : tables_.parentChildLinks())
+        linked[static_cast<size_t>(p)] = linked[static_cast<size_t>(c)] = 1;
+    for (const FamNode& fam : tables_.dxFam) {
+        const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
+        const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
+        if (a < 0 || b < 0 || a == b)
+            continue;
+        for (const auto& [to, from] : {std::pair{a, b}, std::pair{b, a}})
+            if (!linked[static_cast<size_t>(to)])
+                for (size_t w = 0; w < words; ++w)
+                    bits[static_cast<size_t>(to) * words + w] |= bits[static_cast<size_t>(from) * words + w];
+    }
+    tables_.generationsDrawn.clear();
+    for (size_t i = 0; i < count; ++i) {
+        tables_.dxPers[i].offGeneration = !has(i, tables_.dxPers[i].LEVEL);
+        for (int level = lowest; level <= highest; ++level)
+            if (has(i, level))
+                tables_.generationsDrawn.insert(level);
+    }
 }
 
 void PedigreeChart::settleRows()

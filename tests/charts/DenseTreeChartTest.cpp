@@ -1,0 +1,111 @@
+// Card charts of a generated dynastic tree of many generations (cousins
+// marrying cousins, men marrying a generation below them, widows marrying
+// again, large families): each card stands on its generation's row unless
+// a marriage across generations or an ancestor met on lines of different
+// lengths forces it off, and the chart counts generations, not rows.
+#include "ChartFixture.h"
+#include "ChartGeometry.h"
+#include "GenerationRows.h"
+
+#include "support/RoyalTree.h"
+
+#include <QRegularExpression>
+
+using namespace kl;
+using namespace kl::charts;
+
+namespace kl::test {
+
+class DenseTreeChartTest : public WholeChartTest {
+public:
+    void SetUp() override
+    {
+        WholeChartTest::SetUp();
+        tree = appendRoyalTree(conn(), RoyalTreeShape{44, 4, 11});
+        chart.reset();
+    }
+
+    RoyalTree tree;
+};
+
+TEST_F(DenseTreeChartTest, TheGeneratedTreeIsDense)
+{
+    EXPECT_GT(tree.persons, 600);
+    EXPECT_GE(tree.crossMarriages.size(), 10u);
+    EXPECT_GE(tree.cousinMarriages, 30);
+    EXPECT_GT(tree.twiceMarriedWoman, 0);
+    EXPECT_GT(tree.rootAncestors, 150);
+}
+
+// The direct line in Standard (Portrait) and (Landscape), ancestors above
+// and below: no card is moved off its generations' rows unless a partner on
+// another row or an ancestor met on a longer line forces it there; a card
+// standing on a row of one of its generations carries no mark (a second
+// wife beside her husband is of his generations), and a marked card shows
+// one of its own.
+TEST_F(DenseTreeChartTest, CardsStayOnTheirGenerationsRowsAndOnlyMovedOnesAreMarked)
+{
+    QStringList faults;
+    int cards = 0, onRow = 0;
+    for (const int templ : {76, 77})
+        for (const int order : {1, 2}) {
+            const int kind = 0;
+            tab.OrderType = order;
+            ctx.templ = TemplateRow::load(master, templ);
+            tab.Sex.clear();
+            chart.reset();
+            build(tree.root, kind);
+            const QString at = QStringLiteral("template %1 order %2: ").arg(templ).arg(order);
+            const GenerationRowsCheck c = checkGenerationRows(*chart, tree.root);
+            cards += c.cards;
+            onRow += c.onRow;
+            for (const QString& f : c.faults.mid(0, 5))
+                faults << at + f;
+            for (const PersNode& n : chart->tables().dxPers) {
+                const GenerationSet own = c.generations.value(n.PERS_ID);
+                if (own.none())
+                    continue;
+                const QString who = at + QStringLiteral("person %1 on row %2 ").arg(n.PERS_ID).arg(n.LEVEL);
+                if (n.offGeneration && hasGeneration(own, n.LEVEL))
+                    faults << who + QStringLiteral("marked on a row of its own generation");
+                if (n.offGeneration && !hasGeneration(own, n.generation))
+                    faults << who + QStringLiteral("marked with %1, none of its generations").arg(n.generation);
+            }
+        }
+    EXPECT_GT(cards, 800);
+    EXPECT_GT(onRow, 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults\n" << faults.mid(0, 30).join(QLatin1Char('\n')).toStdString();
+}
+
+// The root's ancestors: their lines run over forty-four generations, while
+// partners who share a row push some ancestors above their longest line, so
+// the chart has more rows than generations. The count of generations, in
+// the chart and in the statistics written on its page, follows the lines.
+TEST_F(DenseTreeChartTest, TheNumberOfGenerationsCountsGenerationsNotRows)
+{
+    tab.ShowStatC = true;
+    for (const int kind : {0}) {
+        SCOPED_TRACE(kind);
+        tab.Sex.clear();
+        chart.reset();
+        build(tree.root, kind);
+        const GenerationRowsCheck c = checkGenerationRows(*chart, tree.root);
+        QSet<int> generations;
+        for (const PersNode& n : chart->tables().dxPers)
+            for (int g = -kGenerationZero + 1; g < kGenerationZero; ++g)
+                if (hasGeneration(c.generations.value(n.PERS_ID), g))
+                    generations.insert(g);
+        ASSERT_TRUE(generations.contains(0));
+        EXPECT_TRUE(generations.contains(43)) << "the founders, forty-three generations up";
+        EXPECT_GT(chart->LevelCount, static_cast<int>(generations.size())) << "rows beyond the longest line";
+        EXPECT_EQ(chart->GenerationCount, static_cast<int>(generations.size()));
+        chart->RenderPedigree(ctx.templ.TEMPL_ID);
+        const QString page = chart->PageLines.join(QString());
+        EXPECT_TRUE(page.contains(QStringLiteral("Number of generations: %1<").arg(generations.size())));
+    }
+    // The dense tree's full tree, whole, as the browser draws it.
+    build(tree.root, 3);
+    saveDrawing(QStringLiteral("chart-dynastic-tree-full.png"), std::min(1.0, 2400.0 / tab.CanvasWidth));
+}
+
+} // namespace kl::test
