@@ -1,4 +1,6 @@
 #include "charts/templates/TfmTreeSetup.h"
+#include "charts/templates/TreeSetupPageBuilder.h"
+#include "charts/templates/TreeSetupValueIO.h"
 #include "charts/templates/TfmBackSetup.h"
 
 #include "charts/engine/ChartContext.h"
@@ -152,6 +154,8 @@ TfmTreeSetup::TfmTreeSetup(TreeSetupHost& host, int mode, int kind, QWidget* par
     , host_(host)
     , mode_(mode)
     , kind_(kind)
+    , pageBuilder_(std::make_unique<TreeSetupPageBuilder>(*this))
+    , valueIO_(std::make_unique<TreeSetupValueIO>(*this))
 {
     setObjectName(QStringLiteral("TfmTreeSetup"));
     redrawTimer_ = new QTimer(this);
@@ -1017,6 +1021,66 @@ bool ShowTreeSetup(TreeSetupHost& host, int mode, int sourceTemplId, int kind, T
         return false;
     dialog.applyResults(background, newTags, layoutChanged, templId);
     return true;
+}
+
+void TfmTreeSetup::loadTabOptions()
+{
+    valueIO_->loadTabOptions();
+}
+
+void TfmTreeSetup::loadCardControls(const TemplateRow& t)
+{
+    valueIO_->loadCardControls(t);
+}
+
+void TfmTreeSetup::loadFanControls(const TemplateRow& t)
+{
+    valueIO_->loadFanControls(t);
+}
+
+TemplateRow TfmTreeSetup::currentValues() const
+{
+    return valueIO_->currentValues();
+}
+
+void TfmTreeSetup::applyResults(TBackData& background, QStringList& newTags, bool& layoutChanged, int& templId)
+{
+    valueIO_->applyResults(background, newTags, layoutChanged, templId);
+}
+
+QWidget* TfmTreeSetup::buildGeneralPage()
+{
+    return pageBuilder_->buildGeneralPage();
+}
+
+QWidget* TfmTreeSetup::buildCardViewPage()
+{
+    return pageBuilder_->buildCardViewPage();
+}
+
+QWidget* TfmTreeSetup::buildCardContentPage()
+{
+    return pageBuilder_->buildCardContentPage();
+}
+
+QWidget* TfmTreeSetup::buildBackgroundPage()
+{
+    return pageBuilder_->buildBackgroundPage();
+}
+
+QWidget* TfmTreeSetup::buildLinesPage()
+{
+    return pageBuilder_->buildLinesPage();
+}
+
+QWidget* TfmTreeSetup::buildSectorPage()
+{
+    return pageBuilder_->buildSectorPage();
+}
+
+void TfmTreeSetup::LocalizeCaptions()
+{
+    pageBuilder_->LocalizeCaptions();
 }
 
 } // namespace kl::charts

@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <vector>
+#include <memory>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -35,6 +36,9 @@ class BrowserView;
 }
 
 namespace kl::charts {
+
+class TreeSetupPageBuilder;
+class TreeSetupValueIO;
 
 // One row of the card-field grid.
 struct CardFieldRow {
@@ -183,6 +187,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The pages are made and the values moved by these, on the controls here.
+    friend class TreeSetupPageBuilder;
+    friend class TreeSetupValueIO;
     void buildUi();
     QWidget* buildGeneralPage();
     QWidget* buildCardViewPage();
@@ -192,8 +199,6 @@ private:
     QWidget* buildSectorPage();
     void loadCardControls(const TemplateRow& t);
     void loadFanControls(const TemplateRow& t);
-    // The template's background picture into the preview folder.
-    void loadTemplatePicture(const TemplateRow& t);
     // Copies a picture where the preview pages link it; empty when it cannot.
     QString copyToPreview(const QString& file);
     void loadTabOptions();
@@ -233,6 +238,8 @@ private:
     bool partnersChanged_ = false;
     bool placed_ = false;
     std::mt19937 random_{12345};
+    std::unique_ptr<TreeSetupPageBuilder> pageBuilder_;
+    std::unique_ptr<TreeSetupValueIO> valueIO_;
 };
 
 } // namespace kl::charts

@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <optional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +24,7 @@ namespace kl {
 class CitationsPanel;
 class DateField;
 class DocumentsPanel;
+class EventEditorActions;
 class PlaceFieldController;
 class TcxDateEditM;
 class TcxPlaceEditM;
@@ -69,8 +71,6 @@ public:
     void LoadEvent(int evenId);
     // Validates and writes; true when written or nothing had to be written.
     bool SaveEvent();
-    // The type of a new event, as the type pick answers it.
-    void chooseType(int evenTypeId, const QString& name);
     void edEvenTypePropertiesButtonClick();
     // A main participant (1 or 2) as the person pick answers it.
     void setMainMember(int which, int persId, const QString& name);
@@ -80,7 +80,6 @@ public:
     void edDictPropertiesButtonClick(QWidget* editor);
     // The event's own picture: a new image (taken as loaded) or none.
     void setPicture(const QImage& image, const QByteArray& bytes = {});
-    void clearPicture();
     // A picture from the project's picture documents (its preview when the file is gone).
     void bnImgSelectClick();
     // The date caption and place row follow the type.
@@ -164,20 +163,19 @@ protected:
     void storeSettings() override;
 
 private:
+    // Loading, the type pick, participants and the picture work on the controls here.
+    friend class EventEditorActions;
+    std::unique_ptr<EventEditorActions> actions_;
     // Parts of the constructor, in the order the widgets are made (which is their tab order).
     void buildMainFields(QVBoxLayout* root, QWidget* pictureSide);
     void buildFieldsAndParticipants(QVBoxLayout* root);
     void buildSideTabs();
-    void setupRoles(bool loading);
-    void placeMainPerson();
     void loadFieldValues();
     void saveFieldValues(bool isNew);
     void saveParticipants(bool isNew);
     void saveMainRole(int role, int persId, bool isNew);
-    void showPicture();
     void buildPictureMenu();
     void localizePictureMenu();
-    void prefillDictFields();
     bool validate();
     // The refusals of a new event (manual births and weddings, the type's
     // frequency); true when it may be written.

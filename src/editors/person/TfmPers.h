@@ -36,6 +36,7 @@ namespace kl {
 
 class DateField;
 class FileLinesPanel;
+class PersBasicTab;
 class PlaceFieldController;
 class TcxDateEditM;
 class TcxPlaceEditM;
@@ -260,38 +261,25 @@ protected:
     void storeSettings() override;
 
 private:
+    // The loader and the saver fill and store what the editor holds, private parts too.
+    friend class PersonLoader;
+    friend class PersonSaver;
+
     void buildWindow();
-    QWidget* buildBasicTab();
+    void adoptBasicTab(const PersBasicTab& tab);
+    void wireNamesAndPortrait(const PersBasicTab& tab);
+    void wireLifeAndEvents();
     void refreshPortraitButtons();
     void showPortrait(int index);
     void onNameEdited(QLineEdit* field);
     void setResn(int tag);
     QWidget* namePartRow(int tag) const;
-    void loadDateField(TcxDateEditM* edit, DateField* field, const QVariant& dateId);
     void pickPortraitFromDisk();
     void connectPortraitCommands();
     void connectPickers();
     void focusFirstField();
     std::vector<std::pair<QString, QTableWidget*>> gridStates() const;
     void pickPortraitFromProject();
-    QString factValueText(const FactRow& row, std::optional<int>& placeOrDate);
-    void clearFactsPanel();
-
-    // The save's parts (inside the save's transaction).
-    bool checkBeforeSave();
-    bool checkDuplicates();
-    bool checkRelative();
-    void storePerson();
-    void saveFacts(bool isNew);
-    void saveNames();
-    void savePortraits(bool isNew);
-    void SaveFixedEvent(int evenTypeId, int persId, const QVariant& dateId, const QVariant& placeId);
-    void SaveOrDeleteFixedEvent(bool del, int evenTypeId, const QVariant& dateId, const QVariant& placeId, int persId);
-    QVariant fieldValue(const EventFieldRow& row, QString& column) const;
-    // Whether a fixed event not yet stored would hold nothing: no date, place,
-    // note, restriction, added participant or field value.
-    bool fixedEventEmpty(int evenTypeId, const QVariant& dateId, const QVariant& placeId);
-    bool linkRelative(int newId);
 
     QMap<QString, QLineEdit*> fieldsByCode_;
     QWidget* nameRows_[10] = {};

@@ -1,5 +1,7 @@
 // The settings dialog's frame: pages, captions, opening and closing.
 #include "mainwindow/setup/TfmSetup.h"
+#include "mainwindow/setup/SetupValues.h"
+#include "mainwindow/setup/SetupListCommands.h"
 
 #include "mainwindow/backstage/CommandIcons.h"
 
@@ -311,6 +313,8 @@ bool ShowSetup(int page)
 
 TfmSetup::TfmSetup(QWidget* parent)
     : QDialog(parent)
+    , listCommands_(std::make_unique<SetupListCommands>(*this))
+    , values_(std::make_unique<SetupValues>(*this))
 {
     setObjectName(QStringLiteral("fmSetup"));
     setProperty("helpContext", 1079);
@@ -917,6 +921,221 @@ void TfmSetup::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+int TfmSetup::factIndex(int recId) const
+{
+    return listCommands_->factIndex(recId);
+}
+
+void TfmSetup::refreshAll()
+{
+    listCommands_->refreshAll();
+}
+
+void TfmSetup::updateFactCommands()
+{
+    listCommands_->updateFactCommands();
+}
+
+int TfmSetup::currentFactRow() const
+{
+    return listCommands_->currentFactRow();
+}
+
+void TfmSetup::setCurrentFactRow(int row)
+{
+    listCommands_->setCurrentFactRow(row);
+}
+
+void TfmSetup::bnAddFactTypeCatClick()
+{
+    listCommands_->bnAddFactTypeCatClick();
+}
+
+void TfmSetup::bnAddFactTypeClick()
+{
+    listCommands_->bnAddFactTypeClick();
+}
+
+void TfmSetup::bnDelFactTypeClick()
+{
+    listCommands_->bnDelFactTypeClick();
+}
+
+void TfmSetup::bnUpClick()
+{
+    listCommands_->bnUpClick();
+}
+
+void TfmSetup::bnDownClick()
+{
+    listCommands_->bnDownClick();
+}
+
+bool TfmSetup::dropFactType(int dragged, int target)
+{
+    return listCommands_->dropFactType(dragged, target);
+}
+
+void TfmSetup::bnEditListClick()
+{
+    listCommands_->bnEditListClick();
+}
+
+void TfmSetup::setTemplSex(int row, int sex, bool on)
+{
+    listCommands_->setTemplSex(row, sex, on);
+}
+
+void TfmSetup::bnAddTemplClick()
+{
+    listCommands_->bnAddTemplClick();
+}
+
+void TfmSetup::bnEditTemplClick()
+{
+    listCommands_->bnEditTemplClick();
+}
+
+void TfmSetup::bnDelTemplClick()
+{
+    listCommands_->bnDelTemplClick();
+}
+
+void TfmSetup::refreshFileExt()
+{
+    listCommands_->refreshFileExt();
+}
+
+void TfmSetup::bnAddDocTabClick()
+{
+    listCommands_->bnAddDocTabClick();
+}
+
+void TfmSetup::bnDelDocTabClick()
+{
+    listCommands_->bnDelDocTabClick();
+}
+
+void TfmSetup::bnUpDocTabClick()
+{
+    listCommands_->bnUpDocTabClick();
+}
+
+void TfmSetup::bnDownDocTabClick()
+{
+    listCommands_->bnDownDocTabClick();
+}
+
+void TfmSetup::bnAddDocTypeClick()
+{
+    listCommands_->bnAddDocTypeClick();
+}
+
+void TfmSetup::bnAddPlaceTypeClick()
+{
+    listCommands_->bnAddPlaceTypeClick();
+}
+
+void TfmSetup::bnDelPlaceTypeClick()
+{
+    listCommands_->bnDelPlaceTypeClick();
+}
+
+void TfmSetup::bnAddNotifyClick()
+{
+    listCommands_->bnAddNotifyClick();
+}
+
+void TfmSetup::bnDelNotifyClick()
+{
+    listCommands_->bnDelNotifyClick();
+}
+
+void TfmSetup::refreshEvents()
+{
+    listCommands_->refreshEvents();
+}
+
+void TfmSetup::setCurrentEvenTabRow(int row)
+{
+    listCommands_->setCurrentEvenTabRow(row);
+}
+
+void TfmSetup::bnAddEvenTabClick()
+{
+    listCommands_->bnAddEvenTabClick();
+}
+
+void TfmSetup::bnDelEvenTabClick()
+{
+    listCommands_->bnDelEvenTabClick();
+}
+
+void TfmSetup::bnUpEvenTabClick()
+{
+    listCommands_->bnUpEvenTabClick();
+}
+
+void TfmSetup::bnDownEvenTabClick()
+{
+    listCommands_->bnDownEvenTabClick();
+}
+
+void TfmSetup::bnAddEvenClick()
+{
+    listCommands_->bnAddEvenClick();
+}
+
+void TfmSetup::bnDelEvenClick()
+{
+    listCommands_->bnDelEvenClick();
+}
+
+void TfmSetup::bnUpEvenClick()
+{
+    listCommands_->bnUpEvenClick();
+}
+
+void TfmSetup::bnDownEvenClick()
+{
+    listCommands_->bnDownEvenClick();
+}
+
+void TfmSetup::bnSelectFolderClick()
+{
+    listCommands_->bnSelectFolderClick();
+}
+
+void TfmSetup::load(int page)
+{
+    values_->load(page);
+}
+
+void TfmSetup::updateFontExample()
+{
+    values_->updateFontExample();
+}
+
+void TfmSetup::updateDateStrExample()
+{
+    values_->updateDateStrExample();
+}
+
+void TfmSetup::rbProxyNoClick()
+{
+    values_->rbProxyNoClick();
+}
+
+void TfmSetup::cbProxyAuthClick()
+{
+    values_->cbProxyAuthClick();
+}
+
+bool TfmSetup::confirm()
+{
+    return values_->confirm();
 }
 
 } // namespace kl

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QList>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +22,9 @@ class QTableWidget;
 class QTreeWidget;
 
 namespace kl {
+
+class SetupListCommands;
+class SetupValues;
 
 // Opens the settings dialog on a page (0 General ... 8 Types of events; any
 // other value opens page 0); true when the user closed it with OK after a
@@ -44,7 +48,6 @@ public:
     void LocalizeCaptions();
     // OK: nothing changed closes at once; otherwise only a successful save does.
     bool confirm();
-    bool SaveSetup();
     bool hasProject() const { return hasProject_; }
     int currentPage() const;
     void showPage(int page); // nbSetupLinkClick
@@ -126,7 +129,6 @@ public:
     void bnEditTemplClick();
     void bnDelTemplClick();
     void setTemplSex(int templRow, int sex, bool on); // sex 0 M, 1 F, 2 N
-    int NextTemplTechId() const;
     void bnAddDocTabClick();
     void bnDelDocTabClick();
     void bnUpDocTabClick();
@@ -151,8 +153,6 @@ public:
     // Current rows of the lists (indexes into the lists; -1 for none).
     int currentFactRow() const;
     void setCurrentFactRow(int row);
-    int currentTemplRow() const;
-    int currentEvenTabRow() const;
     void setCurrentEvenTabRow(int row);
 
     // Values as shown (tests and screenshots fill through the widgets).
@@ -168,6 +168,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The list commands and the values' load and save work on the controls here.
+    friend class SetupListCommands;
+    friend class SetupValues;
+    std::unique_ptr<SetupListCommands> listCommands_;
+    std::unique_ptr<SetupValues> values_;
     void buildGeneral(QWidget* page);
     void buildPersons(QWidget* page);
     void buildNames(QWidget* page);
@@ -178,32 +183,18 @@ private:
     void buildInterface(QWidget* page);
     void buildEvents(QWidget* page);
     void connectFlags();
-    void loadProgramValues();
-    void refreshFactTree();
     void updateFactCommands();
-    void refreshTemplates();
-    void refreshDocTabs();
     void refreshFileExt();
-    void refreshPlaceTypes();
-    void refreshNotify();
-    void refreshEvenTabs();
     void refreshEvents();
     void updateFontExample();
     void fitNavigation();
     void updateDateStrExample();
-    void enableProjectParts();
-    // Shows a failed check: warning box, its page in front, the failing row current.
-    void reportProblem(const QString& message, int page, int row);
-    bool runChecks();
-    void applyToProgram();
 
     bool hasProject_ = false;
     bool loading_ = true;
     bool fShown = false;
     bool refreshing_ = false;
     int factIndex(int recId) const;
-    int evenTabIndex(int recId) const;
-    QComboBox* iconCombo(const QList<QIcon>& icons, int value);
 };
 
 } // namespace kl

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <vector>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -29,6 +30,7 @@ namespace kl {
 
 class CitationsPanel;
 class DateField;
+class DocPictureSide;
 class FileLinesPanel;
 class PlaceFieldController;
 class TScaleImage;
@@ -71,8 +73,6 @@ public:
     // Takes `path` as the chosen back-side picture (the picker's answer).
     void setBackSide(const QString& path);
     void bnClearBackClick();
-    // Offers a picture's date in the date field, written as the date format asks.
-    void offerDate(const QDateTime& taken);
 
     // --- the linked objects ---
     // Links the picked records of a kind (1 persons, 2 families, 3 events);
@@ -169,6 +169,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The picture side works on the controls and state here.
+    friend class DocPictureSide;
+    std::unique_ptr<DocPictureSide> pictureSide_;
     void fitCaptions();
     void buildRibbon();
     QWidget* buildBasicPage();
@@ -181,13 +184,6 @@ private:
     // Shows the picked or stored file: a picture upright, else its file icon.
     void showNewPicture();
     void showStoredPicture(const QByteArray& thumbnail, int rotate);
-    void showFileIcon(const QString& pattern);
-    // A metafile's drawing, from a worker: the type's icon until then, the
-    // drawing when the editor still shows the same file. False for other data.
-    bool drawMetafileLater(const QByteArray& bytes);
-    void setPicture(const QImage& image);
-    void applyPictureKind();
-    void showBackPicture();
     void centerBackPicture();
     void offerExifDate(const QString& path);
     void refreshLinks();

@@ -27,6 +27,7 @@
 #include "reports/builders/ReportQuery.h"
 #include "reports/preview/OfficeExport.h"
 #include "reports/preview/SheetExport.h"
+#include "reports/preview/PreviewExporter.h"
 #include "reports/preview/PreviewPages.h"
 #include "reports/setup/TfmReportSetup.h"
 
@@ -217,6 +218,7 @@ struct TfmPreview::BuildResult {
 TfmPreview::TfmPreview(QWidget* parent)
     : QDialog(parent)
     , PageBytes(kPreviewPageBytes)
+    , exporter_(std::make_unique<PreviewExporter>(*this))
 {
     setObjectName(QStringLiteral("fmPreview"));
     buildUi();
@@ -1087,6 +1089,36 @@ bool ShowPreview(const QString& code, int recordId, const QString& sex)
     result = ui::execModal(window) == QDialog::Accepted;
     window.writeSettings();
     return result;
+}
+
+void TfmPreview::startNewSession()
+{
+    PreviewExporter::startNewSession();
+}
+
+void TfmPreview::ExportWord(bool show, const QString& name)
+{
+    exporter_->ExportWord(show, name);
+}
+
+void TfmPreview::ExportExcel(bool show, const QString& name)
+{
+    exporter_->ExportExcel(show, name);
+}
+
+void TfmPreview::ExportPdf(bool show, const QString& name)
+{
+    exporter_->ExportPdf(show, name);
+}
+
+void TfmPreview::ExportBrowser(bool show, const QString& name)
+{
+    exporter_->ExportBrowser(show, name);
+}
+
+void TfmPreview::bnSaveAsClick()
+{
+    exporter_->bnSaveAsClick();
 }
 
 } // namespace kl

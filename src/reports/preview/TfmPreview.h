@@ -31,6 +31,7 @@ class BrowserView;
 namespace kl {
 
 class OfficeConversion;
+class PreviewExporter;
 class SheetExport;
 class WorkRecord;
 enum class OfficeKind;
@@ -133,6 +134,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The exporter works on the report, the progress dialog and the running
+    // conversion held here.
+    friend class PreviewExporter;
+
     void buildUi();
     // The browser button's picture for a default browser kind.
     void showBrowserKind(int kind);
@@ -150,19 +155,6 @@ private:
     void withWholeReport(std::function<void(web::BrowserView*)> then);
     bool isQuestionnaire() const;
     bool hasReport() const;
-    // Copies the report under `target` (its pictures too when asked).
-    void copyReport(const QString& target, bool withPictures);
-    // Where a file opened in another program is written: the report's name
-    // with "-hhmmss.<ext>" in the kept reports folder (never cleaned, unlike
-    // the run folder that holds the report), under a free name.
-    QString keptReport(const QString& ext) const;
-    // A Word, Excel or PDF file through LibreOffice, off the window's thread:
-    // the wait cursor, a progress dialog that can cancel, the commands off
-    // meanwhile. A missing LibreOffice is one message naming its package.
-    void exportOffice(OfficeKind kind, bool show, const QString& name);
-    // Opens a written file; when no program opens it, says where it is.
-    void openOrTell(const QString& file);
-    bool officeReady(OfficeKind kind);
 
     ReportContext contextWithoutPictures() const;
     void startBuild(const ReportKind& kind, const ReportRequest& request);
@@ -187,15 +179,7 @@ private:
     // The note of a report file being saved ("pdf", "doc", "xls", "xlsx"):
     // a save killed midway is told at the next start.
     std::unique_ptr<WorkRecord> fileNote_;
-    void noteFileSave(const QString& kind, const QString& target);
-    // The workbook written by the program itself, with the same progress
-    // dialog and Cancel.
-    void exportSheet(bool show, const QString& target);
-    void startFileProgress(const QString& label);
-    void tellNotWritten(const QString& target);
-    // A Word, Excel or PDF file's export ended: the file shown when asked, a
-    // failure told, the commands back.
-    void fileExportEnded(OfficeKind kind, bool show, const QString& written, const QString& error);
+    std::unique_ptr<PreviewExporter> exporter_;
     QProgressDialog* officeProgress_ = nullptr;
     int page_ = -1;
     web::BrowserView* wholeView_ = nullptr;

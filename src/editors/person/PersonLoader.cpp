@@ -1,6 +1,7 @@
 // Opening the person editor: the burial fields, loading a stored person, the
 // presets of a new person or relative, the display-name template, the fixed
 // events' details and the facts panel.
+#include "editors/person/PersonLoader.h"
 #include "editors/person/TfmPers.h"
 #include "editors/StoredText.h"
 
@@ -81,31 +82,31 @@ int burialField(const QString& code, const QString& kind, const QString& name, i
 
 } // namespace
 
-void TfmPers::prepare(int mode, const QString& kind, int relPersId, int secondPersId, int persId)
+void PersonLoader::prepare(int mode, const QString& kind, int relPersId, int secondPersId, int persId)
 {
     ui::WaitScope wait;
-    edNotes->setLineWrapMode(mainState().WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    fRelKind = mode == ModeNew ? kind : QString();
-    fRelPersId = relPersId > 0 ? relPersId : -1;
-    fSecondPersId = secondPersId > 0 ? secondPersId : -1;
-    fCemetFieldId = burialField(QStringLiteral("CEMET"), QStringLiteral("DICT"), GetUIString(LocRes::sCemetery), 3, 4);
-    fCemetNoFieldId = burialField(QStringLiteral("CEMETNO"), QStringLiteral("TEXT"), GetUIString(LocRes::sPlotNo), 4, QVariant());
-    fPersId = mode == ModeNew ? -1 : persId;
+    fm.edNotes->setLineWrapMode(mainState().WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    fm.fRelKind = mode == RecordEditor::ModeNew ? kind : QString();
+    fm.fRelPersId = relPersId > 0 ? relPersId : -1;
+    fm.fSecondPersId = secondPersId > 0 ? secondPersId : -1;
+    fm.fCemetFieldId = burialField(QStringLiteral("CEMET"), QStringLiteral("DICT"), GetUIString(LocRes::sCemetery), 3, 4);
+    fm.fCemetNoFieldId = burialField(QStringLiteral("CEMETNO"), QStringLiteral("TEXT"), GetUIString(LocRes::sPlotNo), 4, QVariant());
+    fm.fPersId = mode == RecordEditor::ModeNew ? -1 : persId;
     // SetMode before the load so that handlers see the mode; the caption is final below.
-    SetMode(mode, QString());
-    if (mode == ModeNew)
+    fm.SetMode(mode, QString());
+    if (mode == RecordEditor::ModeNew)
         ApplyNewPersonPresets();
     else
         LoadPerson();
-    SetMode(mode, mode == ModeNew ? kindCaption(kind)
-                                  : QStringLiteral("%1, [%2]").arg(GetUIString(mode == ModeEdit ? LocRes::sEditPerson : LocRes::sViewPerson))
-                                        .arg(fPersId));
+    fm.SetMode(mode, mode == RecordEditor::ModeNew ? kindCaption(kind)
+                                  : QStringLiteral("%1, [%2]").arg(GetUIString(mode == RecordEditor::ModeEdit ? LocRes::sEditPerson : LocRes::sViewPerson))
+                                        .arg(fm.fPersId));
     LoadFixedEvents();
-    fModified = mode == ModeNew;
-    fUserEdited = false;
+    fm.fModified = mode == RecordEditor::ModeNew;
+    fm.fUserEdited = false;
 }
 
-void TfmPers::loadDateField(TcxDateEditM* edit, DateField* field, const QVariant& dateId)
+void PersonLoader::loadDateField(TcxDateEditM* edit, DateField* field, const QVariant& dateId)
 {
     Q_UNUSED(edit);
     if (dateId.isNull() || dateId.toInt() < 1)
@@ -114,7 +115,77 @@ void TfmPers::loadDateField(TcxDateEditM* edit, DateField* field, const QVariant
         field->load(ReadDateRecord(dateId.toInt()));
 }
 
-void TfmPers::LoadPerson()
+// The life span, the cause of death and the burial of a person stored as dead.
+void PersonLoader::loadDeath(const std::vector<QVariant>& p)
+{
+    const int type = toInt(p[21]);
+    fm.edLifeTime->setProperty("tag", type);
+    const double stored = p[20].isNull() ? 0.0 : p[20].toDouble();
+    const auto decoded = person::decodeLifeTime(stored);
+    const QSignalBlocker b1(fm.edLifeTime);
+    const QSignalBlocker b2(fm.cbTypeResult);
+    if (toInt(p[13]) > 0 && toInt(p[15]) > 0) {
+        fm.edLifeTime->setReadOnly(true);
+        fm.pmLifeTime->setEnabled(false);
+        fm.fLifeTimeType = 0;
+        fm.fLifeTime = decoded.value;
+        fm.fLifeTimeUnit = decoded.unit;
+        QString text;
+        if (p[20].isNull())
+            text.clear();
+        else if (decoded.unit == 2)
+            AgeText(0, static_cast<quint16>(decoded.value), 0, false, text);
+        else if (decoded.unit == 3)
+            AgeText(static_cast<quint16>(decoded.value), 0, 0, false, text);
+        else
+            text = QString::number(decoded.value);
+        fm.edLifeTime->setText(text);
+    } else if (type >= 1 && type <= 8) {
+        fm.applyLifeItem(type);
+    } else if (type == -1 || type == -2) {
+        fm.cbTypeResult->setCurrentIndex(decoded.unit - 1);
+        fm.applyLifeItem(type);
+        fm.fLifeTime = decoded.value;
+        fm.fLifeTimeUnit = decoded.unit;
+        fm.edLifeTime->setText(QString::number(decoded.value));
+    }
+    const auto cause = firstRow(QStringLiteral("SELECT PEV.VALUE_TEXT FROM PERS_EVEN AS PE INNER JOIN PERS_EVEN_VALUE AS PEV "
+                                               "ON PE.PERS_EVEN_ID = PEV.PERS_EVEN_ID WHERE PE.PERS_ID = ? AND "
+                                               "PE.EVEN_TYPE_ID = 69 AND PEV.EVEN_TYPE_FIELD_ID = 21"),
+                                {{{}, fm.fPersId}});
+    if (!cause.empty())
+        fm.edDeathCaus->setText(cause[0].toString());
+    const auto burial = firstRow(QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID, PE.PLACE_ID, PL.LONG_NAME, PL.GOOGLE_NAME "
+                                                "FROM PERS_EVEN AS PE LEFT OUTER JOIN PLACE AS PL ON PE.PLACE_ID = PL.PLACE_ID "
+                                                "WHERE PE.PERS_ID = ? AND PE.EVEN_TYPE_ID = 58 ORDER BY PE.PERS_EVEN_ID"),
+                                 {{{}, fm.fPersId}});
+    if (burial.empty()) {
+        fm.funeralDate->load(std::nullopt);
+    } else {
+        loadDateField(fm.edFuneralDay, fm.funeralDate, burial[1]);
+        if (toInt(burial[2]) > 0)
+            fm.edFuneralPlace->setStoredPlace(burial[2].toInt(), placeName(burial[4], burial[3]));
+        const auto value = [&](int field) {
+            return firstRow(QStringLiteral("SELECT VALUE_NUMBER, VALUE_TEXT FROM PERS_EVEN_VALUE WHERE PERS_EVEN_ID = ? AND "
+                                           "EVEN_TYPE_FIELD_ID = ?"),
+                            {{{}, burial[0]}, {{}, field}});
+        };
+        const auto cem = value(fm.fCemetFieldId);
+        if (!cem.empty() && toInt(cem[0]) > 0) {
+            const auto c = firstRow(QStringLiteral("SELECT CEMETERY_ID, CEMETERY_NAME FROM CEMETERY WHERE CEMETERY_ID = ?"),
+                                    {{{}, cem[0].toInt()}});
+            if (!c.empty()) {
+                fm.fCemeteryId = c[0].toInt();
+                fm.edCemetery->setText(c[1].toString());
+            }
+        }
+        const auto plot = value(fm.fCemetNoFieldId);
+        if (!plot.empty())
+            fm.edCemeteryNo->setText(plot[1].toString());
+    }
+}
+
+void PersonLoader::LoadPerson()
 {
     const auto p = firstRow(QStringLiteral("SELECT P.SEX, P.DYNASTY_ID, D.DYNASTY_NAME, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, P.NPFX, "
                                            "P.NICK, P.SPFX, P.NSFX, P.ALIA, P.IS_LIFE, P.BIRTH_DATE_ID, P.BIRTH_PLACE_ID, "
@@ -123,11 +194,11 @@ void TfmPers::LoadPerson()
                                            "FROM PERS AS P LEFT OUTER JOIN DYNASTY AS D ON P.DYNASTY_ID = D.DYNASTY_ID "
                                            "LEFT OUTER JOIN PLACE AS PL1 ON P.BIRTH_PLACE_ID = PL1.PLACE_ID "
                                            "LEFT OUTER JOIN PLACE AS PL2 ON P.DEAD_PLACE_ID = PL2.PLACE_ID WHERE P.PERS_ID = ?"),
-                            {{{}, fPersId}});
+                            {{{}, fm.fPersId}});
     // Editing a person that is gone would write events and history for no one.
     if (p.empty())
-        throw Error(QStringLiteral("The person %1 does not exist in the project").arg(fPersId));
-    QLineEdit* names[] = {edSurn, edGivn, edMidn, edMarSurn, edNpfx, edNick, edSPFX, edNsfx, edAlia};
+        throw Error(QStringLiteral("The person %1 does not exist in the project").arg(fm.fPersId));
+    QLineEdit* names[] = {fm.edSurn, fm.edGivn, fm.edMidn, fm.edMarSurn, fm.edNpfx, fm.edNick, fm.edSPFX, fm.edNsfx, fm.edAlia};
     for (int i = 0; i < 9; ++i) {
         const QSignalBlocker block(names[i]);
         showStoredText(names[i], p[3 + i].toString());
@@ -135,123 +206,58 @@ void TfmPers::LoadPerson()
     const QString sex = p[0].toString();
     LoadNameTemplate(sex);
     if (sex == QStringLiteral("M") || sex == QStringLiteral("F")) {
-        setSexIndex(sex == QStringLiteral("M") ? 0 : 1);
-        cbSex->setEnabled(false);
+        fm.setSexIndex(sex == QStringLiteral("M") ? 0 : 1);
+        fm.cbSex->setEnabled(false);
     } else {
-        setSexIndex(2);
+        fm.setSexIndex(2);
     }
     // The person keeps the name it is stored under until a name part, the
     // sex or the template changes: opening and saving renames no one.
     if (!p[26].toString().isEmpty())
-        edDisplayName->setText(p[26].toString());
-    fLoadedNames = {names[0]->text().trimmed(), names[1]->text().trimmed(), names[2]->text().trimmed()};
-    fDynastyId = toInt(p[1], 0);
-    edDyna->setText(p[2].toString());
-    setResn(toInt(p[17]));
+        fm.edDisplayName->setText(p[26].toString());
+    fm.fLoadedNames = {names[0]->text().trimmed(), names[1]->text().trimmed(), names[2]->text().trimmed()};
+    fm.fDynastyId = toInt(p[1], 0);
+    fm.edDyna->setText(p[2].toString());
+    fm.setResn(toInt(p[17]));
     const bool alive = toInt(p[12]) != 0;
-    setAlive(alive);
+    fm.setAlive(alive);
 
-    loadDateField(edBirthDay, birthDate, p[13]);
+    loadDateField(fm.edBirthDay, fm.birthDate, p[13]);
     if (toInt(p[14]) > 0)
-        edBirthPlace->setStoredPlace(p[14].toInt(), placeName(p[23], p[22]));
-    loadDateField(edDeadDay, deathDate, p[15]);
+        fm.edBirthPlace->setStoredPlace(p[14].toInt(), placeName(p[23], p[22]));
+    loadDateField(fm.edDeadDay, fm.deathDate, p[15]);
     if (toInt(p[16]) > 0)
-        edDeadPlace->setStoredPlace(p[16].toInt(), placeName(p[25], p[24]));
+        fm.edDeadPlace->setStoredPlace(p[16].toInt(), placeName(p[25], p[24]));
 
-    if (!alive) {
-        const int type = toInt(p[21]);
-        edLifeTime->setProperty("tag", type);
-        const double stored = p[20].isNull() ? 0.0 : p[20].toDouble();
-        const auto decoded = person::decodeLifeTime(stored);
-        const QSignalBlocker b1(edLifeTime);
-        const QSignalBlocker b2(cbTypeResult);
-        if (toInt(p[13]) > 0 && toInt(p[15]) > 0) {
-            edLifeTime->setReadOnly(true);
-            pmLifeTime->setEnabled(false);
-            fLifeTimeType = 0;
-            fLifeTime = decoded.value;
-            fLifeTimeUnit = decoded.unit;
-            QString text;
-            if (p[20].isNull())
-                text.clear();
-            else if (decoded.unit == 2)
-                AgeText(0, static_cast<quint16>(decoded.value), 0, false, text);
-            else if (decoded.unit == 3)
-                AgeText(static_cast<quint16>(decoded.value), 0, 0, false, text);
-            else
-                text = QString::number(decoded.value);
-            edLifeTime->setText(text);
-        } else if (type >= 1 && type <= 8) {
-            applyLifeItem(type);
-        } else if (type == -1 || type == -2) {
-            cbTypeResult->setCurrentIndex(decoded.unit - 1);
-            applyLifeItem(type);
-            fLifeTime = decoded.value;
-            fLifeTimeUnit = decoded.unit;
-            edLifeTime->setText(QString::number(decoded.value));
-        }
-        const auto cause = firstRow(QStringLiteral("SELECT PEV.VALUE_TEXT FROM PERS_EVEN AS PE INNER JOIN PERS_EVEN_VALUE AS PEV "
-                                                   "ON PE.PERS_EVEN_ID = PEV.PERS_EVEN_ID WHERE PE.PERS_ID = ? AND "
-                                                   "PE.EVEN_TYPE_ID = 69 AND PEV.EVEN_TYPE_FIELD_ID = 21"),
-                                    {{{}, fPersId}});
-        if (!cause.empty())
-            edDeathCaus->setText(cause[0].toString());
-        const auto burial = firstRow(QStringLiteral("SELECT PE.PERS_EVEN_ID, PE.DATE_ID, PE.PLACE_ID, PL.LONG_NAME, PL.GOOGLE_NAME "
-                                                    "FROM PERS_EVEN AS PE LEFT OUTER JOIN PLACE AS PL ON PE.PLACE_ID = PL.PLACE_ID "
-                                                    "WHERE PE.PERS_ID = ? AND PE.EVEN_TYPE_ID = 58 ORDER BY PE.PERS_EVEN_ID"),
-                                     {{{}, fPersId}});
-        if (burial.empty()) {
-            funeralDate->load(std::nullopt);
-        } else {
-            loadDateField(edFuneralDay, funeralDate, burial[1]);
-            if (toInt(burial[2]) > 0)
-                edFuneralPlace->setStoredPlace(burial[2].toInt(), placeName(burial[4], burial[3]));
-            const auto value = [&](int field) {
-                return firstRow(QStringLiteral("SELECT VALUE_NUMBER, VALUE_TEXT FROM PERS_EVEN_VALUE WHERE PERS_EVEN_ID = ? AND "
-                                               "EVEN_TYPE_FIELD_ID = ?"),
-                                {{{}, burial[0]}, {{}, field}});
-            };
-            const auto cem = value(fCemetFieldId);
-            if (!cem.empty() && toInt(cem[0]) > 0) {
-                const auto c = firstRow(QStringLiteral("SELECT CEMETERY_ID, CEMETERY_NAME FROM CEMETERY WHERE CEMETERY_ID = ?"),
-                                        {{{}, cem[0].toInt()}});
-                if (!c.empty()) {
-                    fCemeteryId = c[0].toInt();
-                    edCemetery->setText(c[1].toString());
-                }
-            }
-            const auto plot = value(fCemetNoFieldId);
-            if (!plot.empty())
-                edCemeteryNo->setText(plot[1].toString());
-        }
-    }
+    if (!alive)
+        loadDeath(p);
     {
-        const QSignalBlocker block(edNotes);
-        showStoredText(edNotes, p[18].toString());
+        const QSignalBlocker block(fm.edNotes);
+        showStoredText(fm.edNotes, p[18].toString());
     }
 
     // Portraits: the main photo, then the further ones; none without a main photo.
-    fPortraitItems.clear();
-    fDeletedAvatIds.clear();
+    fm.fPortraitItems.clear();
+    fm.fDeletedAvatIds.clear();
     if (p[19].isNull() || p[19].toByteArray().isEmpty()) {
-        fPortraitIndex = -1;
-        ShowStockPortrait();
+        fm.fPortraitIndex = -1;
+        fm.ShowStockPortrait();
     } else {
-        fPortraitItems.push_back({QStringLiteral("0"), p[19].toByteArray()});
+        fm.fPortraitItems.push_back({QStringLiteral("0"), p[19].toByteArray()});
         for (const auto& r : rows(QStringLiteral("SELECT PERS_AVAT_ID, IMAGE_FOTO FROM PERS_AVAT WHERE PERS_ID = ? ORDER BY PERS_AVAT_ID"),
-                                  {{{}, fPersId}}))
-            fPortraitItems.push_back({r[0].toString(), r[1].toByteArray()});
-        fPortraitIndex = 0;
-        showPortrait(0);
+                                  {{{}, fm.fPersId}}))
+            fm.fPortraitItems.push_back({r[0].toString(), r[1].toByteArray()});
+        fm.fPortraitIndex = 0;
+        fm.showPortrait(0);
     }
-    refreshPortraitButtons();
+    fm.refreshPortraitButtons();
 
-    dxName.clear();
+    fm.dxName.clear();
     for (const auto& r : rows(QStringLiteral("SELECT PN.PERS_NAME_ID, PN.TYPE_ID, PNT.PERS_NAME_TYPE_NAME, PN.SURN, PN.GIVN, PN.MIDN, "
                                              "PN.NPFX, PN.NSFX, PN.NICK, PN.SPFX, PN.ALIA, PN.NOTES FROM PERS_NAME AS PN LEFT OUTER "
                                              "JOIN PERS_NAME_TYPE AS PNT ON PNT.PERS_NAME_TYPE_ID = PN.TYPE_ID WHERE PN.PERS_ID = ? "
                                              "ORDER BY PN.PERS_NAME_ID"),
-                              {{{}, fPersId}})) {
+                              {{{}, fm.fPersId}})) {
         PersNameRow n;
         n.PERS_NAME_ID = r[0];
         n.TYPE_ID = toInt(r[1]);
@@ -265,39 +271,39 @@ void TfmPers::LoadPerson()
         n.SPFX = r[9].toString();
         n.ALIA = r[10].toString();
         n.NOTES = r[11].toString();
-        dxName.push_back(n);
+        fm.dxName.push_back(n);
     }
 
-    documents->load(fPersId);
-    sources->load(fPersId);
-    fileLines->load("INDI", fPersId);
-    fModified = false;
+    fm.documents->load(fm.fPersId);
+    fm.sources->load(fm.fPersId);
+    fm.fileLines->load("INDI", fm.fPersId);
+    fm.fModified = false;
 }
 
-void TfmPers::ApplyNewPersonPresets()
+void PersonLoader::ApplyNewPersonPresets()
 {
-    lcPersDeathGroup->setVisible(false);
+    fm.lcPersDeathGroup->setVisible(false);
     {
-        const QSignalBlocker block(cbIsLife);
-        cbIsLife->setChecked(true);
+        const QSignalBlocker block(fm.cbIsLife);
+        fm.cbIsLife->setChecked(true);
     }
-    const QString kind = fRelKind;
-    auto male = [this] {
-        setSexIndex(0);
-        cbSex->setEnabled(false);
+    const QString kind = fm.fRelKind;
+    auto male = [&fm = fm] {
+        fm.setSexIndex(0);
+        fm.cbSex->setEnabled(false);
     };
-    auto female = [this] {
-        setSexIndex(1);
-        cbSex->setEnabled(false);
+    auto female = [&fm = fm] {
+        fm.setSexIndex(1);
+        fm.cbSex->setEnabled(false);
     };
     auto setText = [](QLineEdit* e, const QString& t) {
         const QSignalBlocker block(e);
         e->setText(t);
     };
-    auto dynasty = [this](const QVariant& id, const QVariant& name) {
+    auto dynasty = [&fm = fm](const QVariant& id, const QVariant& name) {
         if (toInt(id) > 0) {
-            fDynastyId = id.toInt();
-            edDyna->setText(name.toString());
+            fm.fDynastyId = id.toInt();
+            fm.edDyna->setText(name.toString());
         }
     };
     auto lookup = [](const QString& column, const QString& result, const QString& value) -> QString {
@@ -307,10 +313,10 @@ void TfmPers::ApplyNewPersonPresets()
     };
 
     if (kind.isEmpty()) {
-        setNamePartVisible(4, false);
+        fm.setNamePartVisible(4, false);
         LoadNameTemplate(QStringLiteral("N"));
-        imgFoto->setPixmap(dmMain->cxImageCollectionMen.pixmap());
-        markRequired(cbSex, true, GetUIString(LocRes::sRequestField));
+        fm.imgFoto->setPixmap(dmMain->cxImageCollectionMen.pixmap());
+        fm.markRequired(fm.cbSex, true, GetUIString(LocRes::sRequestField));
     } else if (kind == QStringLiteral("M") || kind == QStringLiteral("FATHER_ADOP") || kind == QStringLiteral("HUSBAND")
                || kind == QStringLiteral("SON_ADOP")) {
         male();
@@ -319,50 +325,50 @@ void TfmPers::ApplyNewPersonPresets()
     } else if (kind == QStringLiteral("FATHER")) {
         const auto c = firstRow(QStringLiteral("SELECT P.SEX, P.SURN, P.GIVN, P.MIDN, P.MAR_SURN, P.DYNASTY_ID, D.DYNASTY_NAME FROM PERS "
                                                "AS P LEFT OUTER JOIN DYNASTY AS D ON P.DYNASTY_ID = D.DYNASTY_ID WHERE P.PERS_ID = ?"),
-                                {{{}, fRelPersId}});
+                                {{{}, fm.fRelPersId}});
         if (!c.empty() && c[0].toString() == QStringLiteral("M")) {
             if (!c[1].toString().isEmpty())
-                setText(edSurn, c[1].toString());
+                setText(fm.edSurn, c[1].toString());
             dynasty(c[5], c[6]);
             if (!c[3].toString().isEmpty())
-                setText(edGivn, lookup(QStringLiteral("OTCH_NAME_M"), QStringLiteral("NAME_MAIN"), c[3].toString()));
+                setText(fm.edGivn, lookup(QStringLiteral("OTCH_NAME_M"), QStringLiteral("NAME_MAIN"), c[3].toString()));
         } else if (!c.empty() && c[0].toString() == QStringLiteral("F")) {
             const QString surname = c[4].toString().isEmpty() ? c[1].toString() : c[4].toString();
-            if (projectLang() == QStringLiteral("RU") && !surname.isEmpty())
-                setText(edSurn, person::fatherFromDaughter(surname));
+            if (fm.projectLang() == QStringLiteral("RU") && !surname.isEmpty())
+                setText(fm.edSurn, person::fatherFromDaughter(surname));
             dynasty(c[5], c[6]);
             if (!c[3].toString().isEmpty())
-                setText(edGivn, lookup(QStringLiteral("OTCH_NAME_F"), QStringLiteral("NAME_MAIN"), c[3].toString()));
+                setText(fm.edGivn, lookup(QStringLiteral("OTCH_NAME_F"), QStringLiteral("NAME_MAIN"), c[3].toString()));
         }
         male();
     } else if (kind == QStringLiteral("MOTHER")) {
-        const auto c = firstRow(QStringLiteral("SELECT SEX, SURN, MAR_SURN FROM PERS WHERE PERS_ID = ?"), {{{}, fRelPersId}});
+        const auto c = firstRow(QStringLiteral("SELECT SEX, SURN, MAR_SURN FROM PERS WHERE PERS_ID = ?"), {{{}, fm.fRelPersId}});
         if (!c.empty() && c[0].toString() == QStringLiteral("M"))
-            setText(edSurn, person::feminineOfMale(c[1].toString()));
+            setText(fm.edSurn, person::feminineOfMale(c[1].toString()));
         else if (!c.empty() && c[0].toString() == QStringLiteral("F"))
-            setText(edSurn, c[2].toString());
+            setText(fm.edSurn, c[2].toString());
         female();
     } else if (kind == QStringLiteral("WIFE")) {
-        const auto c = firstRow(QStringLiteral("SELECT SEX, SURN FROM PERS WHERE PERS_ID = ?"), {{{}, fRelPersId}});
+        const auto c = firstRow(QStringLiteral("SELECT SEX, SURN FROM PERS WHERE PERS_ID = ?"), {{{}, fm.fRelPersId}});
         if (!c.empty() && c[0].toString() == QStringLiteral("M"))
-            setText(edSurn, person::feminineOfMale(c[1].toString()));
+            setText(fm.edSurn, person::feminineOfMale(c[1].toString()));
         female();
     } else if (kind == QStringLiteral("SON") || kind == QStringLiteral("DAU")) {
         const bool son = kind == QStringLiteral("SON");
-        if (fRelPersId > 0) {
+        if (fm.fRelPersId > 0) {
             const auto f = firstRow(QStringLiteral("SELECT P.SURN, P.DYNASTY_ID, D.DYNASTY_NAME, P.GIVN FROM PERS AS P LEFT OUTER JOIN "
                                                    "DYNASTY AS D ON P.DYNASTY_ID = D.DYNASTY_ID WHERE P.PERS_ID = ?"),
-                                    {{{}, fRelPersId}});
+                                    {{{}, fm.fRelPersId}});
             if (!f.empty()) {
                 if (son) {
                     if (!f[0].toString().isEmpty())
-                        setText(edSurn, f[0].toString());
+                        setText(fm.edSurn, f[0].toString());
                 } else {
-                    setText(edMarSurn, person::daughterFromFather(f[0].toString()));
+                    setText(fm.edMarSurn, person::daughterFromFather(f[0].toString()));
                 }
                 dynasty(f[1], f[2]);
                 if (!f[3].toString().isEmpty())
-                    setText(edMidn, lookup(QStringLiteral("NAME_MAIN"), son ? QStringLiteral("OTCH_NAME_M") : QStringLiteral("OTCH_NAME_F"),
+                    setText(fm.edMidn, lookup(QStringLiteral("NAME_MAIN"), son ? QStringLiteral("OTCH_NAME_M") : QStringLiteral("OTCH_NAME_F"),
                                            f[3].toString()));
             }
         }
@@ -372,65 +378,44 @@ void TfmPers::ApplyNewPersonPresets()
             female();
     }
 
-    fPortraitIndex = -1;
-    refreshPortraitButtons();
-    setResn(0);
+    fm.fPortraitIndex = -1;
+    fm.refreshPortraitButtons();
+    fm.setResn(0);
     {
-        const QSignalBlocker block(cbTypeResult);
-        cbTypeResult->setCurrentIndex(0);
+        const QSignalBlocker block(fm.cbTypeResult);
+        fm.cbTypeResult->setCurrentIndex(0);
     }
-    applyLifeItem(-1);
-    fModified = true;
-    fUserEdited = false;
+    fm.applyLifeItem(-1);
+    fm.fModified = true;
+    fm.fUserEdited = false;
 }
 
-void TfmPers::LoadNameTemplate(const QString& sex)
+void PersonLoader::LoadNameTemplate(const QString& sex)
 {
     DisplayNameTemplate t = loadNameTemplate(dmMain->ADOConnection, sex);
-    fNameItems = std::move(t.items);
-    fSurnameMode = t.mode;
+    fm.fNameItems = std::move(t.items);
+    fm.fSurnameMode = t.mode;
 }
 
-QString TfmPers::BuildEditorDisplayName() const
+void PersonLoader::LoadFixedEvents()
 {
-    const auto reader = [this](const QString& code) -> QString {
-        QLineEdit* e = fieldsByCode_.value(code);
-        if (!e)
-            return {};
-        QString t = e->text();
-        while (t.startsWith(QLatin1Char(' ')))
-            t.remove(0, 1);
-        while (t.endsWith(QLatin1Char(' ')))
-            t.chop(1);
-        return t;
-    };
-    QString name = BuildDisplayName(fNameItems, NamePartReader(reader), fSurnameMode);
-    while (name.startsWith(QLatin1Char(' ')))
-        name.remove(0, 1);
-    while (name.endsWith(QLatin1Char(' ')))
-        name.chop(1);
-    return name;
-}
-
-void TfmPers::LoadFixedEvents()
-{
-    dxFields.clear();
-    dxMem.clear();
-    dxMemDelete.clear();
+    fm.dxFields.clear();
+    fm.dxMem.clear();
+    fm.dxMemDelete.clear();
     for (int type : {67, 69, 58}) {
-        if (fMode == ModeNew) {
+        if (fm.fMode == RecordEditor::ModeNew) {
             AddDefaultEventRole(type);
             continue;
         }
         const auto ev = firstRow(QStringLiteral("SELECT PERS_EVEN_ID, NOTES, RESN FROM PERS_EVEN WHERE EVEN_TYPE_ID = ? AND PERS_ID = ? "
                                                 "ORDER BY PERS_EVEN_ID"),
-                                 {{{}, type}, {{}, fPersId}});
+                                 {{{}, type}, {{}, fm.fPersId}});
         if (ev.empty()) {
             AddDefaultEventRole(type);
             continue;
         }
-        holder(type).Notes = ev[1].toString();
-        holder(type).Resn = toInt(ev[2]);
+        fm.holder(type).Notes = ev[1].toString();
+        fm.holder(type).Resn = toInt(ev[2]);
         for (const auto& m : rows(QStringLiteral("SELECT PEM.PERS_EVEN_MEM_ID, ETM.EVEN_TYPE_MEM_ID, ETM.MEM_NAME_MEN, ETM.MEM_NAME_MISS, "
                                                  "PEM.PERS_ID, P.DISPLAY_NAME, P.SEX, ETM.STATUS FROM (PERS_EVEN_MEM AS PEM INNER JOIN "
                                                  "EVEN_TYPE_MEM AS ETM ON PEM.EVEN_TYPE_MEM_ID = ETM.EVEN_TYPE_MEM_ID) INNER JOIN PERS AS "
@@ -445,7 +430,7 @@ void TfmPers::LoadFixedEvents()
             row.PERS_NAME = m[5].toString();
             row.STATUS = toInt(m[7]);
             row.EVEN_TYPE_ID = type;
-            dxMem.push_back(row);
+            fm.dxMem.push_back(row);
         }
         for (const auto& f : rows(QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, FIELD_TYPE FROM EVEN_TYPE_FIELD WHERE EVEN_TYPE_ID = ? "
                                                  "ORDER BY SORT_NO, EVEN_TYPE_FIELD_ID"),
@@ -464,14 +449,14 @@ void TfmPers::LoadFixedEvents()
                 else
                     held = v[1].toString();
             }
-            dxFields.push_back({QStringLiteral("FIELD_%1").arg(f[0].toInt()), held, kind, type});
+            fm.dxFields.push_back({QStringLiteral("FIELD_%1").arg(f[0].toInt()), held, kind, type});
         }
     }
 }
 
-void TfmPers::AddDefaultEventRole(int type)
+void PersonLoader::AddDefaultEventRole(int type)
 {
-    const QString sex = sexCode();
+    const QString sex = fm.sexCode();
     const auto roles = rows(QStringLiteral("SELECT EVEN_TYPE_MEM_ID, MEM_NAME_MEN, MEM_NAME_MISS, STATUS FROM EVEN_TYPE_MEM WHERE "
                                            "EVEN_TYPE_ID = ? AND STATUS <> 0 ORDER BY EVEN_TYPE_MEM_ID"),
                             {{{}, type}});
@@ -484,31 +469,31 @@ void TfmPers::AddDefaultEventRole(int type)
         EventMemRow row;
         row.EVEN_TYPE_MEM_ID = (*role)[0].toInt();
         row.MEM_NAME = sex == QStringLiteral("M") ? (*role)[1].toString() : (*role)[2].toString();
-        row.PERS_ID = fPersId;
-        row.PERS_NAME = edDisplayName->text();
+        row.PERS_ID = fm.fPersId;
+        row.PERS_NAME = fm.edDisplayName->text();
         row.STATUS = toInt((*role)[3]);
         row.EVEN_TYPE_ID = type;
-        dxMem.push_back(row);
+        fm.dxMem.push_back(row);
     }
     for (const auto& f : rows(QStringLiteral("SELECT EVEN_TYPE_FIELD_ID, FIELD_TYPE FROM EVEN_TYPE_FIELD WHERE EVEN_TYPE_ID = ? "
                                              "ORDER BY SORT_NO, EVEN_TYPE_FIELD_ID"),
                               {{{}, type}}))
-        dxFields.push_back({QStringLiteral("FIELD_%1").arg(f[0].toInt()), QString(), f[1].toString().toUpper(), type});
+        fm.dxFields.push_back({QStringLiteral("FIELD_%1").arg(f[0].toInt()), QString(), f[1].toString().toUpper(), type});
 }
 
-void TfmPers::clearFactsPanel()
+void PersonLoader::clearFactsPanel()
 {
-    while (factsForm_->rowCount() > 0)
-        factsForm_->removeRow(0);
-    pmFacts->clear();
-    dxFact.clear();
+    while (fm.factsForm_->rowCount() > 0)
+        fm.factsForm_->removeRow(0);
+    fm.pmFacts->clear();
+    fm.dxFact.clear();
 }
 
-void TfmPers::BuildFactsPanel()
+void PersonLoader::BuildFactsPanel()
 {
     clearFactsPanel();
     Registry reg;
-    const bool haveKey = reg.openKey(registryKey(), false);
+    const bool haveKey = reg.openKey(fm.registryKey(), false);
     const auto categories = rows(QStringLiteral("SELECT FACT_TYPE_CAT_ID, FACT_TYPE_CAT_NAME FROM FACT_TYPE_CAT ORDER BY SORT_NO, "
                                                 "FACT_TYPE_CAT_ID"));
     // The lowest stored value of each type shows; the save removes the others.
@@ -517,16 +502,16 @@ void TfmPers::BuildFactsPanel()
                                            "PF.VALUE_NUMBER, PF.VALUE_MEMO FROM FACT_TYPE AS FT LEFT OUTER JOIN PERS_FACT AS PF ON "
                                            "PF.PERS_FACT_ID = (SELECT MIN(X.PERS_FACT_ID) FROM PERS_FACT AS X WHERE X.PERS_ID = ? AND "
                                            "X.FACT_TYPE_ID = FT.FACT_TYPE_ID) ORDER BY FT.FACT_TYPE_CAT_ID, FT.SORT_NO, FT.FACT_TYPE_ID"),
-                            {{{}, fPersId}});
-    const bool showValues = fMode != ModeNew;
+                            {{{}, fm.fPersId}});
+    const bool showValues = fm.fMode != RecordEditor::ModeNew;
     for (const auto& cat : categories) {
-        QAction* caption = pmFacts->addSection(cat[1].toString());
+        QAction* caption = fm.pmFacts->addSection(cat[1].toString());
         caption->setObjectName(QStringLiteral("bnFactCat_%1").arg(cat[0].toInt()));
         for (const auto& r : facts) {
             if (toInt(r[7]) != cat[0].toInt())
                 continue;
             const int id = r[0].toInt();
-            if (fact(id))
+            if (fm.fact(id))
                 continue;
             FactRow row;
             row.FACT_TYPE_ID = id;
@@ -545,58 +530,58 @@ void TfmPers::BuildFactsPanel()
             const QString& kind = row.COLUMN_TYPE;
             const bool stored = showValues && !r[8].isNull();
             if (kind == QStringLiteral("INTEGER")) {
-                auto* e = new QSpinBox(lcFacts);
+                auto* e = new QSpinBox(fm.lcFacts);
                 e->setRange(-2147483647, 2147483647);
                 e->setSpecialValueText(QStringLiteral(" "));
                 e->setMinimum(std::numeric_limits<int>::min());
                 e->setValue(stored && !r[10].isNull() ? r[10].toInt() : e->minimum());
-                connect(e, &QSpinBox::valueChanged, this, [this] { markChanged(); });
+                QObject::connect(e, &QSpinBox::valueChanged, &fm, [&fm = fm] { fm.markChanged(); });
                 editor = e;
             } else if (kind == QStringLiteral("NUMBER")) {
-                auto* e = new QDoubleSpinBox(lcFacts);
+                auto* e = new QDoubleSpinBox(fm.lcFacts);
                 e->setDecimals(4);
                 e->setRange(-1e12, 1e12);
                 e->setMinimum(-1e12);
                 e->setSpecialValueText(QStringLiteral(" "));
                 e->setValue(stored && !r[10].isNull() ? r[10].toDouble() : e->minimum());
-                connect(e, &QDoubleSpinBox::valueChanged, this, [this] { markChanged(); });
+                QObject::connect(e, &QDoubleSpinBox::valueChanged, &fm, [&fm = fm] { fm.markChanged(); });
                 editor = e;
             } else if (kind == QStringLiteral("BOOL")) {
-                auto* e = new QCheckBox(lcFacts);
+                auto* e = new QCheckBox(fm.lcFacts);
                 e->setChecked(stored && toInt(r[10]) != 0);
-                connect(e, &QCheckBox::toggled, this, [this] { markChanged(); });
+                QObject::connect(e, &QCheckBox::toggled, &fm, [&fm = fm] { fm.markChanged(); });
                 editor = e;
             } else if (kind == QStringLiteral("PLACE")) {
-                auto* e = new TcxPlaceEditM(lcFacts);
+                auto* e = new TcxPlaceEditM(fm.lcFacts);
                 if (stored && toInt(r[10]) > 0) {
                     const auto pl = firstRow(QStringLiteral("SELECT LONG_NAME, GOOGLE_NAME FROM PLACE WHERE PLACE_ID = ?"), {{{}, r[10].toInt()}});
                     if (!pl.empty())
                         e->setStoredPlace(r[10].toInt(), placeName(pl[1], pl[0]));
                 }
-                places->attach(e);
+                fm.places->attach(e);
                 editor = e;
             } else if (kind == QStringLiteral("DATE")) {
-                auto* e = new TcxDateEditM(lcFacts);
+                auto* e = new TcxDateEditM(fm.lcFacts);
                 auto* field = new DateField(e, e);
                 field->load(stored && toInt(r[10]) > 0 ? ReadDateRecord(r[10].toInt()) : std::nullopt);
-                connect(field, &DateField::modified, this, [this] { markChanged(); });
+                QObject::connect(field, &DateField::modified, &fm, [&fm = fm] { fm.markChanged(); });
                 editor = e;
             } else if (kind == QStringLiteral("MEMO")) {
-                auto* e = new QPlainTextEdit(lcFacts);
+                auto* e = new QPlainTextEdit(fm.lcFacts);
                 e->setPlainText(stored ? r[11].toString() : QString());
                 e->setMaximumHeight(80);
-                connect(e, &QPlainTextEdit::textChanged, this, [this] { markChanged(); });
+                QObject::connect(e, &QPlainTextEdit::textChanged, &fm, [&fm = fm] { fm.markChanged(); });
                 editor = e;
             } else if (kind == QStringLiteral("LIST")) {
-                auto* e = new QComboBox(lcFacts);
+                auto* e = new QComboBox(fm.lcFacts);
                 e->setEditable(true);
                 for (const auto& v : rows(QStringLiteral("SELECT VALUE_TEXT FROM FACT_TYPE_LIST WHERE FACT_TYPE_ID = ? ORDER BY VALUE_TEXT"),
                                           {{{}, id}}))
                     e->addItem(v[0].toString());
                 e->setCurrentText(stored ? r[9].toString() : QString());
-                connect(e, &QComboBox::editTextChanged, this, [this] { markChanged(); });
+                QObject::connect(e, &QComboBox::editTextChanged, &fm, [&fm = fm] { fm.markChanged(); });
                 // A value typed that the list lacks joins the list at once, saved or not.
-                connect(e->lineEdit(), &QLineEdit::editingFinished, this, [e, id] {
+                QObject::connect(e->lineEdit(), &QLineEdit::editingFinished, &fm, [e, id] {
                     const QString text = e->currentText();
                     if (text.trimmed().isEmpty() || e->findText(text) >= 0)
                         return;
@@ -607,18 +592,18 @@ void TfmPers::BuildFactsPanel()
                 });
                 editor = e;
             } else {
-                auto* e = new QLineEdit(lcFacts);
+                auto* e = new QLineEdit(fm.lcFacts);
                 if (row.COLUMN_SIZE > 0)
                     e->setMaxLength(row.COLUMN_SIZE);
                 e->setText(stored ? r[9].toString() : QString());
-                connect(e, &QLineEdit::textChanged, this, [this] { markChanged(); });
+                QObject::connect(e, &QLineEdit::textChanged, &fm, [&fm = fm] { fm.markChanged(); });
                 editor = e;
             }
             editor->setProperty("factTypeId", id);
             editor->setObjectName(QStringLiteral("edFact_%1").arg(id));
-            auto* label = new QLabel(row.FACT_TYPE_NAME, lcFacts);
+            auto* label = new QLabel(row.FACT_TYPE_NAME, fm.lcFacts);
             label->setTextFormat(Qt::PlainText);
-            auto* item = new QWidget(lcFacts);
+            auto* item = new QWidget(fm.lcFacts);
             item->setObjectName(QStringLiteral("LI_FACT_%1").arg(id));
             auto* itemLayout = new QHBoxLayout(item);
             itemLayout->setContentsMargins(0, 0, 0, 0);
@@ -627,26 +612,26 @@ void TfmPers::BuildFactsPanel()
             editor->setParent(item);
             itemLayout->addWidget(label);
             itemLayout->addWidget(editor, 1);
-            factsForm_->addRow(item);
+            fm.factsForm_->addRow(item);
             item->setVisible(visible);
             row.editor = editor;
             row.item = item;
-            QAction* a = pmFacts->addAction(row.FACT_TYPE_NAME);
+            QAction* a = fm.pmFacts->addAction(row.FACT_TYPE_NAME);
             a->setObjectName(QStringLiteral("bnFact_%1").arg(id));
             a->setCheckable(true);
             a->setChecked(visible);
-            connect(a, &QAction::toggled, this, [this, id](bool on) { setFactVisible(id, on); });
+            QObject::connect(a, &QAction::toggled, &fm, [&fm = fm, id](bool on) { fm.setFactVisible(id, on); });
             row.menuItem = a;
-            dxFact.push_back(row);
+            fm.dxFact.push_back(row);
         }
     }
     if (editorServices().showSetup) {
-        pmFacts->addSeparator();
-        QAction* setup = pmFacts->addAction(GetUIString(LocRes::sSetup) + QStringLiteral("..."));
+        fm.pmFacts->addSeparator();
+        QAction* setup = fm.pmFacts->addAction(GetUIString(LocRes::sSetup) + QStringLiteral("..."));
         setup->setObjectName(QStringLiteral("bnFactSetup"));
-        connect(setup, &QAction::triggered, this, [this] {
+        QObject::connect(setup, &QAction::triggered, &fm, [&fm = fm] {
             if (editorServices().showSetup && editorServices().showSetup(1))
-                BuildFactsPanel();
+                fm.BuildFactsPanel();
         });
     }
 }

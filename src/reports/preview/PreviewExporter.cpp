@@ -14,6 +14,7 @@
 #include "platform/web/BrowserView.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/preview/OfficeExport.h"
+#include "reports/preview/PreviewExporter.h"
 #include "reports/preview/SheetExport.h"
 #include "reports/preview/TfmPreview.h"
 
@@ -108,15 +109,15 @@ QString keptReportsFolder()
 
 } // namespace
 
-void TfmPreview::startNewSession()
+void PreviewExporter::startNewSession()
 {
     pdfWithoutOfficeTold() = false;
 }
 
-QString TfmPreview::keptReport(const QString& ext) const
+QString PreviewExporter::keptReport(const QString& ext) const
 {
-    const QString base = QFileInfo(ReportFile).completeBaseName() + QLatin1Char('-')
-                         + reportContext().now().toString(QStringLiteral("hhmmss"));
+    const QString base = QFileInfo(fm.ReportFile).completeBaseName() + QLatin1Char('-')
+                         + fm.reportContext().now().toString(QStringLiteral("hhmmss"));
     const QDir folder(keptReportsFolder());
     QString name = folder.filePath(base + QLatin1Char('.') + ext);
     // A file kept earlier stays as it is.
@@ -125,31 +126,31 @@ QString TfmPreview::keptReport(const QString& ext) const
     return name;
 }
 
-void TfmPreview::copyReport(const QString& target, bool withPictures)
+void PreviewExporter::copyReport(const QString& target, bool withPictures)
 {
-    copyFile(ReportFile, target);
+    copyFile(fm.ReportFile, target);
     if (!withPictures)
         return;
-    const QString from = QFileInfo(ReportFile).absolutePath() + QLatin1Char('/');
+    const QString from = QFileInfo(fm.ReportFile).absolutePath() + QLatin1Char('/');
     const QString to = QFileInfo(target).absolutePath() + QLatin1Char('/');
-    for (const QString& name : pictureNames(ReportFile))
+    for (const QString& name : pictureNames(fm.ReportFile))
         if (QFileInfo::exists(from + name))
             copyFile(from + name, to + name);
 }
 
-bool TfmPreview::officeReady(OfficeKind kind)
+bool PreviewExporter::officeReady(OfficeKind kind)
 {
     const QString package = missingOfficePackage(kind);
     if (package.isEmpty())
         return true;
     ui::messageBox(formatText(GetUIString(LocRes::sExportOfficeMissing), {package}), GetUIString(LocRes::sWarning),
-                   static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok, this);
+                   static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok, &fm);
     return false;
 }
 
-void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
+void PreviewExporter::exportOffice(OfficeKind kind, bool show, const QString& name)
 {
-    if (!hasReport() || office_ || sheet_)
+    if (!fm.hasReport() || fm.office_ || fm.sheet_)
         return;
     // A workbook of the program's own needs no LibreOffice: "In MS Excel",
     // and a Save As under a name of that format.
@@ -165,121 +166,121 @@ void TfmPreview::exportOffice(OfficeKind kind, bool show, const QString& name)
     const QString target = name.isEmpty() ? keptReport(ext) : name;
     const QString lang = GetLangCode();
     OfficePage page;
-    page.title = ReportTitle;
+    page.title = fm.ReportTitle;
     page.programName = lang == QLatin1String("RU") || lang == QLatin1String("UA") ? QStringLiteral("Кинлум")
                                                                                  : QStringLiteral("Kinloom");
     page.pageWord = GetUIString(LocRes::sPage);
     page.ofWord = GetUIString(LocRes::sPageOf);
-    office_ = new OfficeConversion(this);
+    fm.office_ = new OfficeConversion(&fm);
     noteFileSave(ext, target);
     startFileProgress(formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}));
-    connect(office_, &OfficeConversion::finished, this, [this, kind, show](const QString& written, const QString& error) {
-        office_->deleteLater();
-        office_ = nullptr;
+    QObject::connect(fm.office_, &OfficeConversion::finished, &fm, [this, kind, show](const QString& written, const QString& error) {
+        fm.office_->deleteLater();
+        fm.office_ = nullptr;
         fileExportEnded(kind, show, written, error);
     });
-    office_->start(kind, ReportFile, target, page);
-    updateCommands();
+    fm.office_->start(kind, fm.ReportFile, target, page);
+    fm.updateCommands();
 }
 
-void TfmPreview::exportSheet(bool show, const QString& target)
+void PreviewExporter::exportSheet(bool show, const QString& target)
 {
-    sheet_ = new SheetExport(this);
+    fm.sheet_ = new SheetExport(&fm);
     noteFileSave(QStringLiteral("xlsx"), target);
     startFileProgress(GetUIString(LocRes::sExportExcelHint) + QLatin1Char('\n') + QFileInfo(target).fileName());
-    connect(sheet_, &SheetExport::progress, officeProgress_, [this](int percent) {
-        officeProgress_->setRange(0, 100);
-        officeProgress_->setValue(percent);
+    QObject::connect(fm.sheet_, &SheetExport::progress, fm.officeProgress_, [this](int percent) {
+        fm.officeProgress_->setRange(0, 100);
+        fm.officeProgress_->setValue(percent);
     });
-    connect(sheet_, &SheetExport::finished, this, [this, show](const QString& written, const QString& error) {
-        sheet_->deleteLater();
-        sheet_ = nullptr;
+    QObject::connect(fm.sheet_, &SheetExport::finished, &fm, [this, show](const QString& written, const QString& error) {
+        fm.sheet_->deleteLater();
+        fm.sheet_ = nullptr;
         fileExportEnded(OfficeKind::Excel, show, written, error);
     });
-    sheet_->start(ReportFile, target);
-    updateCommands();
+    fm.sheet_->start(fm.ReportFile, target);
+    fm.updateCommands();
 }
 
-void TfmPreview::startFileProgress(const QString& label)
+void PreviewExporter::startFileProgress(const QString& label)
 {
     StartWait();
-    startProgress(officeProgress_, "pdOffice", label, [this] {
-        if (office_)
-            office_->cancel();
-        if (sheet_)
-            sheet_->cancel();
+    fm.startProgress(fm.officeProgress_, "pdOffice", label, [this] {
+        if (fm.office_)
+            fm.office_->cancel();
+        if (fm.sheet_)
+            fm.sheet_->cancel();
     });
     // Shown once the file takes longer than the delay, with its Cancel.
-    QTimer::singleShot(ProgressDelay, officeProgress_, [this] {
-        if (office_ || sheet_)
-            officeProgress_->show();
+    QTimer::singleShot(fm.ProgressDelay, fm.officeProgress_, [this] {
+        if (fm.office_ || fm.sheet_)
+            fm.officeProgress_->show();
     });
 }
 
-void TfmPreview::fileExportEnded(OfficeKind kind, bool show, const QString& written, const QString& error)
+void PreviewExporter::fileExportEnded(OfficeKind kind, bool show, const QString& written, const QString& error)
 {
-    fileNote_.reset();
-    officeProgress_->reset();
-    officeProgress_->hide();
+    fm.fileNote_.reset();
+    fm.officeProgress_->reset();
+    fm.officeProgress_->hide();
     StopWait();
-    updateCommands();
+    fm.updateCommands();
     if (error.isEmpty()) {
         if (show)
             openOrTell(written);
     } else if (error != QLatin1String("cancelled")) {
         // A known failure, told in the interface's language.
         ui::messageBox(error, GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
-                       ui::Button::Ok, this);
+                       ui::Button::Ok, &fm);
     }
     if (kind == OfficeKind::Pdf)
-        Q_EMIT pdfExported(written, error.isEmpty());
+        Q_EMIT fm.pdfExported(written, error.isEmpty());
     else
-        Q_EMIT officeExported(written, error.isEmpty());
+        Q_EMIT fm.officeExported(written, error.isEmpty());
 }
 
-void TfmPreview::tellNotWritten(const QString& target)
+void PreviewExporter::tellNotWritten(const QString& target)
 {
     // A known failure: a message in the interface's language, not the error report.
     ui::messageBox(formatText(GetUIString(LocRes::sOfficeFileFailed), {QDir::toNativeSeparators(target), QString()}).trimmed(),
                    GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning, ui::Button::Ok,
-                   this);
+                   &fm);
 }
 
-void TfmPreview::noteFileSave(const QString& kind, const QString& target)
+void PreviewExporter::noteFileSave(const QString& kind, const QString& target)
 {
     WorkNote note;
     note.kind = kind;
     note.subject = QDir::toNativeSeparators(target);
-    fileNote_ = std::make_unique<WorkRecord>(note);
+    fm.fileNote_ = std::make_unique<WorkRecord>(note);
 }
 
-void TfmPreview::openOrTell(const QString& file)
+void PreviewExporter::openOrTell(const QString& file)
 {
     // Without a program for the file the user still learns where it is.
     if (shell::openLocalFile(file))
         return;
     ui::messageBox(formatText(GetUIString(LocRes::sReportFileAt), {QDir::toNativeSeparators(file)}),
                    GetUIString(LocRes::sInfo), static_cast<int>(ui::Button::Ok), ui::Icon::Information, ui::Button::Ok,
-                   this);
+                   &fm);
 }
 
-void TfmPreview::ExportWord(bool show, const QString& name)
+void PreviewExporter::ExportWord(bool show, const QString& name)
 {
     exportOffice(OfficeKind::Word, show, name);
 }
 
-void TfmPreview::ExportExcel(bool show, const QString& name)
+void PreviewExporter::ExportExcel(bool show, const QString& name)
 {
     exportOffice(OfficeKind::Excel, show, name);
 }
 
-void TfmPreview::ExportBrowser(bool show, const QString& name)
+void PreviewExporter::ExportBrowser(bool show, const QString& name)
 {
-    if (!hasReport())
+    if (!fm.hasReport())
         return;
     try {
         if (show)
-            shell::openLocalFile(ReportFile);
+            shell::openLocalFile(fm.ReportFile);
         else
             copyReport(name, true);
     } catch (const std::exception& e) {
@@ -287,14 +288,14 @@ void TfmPreview::ExportBrowser(bool show, const QString& name)
     }
 }
 
-void TfmPreview::ExportPdf(bool show, const QString& name)
+void PreviewExporter::ExportPdf(bool show, const QString& name)
 {
-    if (!hasReport())
+    if (!fm.hasReport())
         return;
-    if (ReportCode == QLatin1String("PERS_ANKETA")) {
+    if (fm.ReportCode == QLatin1String("PERS_ANKETA")) {
         try {
             const QString target = show ? keptReport(QStringLiteral("pdf")) : name;
-            copyFile(ReportFile, target);
+            copyFile(fm.ReportFile, target);
             if (show)
                 openOrTell(target);
         } catch (const std::exception& e) {
@@ -313,25 +314,25 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
         pdfWithoutOfficeTold() = true;
         ui::messageBox(formatText(GetUIString(LocRes::sExportPdfWithoutOffice), {missingOfficePackage(OfficeKind::Pdf)}),
                        GetUIString(LocRes::sInfo), static_cast<int>(ui::Button::Ok), ui::Icon::Information,
-                       ui::Button::Ok, this);
+                       ui::Button::Ok, &fm);
     }
     const QString target = name.isEmpty() ? keptReport(QStringLiteral("pdf")) : name;
     if (!QDir().mkpath(QFileInfo(target).absolutePath()) || (QFileInfo::exists(target) && !QFile::remove(target))) {
         tellNotWritten(target);
         return;
     }
-    withWholeReport([this, target, show](web::BrowserView* view) {
-        auto* done = new QObject(this);
-        connect(view, &QWebEngineView::pdfPrintingFinished, done, [this, target, show, done](const QString& path, bool ok) {
+    fm.withWholeReport([this, target, show](web::BrowserView* view) {
+        auto* done = new QObject(&fm);
+        QObject::connect(view, &QWebEngineView::pdfPrintingFinished, done, [this, target, show, done](const QString& path, bool ok) {
             if (path != target)
                 return;
             done->deleteLater();
-            fileNote_.reset();
+            fm.fileNote_.reset();
             if (!ok)
                 tellNotWritten(target);
             else if (show)
                 openOrTell(target);
-            Q_EMIT pdfExported(target, ok);
+            Q_EMIT fm.pdfExported(target, ok);
         });
         noteFileSave(QStringLiteral("pdf"), target);
         view->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
@@ -339,14 +340,14 @@ void TfmPreview::ExportPdf(bool show, const QString& name)
     });
 }
 
-void TfmPreview::bnSaveAsClick()
+void PreviewExporter::bnSaveAsClick()
 {
-    if (!hasReport())
+    if (!fm.hasReport())
         return;
-    const bool questionnaire = ReportCode == QLatin1String("PERS_ANKETA");
+    const bool questionnaire = fm.ReportCode == QLatin1String("PERS_ANKETA");
     int index = 1;
     const QString file = ui::dialogs().saveFileName(
-        this, GetUIString(LocRes::sSaveAs), QString(),
+        &fm, GetUIString(LocRes::sSaveAs), QString(),
         questionnaire ? GetUIString(LocRes::sSaveDialogFilterPDF) : GetUIString(LocRes::sSaveDialogFiltersPreview),
         questionnaire ? QStringLiteral("pdf") : QStringLiteral("doc"), &index);
     if (file.isEmpty())

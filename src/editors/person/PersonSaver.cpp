@@ -1,6 +1,7 @@
 // Saving the person editor: the checks, then the person, its portraits,
 // history, facts, names, documents, citations and fixed events in one
 // transaction, and the link to the relative the new person was made for.
+#include "editors/person/PersonSaver.h"
 #include "editors/person/TfmPers.h"
 #include "editors/StoredText.h"
 
@@ -85,32 +86,27 @@ Relative relative(int persId)
 
 } // namespace
 
-bool TfmPers::save()
+bool PersonSaver::checkDuplicates()
 {
-    return SavePerson();
-}
-
-bool TfmPers::checkDuplicates()
-{
-    const QString surn = trimmed(edSurn);
-    const QString givn = trimmed(edGivn);
-    const QString midn = trimmed(edMidn);
+    const QString surn = trimmed(fm.edSurn);
+    const QString givn = trimmed(fm.edGivn);
+    const QString midn = trimmed(fm.edMidn);
     // A stored person whose name was not changed is not asked about it: the
     // question is whether to change the name.
-    if (fMode != ModeNew && fLoadedNames.size() == 3 && fLoadedNames[0].compare(surn, Qt::CaseInsensitive) == 0
-        && fLoadedNames[1].compare(givn, Qt::CaseInsensitive) == 0 && fLoadedNames[2].compare(midn, Qt::CaseInsensitive) == 0)
+    if (fm.fMode != RecordEditor::ModeNew && fm.fLoadedNames.size() == 3 && fm.fLoadedNames[0].compare(surn, Qt::CaseInsensitive) == 0
+        && fm.fLoadedNames[1].compare(givn, Qt::CaseInsensitive) == 0 && fm.fLoadedNames[2].compare(midn, Qt::CaseInsensitive) == 0)
         return true;
     // One pass over PERS: the name parts compare without regard to case.
     const auto found = rows(QStringLiteral("SELECT P.PERS_ID, P.SURN, P.GIVN, P.MIDN, DB.DATE_STR, DD.DATE_STR FROM PERS AS P LEFT OUTER "
                                            "JOIN DATES AS DB ON P.BIRTH_DATE_ID = DB.DATE_ID LEFT OUTER JOIN DATES AS DD ON "
                                            "P.DEAD_DATE_ID = DD.DATE_ID WHERE UCASE(P.SURN) = UCASE(?) AND UCASE(P.GIVN) = UCASE(?) "
                                            "AND UCASE(P.MIDN) = UCASE(?) AND P.PERS_ID <> ? ORDER BY P.PERS_ID"),
-                            {{{}, surn}, {{}, givn}, {{}, midn}, {{}, fMode == ModeNew ? -1 : fPersId}});
+                            {{{}, surn}, {{}, givn}, {{}, midn}, {{}, fm.fMode == RecordEditor::ModeNew ? -1 : fm.fPersId}});
     if (found.empty())
         return true;
     const int n = static_cast<int>(found.size());
     const LocRes textKey = countedKey(n, LocRes::sWarnPers14, LocRes::sWarnPers15, LocRes::sWarnPers16);
-    const QString question = GetUIString(fMode == ModeNew ? LocRes::sWarnPers11 : LocRes::sWarnPers12);
+    const QString question = GetUIString(fm.fMode == RecordEditor::ModeNew ? LocRes::sWarnPers11 : LocRes::sWarnPers12);
     const QString text = text::Format(GetUIString(textKey), {n, question});
     QString list;
     for (const auto& r : found) {
@@ -119,38 +115,38 @@ bool TfmPers::checkDuplicates()
         list += QStringLiteral("● ") + r[1].toString() + QLatin1Char(' ') + r[2].toString() + QLatin1Char(' ') + r[3].toString()
               + QLatin1Char(' ') + birth + QLatin1Char(' ') + death + QStringLiteral("\r\n");
     }
-    const ui::Button answer = person::askDuplicates(this, GetUIString(LocRes::sWarning), GetUIString(LocRes::sWarnPers13),
+    const ui::Button answer = person::askDuplicates(&fm, GetUIString(LocRes::sWarning), GetUIString(LocRes::sWarnPers13),
                                                     person::collapseBlanks(text), GetUIString(LocRes::sShowFoundPers),
                                                     person::collapseBlanks(list));
     // No returns to the editor like Cancel: nothing is stored and nothing typed is lost.
     return answer == ui::Button::Yes;
 }
 
-bool TfmPers::checkRelative()
+bool PersonSaver::checkRelative()
 {
-    const TDateStruct own = edBirthDay->DateRec;
-    const QString ownText = dateText(own).isEmpty() ? edBirthDay->text() : dateText(own);
-    auto fail = [this](const QString& text) {
-        ui::messageBox(text, GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, this);
+    const TDateStruct own = fm.edBirthDay->DateRec;
+    const QString ownText = dateText(own).isEmpty() ? fm.edBirthDay->text() : dateText(own);
+    auto fail = [&fm = fm](const QString& text) {
+        ui::messageBox(text, GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, &fm);
         return false;
     };
     const MainState& s = mainState();
-    const QString& k = fRelKind;
+    const QString& k = fm.fRelKind;
     if (k == QStringLiteral("FATHER") || k == QStringLiteral("MOTHER")) {
         const bool father = k == QStringLiteral("FATHER");
-        const Relative child = relative(fRelPersId);
+        const Relative child = relative(fm.fRelPersId);
         const int mn = father ? s.FatherAgeMin : s.MotherAgeMin;
         const int mx = father ? s.FatherAgeMax : s.MotherAgeMax;
         if (!CheckParentAge(own, child.birth, mn, mx))
             return fail(text::Format(GetUIString(father ? LocRes::sWarnPers2 : LocRes::sWarnPers4),
                                {ownText, child.name, dateText(child.birth), QString::number(mn), QString::number(mx)}));
     } else if (k == QStringLiteral("FATHER_ADOP") || k == QStringLiteral("MOTHER_ADOP")) {
-        const Relative child = relative(fRelPersId);
+        const Relative child = relative(fm.fRelPersId);
         if (!CheckAdoptiveParentAge(own, child.birth))
             return fail(text::Format(GetUIString(k == QStringLiteral("FATHER_ADOP") ? LocRes::sWarnPers3 : LocRes::sWarnPers5),
                                {ownText, dateText(child.birth)}));
     } else if (k == QStringLiteral("SON") || k == QStringLiteral("DAU")) {
-        for (auto [parent, father] : {std::pair{fRelPersId, true}, std::pair{fSecondPersId, false}}) {
+        for (auto [parent, father] : {std::pair{fm.fRelPersId, true}, std::pair{fm.fSecondPersId, false}}) {
             if (parent <= 0)
                 continue;
             const Relative p = relative(parent);
@@ -166,8 +162,8 @@ bool TfmPers::checkRelative()
                                             "LEFT OUTER JOIN DATES AS D ON P.BIRTH_DATE_ID = D.DATE_ID WHERE F.PERS1_ID = ?")
                            : QStringLiteral("SELECT P.DISPLAY_NAME, D.DATE_STR FROM (FAM AS F INNER JOIN PERS AS P ON F.PERS1_ID = P.PERS_ID) "
                                             "LEFT OUTER JOIN DATES AS D ON P.BIRTH_DATE_ID = D.DATE_ID WHERE F.PERS2_ID = ?");
-        db::Params params{{{}, fRelPersId}};
-        const std::pair<const char*, QLineEdit*> parts[] = {{"SURN", edSurn}, {"GIVN", edGivn}, {"MIDN", edMidn}};
+        db::Params params{{{}, fm.fRelPersId}};
+        const std::pair<const char*, QLineEdit*> parts[] = {{"SURN", fm.edSurn}, {"GIVN", fm.edGivn}, {"MIDN", fm.edMidn}};
         for (const auto& [column, field] : parts) {
             if (trimmed(field).isEmpty())
                 continue;
@@ -179,7 +175,7 @@ bool TfmPers::checkRelative()
             const QString born = r[1].toString().isEmpty() ? QString() : text::Format(QStringLiteral("(г.р. %s)"), {r[1].toString()});
             if (ui::messageBox(text::Format(GetUIString(wife ? LocRes::sWarnPers7 : LocRes::sWarnPers8), {r[0].toString(), born}),
                                GetUIString(LocRes::sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
-                               ui::Button::No, this)
+                               ui::Button::No, &fm)
                 != ui::Button::Yes)
                 return false;
         }
@@ -187,43 +183,43 @@ bool TfmPers::checkRelative()
     return true;
 }
 
-bool TfmPers::checkBeforeSave()
+bool PersonSaver::checkBeforeSave()
 {
-    if (cbSex->currentIndex() < 0) {
-        markRequired(cbSex, true, GetUIString(LocRes::sRequestField));
+    if (fm.cbSex->currentIndex() < 0) {
+        fm.markRequired(fm.cbSex, true, GetUIString(LocRes::sRequestField));
         ui::messageBox(GetUIString(LocRes::sRequestField), GetUIString(LocRes::sWarning), static_cast<int>(ui::Button::Ok), ui::Icon::Warning,
-                       ui::Button::Ok, this);
+                       ui::Button::Ok, &fm);
         return false;
     }
     if (!checkDuplicates())
         return false;
-    if (fMode == ModeNew && !checkRelative())
+    if (fm.fMode == RecordEditor::ModeNew && !checkRelative())
         return false;
-    if (!cbIsLife->isChecked()) {
-        auto fail = [this](LocRes key) {
-            ui::messageBox(GetUIString(key), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, this);
+    if (!fm.cbIsLife->isChecked()) {
+        auto fail = [&fm = fm](LocRes key) {
+            ui::messageBox(GetUIString(key), GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, &fm);
             return false;
         };
-        if (!CheckAdoptiveParentAge(edBirthDay->DateRec, edDeadDay->DateRec))
+        if (!CheckAdoptiveParentAge(fm.edBirthDay->DateRec, fm.edDeadDay->DateRec))
             return fail(LocRes::sWarnDatePers1);
-        if (!CheckAdoptiveParentAge(edDeadDay->DateRec, edFuneralDay->DateRec))
+        if (!CheckAdoptiveParentAge(fm.edDeadDay->DateRec, fm.edFuneralDay->DateRec))
             return fail(LocRes::sWarnDatePers2);
     }
     return true;
 }
 
-bool TfmPers::SavePerson()
+bool PersonSaver::SavePerson()
 {
-    if (fMode == ModeView)
+    if (fm.fMode == RecordEditor::ModeView)
         return true;
     if (!checkBeforeSave())
         return false;
 
     // What a failed save must give back: the new person's id and the date
     // records the save wrote keys into.
-    const int persIdBefore = fPersId;
+    const int persIdBefore = fm.fPersId;
     std::vector<std::pair<TcxDateEditM*, TDateStruct>> dates;
-    for (TcxDateEditM* e : findChildren<TcxDateEditM*>())
+    for (TcxDateEditM* e : fm.findChildren<TcxDateEditM*>())
         dates.emplace_back(e, e->DateRec);
 
     ui::WaitScope wait;
@@ -232,75 +228,75 @@ bool TfmPers::SavePerson()
         db::Transaction t(c);
         storePerson();
         // The name index follows the commit (and forgets this on a rollback).
-        if (fMode == ModeNew)
-            PersonNameIndex::ofProject().addPerson(fPersId, edDisplayName->text());
+        if (fm.fMode == RecordEditor::ModeNew)
+            PersonNameIndex::ofProject().addPerson(fm.fPersId, fm.edDisplayName->text());
         else
-            PersonNameIndex::ofProject().updatePerson(fPersId, edDisplayName->text());
-        if (fMode == ModeNew && !linkRelative(fPersId)) {
+            PersonNameIndex::ofProject().updatePerson(fm.fPersId, fm.edDisplayName->text());
+        if (fm.fMode == RecordEditor::ModeNew && !linkRelative(fm.fPersId)) {
             t.rollback();
-            fPersId = persIdBefore;
+            fm.fPersId = persIdBefore;
             for (auto& [edit, rec] : dates)
                 edit->DateRec = rec;
             return false;
         }
         t.commit();
     } catch (const std::exception& e) {
-        fPersId = persIdBefore;
+        fm.fPersId = persIdBefore;
         for (auto& [edit, rec] : dates)
             edit->DateRec = rec;
         if (!dynamic_cast<const ReportedError*>(&e))
             ShowTrace(e);
         return false;
     }
-    fModified = false;
+    fm.fModified = false;
     // The living rule may have found the person cannot be living: the
     // editor's mark tells the caller so.
-    if (cbIsLife->isChecked() && rel::firstInt(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, fPersId}}).value_or(1) == 0) {
-        const QSignalBlocker block(cbIsLife);
-        cbIsLife->setChecked(false);
+    if (fm.cbIsLife->isChecked() && rel::firstInt(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, fm.fPersId}}).value_or(1) == 0) {
+        const QSignalBlocker block(fm.cbIsLife);
+        fm.cbIsLife->setChecked(false);
     }
-    person::afterPersonSaved(fPersId);
+    person::afterPersonSaved(fm.fPersId);
     return true;
 }
 
-void TfmPers::storePerson()
+void PersonSaver::storePerson()
 {
-    const bool isNew = fMode == ModeNew;
-    const bool alive = cbIsLife->isChecked();
+    const bool isNew = fm.fMode == RecordEditor::ModeNew;
+    const bool alive = fm.cbIsLife->isChecked();
     QString idText;
-    const QVariant birthDate = nullId(SaveDateEdit(*edBirthDay, idText));
-    const QVariant birthPlace = nullId(FindOrCreatePlace(*edBirthPlace));
+    const QVariant birthDate = nullId(SaveDateEdit(*fm.edBirthDay, idText));
+    const QVariant birthPlace = nullId(FindOrCreatePlace(*fm.edBirthPlace));
     QVariant deathDate = nullId(std::nullopt), deathPlace = nullId(std::nullopt);
     QVariant burialDate = nullId(std::nullopt), burialPlace = nullId(std::nullopt);
     if (!alive) {
-        deathDate = nullId(SaveDateEdit(*edDeadDay, idText));
-        deathPlace = nullId(FindOrCreatePlace(*edDeadPlace));
-        burialDate = nullId(SaveDateEdit(*edFuneralDay, idText));
-        burialPlace = nullId(FindOrCreatePlace(*edFuneralPlace));
+        deathDate = nullId(SaveDateEdit(*fm.edDeadDay, idText));
+        deathPlace = nullId(FindOrCreatePlace(*fm.edDeadPlace));
+        burialDate = nullId(SaveDateEdit(*fm.edFuneralDay, idText));
+        burialPlace = nullId(FindOrCreatePlace(*fm.edFuneralPlace));
     }
-    const auto life = person::encodeLifeTime(alive, edLifeTime->text().trimmed().isEmpty(), fLifeTimeType, fLifeTime, fLifeTimeUnit);
-    const QString sex = sexCode();
-    const QVariant dynasty = fDynastyId > 0 ? QVariant(fDynastyId) : nullId(std::nullopt);
-    const QVariant resn = fResn > 0 ? QVariant(fResn) : nullId(std::nullopt);
+    const auto life = person::encodeLifeTime(alive, fm.edLifeTime->text().trimmed().isEmpty(), fm.fLifeTimeType, fm.fLifeTime, fm.fLifeTimeUnit);
+    const QString sex = fm.sexCode();
+    const QVariant dynasty = fm.fDynastyId > 0 ? QVariant(fm.fDynastyId) : nullId(std::nullopt);
+    const QVariant resn = fm.fResn > 0 ? QVariant(fm.fResn) : nullId(std::nullopt);
     db::Params values = {{{}, sex},
                                {{}, dynasty},
-                               {{}, edDisplayName->text()},
-                               {{}, storedOrEdited(edSurn)},
-                               {{}, storedOrEdited(edGivn)},
-                               {{}, storedOrEdited(edMidn)},
-                               {{}, storedOrEdited(edMarSurn)},
-                               {{}, storedOrEdited(edNpfx)},
-                               {{}, storedOrEdited(edNick)},
-                               {{}, storedOrEdited(edSPFX)},
-                               {{}, storedOrEdited(edNsfx)},
-                               {{}, storedOrEdited(edAlia)},
+                               {{}, fm.edDisplayName->text()},
+                               {{}, storedOrEdited(fm.edSurn)},
+                               {{}, storedOrEdited(fm.edGivn)},
+                               {{}, storedOrEdited(fm.edMidn)},
+                               {{}, storedOrEdited(fm.edMarSurn)},
+                               {{}, storedOrEdited(fm.edNpfx)},
+                               {{}, storedOrEdited(fm.edNick)},
+                               {{}, storedOrEdited(fm.edSPFX)},
+                               {{}, storedOrEdited(fm.edNsfx)},
+                               {{}, storedOrEdited(fm.edAlia)},
                                {{}, alive ? 1 : 0},
                                {{}, birthDate},
                                {{}, birthPlace},
                                {{}, deathDate},
                                {{}, deathPlace},
                                {{}, resn},
-                               {{}, storedOrEdited(edNotes)},
+                               {{}, storedOrEdited(fm.edNotes)},
                                {{}, life.lifeTime},
                                {{}, life.lifeTimeType}};
     if (isNew) {
@@ -308,16 +304,16 @@ void TfmPers::storePerson()
                                  "ALIA, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, RESN, NOTES, CREATE_DATE, "
                                  "LIFE_TIME, LIFE_TIME_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, now(), ?, ?)"),
                   values);
-        fPersId = dmMain->GetMaxID(QStringLiteral("PERS"), QStringLiteral("PERS_ID"));
+        fm.fPersId = dmMain->GetMaxID(QStringLiteral("PERS"), QStringLiteral("PERS_ID"));
     } else {
         keepUnchanged(values,
                       firstRow(QStringLiteral("SELECT SEX, DYNASTY_ID, DISPLAY_NAME, SURN, GIVN, MIDN, MAR_SURN, NPFX, NICK, SPFX, NSFX, "
                                               "ALIA, IS_LIFE, BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, RESN, NOTES, "
                                               "LIFE_TIME, LIFE_TIME_TYPE FROM PERS WHERE PERS_ID = ?"),
-                               {{{}, fPersId}}),
+                               {{{}, fm.fPersId}}),
                       {12});
         db::Params p = values;
-        p.push_back({{}, fPersId});
+        p.push_back({{}, fm.fPersId});
         rel::exec(QStringLiteral("UPDATE PERS SET SEX = ?, DYNASTY_ID = ?, DISPLAY_NAME = ?, SURN = ?, GIVN = ?, MIDN = ?, MAR_SURN = ?, "
                                  "NPFX = ?, NICK = ?, SPFX = ?, NSFX = ?, ALIA = ?, IS_LIFE = ?, BIRTH_DATE_ID = ?, BIRTH_PLACE_ID = ?, "
                                  "DEAD_DATE_ID = ?, DEAD_PLACE_ID = ?, RESN = ?, NOTES = ?, MODIFY_DATE = now(), LIFE_TIME = ?, "
@@ -326,51 +322,51 @@ void TfmPers::storePerson()
     }
     savePortraits(isNew);
     rel::exec(QStringLiteral("INSERT INTO PERS_HIST (PERS_ID, ACTION_ID, ACTION_DATE) VALUES (?, ?, now())"),
-              {{{}, fPersId}, {{}, isNew ? 0 : 1}});
+              {{{}, fm.fPersId}, {{}, isNew ? 0 : 1}});
     saveFacts(isNew);
     saveNames();
-    documents->save(fPersId, isNew);
-    sources->save(fPersId, isNew);
-    SaveFixedEvent(67, fPersId, birthDate, birthPlace);
+    fm.documents->save(fm.fPersId, isNew);
+    fm.sources->save(fm.fPersId, isNew);
+    SaveFixedEvent(67, fm.fPersId, birthDate, birthPlace);
     if (isNew) {
         if (!alive) {
-            SaveFixedEvent(69, fPersId, deathDate, deathPlace);
-            SaveFixedEvent(58, fPersId, burialDate, burialPlace);
+            SaveFixedEvent(69, fm.fPersId, deathDate, deathPlace);
+            SaveFixedEvent(58, fm.fPersId, burialDate, burialPlace);
         }
     } else {
-        SaveOrDeleteFixedEvent(alive, 69, deathDate, deathPlace, fPersId);
-        SaveOrDeleteFixedEvent(alive, 58, burialDate, burialPlace, fPersId);
+        SaveOrDeleteFixedEvent(alive, 69, deathDate, deathPlace, fm.fPersId);
+        SaveOrDeleteFixedEvent(alive, 58, burialDate, burialPlace, fm.fPersId);
     }
     // Whoever cannot be living by the dates saved is not, whatever the mark.
-    markPersonNotLiving(dmMain->ADOConnection, fPersId, dateClockToday().year());
+    markPersonNotLiving(dmMain->ADOConnection, fm.fPersId, dateClockToday().year());
 }
 
-void TfmPers::savePortraits(bool isNew)
+void PersonSaver::savePortraits(bool isNew)
 {
-    if (fPortraitItems.empty()) {
+    if (fm.fPortraitItems.empty()) {
         if (!isNew)
-            rel::exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = NULL WHERE PERS_ID = ?"), {{{}, fPersId}});
+            rel::exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = NULL WHERE PERS_ID = ?"), {{{}, fm.fPersId}});
     } else {
-        for (int i = 0; i < static_cast<int>(fPortraitItems.size()); ++i) {
-            const TAvatItem& item = fPortraitItems[i];
+        for (int i = 0; i < static_cast<int>(fm.fPortraitItems.size()); ++i) {
+            const TAvatItem& item = fm.fPortraitItems[i];
             const int k = item.key.toInt();
-            if (i == fPortraitIndex) {
-                rel::exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, item.jpeg}, {{}, fPersId}});
+            if (i == fm.fPortraitIndex) {
+                rel::exec(QStringLiteral("UPDATE PERS SET IMAGE_FOTO = ? WHERE PERS_ID = ?"), {{{}, item.jpeg}, {{}, fm.fPersId}});
                 if (k > 0 && !isNew)
                     rel::exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_AVAT_ID = ?"), {{{}, k}});
             } else if (k < 1 || isNew) {
-                rel::exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, fPersId}, {{}, item.jpeg}});
+                rel::exec(QStringLiteral("INSERT INTO PERS_AVAT (PERS_ID, IMAGE_FOTO) VALUES (?, ?)"), {{{}, fm.fPersId}, {{}, item.jpeg}});
             } else {
                 rel::exec(QStringLiteral("UPDATE PERS_AVAT SET IMAGE_FOTO = ? WHERE PERS_AVAT_ID = ?"), {{{}, item.jpeg}, {{}, k}});
             }
         }
     }
     if (!isNew)
-        for (const QString& id : fDeletedAvatIds)
-            rel::exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_AVAT_ID = ? AND PERS_ID = ?"), {{{}, id.toInt()}, {{}, fPersId}});
+        for (const QString& id : fm.fDeletedAvatIds)
+            rel::exec(QStringLiteral("DELETE FROM PERS_AVAT WHERE PERS_AVAT_ID = ? AND PERS_ID = ?"), {{{}, id.toInt()}, {{}, fm.fPersId}});
 }
 
-QString TfmPers::factValueText(const FactRow& row, std::optional<int>& id)
+QString PersonSaver::factValueText(const FactRow& row, std::optional<int>& id)
 {
     const QString& kind = row.COLUMN_TYPE;
     QWidget* e = row.editor;
@@ -398,9 +394,9 @@ QString TfmPers::factValueText(const FactRow& row, std::optional<int>& id)
     return {};
 }
 
-void TfmPers::saveFacts(bool isNew)
+void PersonSaver::saveFacts(bool isNew)
 {
-    for (const FactRow& row : dxFact) {
+    for (const FactRow& row : fm.dxFact) {
         if (!row.item)
             continue;
         std::optional<int> id;
@@ -415,7 +411,7 @@ void TfmPers::saveFacts(bool isNew)
         const bool copy = row.SHOW_IN_TBL && isFactColumn(dmMain->ADOConnection, row.COLUMN_NAME);
         if (!isNew && !row.PERS_FACT_ID.isNull()) {
             // Stored duplicates of the type go with their dependent rows; the shown one stays.
-            const db::Params dup{{{}, fPersId}, {{}, row.FACT_TYPE_ID}, {{}, row.PERS_FACT_ID}};
+            const db::Params dup{{{}, fm.fPersId}, {{}, row.FACT_TYPE_ID}, {{}, row.PERS_FACT_ID}};
             const QString others = QStringLiteral("SELECT PERS_FACT_ID FROM PERS_FACT WHERE PERS_ID = ? AND FACT_TYPE_ID = ? AND PERS_FACT_ID <> ?");
             for (const char* t : {"PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR"})
                 rel::exec(QStringLiteral("DELETE FROM %1 WHERE PERS_FACT_ID IN (%2)").arg(QString::fromLatin1(t), others), dup);
@@ -426,7 +422,7 @@ void TfmPers::saveFacts(bool isNew)
                 continue;
             rel::exec(QStringLiteral("INSERT INTO PERS_FACT (FACT_TYPE_ID, PERS_ID, %1, DATE_ID, PLACE_ID, NOTES) VALUES (?, ?, ?, NULL, NULL, NULL)")
                           .arg(column),
-                      {{{}, row.FACT_TYPE_ID}, {{}, fPersId}, {{}, value}});
+                      {{{}, row.FACT_TYPE_ID}, {{}, fm.fPersId}, {{}, value}});
         } else if (present) {
             rel::exec(QStringLiteral("UPDATE PERS_FACT SET %1 = ? WHERE PERS_FACT_ID = ?").arg(column), {{{}, value}, {{}, row.PERS_FACT_ID}});
         } else {
@@ -434,20 +430,20 @@ void TfmPers::saveFacts(bool isNew)
                 rel::exec(QStringLiteral("DELETE FROM %1 WHERE PERS_FACT_ID = ?").arg(QString::fromLatin1(t)), {{{}, row.PERS_FACT_ID}});
             rel::exec(QStringLiteral("DELETE FROM PERS_FACT WHERE PERS_FACT_ID = ?"), {{{}, row.PERS_FACT_ID}});
             if (copy)
-                rel::exec(QStringLiteral("UPDATE PERS SET %1 = NULL WHERE PERS_ID = ?").arg(row.COLUMN_NAME), {{{}, fPersId}});
+                rel::exec(QStringLiteral("UPDATE PERS SET %1 = NULL WHERE PERS_ID = ?").arg(row.COLUMN_NAME), {{{}, fm.fPersId}});
             continue;
         }
         if (copy)
-            rel::exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(row.COLUMN_NAME), {{{}, value}, {{}, fPersId}});
+            rel::exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(row.COLUMN_NAME), {{{}, value}, {{}, fm.fPersId}});
     }
 }
 
-void TfmPers::saveNames()
+void PersonSaver::saveNames()
 {
-    for (const PersNameRow& n : dxName) {
-        const db::Params v = {{{}, fPersId}, {{}, n.TYPE_ID}, {{}, n.SURN}, {{}, n.GIVN}, {{}, n.MIDN}, {{}, n.NPFX},
+    for (const PersNameRow& n : fm.dxName) {
+        const db::Params v = {{{}, fm.fPersId}, {{}, n.TYPE_ID}, {{}, n.SURN}, {{}, n.GIVN}, {{}, n.MIDN}, {{}, n.NPFX},
                               {{}, n.NSFX},  {{}, n.NICK},    {{}, n.SPFX}, {{}, n.ALIA}, {{}, n.NOTES}};
-        if (n.PERS_NAME_ID.isNull() || fMode == ModeNew) {
+        if (n.PERS_NAME_ID.isNull() || fm.fMode == RecordEditor::ModeNew) {
             rel::exec(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, SURN, GIVN, MIDN, NPFX, NSFX, NICK, SPFX, ALIA, NOTES) "
                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                       v);
@@ -462,23 +458,23 @@ void TfmPers::saveNames()
                       p);
         }
     }
-    for (int id : dxNameDelete) {
+    for (int id : fm.dxNameDelete) {
         rel::exec(QStringLiteral("DELETE FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, id}});
         rel::exec(QStringLiteral("DELETE FROM PERS_NAME WHERE PERS_NAME_ID = ?"), {{{}, id}});
     }
 }
 
-QVariant TfmPers::fieldValue(const EventFieldRow& row, QString& column) const
+QVariant PersonSaver::fieldValue(const EventFieldRow& row, QString& column) const
 {
     const int id = row.fieldId();
     QString held = row.FIELD_VALUE;
     if (row.EVEN_TYPE_ID == 69 && id == 21)
-        held = edDeathCaus->text();
-    else if (row.EVEN_TYPE_ID == 58 && id == fCemetNoFieldId)
-        held = edCemeteryNo->text();
-    if (row.EVEN_TYPE_ID == 58 && id == fCemetFieldId) {
+        held = fm.edDeathCaus->text();
+    else if (row.EVEN_TYPE_ID == 58 && id == fm.fCemetNoFieldId)
+        held = fm.edCemeteryNo->text();
+    if (row.EVEN_TYPE_ID == 58 && id == fm.fCemetFieldId) {
         column = QStringLiteral("VALUE_NUMBER");
-        return fCemeteryId > 0 ? QVariant(static_cast<double>(fCemeteryId)) : QVariant(QMetaType::fromType<double>());
+        return fm.fCemeteryId > 0 ? QVariant(static_cast<double>(fm.fCemeteryId)) : QVariant(QMetaType::fromType<double>());
     }
     const QString& kind = row.COLUMN_TYPE;
     if (kind == QStringLiteral("TEXT") || kind == QStringLiteral("URL") || kind == QStringLiteral("EMAIL")) {
@@ -504,17 +500,17 @@ QVariant TfmPers::fieldValue(const EventFieldRow& row, QString& column) const
     return {};
 }
 
-bool TfmPers::fixedEventEmpty(int type, const QVariant& dateId, const QVariant& placeId)
+bool PersonSaver::fixedEventEmpty(int type, const QVariant& dateId, const QVariant& placeId)
 {
     if (!dateId.isNull() || !placeId.isNull())
         return false;
-    const TSimpleEven& h = holder(type);
+    const TSimpleEven& h = fm.holder(type);
     if (h.Resn > 0 || !h.Notes.trimmed().isEmpty())
         return false;
-    for (const EventMemRow& m : dxMem)
+    for (const EventMemRow& m : fm.dxMem)
         if (m.EVEN_TYPE_ID == type && m.STATUS == 0)
             return false;
-    for (const EventFieldRow& f : dxFields) {
+    for (const EventFieldRow& f : fm.dxFields) {
         if (f.EVEN_TYPE_ID != type)
             continue;
         QString column;
@@ -527,9 +523,9 @@ bool TfmPers::fixedEventEmpty(int type, const QVariant& dateId, const QVariant& 
     return true;
 }
 
-void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const QVariant& placeId)
+void PersonSaver::SaveFixedEvent(int type, int persId, const QVariant& dateId, const QVariant& placeId)
 {
-    const TSimpleEven& h = holder(type);
+    const TSimpleEven& h = fm.holder(type);
     const QVariant resn = h.Resn > 0 ? QVariant(h.Resn) : nullId(std::nullopt);
     const auto ev = firstRow(QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN WHERE EVEN_TYPE_ID = ? AND PERS_ID = ? ORDER BY PERS_EVEN_ID"),
                              {{{}, type}, {{}, persId}});
@@ -553,10 +549,10 @@ void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const
             p.push_back({{}, evenId});
             rel::exec(QStringLiteral("UPDATE PERS_EVEN SET DATE_ID = ?, PLACE_ID = ?, NOTES = ?, RESN = ? WHERE PERS_EVEN_ID = ?"), p);
         }
-        for (const EventMemRow& m : dxMem)
+        for (const EventMemRow& m : fm.dxMem)
             if (m.EVEN_TYPE_ID == type && m.STATUS == 0 && m.PERS_EVEN_MEM_ID.isNull())
                 addMember(evenId, m.EVEN_TYPE_MEM_ID, m.PERS_ID);
-        for (int id : dxMemDelete)
+        for (int id : fm.dxMemDelete)
             rel::exec(QStringLiteral("DELETE FROM PERS_EVEN_MEM WHERE PERS_EVEN_MEM_ID = ? AND PERS_EVEN_ID = ?"), {{{}, id}, {{}, evenId}});
     } else {
         rel::exec(QStringLiteral("INSERT INTO PERS_EVEN (EVEN_TYPE_ID, PERS_ID, PERS_ID2, DATE_ID, PLACE_ID, NOTES, RESN, CREATE_DATE) "
@@ -568,11 +564,11 @@ void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const
                                                      "ORDER BY EVEN_TYPE_MEM_ID"),
                                       {{{}, type}}))
             addMember(evenId, *role, persId);
-        for (const EventMemRow& m : dxMem)
+        for (const EventMemRow& m : fm.dxMem)
             if (m.EVEN_TYPE_ID == type && m.STATUS == 0)
                 addMember(evenId, m.EVEN_TYPE_MEM_ID, m.PERS_ID);
     }
-    for (const EventFieldRow& f : dxFields) {
+    for (const EventFieldRow& f : fm.dxFields) {
         if (f.EVEN_TYPE_ID != type)
             continue;
         QString column;
@@ -597,7 +593,7 @@ void TfmPers::SaveFixedEvent(int type, int persId, const QVariant& dateId, const
     }
 }
 
-void TfmPers::SaveOrDeleteFixedEvent(bool del, int type, const QVariant& dateId, const QVariant& placeId, int persId)
+void PersonSaver::SaveOrDeleteFixedEvent(bool del, int type, const QVariant& dateId, const QVariant& placeId, int persId)
 {
     if (!del) {
         SaveFixedEvent(type, persId, dateId, placeId);
@@ -612,25 +608,25 @@ void TfmPers::SaveOrDeleteFixedEvent(bool del, int type, const QVariant& dateId,
     rel::exec(QStringLiteral("DELETE FROM EVEN_SORT WHERE EVEN_ID = ?"), {{{}, *ev}});
 }
 
-bool TfmPers::linkRelative(int id)
+bool PersonSaver::linkRelative(int id)
 {
-    const QString& k = fRelKind;
+    const QString& k = fm.fRelKind;
     if (k == QStringLiteral("FATHER"))
-        return AddFather(fRelPersId, id);
+        return AddFather(fm.fRelPersId, id);
     if (k == QStringLiteral("MOTHER"))
-        return AddMother(fRelPersId, id);
+        return AddMother(fm.fRelPersId, id);
     if (k == QStringLiteral("FATHER_ADOP"))
-        return AddAdopFather(fRelPersId, id);
+        return AddAdopFather(fm.fRelPersId, id);
     if (k == QStringLiteral("MOTHER_ADOP"))
-        return AddAdopMother(fRelPersId, id);
+        return AddAdopMother(fm.fRelPersId, id);
     if (k == QStringLiteral("SON") || k == QStringLiteral("DAU"))
-        return AddChild(id, fRelPersId, fSecondPersId);
+        return AddChild(id, fm.fRelPersId, fm.fSecondPersId);
     if (k == QStringLiteral("SON_ADOP") || k == QStringLiteral("DAU_ADOP"))
-        return AddAdopChild(id, fRelPersId, fSecondPersId);
+        return AddAdopChild(id, fm.fRelPersId, fm.fSecondPersId);
     if (k == QStringLiteral("HUSBAND"))
-        return AddHusband(id, fRelPersId);
+        return AddHusband(id, fm.fRelPersId);
     if (k == QStringLiteral("WIFE"))
-        return AddWife(fRelPersId, id);
+        return AddWife(fm.fRelPersId, id);
     return true;
 }
 
