@@ -19,8 +19,10 @@ namespace {
 
 // In the style of a desktop program's export: an event with a value and a
 // note, a typeless one ("TYPE -") with only a note, a standard event with a
-// value, other programs' events with two notes, family events with values and notes; names whose parts the export would
-// compose otherwise.
+// value, other programs' events with two notes, a residence said by its own
+// words (which a reader of our own files must not take for a fact), family
+// events with values and notes; names whose parts the export would compose
+// otherwise.
 const char kEventWords[] =
     "0 HEAD\n1 SOUR FTM\n2 VERS 23.0\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
     "0 @I1@ INDI\n1 NAME Anna Maria /Berg/\n2 GIVN Anna Maria\n2 SURN Berg\n2 NICK Annie\n1 SEX F\n"
@@ -30,6 +32,7 @@ const char kEventWords[] =
     "1 BIRT Born at home\n2 DATE 1 JAN 1900\n"
     "1 _MILT Served in the navy\n2 DATE 1916\n2 NOTE First note\n2 NOTE Second note\n3 CONT on two lines\n"
     "1 GRAD\n2 DATE 1920\n2 NOTE See the list of works\n"
+    "1 RESI With her aunt\n2 DATE 1910\n"
     "1 FAMS @F1@\n"
     "0 @I2@ INDI\n1 NAME Olof /Berg/\n1 SEX M\n1 FAMS @F1@\n"
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR Church wedding\n2 DATE 1925\n2 NOTE Witnesses: two\n"
@@ -44,7 +47,7 @@ QStringList eventWords(const QStringList& lines)
 {
     static const QStringList events{QStringLiteral("EVEN"), QStringLiteral("BIRT"), QStringLiteral("DEAT"),
                                     QStringLiteral("_MILT"), QStringLiteral("GRAD"), QStringLiteral("RETI"),
-                                    QStringLiteral("MARR")};
+                                    QStringLiteral("MARR"),  QStringLiteral("RESI")};
     QStringList out;
     QString record, current;
     int level = -1; // the level of the current event's line, -1 outside one
@@ -135,7 +138,7 @@ TEST_F(ImportFixture, EventsLeaveWithTheirOwnWords)
 {
     ASSERT_TRUE(import(kEventWords).ok);
     const QStringList original = textEventWords(kEventWords);
-    ASSERT_EQ(original.size(), 7) << original.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(original.size(), 8) << original.join(QLatin1Char('\n')).toStdString();
     const QString first = exportFile(QStringLiteral("out.ged"));
     EXPECT_EQ(fileEventWords(first), original) << gedcomFileLines(first).join(QLatin1Char('\n')).toStdString();
     const QString source = write(QStringLiteral("original.ged"), kEventWords);

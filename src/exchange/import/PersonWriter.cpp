@@ -258,8 +258,11 @@ void PersonWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& s
                 writeFact(QStringLiteral("WWW"), e.more().Www[0], persId, e);
             const bool address = !e.more().Addr.isEmpty() || !e.more().Adr1.isEmpty() || !e.more().Adr2.isEmpty() || !e.more().City.isEmpty()
                                  || !e.more().Stae.isEmpty() || !e.more().Post.isEmpty() || !e.more().Ctry.isEmpty();
-            if (own) {
-                // Our own residence facts name their place in ADDR.
+            // Our own residence facts name their place in ADDR and have no
+            // text of their own; a residence line with its own words is an
+            // event, also in our own files (an imported one leaves as it came).
+            const bool said = !e.Value.isEmpty() && e.Value != QLatin1String("Y");
+            if (own && !said) {
                 if (!e.Plac.isEmpty() || address)
                     writeResidenceFact(e, persId);
             } else if (!e.Plac.isEmpty() || address || !e.Date.isEmpty() || !e.Notes.empty()
