@@ -112,6 +112,7 @@ SiteResult GenerateSite(db::Connection& project, db::Connection& master, const S
         throw;
     }
     removeOwnFolder(templFolder);
+    build.result.leftOut = build.leftOutNames();
     build.result.siteFolder = siteFolder;
     return build.result;
 }

@@ -335,11 +335,19 @@ bool SiteBuild::CopySiteDocument(Rows& row, bool replace)
     if (!ok) {
         QFile::remove(target);
         QFile::remove(thumb);
-        result.leftOut << row.str("DOC_NAME");
+        leftOut_.emplace(docId, row.str("DOC_NAME"));
         return false;
     }
     ++result.documents;
     return true;
+}
+
+QStringList SiteBuild::leftOutNames() const
+{
+    QStringList names;
+    for (const auto& [id, name] : leftOut_)
+        names << name;
+    return names;
 }
 
 QString SiteBuild::galleryItem(Rows& row, const QString& gallery, bool closingBreak) const

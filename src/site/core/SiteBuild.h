@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <map>
 #include <mutex>
 
 namespace kl::db {
@@ -76,6 +77,8 @@ public:
     void GenerateFullTreePage();
 
     SiteResult result;
+    // The names of the documents left off the site, in their keys' order.
+    QStringList leftOutNames() const;
     // The chart pages' cards, their shared markup once per site.
     SiteCards chartCards;
 
@@ -154,6 +157,9 @@ private:
     std::unique_ptr<datasets::CalcLookups> lookups_;
     // What the record page writers' threads share.
     mutable std::mutex pagesMutex_, documentsMutex_, referencesMutex_, photosMutex_;
+    // The documents left off the site by key: pages written on several threads
+    // meet them in any order, and the list is the same whatever that order.
+    std::map<int, QString> leftOut_;
     // True for the first caller of a photo's file, which writes it.
     bool claimPhoto(const QString& file);
 
