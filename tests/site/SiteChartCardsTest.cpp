@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWebEngineSettings>
 
@@ -120,6 +121,31 @@ TEST(SiteCards, ElementLinesMetOnManyPagesAreKeptOnce)
 namespace kl::test {
 
 namespace {
+
+// What a chart page shows of its persons: each link of its cards or sectors
+// to a person (`drawn`, counted as often as it stands) and the persons its
+// list for readers without scripts names (`listed`); `hasList` false where
+// the page has no such list.
+struct ChartPagePersons {
+    bool hasList = false;
+    int drawn = 0;
+    QSet<int> listed;
+};
+
+ChartPagePersons chartPagePersons(const QString& shown)
+{
+    static const QRegularExpression link(QStringLiteral("person_(\\d+)\\.html"));
+    ChartPagePersons out;
+    const qsizetype from = shown.indexOf(QStringLiteral("<noscript><ul class=\"chart-persons\">"));
+    if (from < 0)
+        return out;
+    out.hasList = true;
+    for (auto it = link.globalMatch(QStringView(shown).mid(from)); it.hasNext();)
+        out.listed.insert(it.next().captured(1).toInt());
+    for (auto it = link.globalMatch(QStringView(shown).left(from)); it.hasNext(); it.next())
+        ++out.drawn;
+    return out;
+}
 
 // A chart page without the plain list of its persons that readers without
 // scripts get: the cards' own markup and the page around them.
@@ -447,27 +473,22 @@ TEST_F(SiteTest, ChartPagesGrowWithTheirPersonsNotWithThePathsToThem)
     opt.ShowPageTree = true;
     ASSERT_EQ(build(), QString());
     const QJsonArray forms = scriptForms(site(QStringLiteral("tree")));
-    static const QRegularExpression link(QStringLiteral("person_(\\d+)\\.html"));
     qint64 siteBytes = 0;
     int pages = 0;
     for (const char* kind : {"tree_t1_*.html", "tree_t2_*.html", "tree_t3_*.html", "tree_t4_*.html", "trees.html"}) {
         qint64 bytes = 0, listedTotal = 0, drawnTotal = 0;
         for (const QString& file : files(QStringLiteral("tree"), QString::fromLatin1(kind))) {
             const QString p = QStringLiteral("tree/") + file;
-            const QString text = page(p), shown = unfoldedCards(text, forms);
-            const qsizetype from = shown.indexOf(QStringLiteral("<noscript><ul class=\"chart-persons\">"));
-            ASSERT_GE(from, 0) << p.toStdString();
-            QSet<int> listed;
-            for (auto it = link.globalMatch(QStringView(shown).mid(from)); it.hasNext();)
-                listed.insert(it.next().captured(1).toInt());
+            const QString text = page(p);
+            const ChartPagePersons persons = chartPagePersons(unfoldedCards(text, forms));
+            ASSERT_TRUE(persons.hasList) << p.toStdString();
+            const QSet<int>& listed = persons.listed;
             // Each card or sector links to its person. The ascendants', the
             // descendants' and the full tree draw each person once; the fan
             // and the butterfly follow each person's relatives once, a
             // person met again drawn as one more card or sector that links
             // to the person and leads no further.
-            int drawn = 0;
-            for (auto it = link.globalMatch(QStringView(shown).left(from)); it.hasNext(); it.next())
-                ++drawn;
+            const int drawn = persons.drawn;
             const qint64 pageBytes = withoutPersonList(text).toUtf8().size();
             if (QByteArray(kind).startsWith("tree_t3") || QByteArray(kind).startsWith("tree_t4"))
                 EXPECT_LE(drawn, 2 * listed.size() + 1) << p.toStdString();
@@ -501,20 +522,15 @@ TEST_F(SiteTest, AscendantPagesOfADenseTreeWalkEachAncestorOnce)
     opt.ShowPageFam = opt.ShowPageEven = opt.ShowPageDoc = false;
     ASSERT_EQ(build(), QString());
     const QJsonArray forms = scriptForms(site(QStringLiteral("tree")));
-    static const QRegularExpression link(QStringLiteral("person_(\\d+)\\.html"));
     int pages = 0;
     for (const char* kind : {"tree_t1_*.html", "tree_t2_*.html"})
         for (const QString& file : files(QStringLiteral("tree"), QString::fromLatin1(kind))) {
             const QString p = QStringLiteral("tree/") + file;
-            const QString text = page(p), shown = unfoldedCards(text, forms);
-            const qsizetype from = shown.indexOf(QStringLiteral("<noscript><ul class=\"chart-persons\">"));
-            ASSERT_GE(from, 0) << p.toStdString();
-            QSet<int> listed;
-            for (auto it = link.globalMatch(QStringView(shown).mid(from)); it.hasNext();)
-                listed.insert(it.next().captured(1).toInt());
-            int drawn = 0;
-            for (auto it = link.globalMatch(QStringView(shown).left(from)); it.hasNext(); it.next())
-                ++drawn;
+            const QString text = page(p);
+            const ChartPagePersons persons = chartPagePersons(unfoldedCards(text, forms));
+            ASSERT_TRUE(persons.hasList) << p.toStdString();
+            const QSet<int>& listed = persons.listed;
+            const int drawn = persons.drawn;
             EXPECT_EQ(drawn, listed.size()) << p.toStdString();
             EXPECT_LE(withoutPersonList(text).toUtf8().size(), 20000 + 1000 * drawn) << p.toStdString();
             if (file == QStringLiteral("tree_t1_%1.html").arg(ladder.root)) {
