@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace kl;
 
@@ -452,6 +453,74 @@ TEST_F(DateProject, InsertDateFromDateTime)
     EXPECT_EQ(insertDateFromDateTime(conn, nullptr, QDateTime(QDate(0, 1, 1), QTime(0, 0))), -1);
     EXPECT_EQ(rowCount(), 1);
     expectCacheMirrorsTable();
+}
+
+// Dates given to be removed go unless a date column of the project still
+// names them; many at once, the keys spread over several batches.
+TEST_F(DateProject, UnusedDatesGoUnlessAColumnStillNamesThem)
+{
+    conn.exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_FIELD_ID, FIELD_TYPE) VALUES (9001, 'date'), "
+                             "(9002, 'TEXT')"));
+    conn.exec(QStringLiteral("INSERT INTO FACT_TYPE (FACT_TYPE_ID, COLUMN_TYPE) VALUES (9001, 'Date'), (9002, 'NUMBER')"));
+    struct Ref {
+        const char* what;
+        const char* sql; // %1: the date's key
+        bool keeps;
+    };
+    const Ref refs[] = {
+        {"a birth", "INSERT INTO PERS (BIRTH_DATE_ID) VALUES (%1)", true},
+        {"a death", "INSERT INTO PERS (DEAD_DATE_ID) VALUES (%1)", true},
+        {"a marriage", "INSERT INTO FAM (DATE_START_ID) VALUES (%1)", true},
+        {"a divorce", "INSERT INTO FAM (DATE_RAZ_ID) VALUES (%1)", true},
+        {"an event", "INSERT INTO PERS_EVEN (DATE_ID) VALUES (%1)", true},
+        {"a fact", "INSERT INTO PERS_FACT (DATE_ID) VALUES (%1)", true},
+        {"a document", "INSERT INTO DOC (DATE_ID) VALUES (%1)", true},
+        {"a church's first mention", "INSERT INTO CHURCH (FIRST_DATE_ID) VALUES (%1)", true},
+        {"a church's building", "INSERT INTO CHURCH (BUILD_DATE_ID) VALUES (%1)", true},
+        {"an event's date field", "INSERT INTO PERS_EVEN_VALUE (EVEN_TYPE_FIELD_ID, VALUE_NUMBER) VALUES (9001, %1)", true},
+        {"an event's date field as a real number", "INSERT INTO PERS_EVEN_VALUE (EVEN_TYPE_FIELD_ID, VALUE_NUMBER) "
+                                                  "VALUES (9001, %1.0)", true},
+        {"a fact's date column", "INSERT INTO PERS_FACT (FACT_TYPE_ID, VALUE_NUMBER) VALUES (9001, %1)", true},
+        {"an event's text field with the number", "INSERT INTO PERS_EVEN_VALUE (EVEN_TYPE_FIELD_ID, VALUE_NUMBER) "
+                                                  "VALUES (9002, %1)", false},
+        {"an event's date field near the number", "INSERT INTO PERS_EVEN_VALUE (EVEN_TYPE_FIELD_ID, VALUE_NUMBER) "
+                                                  "VALUES (9001, %1.5)", false},
+        {"an event's date field with a word", "INSERT INTO PERS_EVEN_VALUE (EVEN_TYPE_FIELD_ID, VALUE_NUMBER) "
+                                              "VALUES (9001, '%1 AD')", false},
+        {"a fact's number column", "INSERT INTO PERS_FACT (FACT_TYPE_ID, VALUE_NUMBER) VALUES (9002, %1)", false},
+        {"a place (no date column)", "INSERT INTO PLACE (PARENT_ID) VALUES (%1)", false},
+    };
+    QList<int> given;
+    for (int i = 0; i < 1300; ++i)
+        given.append(insertRaw(QStringLiteral("0, 1, 1, 1, 1, 1900, -1, -1, -1, -1, '1900'")));
+    const int notGiven = insertRaw(QStringLiteral("0, 1, 1, 1, 1, 1901, -1, -1, -1, -1, '1901'"));
+    LoadDateCache(conn, *cache);
+    // The references fall in different batches, the last at the very end.
+    std::map<int, const Ref*> named;
+    int at = 7;
+    for (const Ref& r : refs) {
+        const int id = given[at % given.size()];
+        conn.exec(QString::fromLatin1(r.sql).arg(id));
+        named[id] = &r;
+        at += 97;
+    }
+    named[given.back()] = &refs[0];
+    conn.exec(QStringLiteral("INSERT INTO PERS (BIRTH_DATE_ID) VALUES (%1)").arg(given.back()));
+    // The same key twice, keys that name no row, and no key at all.
+    QList<int> asked = given;
+    asked << given.front() << given[600] << 0 << -3 << 999999;
+
+    deleteUnusedDates(conn, asked);
+    for (const int id : std::as_const(given)) {
+        const auto ref = named.find(id);
+        const bool kept = ref != named.end() && ref->second->keeps;
+        EXPECT_EQ(row(id).has_value(), kept) << (ref == named.end() ? "named nowhere" : ref->second->what);
+    }
+    EXPECT_TRUE(row(notGiven));
+    expectCacheMirrorsTable();
+    deleteUnusedDates(conn, {});
+    deleteUnusedDates(conn, {notGiven});
+    EXPECT_FALSE(row(notGiven));
 }
 
 class RebuildTest : public DateProject {

@@ -10,6 +10,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
+#include <algorithm>
+
 namespace kl {
 
 namespace {
@@ -129,26 +131,80 @@ void deleteDateRecord(db::Connection& connection, int dateId)
     noteDatesWritten(connection);
 }
 
+namespace {
+
+// The usage test of deleteUnusedDates runs over this many keys at once: the
+// reference tables are read once per batch, not once per key.
+constexpr int kUnusedDatesBatch = 500;
+
+// Of a batch of keys (a NULL parameter fills a short batch), the ones no
+// date column of the project names. The keys come in as bound values, so each
+// test compares a column with a value as a single key's test would; an event's
+// or fact's date field is read once per batch (its value column has no index
+// that helps: most rows hold no number).
+QString unusedDatesSql()
+{
+    QString values;
+    values.reserve(kUnusedDatesBatch * 4);
+    for (int i = 0; i < kUnusedDatesBatch; ++i)
+        values += i ? QStringLiteral(",(?)") : QStringLiteral("(?)");
+    return QStringLiteral(
+               "WITH G(ID) AS (VALUES %1) SELECT DISTINCT ID FROM G WHERE ID IS NOT NULL "
+               "AND NOT EXISTS (SELECT 1 FROM PERS WHERE BIRTH_DATE_ID = G.ID) "
+               "AND NOT EXISTS (SELECT 1 FROM PERS WHERE DEAD_DATE_ID = G.ID) "
+               "AND NOT EXISTS (SELECT 1 FROM FAM WHERE DATE_START_ID = G.ID) "
+               "AND NOT EXISTS (SELECT 1 FROM FAM WHERE DATE_RAZ_ID = G.ID) "
+               "AND NOT EXISTS (SELECT 1 FROM PERS_EVEN WHERE DATE_ID = G.ID) "
+               "AND NOT EXISTS (SELECT 1 FROM PERS_FACT WHERE DATE_ID = G.ID) "
+               "AND NOT EXISTS (SELECT 1 FROM DOC WHERE DATE_ID = G.ID) "
+               "AND NOT EXISTS (SELECT 1 FROM CHURCH WHERE FIRST_DATE_ID = G.ID) "
+               "AND NOT EXISTS (SELECT 1 FROM CHURCH WHERE BUILD_DATE_ID = G.ID) "
+               "AND ID NOT IN (SELECT V.VALUE_NUMBER FROM PERS_EVEN_VALUE AS V INNER JOIN EVEN_TYPE_FIELD AS F ON "
+               "V.EVEN_TYPE_FIELD_ID = F.EVEN_TYPE_FIELD_ID WHERE V.VALUE_NUMBER IS NOT NULL "
+               "AND UPPER(F.FIELD_TYPE) = 'DATE') "
+               "AND ID NOT IN (SELECT PF.VALUE_NUMBER FROM PERS_FACT AS PF INNER JOIN FACT_TYPE AS FT ON "
+               "PF.FACT_TYPE_ID = FT.FACT_TYPE_ID WHERE PF.VALUE_NUMBER IS NOT NULL AND UPPER(FT.COLUMN_TYPE) = 'DATE')")
+        .arg(values);
+}
+
+} // namespace
+
 void deleteUnusedDates(db::Connection& connection, const QList<int>& dateIds)
 {
-    auto used = connection.prepare(QStringLiteral(
-        "SELECT EXISTS (SELECT 1 FROM PERS WHERE BIRTH_DATE_ID = ?1) OR EXISTS (SELECT 1 FROM PERS WHERE DEAD_DATE_ID = ?1) "
-        "OR EXISTS (SELECT 1 FROM FAM WHERE DATE_START_ID = ?1) OR EXISTS (SELECT 1 FROM FAM WHERE DATE_RAZ_ID = ?1) "
-        "OR EXISTS (SELECT 1 FROM PERS_EVEN WHERE DATE_ID = ?1) OR EXISTS (SELECT 1 FROM PERS_FACT WHERE DATE_ID = ?1) "
-        "OR EXISTS (SELECT 1 FROM DOC WHERE DATE_ID = ?1) OR EXISTS (SELECT 1 FROM CHURCH WHERE FIRST_DATE_ID = ?1) "
-        "OR EXISTS (SELECT 1 FROM CHURCH WHERE BUILD_DATE_ID = ?1) "
-        "OR EXISTS (SELECT 1 FROM PERS_EVEN_VALUE AS V INNER JOIN EVEN_TYPE_FIELD AS F ON "
-        "V.EVEN_TYPE_FIELD_ID = F.EVEN_TYPE_FIELD_ID WHERE V.VALUE_NUMBER = ?1 AND UPPER(F.FIELD_TYPE) = 'DATE') "
-        "OR EXISTS (SELECT 1 FROM PERS_FACT AS PF INNER JOIN FACT_TYPE AS FT ON PF.FACT_TYPE_ID = FT.FACT_TYPE_ID "
-        "WHERE PF.VALUE_NUMBER = ?1 AND UPPER(FT.COLUMN_TYPE) = 'DATE')"));
-    for (const int id : dateIds) {
-        if (id <= 0)
-            continue;
-        used->reset();
-        used->bind(1, id);
-        if (used->step() && used->int64(0) == 0)
-            deleteDateRecord(connection, id);
+    QList<int> keys;
+    keys.reserve(dateIds.size());
+    for (const int id : dateIds)
+        if (id > 0)
+            keys.append(id);
+    if (keys.isEmpty())
+        return;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // Which keys are unused is read for all of them before any row goes: no
+    // test reads DATES, so the order of the deletes changes nothing.
+    QList<int> unused;
+    db::Statement test(connection, unusedDatesSql());
+    for (qsizetype from = 0; from < keys.size(); from += kUnusedDatesBatch) {
+        test.reset();
+        test.clearBindings();
+        const qsizetype n = std::min<qsizetype>(kUnusedDatesBatch, keys.size() - from);
+        for (qsizetype i = 0; i < n; ++i)
+            test.bind(int(i) + 1, keys[from + i]);
+        while (test.step())
+            unused.append(int(test.int64(0)));
     }
+    if (unused.isEmpty())
+        return;
+    db::Statement drop(connection, QStringLiteral("DELETE FROM DATES WHERE DATE_ID = ?"));
+    DateCache* cache = boundDateCache(connection);
+    for (const int id : std::as_const(unused)) {
+        drop.reset();
+        drop.bind(1, id);
+        drop.execute();
+        if (cache)
+            cache->remove(id);
+    }
+    noteDatesWritten(connection);
 }
 
 QList<int> eventDateIds(db::Connection& connection, int persEvenId)
