@@ -11,6 +11,8 @@
 //   sync_send_build_100k_s: the messages built and the texts sent recorded
 //     (bar 3 s), and sync_import_100k_s: the received project written into
 //     the one it came from (bar 7 s);
+//   sync_receive_10k_births_removed_s: a receive of that project in which
+//     the phone took away 10,000 births (bar 9 s);
 //   sync_held_100k_s: what a send records of the texts a new phone holds
 //     (for the merge of its next receive), alone (bar 2 s), with the
 //     processor time it took (sync_held_100k_cpu_s, no bar).
@@ -65,6 +67,8 @@ constexpr double kBarReceive100kS = 9;
 constexpr double kBarHeld100kS = 2;
 constexpr double kBarBuild100kS = 3;
 constexpr double kBarImport100kS = 7;
+constexpr int kBirthsRemoved = 10'000;
+constexpr double kBarBirthsRemovedS = 9;
 
 struct ExchangeTimes {
     double send = -1, receive = -1;
@@ -108,7 +112,10 @@ void dumpProject(const QString& name, const QString& project)
 
 // One exchange both ways with the project registered as `projId`: the
 // seconds each way took, negative when it failed.
-ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QString& id)
+// `phoneEdit`, when given, changes each person record the client sends back
+// (and nothing is dumped).
+ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QString& id,
+                       const std::function<void(QStringList&)>& phoneEdit = {})
 {
     ExchangeTimes times;
     test::SyncTestUi ui;
@@ -154,10 +161,12 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
         return times;
     }
     times.send = sendS;
-    QByteArray sent;
-    for (const QByteArray& line : got)
-        sent += line + '\n';
-    dumpText(QString::number(projId) + QStringLiteral(".sent"), sent);
+    if (!phoneEdit) {
+        QByteArray sent;
+        for (const QByteArray& line : got)
+            sent += line + '\n';
+        dumpText(QString::number(projId) + QStringLiteral(".sent"), sent);
+    }
     std::printf("sent %lld persons in %.1f s (%.1f MB)\n", got[1].split('|').value(2).toLongLong(), sendS,
                 std::accumulate(got.begin(), got.end(), 0.0, [](double a, const QByteArray& b) { return a + b.size(); }) / 1e6);
 
@@ -174,8 +183,9 @@ ExchangeTimes exchange(TdmMain& dm, int projId, const QString& folder, const QSt
         if (edited % 101 == 0 && r.size() > 10)
             r[10].clear();
     };
-    const QStringList back = test::SyncTestClient::answerProject(got, QStringLiteral("C1"), 5, projId, id,
-                                                                 dumpFolder.isEmpty() ? std::function<void(QStringList&)>() : edit);
+    const QStringList back = test::SyncTestClient::answerProject(
+        got, QStringLiteral("C1"), 5, projId, id,
+        phoneEdit ? phoneEdit : dumpFolder.isEmpty() ? std::function<void(QStringList&)>() : edit);
     t.restart();
     server.requestProject(1, 5);
     client.waitLine(10000);
@@ -293,6 +303,22 @@ int main(int argc, char** argv)
         heldCpuS = double(std::clock() - cpu) / CLOCKS_PER_SEC;
         heldS = t.elapsed() / 1000.0;
     }
+    // A receive in which the phone took away the births of many persons:
+    // each removed birth leaves date rows that the receive deletes when
+    // nothing else names them.
+    double birthsGoneS = -1;
+    if (largeS >= 0) {
+        int removed = 0;
+        const ExchangeTimes gone = exchange(dm, 1001, tmp.path(), id, [&removed](QStringList& r) {
+            if (removed < kBirthsRemoved && r.size() > 10 && !r[10].isEmpty()) {
+                r[10].clear();
+                ++removed;
+            }
+        });
+        if (removed == kBirthsRemoved)
+            birthsGoneS = gone.receive;
+        std::printf("the phone removed %d births\n", removed);
+    }
 
     constexpr int kPersons = 1'000'000;
     QByteArray persons = "GET_PERS|C1|" + QByteArray::number(kPersons) + "|";
@@ -320,11 +346,13 @@ int main(int argc, char** argv)
         f.add("sync_import_100k_s", large.import, kBarImport100kS);
         f.add("sync_held_100k_s", heldS, kBarHeld100kS);
         f.note("sync_held_100k_cpu_s", heldCpuS);
+        if (birthsGoneS >= 0)
+            f.add("sync_receive_10k_births_removed_s", birthsGoneS, kBarBirthsRemovedS);
     }
     if (dataPause >= 0)
         f.add("sync_window_pause_ms", dataPause, kBarPauseMs);
     if (initPause >= 0)
         f.add("sync_second_init_pause_ms", initPause, kBarPauseMs);
     dmMain = nullptr;
-    return smallS < 0 || largeS < 0 || dataPause < 0 || initPause < 0 ? 1 : f.exitCode();
+    return smallS < 0 || largeS < 0 || birthsGoneS < 0 || dataPause < 0 || initPause < 0 ? 1 : f.exitCode();
 }
