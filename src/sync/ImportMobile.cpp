@@ -24,6 +24,7 @@
 #include <QSet>
 
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -76,9 +77,8 @@ QVariant nullIfEmpty(const QVariant& v)
 // long note, so the desktop's value is merged with what came back rather
 // than replaced by it, read against what the client held of it. A name
 // field's width is what a client keeps of it.
-MergedText keptOrReceived(const db::MemTable& t, int row, const char* field, const QString& desktop, const HeldText* held)
+MergedText keptOrReceived(const db::MemTable& t, int row, int col, const QString& desktop, const HeldText* held)
 {
-    const int col = t.fieldIndex(QLatin1String(field));
     const db::FieldDef& def = t.fieldDef(col);
     const bool memo = def.type == db::FieldType::Memo;
     return mergeReceived(t.valueAt(row, col).toString(), desktop, memo ? kClientTextChars : def.size, held,
@@ -117,6 +117,18 @@ public:
     }
 
 private:
+    // A received row's value by the field's name: the names are the callers'
+    // literals, so each is looked up once per run, not once per row.
+    QVariant val(const db::MemTable& t, int row, const char* field) { return t.valueAt(row, column(t, field)); }
+
+    int column(const db::MemTable& t, const char* field)
+    {
+        const auto [it, added] = columns_.try_emplace({&t, field}, -1);
+        if (added)
+            it->second = t.fieldIndex(QLatin1String(field));
+        return it->second;
+    }
+
     void check(const char* step)
     {
         if (o_.checkpoint)
@@ -253,8 +265,11 @@ private:
         phone.derived = true;
         back.texts.push_back(phone);
         if (const HeldText* held = held_.find(HeldKind::Person, persId, field)) {
+            // As the phone held it: the desktop's row need not be read.
+            if (phone.digest == held->digest)
+                return oldDate;
             const QString desktopKey = storedLifeEventKey(oldDate, oldPlace);
-            if (phone.digest == held->digest || phone.text == desktopKey)
+            if (phone.text == desktopKey)
                 return oldDate;
             if (heldDigest(desktopKey) != held->digest) {
                 conflicts_.push_back({HeldKind::Person, persId, field, phone.text});
@@ -402,7 +417,7 @@ private:
         for (int i = 0; i < 5; ++i) {
             QVariant got;
             if (i < kPlaceHeldTexts) {
-                MergedText m = keptOrReceived(pl, r, received[i], it->before[i].toString(), held_.find(HeldKind::Place, id, i));
+                MergedText m = keptOrReceived(pl, r, column(pl, received[i]), it->before[i].toString(), held_.find(HeldKind::Place, id, i));
                 if (m.conflict)
                     conflicts_.push_back({HeldKind::Place, id, i, val(pl, r, received[i]).toString()});
                 got = std::move(m.value);
@@ -528,13 +543,13 @@ private:
         HeldRecord back{HeldKind::Person, id, {}};
         for (const char* f : {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"})
             back.texts.push_back(sentBack(val(pm, r, f).toString()));
-        for (const char* f : {"BIRTH", "DEATH"}) {
-            const QString name = QLatin1String(f);
+        for (const auto& [dateField, placeField] : {std::pair{"BIRTH_DATE_ID", "BIRTH_PLACE_ID"},
+                                                    std::pair{"DEATH_DATE_ID", "DEATH_PLACE_ID"}}) {
             std::vector<QVariant> values;
-            if (const std::optional<db::Params> d = receivedDate(val(pm, r, (name + QStringLiteral("_DATE_ID")).toLatin1().constData())))
+            if (const std::optional<db::Params> d = receivedDate(val(pm, r, dateField)))
                 for (const auto& v : *d)
                     values.push_back(v.second);
-            const QVariant where = place(val(pm, r, (name + QStringLiteral("_PLACE_ID")).toLatin1().constData()));
+            const QVariant where = place(val(pm, r, placeField));
             HeldText h = heldText(lifeEventKey(values, where), true);
             h.digest = heldDigest(h.text);
             h.derived = true;
@@ -609,7 +624,7 @@ private:
         const char* const received[] = {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"};
         HeldRecord back{HeldKind::Person, id, {}};
         for (int i = 0; i < kPersonHeldTexts; ++i) {
-            MergedText m = keptOrReceived(pm, r, received[i], stored[5 + i].toString(), held_.find(HeldKind::Person, id, i));
+            MergedText m = keptOrReceived(pm, r, column(pm, received[i]), stored[5 + i].toString(), held_.find(HeldKind::Person, id, i));
             if (m.conflict)
                 conflicts_.push_back({HeldKind::Person, id, i, val(pm, r, received[i]).toString()});
             text[i] = std::move(m.value);
@@ -652,7 +667,7 @@ private:
         const int v = t.find(QLatin1String(idField), id.toInt());
         if (v < 0)
             return {};
-        return nullIfEmpty(t.valueAt(t.storedRow(v), t.fieldIndex(QLatin1String(newField))));
+        return nullIfEmpty(t.valueAt(t.storedRow(v), column(t, newField)));
     }
 
     QVariant MapMobilePersonId(const QVariant& id) { return mapId(t_.dxPersMob, "PERSON_ID", "PERSON_ID_S", id); }
@@ -666,7 +681,7 @@ private:
             const int keep = keyFor(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, families_, claimedFamilies_);
             QString notes = val(fm, r, "DESCRIPTION").toString();
             if (keep) {
-                MergedText m = keptOrReceived(fm, r, "DESCRIPTION", storedText("FAM", "NOTES", "FAM_ID", keep),
+                MergedText m = keptOrReceived(fm, r, column(fm, "DESCRIPTION"), storedText("FAM", "NOTES", "FAM_ID", keep),
                                               held_.find(HeldKind::Family, keep, 0));
                 if (m.conflict)
                     conflicts_.push_back({HeldKind::Family, keep, 0, notes});
@@ -761,6 +776,7 @@ private:
     QSet<int> claimedPersons_, claimedFamilies_, claimedChildren_;
     std::unordered_map<QString, std::unique_ptr<db::Statement>> statements_;
     std::map<std::vector<const char*>, ChangeSql> changeSql_;
+    std::map<std::pair<const db::MemTable*, const char*>, int> columns_;
 };
 
 } // namespace
