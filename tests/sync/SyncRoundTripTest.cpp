@@ -5,6 +5,7 @@
 #include "EveryRow.h"
 #include "PhoneRoundTrip.h"
 
+#include "database/tools/ProjectGenerator.h"
 #include "platform/db/Statement.h"
 #include "support/CopyFixture.h"
 
@@ -261,4 +262,60 @@ TEST(SyncRoundTrip, ChangesExactlyWhatThePhoneChanged)
         };
         trip.run(dm);
     }
+}
+
+// A phone that took away the births of many persons: each birth's date row
+// goes with it, unless something else of the project still names it (a
+// document, a fact, an event's date field); no other date row changes.
+TEST(SyncRoundTrip, BirthsTakenAwayTakeOnlyTheDatesNothingElseNames)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("generated.kldb"));
+    gen::ProjectGenOptions g;
+    g.persons = 1500;
+    gen::generateProject(test::templatePath(), project, g);
+    db::Connection db;
+    db.open(project);
+    QList<int> births;
+    {
+        db::Statement st(db, QStringLiteral("SELECT BIRTH_DATE_ID FROM PERS WHERE BIRTH_DATE_ID IS NOT NULL ORDER BY 1"));
+        while (st.step())
+            births << int(st.int64(0));
+    }
+    // More births than one batch of the unused-date test holds, twice over.
+    ASSERT_GT(births.size(), 1000);
+    const int byDocument = births[3], byFact = births[550], byField = births.back();
+    db.exec(QStringLiteral("INSERT INTO DOC (DOC_NAME, DATE_ID) VALUES ('Letter', ?)"), {{{}, byDocument}});
+    db.exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_ID, DATE_ID) VALUES (1, ?)"), {{{}, byFact}});
+    db.exec(QStringLiteral("INSERT INTO EVEN_TYPE_FIELD (EVEN_TYPE_ID, FIELD_TYPE, FIELD_NAME) VALUES (67, 'DATE', 'Entered')"));
+    db.exec(QStringLiteral("INSERT INTO PERS_EVEN_VALUE (PERS_EVEN_ID, EVEN_TYPE_FIELD_ID, VALUE_NUMBER) VALUES (1, ?, ?)"),
+            {{{}, db.lastInsertId()}, {{}, byField}});
+    const QSet<int> stillNamed{byDocument, byFact, byField};
+    const test::Rows datesBefore = everyRow(db).value(QStringLiteral("DATES"));
+
+    const QString master = test::makeMaster(dir.path());
+    test::DataModuleFixture dm{QString(), master};
+    test::PhoneRoundTrip trip;
+    trip.projectsFolder = dir.path();
+    trip.target = test::PhoneRoundTrip::registerProject(dm, project);
+    trip.editPerson = [](QStringList& r) { r[10].clear(); };
+    trip.afterReceive = [&](int) {
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE BIRTH_DATE_ID IS NOT NULL")).toInt(), 0);
+        const test::Rows datesAfter = everyRow(db).value(QStringLiteral("DATES"));
+        const QSet<int> birthSet(births.cbegin(), births.cend());
+        int gone = 0;
+        for (auto r = datesBefore.cbegin(); r != datesBefore.cend(); ++r) {
+            const int id = r.key().toInt();
+            const bool kept = !birthSet.contains(id) || stillNamed.contains(id);
+            EXPECT_EQ(datesAfter.contains(r.key()), kept) << "date " << id;
+            if (kept) {
+                EXPECT_EQ(datesAfter.value(r.key()), r.value()) << "date " << id;
+            } else {
+                ++gone;
+            }
+        }
+        EXPECT_EQ(gone, births.size() - stillNamed.size());
+        EXPECT_EQ(datesAfter.size(), datesBefore.size() - gone);
+    };
+    trip.run(dm);
 }
