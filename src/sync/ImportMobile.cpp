@@ -24,10 +24,10 @@
 #include <QSet>
 
 #include <map>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace kl::sync {
 
