@@ -2,6 +2,7 @@
 // leave as an imported file wrote them while no one changes the event; a
 // copy or a merge of the project carries them, and the names as the file
 // wrote them, along.
+#include "CopyInto.h"
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
@@ -87,23 +88,6 @@ QStringList eventWords(const QStringList& lines)
     return out;
 }
 
-// A file's lines without what tells when, where and into which project it
-// was written (the header's FILE, the records' change times, the project's
-// own record identifiers).
-QStringList withoutStamps(const QStringList& lines)
-{
-    QStringList out;
-    bool inChange = false;
-    for (const QString& l : lines) {
-        if (l.startsWith(QLatin1String("1 ")))
-            inChange = l == QLatin1String("1 CHAN");
-        if (inChange || l.startsWith(QLatin1String("1 FILE ")) || l.contains(QLatin1String(" _UID ")))
-            continue;
-        out << l;
-    }
-    return out;
-}
-
 QStringList fileEventWords(const QString& path)
 {
     return eventWords(gedcomFileLines(path));
@@ -112,20 +96,6 @@ QStringList fileEventWords(const QString& path)
 QStringList textEventWords(const char* text)
 {
     return eventWords(QString::fromUtf8(text).split(QLatin1Char('\n')));
-}
-
-// A new project beside the others that receives `source` whole.
-copy::JobOptions wholeInto(const ImportFixture& t, const QString& name, const QString& source, copy::Variant v)
-{
-    copy::JobOptions o;
-    o.masterPath = t.masterPath;
-    o.templateDir = binDir();
-    o.targetFile = makeProject(t.dir->path(), QStringLiteral("en"), name + QStringLiteral(".kldb"));
-    o.docFolder = t.dir->file(name + QStringLiteral("_files"));
-    o.newTarget = true;
-    o.sources << copy::JobSource{0, QStringLiteral("Imported"), source, {}};
-    o.variant = v;
-    return o;
 }
 
 } // namespace

@@ -151,6 +151,8 @@ const TagCase kCases[] = {
     {"NOTE", In::Person, "1 EVEN\n2 TYPE -\n2 NOTE Moved to the farm\n"},
     {"CAUS", In::Person, "1 EVEN Duel\n2 TYPE Duel\n2 CAUS Sword\n"},
     {"EVEN", In::Family, "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"},
+    // A family's pointer to the submitter.
+    {"SUBM", In::Family, "1 SUBM @U1@\n"},
 };
 
 } // namespace
@@ -213,9 +215,6 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
         // A separation leaves as an event typed by name.
         QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 |  | 1 _SEPR"),
         QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 | _SEPR:1 | 2 DATE 1928"),
-        // Pointers to the submitter: the export writes its own.
-        QStringLiteral("INDI Tag3 |  | 1 SUBM -> SUBM "), QStringLiteral("INDI Tag7 |  | 1 ANCI -> SUBM "),
-        QStringLiteral("INDI Tag8 |  | 1 DESI -> SUBM "),
         // A place's form and coordinates belong to the place, made by an
         // earlier line of the file without them.
         QStringLiteral("INDI Tag57 | BIRT:1/PLAC:1 | 3 FORM City, County"),

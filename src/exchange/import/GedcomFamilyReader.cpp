@@ -56,8 +56,6 @@ void GedcomFamilyReader::read(int i)
             take(k, rec.Nchi);
         else if (t == QLatin1String("RIN"))
             take(k, rec.Rin);
-        else if (t == QLatin1String("SUBM"))
-            use(k);
         else if (t == QLatin1String("NOTE"))
             rec.Notes.push_back(note(k));
         else if (t == QLatin1String("OBJE"))
