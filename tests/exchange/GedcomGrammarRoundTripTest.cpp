@@ -151,8 +151,10 @@ const TagCase kCases[] = {
     {"NOTE", In::Person, "1 EVEN\n2 TYPE -\n2 NOTE Moved to the farm\n"},
     {"CAUS", In::Person, "1 EVEN Duel\n2 TYPE Duel\n2 CAUS Sword\n"},
     {"EVEN", In::Family, "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"},
-    // A family's pointer to the submitter.
+    // A family's pointer to the submitter; the events a source records
+    // beside its agency.
     {"SUBM", In::Family, "1 SUBM @U1@\n"},
+    {"EVEN", In::Source, "1 DATA\n2 AGNC Parish office\n2 EVEN DEAT\n3 DATE 1850\n"},
 };
 
 } // namespace
@@ -228,11 +230,6 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
         // The record ids are the project's own; the cause is the death's.
         QStringLiteral("INDI Tag81 |  | 1 _UID 0123456789ABCDEF0123456789ABCDEF"),
         QStringLiteral("INDI Tag86 |  | 1 _DCAUSE Fever"),
-        // Read into fields the export does not write.
-        QStringLiteral("OBJE  |  | 1 _PRIM Y"), QStringLiteral("SOUR Source 107 |  | 1 TEXT In the year"),
-        QStringLiteral("SOUR Source 110 |  | 1 DATA"), QStringLiteral("SOUR Source 110 | DATA:1 | 2 EVEN BIRT, MARR"),
-        QStringLiteral("SOUR Source 110 | DATA:1/EVEN:1 | 3 DATE FROM 1800 TO 1850"),
-        QStringLiteral("SOUR Source 110 | DATA:1/EVEN:1 | 3 PLAC Bath"),
     };
     known.sort();
     missing.sort();

@@ -108,6 +108,8 @@ TEST_F(ImportFixture, OddMarkupNotesComeBackAsWritten)
         {"a link whose words are its address", "1 NOTE <a href=\"https://x.org\">https://x.org</a><br>\n", true},
         {"an address with at signs", "1 NOTE <a href=\"mailto:a@@b.org\">write</a></p>\n", true},
         {"entities and a script", "1 NOTE <p>&lt;b&gt; &#233; <script>alert(1)</script></p>\n", true},
+        {"a line break that ends an event's note", "1 _MILT\n2 DATE 1800\n2 NOTE note<br>\n", true},
+        {"a line break before a continued line", "1 GRAD\n2 DATE 1800\n2 NOTE note<br>\n3 CONT -\n", true},
         {"two markups of one text", "1 NOTE <b>Same words</b>\n1 BIRT\n2 NOTE <i>Same words</i>\n", false},
         {"a plain note in a markup note's words", "1 NOTE Same words\n1 BIRT\n2 NOTE <b>Same words</b>\n", false},
     };

@@ -10,7 +10,12 @@ namespace kl {
 
 QString gedcomTextDigest(const QString& plain)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Sha1).toHex());
+    // A line break is one whichever way it is stored: a note's lines go out
+    // as CONT lines, and come back joined by "\n".
+    QString t = plain;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return QString::fromLatin1(QCryptographicHash::hash(t.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 void addGedcomTexts(db::Connection& c, const std::vector<std::pair<QString, QString>>& texts)

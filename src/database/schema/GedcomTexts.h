@@ -25,6 +25,7 @@ namespace kl {
 // neither form may be written for the other.
 inline constexpr const char kGedcomTextsTable[] = "GEDCOM_TEXTS";
 
+// The digest of a plain text, its line breaks "\n" however stored.
 QString gedcomTextDigest(const QString& plain);
 
 // Adds (plain text, text as written) pairs inside the caller's transaction;

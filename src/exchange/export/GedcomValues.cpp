@@ -493,7 +493,8 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
     tell(level, tag);
     QString v = value;
     if (markup_ && qstrcmp(tag, "NOTE") == 0) {
-        const auto it = markup_->constFind(gedcomTextDigest(value));
+        // Held by its trimmed text, as the project keeps a note.
+        const auto it = markup_->constFind(gedcomTextDigest(value.trimmed()));
         if (it != markup_->constEnd())
             v = *it;
     }
