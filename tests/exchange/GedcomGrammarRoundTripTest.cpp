@@ -4,6 +4,8 @@
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
+#include <QRegularExpression>
+
 namespace kl::test {
 
 namespace {
@@ -212,8 +214,6 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
     // What still does not come back, each for its reason; this list only
     // shrinks.
     QStringList known{
-        // The family's child count is the children the export writes.
-        QStringLiteral("FAM -> INDI TagH100+-> INDI TagW100 |  | 1 NCHI 4"),
         // A separation leaves as an event typed by name.
         QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 |  | 1 _SEPR"),
         QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 | _SEPR:1 | 2 DATE 1928"),
@@ -234,6 +234,40 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
     known.sort();
     missing.sort();
     EXPECT_EQ(missing, known) << exported.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A family's child count leaves once: as the file wrote it where it counts
+// children the file does not name, else as the children written.
+TEST_F(ImportFixture, AFamilysChildCountLeavesOnce)
+{
+    const struct {
+        const char* what;
+        const char* lines; // below the family's partners
+        const char* count; // the NCHI lines of the export's family
+    } cases[] = {
+        {"more than it names", "1 NCHI 4\n", "1 NCHI 4"},
+        {"the children it names", "1 CHIL @C1@\n1 NCHI 1\n", "1 NCHI 1"},
+        {"more than the one it names", "1 NCHI 3\n1 CHIL @C1@\n", "1 NCHI 3"},
+        {"no count", "1 CHIL @C1@\n", "1 NCHI 1"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = QByteArray("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                                           "0 @H1@ INDI\n1 NAME Husband /Count/\n1 SEX M\n1 FAMS @F1@\n"
+                                           "0 @W1@ INDI\n1 NAME Wife /Count/\n1 SEX F\n1 FAMS @F1@\n"
+                                           "0 @C1@ INDI\n1 NAME Child /Count/\n1 FAMC @F1@\n"
+                                           "0 @F1@ FAM\n1 HUSB @H1@\n1 WIFE @W1@\n")
+                                + c.lines + "0 TRLR\n";
+        const QString name = QStringLiteral("Count%1").arg(++n);
+        ASSERT_TRUE(import(file, nullptr, name).ok);
+        const QStringList lines = gedcomFileLines(exportFile(name + QStringLiteral(".ged")));
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NCHI"))).join(QLatin1Char('\n')), QString::fromUtf8(c.count));
+    }
 }
 
 } // namespace kl::test
