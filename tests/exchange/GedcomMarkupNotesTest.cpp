@@ -20,7 +20,7 @@ namespace {
 // keeps as it stands), an event's note with a link, and a plain
 // note with a lone "<" that is no markup.
 const char kMarkupNotes[] =
-    "0 HEAD\n1 SOUR PRES2020\n2 VERS 2.0\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+    "0 HEAD\n1 SOUR WEBSITE\n2 VERS 2.0\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
     "0 @I1@ INDI\n1 NAME Harald /Sigurdsson/\n1 SEX M\n"
     "1 NOTE <p>King of Norway from 1046.</p><p>See <a href=\"https://example.org/harald\">his saga</a>.</p>\n"
     "1 BIRT\n2 DATE 1015\n2 NOTE Born at <a href='https://example.org/ringerike'>Ringerike</a>\n"
