@@ -79,8 +79,8 @@ bool readHeldPointer(QStringView value, QString& kind, qint64& id)
     if (colon <= 0)
         return false;
     const QStringView k = inner.left(colon);
-    if (inner == u"VOID:0") {
-        // The 7.0 pointer to no one.
+    if (inner == u"VOID:0" || inner == u"SUBM:0") {
+        // The 7.0 pointer to no one; the project's one submitter.
         kind = k.toString();
         id = 0;
         return true;

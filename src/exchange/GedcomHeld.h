@@ -43,7 +43,8 @@ std::vector<HeldLine> splitHeldLines(const QString& lines);
 
 // The stored form of a pointer to a record the import made ("@INDI:12@"),
 // and its reading: false for any other value. "@VOID:0@" is a 7.0 file's
-// pointer to no one ("@VOID@").
+// pointer to no one ("@VOID@"); "@SUBM:0@" the project's submitter, the
+// one the import read and every export writes.
 QString heldPointer(const QString& kind, qint64 id);
 bool readHeldPointer(QStringView value, QString& kind, qint64& id);
 // A value that is a cross-reference ("@P1@"): written as it stands.

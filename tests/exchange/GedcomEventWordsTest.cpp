@@ -2,6 +2,7 @@
 // leave as an imported file wrote them while no one changes the event; a
 // copy or a merge of the project carries them, and the names as the file
 // wrote them, along.
+#include "CopyInto.h"
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
@@ -87,23 +88,6 @@ QStringList eventWords(const QStringList& lines)
     return out;
 }
 
-// A file's lines without what tells when, where and into which project it
-// was written (the header's FILE, the records' change times, the project's
-// own record identifiers).
-QStringList withoutStamps(const QStringList& lines)
-{
-    QStringList out;
-    bool inChange = false;
-    for (const QString& l : lines) {
-        if (l.startsWith(QLatin1String("1 ")))
-            inChange = l == QLatin1String("1 CHAN");
-        if (inChange || l.startsWith(QLatin1String("1 FILE ")) || l.contains(QLatin1String(" _UID ")))
-            continue;
-        out << l;
-    }
-    return out;
-}
-
 QStringList fileEventWords(const QString& path)
 {
     return eventWords(gedcomFileLines(path));
@@ -112,20 +96,6 @@ QStringList fileEventWords(const QString& path)
 QStringList textEventWords(const char* text)
 {
     return eventWords(QString::fromUtf8(text).split(QLatin1Char('\n')));
-}
-
-// A new project beside the others that receives `source` whole.
-copy::JobOptions wholeInto(const ImportFixture& t, const QString& name, const QString& source, copy::Variant v)
-{
-    copy::JobOptions o;
-    o.masterPath = t.masterPath;
-    o.templateDir = binDir();
-    o.targetFile = makeProject(t.dir->path(), QStringLiteral("en"), name + QStringLiteral(".kldb"));
-    o.docFolder = t.dir->file(name + QStringLiteral("_files"));
-    o.newTarget = true;
-    o.sources << copy::JobSource{0, QStringLiteral("Imported"), source, {}};
-    o.variant = v;
-    return o;
 }
 
 } // namespace
@@ -241,9 +211,11 @@ TEST_F(ImportFixture, CopyAndMergeKeepNamesAndEventsAsWritten)
 }
 
 // Random persons with random events (standard, another program's, EVEN of
-// any type), each with or without a value and with up to two notes: every
-// event leaves with its words; the export imported and exported again gives
-// the same file.
+// any type), each with or without a value and with up to two notes, some
+// notes in markup; lines no reader maps (with lines below them) on persons,
+// names, events and a family; a person's or a family's one note, in markup
+// or not: every event leaves with its words, every such line and note at its
+// place; the export imported and exported again gives the same file.
 RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
 {
     const auto words = [](int most) {
@@ -257,10 +229,34 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
             out += (out.empty() ? "" : " ") + x;
         return QByteArray::fromStdString(out);
     };
+    // A note's text, in markup by its words alone: one text is never
+    // written in two forms (the export could not tell which to give back).
+    const auto noteText = [](const QByteArray& text) -> QByteArray {
+        unsigned sum = 0;
+        for (const char c : text)
+            sum += static_cast<unsigned char>(c);
+        switch (sum % 4) {
+        case 0: return "<p>" + text + "</p>";
+        case 1: return "<a href=\"https://example.org/?a=1&amp;b=2\">" + text + "</a>";
+        case 2: return text + "<br>";
+        default: return text;
+        }
+    };
+    // Lines no reader maps, with a line below them or not.
+    const auto ownLines = [&](QByteArray& out, int level) {
+        for (int n = *rc::gen::inRange(0, 2); n > 0; --n) {
+            const QByteArray value = words(2);
+            out += QByteArray::number(level) + " " + *rc::gen::element<QByteArray>("_XYZ", "_ABC")
+                   + (value.isEmpty() ? QByteArray() : " " + value) + "\n";
+            if (*rc::gen::arbitrary<bool>())
+                out += QByteArray::number(level + 1) + " _SUB " + words(2) + "\n";
+        }
+    };
     QByteArray file = "0 HEAD\n1 SOUR RANDOM\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";
     const int persons = *rc::gen::inRange(1, 4);
     for (int p = 1; p <= persons; ++p) {
         file += "0 @I" + QByteArray::number(p) + "@ INDI\n1 NAME Event /Person" + QByteArray::number(p) + "/\n";
+        ownLines(file, 2);
         const int events = *rc::gen::inRange(1, 5);
         for (int e = 0; e < events; ++e) {
             const std::string tag = *rc::gen::element<std::string>("EVEN", "BIRT", "DEAT", "GRAD", "RETI", "_MILT");
@@ -269,27 +265,47 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
             if (tag == "EVEN")
                 file += "2 TYPE " + *rc::gen::element<QByteArray>("-", "Inquest", "Called up", "Перепись") + "\n";
             file += "2 DATE " + QByteArray::number(*rc::gen::inRange(1800, 2000)) + "\n";
+            ownLines(file, 2);
             for (int n = *rc::gen::inRange(0, 3); n > 0; --n) {
                 const QByteArray text = words(4);
-                file += "2 NOTE " + (text.isEmpty() ? QByteArray("note") : text) + "\n";
+                file += "2 NOTE " + noteText(text.isEmpty() ? QByteArray("note") : text) + "\n";
                 if (*rc::gen::arbitrary<bool>())
                     file += "3 CONT " + words(2) + "\n";
             }
         }
+        ownLines(file, 1);
+        if (*rc::gen::arbitrary<bool>())
+            file += "1 NOTE " + noteText("Person " + QByteArray::number(p) + " " + words(3)) + "\n";
+    }
+    if (persons > 1) {
+        file += "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+        ownLines(file, 1);
+        if (*rc::gen::arbitrary<bool>())
+            file += "1 NOTE " + noteText("Family " + words(3)) + "\n";
     }
     file += "0 TRLR\n";
     RC_LOG() << file.toStdString() << "\n";
     static int run = 0;
     const QString name = QStringLiteral("Events%1").arg(++run);
     RC_ASSERT(import(file, nullptr, name).ok);
-    const QStringList original = eventWords(QString::fromUtf8(file).split(QLatin1Char('\n')));
+    const QStringList lines = QString::fromUtf8(file).split(QLatin1Char('\n'));
+    const QStringList original = eventWords(lines);
     const QString first = exportFile(name + QStringLiteral(".out.ged"));
-    RC_LOG() << gedcomFileLines(first).join(QLatin1Char('\n')).toStdString() << "\n";
+    const QStringList exported = gedcomFileLines(first);
+    RC_LOG() << exported.join(QLatin1Char('\n')).toStdString() << "\n";
     RC_ASSERT(fileEventWords(first) == original);
+    // The lines no reader maps, and the notes of persons and families, each
+    // at its place.
+    const QStringList own{QStringLiteral("_XYZ"), QStringLiteral("_ABC")};
+    RC_ASSERT(placedLines(exported, own) == placedLines(lines, own));
+    const auto recordNotes = [](const QStringList& l) {
+        return placedLines(l, {QStringLiteral("NOTE")}, false).filter(QRegularExpression(QStringLiteral("^(INDI|FAM) .* \\|  \\| 1 NOTE ")));
+    };
+    RC_ASSERT(recordNotes(exported) == recordNotes(lines));
     QFile f(first);
     RC_ASSERT(f.open(QIODevice::ReadOnly));
     RC_ASSERT(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
-    RC_ASSERT(withoutStamps(gedcomFileLines(exportFile(name + QStringLiteral(".again.ged")))) == withoutStamps(gedcomFileLines(first)));
+    RC_ASSERT(withoutStamps(gedcomFileLines(exportFile(name + QStringLiteral(".again.ged")))) == withoutStamps(exported));
 }
 
 } // namespace kl::test

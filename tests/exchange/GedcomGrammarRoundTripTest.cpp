@@ -4,6 +4,8 @@
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
+#include <QRegularExpression>
+
 namespace kl::test {
 
 namespace {
@@ -151,6 +153,10 @@ const TagCase kCases[] = {
     {"NOTE", In::Person, "1 EVEN\n2 TYPE -\n2 NOTE Moved to the farm\n"},
     {"CAUS", In::Person, "1 EVEN Duel\n2 TYPE Duel\n2 CAUS Sword\n"},
     {"EVEN", In::Family, "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"},
+    // A family's pointer to the submitter; the events a source records
+    // beside its agency.
+    {"SUBM", In::Family, "1 SUBM @U1@\n"},
+    {"EVEN", In::Source, "1 DATA\n2 AGNC Parish office\n2 EVEN DEAT\n3 DATE 1850\n"},
 };
 
 } // namespace
@@ -208,14 +214,9 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
     // What still does not come back, each for its reason; this list only
     // shrinks.
     QStringList known{
-        // The family's child count is the children the export writes.
-        QStringLiteral("FAM -> INDI TagH100+-> INDI TagW100 |  | 1 NCHI 4"),
         // A separation leaves as an event typed by name.
         QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 |  | 1 _SEPR"),
         QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 | _SEPR:1 | 2 DATE 1928"),
-        // Pointers to the submitter: the export writes its own.
-        QStringLiteral("INDI Tag3 |  | 1 SUBM -> SUBM "), QStringLiteral("INDI Tag7 |  | 1 ANCI -> SUBM "),
-        QStringLiteral("INDI Tag8 |  | 1 DESI -> SUBM "),
         // A place's form and coordinates belong to the place, made by an
         // earlier line of the file without them.
         QStringLiteral("INDI Tag57 | BIRT:1/PLAC:1 | 3 FORM City, County"),
@@ -229,15 +230,44 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
         // The record ids are the project's own; the cause is the death's.
         QStringLiteral("INDI Tag81 |  | 1 _UID 0123456789ABCDEF0123456789ABCDEF"),
         QStringLiteral("INDI Tag86 |  | 1 _DCAUSE Fever"),
-        // Read into fields the export does not write.
-        QStringLiteral("OBJE  |  | 1 _PRIM Y"), QStringLiteral("SOUR Source 107 |  | 1 TEXT In the year"),
-        QStringLiteral("SOUR Source 110 |  | 1 DATA"), QStringLiteral("SOUR Source 110 | DATA:1 | 2 EVEN BIRT, MARR"),
-        QStringLiteral("SOUR Source 110 | DATA:1/EVEN:1 | 3 DATE FROM 1800 TO 1850"),
-        QStringLiteral("SOUR Source 110 | DATA:1/EVEN:1 | 3 PLAC Bath"),
     };
     known.sort();
     missing.sort();
     EXPECT_EQ(missing, known) << exported.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A family's child count leaves once: as the file wrote it where it counts
+// children the file does not name, else as the children written.
+TEST_F(ImportFixture, AFamilysChildCountLeavesOnce)
+{
+    const struct {
+        const char* what;
+        const char* lines; // below the family's partners
+        const char* count; // the NCHI lines of the export's family
+    } cases[] = {
+        {"more than it names", "1 NCHI 4\n", "1 NCHI 4"},
+        {"the children it names", "1 CHIL @C1@\n1 NCHI 1\n", "1 NCHI 1"},
+        {"more than the one it names", "1 NCHI 3\n1 CHIL @C1@\n", "1 NCHI 3"},
+        {"no count", "1 CHIL @C1@\n", "1 NCHI 1"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = QByteArray("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                                           "0 @H1@ INDI\n1 NAME Husband /Count/\n1 SEX M\n1 FAMS @F1@\n"
+                                           "0 @W1@ INDI\n1 NAME Wife /Count/\n1 SEX F\n1 FAMS @F1@\n"
+                                           "0 @C1@ INDI\n1 NAME Child /Count/\n1 FAMC @F1@\n"
+                                           "0 @F1@ FAM\n1 HUSB @H1@\n1 WIFE @W1@\n")
+                                + c.lines + "0 TRLR\n";
+        const QString name = QStringLiteral("Count%1").arg(++n);
+        ASSERT_TRUE(import(file, nullptr, name).ok);
+        const QStringList lines = gedcomFileLines(exportFile(name + QStringLiteral(".ged")));
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 NCHI"))).join(QLatin1Char('\n')), QString::fromUtf8(c.count));
+    }
 }
 
 } // namespace kl::test

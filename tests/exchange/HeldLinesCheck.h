@@ -135,6 +135,23 @@ inline QStringList gedcomFileLines(const QString& path)
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// A file's lines without what tells when, where and into which project it
+// was written (the header's FILE, the records' change times, the project's
+// own record identifiers).
+inline QStringList withoutStamps(const QStringList& lines)
+{
+    QStringList out;
+    bool inChange = false;
+    for (const QString& l : lines) {
+        if (l.startsWith(QLatin1String("1 ")))
+            inChange = l == QLatin1String("1 CHAN");
+        if (inChange || l.startsWith(QLatin1String("1 FILE ")) || l.contains(QLatin1String(" _UID ")))
+            continue;
+        out << l;
+    }
+    return out;
+}
+
 // The team's tag-by-tag comparison of a GEDCOM file and its export
 // (fixtures/tools/ged_tags.py): what the export lost or invented beyond
 // the documented list. Empty when nothing; else the tool's report.

@@ -488,6 +488,14 @@ void addLaterColumns(Connection& db)
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_EVENTS_PERS_EVEN_ID ON GEDCOM_EVENTS (PERS_EVEN_ID)"));
         tr.commit();
     }
+    // The notes' own markup as the file wrote them: the same.
+    if (!db.tableExists(QStringLiteral("GEDCOM_TEXTS"))) {
+        db::Transaction tr(db);
+        db.exec(QStringLiteral("CREATE TABLE GEDCOM_TEXTS (GEDCOM_TEXTS_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "DIGEST TEXT NOT NULL, TEXT TEXT NOT NULL)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_TEXTS_DIGEST ON GEDCOM_TEXTS (DIGEST)"));
+        tr.commit();
+    }
     // Which citations of a person are of its main name: projects of the
     // current version made before this column was added lack it.
     if (!db.tableExists(QStringLiteral("PERS_SOUR")) || db.columnExists(QStringLiteral("PERS_SOUR"), QStringLiteral("NAME_CITED")))

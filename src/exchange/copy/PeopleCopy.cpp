@@ -4,6 +4,7 @@
 #include "database/schema/GedcomLines.h"
 #include "database/schema/GedcomEvents.h"
 #include "database/schema/GedcomNames.h"
+#include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomHeld.h"
 
 namespace kl::copy {
@@ -18,6 +19,7 @@ void PeopleCopy::run()
     gedcomLines();
     gedcomNames();
     gedcomEvents();
+    gedcomTexts();
 }
 
 void PeopleCopy::persons()
@@ -271,6 +273,18 @@ void PeopleCopy::gedcomEvents()
                     row[fieldsCol] = nameFieldsDigest({QString::number(type), notes});
                     return true;
                 });
+}
+
+// The notes as imported files wrote them in markup are known by their plain
+// text, not by a record: they all go, and a copied note still as the import
+// made it leaves in its file's markup. One the target knows in another
+// markup keeps neither (see addGedcomTextRows).
+void PeopleCopy::gedcomTexts()
+{
+    if (!r_.hasTable(QString::fromLatin1(kGedcomTextsTable)))
+        return;
+    r_.checkCancel();
+    addGedcomTextRows(r_.tgt_, readGedcomTexts(r_.src_));
 }
 
 void PeopleCopy::copyOwnedByPersons(const QString& table, const QString& keyColumn, std::vector<Rule> rules, int map,

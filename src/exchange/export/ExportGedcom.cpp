@@ -72,6 +72,7 @@ void GedcomRun::startHeldLines()
                                                [this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
     if (!held_->empty())
         w_.setPlacer(held_.get());
+    w_.setMarkupTexts(&l_->markupTexts);
 }
 
 void GedcomRun::writeHeader()

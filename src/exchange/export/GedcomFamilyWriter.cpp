@@ -35,7 +35,9 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
             if (!child.isEmpty())
                 w_.raw(1, {}, "CHIL", child);
         });
-        w_.line(1, "NCHI", QString::number(count));
+        // A file's own count (of children it did not name) goes back instead.
+        if (hidden || !held_->recordHolds(u"NCHI"))
+            w_.line(1, "NCHI", QString::number(count));
         if (!hidden) {
             bool married = false, divorced = false;
             auto it = ownsCoupleEvents(f) ? l_->famEvents.constFind({f.p1, f.p2}) : l_->famEvents.constEnd();

@@ -36,6 +36,16 @@ void GedcomHeldPlacer::nextRecord(const char* kind, qint64 id)
 
 bool GedcomHeldPlacer::recordHolds(QStringView tag, QStringView value) const
 {
+    return holds(tag, &value);
+}
+
+bool GedcomHeldPlacer::recordHolds(QStringView tag) const
+{
+    return holds(tag, nullptr);
+}
+
+bool GedcomHeldPlacer::holds(QStringView tag, const QStringView* value) const
+{
     if (!current_)
         return false;
     for (const gedcom::HeldLines& r : *current_) {
@@ -43,7 +53,7 @@ bool GedcomHeldPlacer::recordHolds(QStringView tag, QStringView value) const
             continue;
         const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
         for (const gedcom::HeldLine& l : lines)
-            if (l.level == lines.front().level && l.tag == tag && QStringView(l.value).trimmed() == value)
+            if (l.level == lines.front().level && l.tag == tag && (!value || QStringView(l.value).trimmed() == *value))
                 return true;
     }
     return false;

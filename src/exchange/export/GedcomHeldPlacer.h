@@ -36,6 +36,8 @@ public:
     // Whether the record being written keeps a line `tag value` right below
     // its level-0 line (a value the model could not hold, such as "SEX X").
     bool recordHolds(QStringView tag, QStringView value) const;
+    // The same with any value.
+    bool recordHolds(QStringView tag) const;
     // Called by the writer before each line it writes.
     void before(int level, QByteArrayView tag, GedcomLineWriter& w)
     {
@@ -54,6 +56,7 @@ private:
         QString path;
         QHash<QByteArray, int> counts; // the tags below it so far
     };
+    bool holds(QStringView tag, const QStringView* value) const;
     void track(int level, QByteArrayView tag, GedcomLineWriter& w);
     void close(const Frame& f, GedcomLineWriter& w);
     void write(const gedcom::HeldLines& row, int level, GedcomLineWriter& w);

@@ -2,6 +2,8 @@
 // event and fact types, causes and agencies, citations and documents.
 #include "exchange/export/GedcomLookupReader.h"
 
+#include "database/schema/GedcomTexts.h"
+
 #include "exchange/export/GedcomRecordLines.h"
 
 #include "database/schema/GedcomEvents.h"
@@ -214,6 +216,7 @@ void GedcomLookupReader::loadLookups()
             if (!l_->keptEvents.contains(s.int64(0)))
                 l_->keptEvents.insert(s.int64(0), {str(s, 1), str(s, 2)});
     }
+    l_->markupTexts = readGedcomTexts(c_);
     if (o_.includeMedia) {
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "
                                        "MODIFY_DATE FROM DOC ORDER BY DOC_ID"));

@@ -63,6 +63,7 @@ GedcomRecordLines::GedcomRecordLines(db::Connection& c, const GedcomRecordLines&
                                                [this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
     if (!held_->empty())
         w_.setPlacer(held_.get());
+    w_.setMarkupTexts(&l_->markupTexts);
 }
 
 QString GedcomRecordLines::heldPointer(const QString& kind, qint64 id)
@@ -83,6 +84,8 @@ QString GedcomRecordLines::heldPointer(const QString& kind, qint64 id)
         xrefKind = 'R';
     } else if (kind == QLatin1String("OBJE") && o_.includeMedia && l_->docs.contains(id)) {
         return l_->objects.add(id); // media: one thread
+    } else if (kind == QLatin1String("SUBM")) {
+        return QStringLiteral("@SUBM1@"); // the project's submitter, written with every header
     } else if (kind == QLatin1String("VOID") && o_.gedcom7) {
         return QStringLiteral("@VOID@"); // 5.5.1 has no pointer to no one; 7.0 writes it with its phrase
     } else {

@@ -49,6 +49,9 @@ struct GedcomShared {
     // Events' own words as an imported file wrote them (GEDCOM_EVENTS), by
     // PERS_EVEN_ID.
     QHash<qint64, KeptName> keptEvents;
+    // Notes as an imported file wrote them in markup (GEDCOM_TEXTS), by the
+    // digest of the plain text the import made of them.
+    QHash<QString, QString> markupTexts;
     ById<std::vector<qint64>> persDocs, evenDocs, factDocs, famDocs;
     // Family events by their two participants; a missing partner matches NULL.
     QHash<QPair<qint64, qint64>, std::vector<Event>> famEvents;

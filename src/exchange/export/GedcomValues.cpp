@@ -4,6 +4,7 @@
 
 #include "common/dates/DualYear.h"
 #include "common/dates/EraYear.h"
+#include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomTags.h"
 
 #include <QCryptographicHash>
@@ -491,6 +492,12 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
         return;
     tell(level, tag);
     QString v = value;
+    if (markup_ && qstrcmp(tag, "NOTE") == 0) {
+        // Held by its trimmed text, as the project keeps a note.
+        const auto it = markup_->constFind(gedcomTextDigest(value.trimmed()));
+        if (it != markup_->constEnd())
+            v = *it;
+    }
     v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList parts = v.split(QLatin1Char('\n'));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -81,8 +82,12 @@ public:
     // control characters but tab are dropped, "@" is doubled.
     void line(int level, const char* tag, const QString& value = QString());
     // A text that may hold line breaks: its first line on `tag`, each further
-    // line on "CONT" one level below. Nothing for an empty text.
+    // line on "CONT" one level below. Nothing for an empty text. A NOTE
+    // still as the import made it of a file's markup is that markup.
     void text(int level, const char* tag, const QString& value);
+    // The notes as files wrote them in markup, by gedcomTextDigest of their
+    // plain text (none by default); the map outlives the writer.
+    void setMarkupTexts(const QHash<QString, QString>* texts) { markup_ = texts && !texts->isEmpty() ? texts : nullptr; }
     // A line written as given (cross-references, pointers, calendar escapes);
     // its value is only cut for length.
     void raw(int level, const QString& xrefOrEmpty, const char* tag, const QString& value = QString());
@@ -126,6 +131,7 @@ private:
     QByteArray out_;
     std::vector<Slot> slots_;
     GedcomHeldPlacer* placer_ = nullptr;
+    const QHash<QString, QString>* markup_ = nullptr;
 };
 
 } // namespace kl::exchange

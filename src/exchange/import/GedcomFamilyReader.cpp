@@ -20,6 +20,7 @@ void GedcomFamilyReader::read(int i)
 {
     TFAM& rec = record(m_.FamList, i);
     rec.Events.reserve(countChildren(i, isFamEventTag));
+    int nchi = -1; // the last NCHI line, read once the children are
     children(i, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         if (common(k, r, &rec))
@@ -53,11 +54,9 @@ void GedcomFamilyReader::read(int i)
         } else if (t == QLatin1String("RESN"))
             takeShared(k, rec.Resn);
         else if (t == QLatin1String("NCHI"))
-            take(k, rec.Nchi);
+            nchi = k;
         else if (t == QLatin1String("RIN"))
             take(k, rec.Rin);
-        else if (t == QLatin1String("SUBM"))
-            use(k);
         else if (t == QLatin1String("NOTE"))
             rec.Notes.push_back(note(k));
         else if (t == QLatin1String("OBJE"))
@@ -69,6 +68,10 @@ void GedcomFamilyReader::read(int i)
         else if (isFamEventTag(t) || ownEvent(k))
             rec.Events.push_back(event(k, false));
     });
+    // The count of the children listed is what the export writes; a file's
+    // count of more (children it does not name) stays its own line.
+    if (nchi >= 0 && row(nchi).value.trimmed() == QString::number(rec.Children.size()))
+        take(nchi, rec.Nchi);
 }
 
 bool GedcomFamilyReader::saysNo(QStringView value)

@@ -331,6 +331,9 @@ struct GedcomModel {
     RecordList<TFAM> FamList;
     // What no reader maps, in file order.
     std::vector<THeld> Held;
+    // Notes written in markup: (the plain text the model holds, the file's
+    // own text), stored in GEDCOM_TEXTS.
+    std::vector<std::pair<QString, QString>> MarkupTexts;
     // Lines read (after joining), and the number of the last line.
     int rowCount = 0;
     int lastLine = 0;

@@ -200,8 +200,6 @@ void GedcomOtherRecords::parseSour(int i)
             take(k, rec.Auth);
         else if (t == QLatin1String("PUBL"))
             take(k, rec.Publ);
-        else if (t == QLatin1String("TEXT"))
-            take(k, rec.Text);
         else if (t == QLatin1String("REFN") && m_.Header.Sour.toUpper() == QLatin1String("KINLOOM")) {
             // Our own earlier files wrote the source's key here, with its
             // media type below; another file's reference number has no
@@ -235,10 +233,14 @@ void GedcomOtherRecords::parseSour(int i)
                 });
             });
         } else if (t == QLatin1String("DATA")) {
-            use(k);
+            // Only the agency has a field; a DATA without one (the events
+            // recorded alone) is kept whole, as the export writes no DATA
+            // line for it to stand below.
             children(k, [&](int l, const GedcomRow& rr) {
-                if (rr.tag == QLatin1String("AGNC"))
+                if (rr.tag == QLatin1String("AGNC") && rec.Agnc.isEmpty()) {
+                    use(k);
                     take(l, rec.Agnc);
+                }
             });
         }
     });

@@ -197,6 +197,7 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
     std::vector<ImportNote>& read = reader.notes();
     notes.insert(notes.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     read.clear();
+    model.MarkupTexts = reader.takeMarkupTexts();
     notes.insert(notes.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
     sortNotes(notes);
 }

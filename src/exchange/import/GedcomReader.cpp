@@ -668,16 +668,29 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         const bool at = row.value.contains(QLatin1String("@@"));
         const bool markup = row.tag == QLatin1String("NOTE") && row.value.contains(QLatin1Char('<'))
                             && holdsMarkup(row.value.toString());
-        if (!at && !markup)
+        const bool plainNote = !markup && row.tag == QLatin1String("NOTE");
+        if (!at && !markup) {
+            if (plainNote)
+                plainNotes_.insert(qHash(row.value.trimmed()));
             continue;
+        }
         QString v = row.value.toString();
         // 5.5.1 doubles every "@" of a text, 7.0 only the first character.
         if (at && !seven_)
             v.replace(QLatin1String("@@"), QLatin1String("@"));
         else if (at && v.startsWith(QLatin1String("@@")))
             v.remove(0, 1);
-        if (markup)
-            v = HtmlToText(keepLinkAddresses(v));
+        if (markup) {
+            // The model holds the plain form; the file's own text goes back
+            // out while the note is still what the import made of it.
+            // (The project keeps a note trimmed.)
+            QString plain = HtmlToText(keepLinkAddresses(v));
+            if (plain != v)
+                markupTexts_.emplace_back(plain.trimmed(), std::move(v));
+            v = std::move(plain);
+        } else if (plainNote) {
+            plainNotes_.insert(qHash(QStringView(v).trimmed()));
+        }
         QString& mine = ownValue(row);
         mine = std::move(v);
         row.value = mine;
@@ -685,6 +698,17 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     rowCount_ += static_cast<int>(rows.size());
     if (!rows.empty())
         lastRowEnds_ = rows.back().level == 0 && rows.back().tag == QLatin1String("TRLR");
+}
+
+std::vector<std::pair<QString, QString>> GedcomRowReader::takeMarkupTexts()
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (auto& t : markupTexts_)
+        if (!plainNotes_.contains(qHash(t.first)))
+            out.push_back(std::move(t));
+    markupTexts_.clear();
+    plainNotes_.clear();
+    return out;
 }
 
 ReadRows readGedcomRows(const QString& text, const std::function<void()>& checkCancel)

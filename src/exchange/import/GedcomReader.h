@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <deque>
+#include <utility>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +92,10 @@ public:
     int rowCount() const { return rowCount_; }
     // The unreadable lines and a cut end, in line order.
     std::vector<ImportNote>& notes() { return notes_; }
+    // The notes whose markup was read into plain text: (plain, as the file
+    // wrote it), in file order, taken out. A note the file also writes
+    // plain in those words is left out: its markup is not the text's own.
+    std::vector<std::pair<QString, QString>> takeMarkupTexts();
 
 private:
     QStringView upper(QStringView s);
@@ -115,6 +120,8 @@ private:
     qint64 pieceBytes_ = 0;
     bool fileDone_ = false;
     std::vector<ImportNote> notes_;
+    std::vector<std::pair<QString, QString>> markupTexts_;
+    QSet<size_t> plainNotes_; // qHash of each note the file writes without markup
     CharsetChoice charset_;
     std::function<void()> checkCancel_;
     std::deque<QString> owned_; // texts the file does not hold as they stand

@@ -250,6 +250,7 @@ void GedcomStructureReader::citationsBelow(int j, std::vector<TSourceCitation>& 
 // FORM and TITL fill the link wherever they stand below it.
 void GedcomStructureReader::mediaFields(int j, TMultimediaLink& link)
 {
+    const bool record = row(j).level == 0;
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         if (t == QLatin1String("FILE")) {
@@ -267,11 +268,13 @@ void GedcomStructureReader::mediaFields(int j, TMultimediaLink& link)
             take(k, link.Titl);
         else if (t == QLatin1String("NOTE"))
             noteValue(k, link.NoteIndex, link.NoteText);
-        else if (t == QLatin1String("_PRIM"))
+        // A link's main-picture mark and area; on a media record itself
+        // they mark nothing of the project's and stay the file's own lines.
+        else if (t == QLatin1String("_PRIM") && !record)
             take(k, link.Prim);
-        else if (t == QLatin1String("_AREA"))
+        else if (t == QLatin1String("_AREA") && !record)
             take(k, link.Area);
-        else if (t == QLatin1String("_PERSONALPHOTO") && isMyHeritage())
+        else if (t == QLatin1String("_PERSONALPHOTO") && isMyHeritage() && !record)
             take(k, link.Prim);
         // A transcription ("_TEXT") stays unread: the project keeps it
         // as the file's own line, and the export writes it back there.

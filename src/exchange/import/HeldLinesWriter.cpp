@@ -1,5 +1,6 @@
 // The lines of the file that no reader maps, stored for the export.
 
+#include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomHeld.h"
 #include "exchange/import/HeldLinesWriter.h"
 
@@ -82,6 +83,10 @@ void HeldLinesWriter::writeHeldLines()
                         value = heldPointer(QString::fromLatin1(k.name), k.key);
                         break;
                     }
+                // The submitter the import keeps is the one every export
+                // writes: a pointer to it stays one; to any other, it goes.
+                if (value.isEmpty() && !m_.Submitter.Xref.isEmpty() && xref == m_.Submitter.Xref.toUpper())
+                    value = heldPointer(QStringLiteral("SUBM"), 0);
                 const int note = m_.NoteList.find(xref);
                 const bool noted = note >= 0 && m_.NoteList.items[static_cast<size_t>(note)].defined;
                 if (noted)
@@ -98,6 +103,7 @@ void HeldLinesWriter::writeHeldLines()
         rows.push_back(std::move(row));
     }
     insertHeldLines(db(), rows);
+    addGedcomTexts(db(), m_.MarkupTexts);
 }
 
 } // namespace kl::gedcom

@@ -1,0 +1,243 @@
+// Notes another program wrote in markup (paragraphs, line breaks, links)
+// are held as plain text, each link's address after its words, and leave a
+// GEDCOM export as the file wrote them while no one changes them.
+#include "CopyInto.h"
+#include "HeldLinesCheck.h"
+#include "ImportFixture.h"
+
+#include "database/schema/GedcomTexts.h"
+
+#include <QRegularExpression>
+
+namespace kl::test {
+
+namespace {
+
+// In the style of a presentation program's export: source notes with links
+// (an address with an escaped ampersand, a note continued over CONC and CONT
+// lines), a person note in paragraphs, a family note with a line break, a
+// shared note record in markup (each holder with one note, which the project
+// keeps as it stands), an event's note with a link, and a plain
+// note with a lone "<" that is no markup.
+const char kMarkupNotes[] =
+    "0 HEAD\n1 SOUR WEBSITE\n2 VERS 2.0\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Harald /Sigurdsson/\n1 SEX M\n"
+    "1 NOTE <p>King of Norway from 1046.</p><p>See <a href=\"https://example.org/harald\">his saga</a>.</p>\n"
+    "1 BIRT\n2 DATE 1015\n2 NOTE Born at <a href='https://example.org/ringerike'>Ringerike</a>\n"
+    "1 FAMS @F1@\n1 SOUR @S1@\n"
+    "0 @I2@ INDI\n1 NAME Ellisif /Jaroslavna/\n1 SEX F\n1 FAMS @F1@\n"
+    "1 NOTE Height < 5 ft, by the saga\n"
+    "0 @I3@ INDI\n1 NAME Magnus /Haraldsson/\n1 SEX M\n1 NOTE @N1@\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1044\n"
+    "1 NOTE Married in Kiev.<br>Two daughters.\n"
+    "0 @S1@ SOUR\n1 TITL Heimskringla\n"
+    "1 NOTE The sagas are taken from the <a href=\"https://example.org/works?list=1&amp;page=2\">following list of "
+    "works</a>, read in\n2 CONC  the translation of 1900.\n2 CONT <br>Second part: <b>bold</b> &amp; more\n"
+    "0 @S2@ SOUR\n1 TITL Morkinskinna\n1 NOTE <div>Edited by <i>Andersson</i></div>\n"
+    "0 @N1@ NOTE <p>A shared note</p>\n1 CONT <p>on two paragraphs</p>\n"
+    "0 TRLR\n";
+
+// Each note at its place; a note record's own line is left out (the export
+// writes each note where it is used).
+QStringList noteLines(const QStringList& lines)
+{
+    QStringList out = placedLines(lines, {QStringLiteral("NOTE")}, false);
+    out.removeIf([](const QString& l) { return l.startsWith(QLatin1String("NOTE ")); });
+    return out;
+}
+
+QStringList noteLines(const char* text)
+{
+    return noteLines(QString::fromUtf8(text).split(QLatin1Char('\n')));
+}
+
+} // namespace
+
+// Every note comes back as the file wrote it, markup and all; the project
+// holds the plain form; imported again from the export and exported again,
+// nothing more changes.
+TEST_F(ImportFixture, MarkupNotesLeaveAsTheFileWroteThem)
+{
+    ASSERT_TRUE(import(kMarkupNotes).ok);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SOUR WHERE NOTES LIKE "
+                                    "'%following list of works (https://example.org/works?list=1&page=2)%'"))
+                  .toInt(),
+              1)
+        << rows(QStringLiteral("SELECT NOTES FROM SOUR")).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SOUR WHERE NOTES LIKE '%<%'")).toInt(), 0);
+    const QStringList original = noteLines(kMarkupNotes);
+    ASSERT_EQ(original.size(), 7) << original.join(QLatin1Char('\n')).toStdString();
+    const QString first = exportFile(QStringLiteral("out.ged"));
+    EXPECT_EQ(noteLines(gedcomFileLines(first)), original) << gedcomFileLines(first).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(gedTagsFindings(write(QStringLiteral("original.ged"), kMarkupNotes), first), QString());
+
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(import(f.readAll(), nullptr, QStringLiteral("Again")).ok);
+    const QString again = exportFile(QStringLiteral("again.ged"));
+    EXPECT_EQ(noteLines(gedcomFileLines(again)), original);
+    EXPECT_EQ(withoutStamps(gedcomFileLines(again)), withoutStamps(gedcomFileLines(first)));
+}
+
+// A note someone changed leaves as it now reads, without the markup of the
+// note it was; the others keep theirs.
+TEST_F(ImportFixture, ChangedMarkupNoteLeavesAsItReads)
+{
+    ASSERT_TRUE(import(kMarkupNotes).ok);
+    target.exec(QStringLiteral("UPDATE SOUR SET NOTES = 'Rewritten by hand' WHERE NOTES LIKE '%following list of works%'"));
+    const QStringList notes = noteLines(gedcomFileLines(exportFile(QStringLiteral("out.ged"))));
+    EXPECT_EQ(notes.filter(QStringLiteral("following list")), QStringList());
+    EXPECT_EQ(notes.filter(QStringLiteral("SOUR Heimskringla |  | 1 NOTE Rewritten by hand")).size(), 1)
+        << notes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notes.filter(QStringLiteral("<div>Edited by <i>Andersson</i></div>")).size(), 1);
+}
+
+// Notes in odd or broken markup come back as the file wrote them, each as it
+// stands; notes of one plain text in two forms (two markups, or markup and
+// none) leave plain in both places, no markup written for another note.
+TEST_F(ImportFixture, OddMarkupNotesComeBackAsWritten)
+{
+    const struct {
+        const char* what;
+        const char* note; // the person's notes, with their continuations
+        bool kept;        // leaves as written (else as its plain text)
+    } cases[] = {
+        {"an unclosed tag", "1 NOTE <p>Open paragraph\n", true},
+        {"a tag cut by a CONC line", "1 NOTE Cut <b\n2 CONC r>across</b> lines\n", true},
+        {"a link without an address", "1 NOTE <a href=\"\">nowhere</a></p>\n", true},
+        {"a link whose words are its address", "1 NOTE <a href=\"https://x.org\">https://x.org</a><br>\n", true},
+        {"an address with at signs", "1 NOTE <a href=\"mailto:a@@b.org\">write</a></p>\n", true},
+        {"entities and a script", "1 NOTE <p>&lt;b&gt; &#233; <script>alert(1)</script></p>\n", true},
+        {"a line break that ends an event's note", "1 _MILT\n2 DATE 1800\n2 NOTE note<br>\n", true},
+        {"a line break before a continued line", "1 GRAD\n2 DATE 1800\n2 NOTE note<br>\n3 CONT -\n", true},
+        {"two markups of one text", "1 NOTE <b>Same words</b>\n1 BIRT\n2 NOTE <i>Same words</i>\n", false},
+        {"a plain note in a markup note's words", "1 NOTE Same words\n1 BIRT\n2 NOTE <b>Same words</b>\n", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = QByteArray("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Odd /Note/\n") + c.note
+                                + "0 TRLR\n";
+        const QString name = QStringLiteral("Odd%1").arg(++n);
+        ASSERT_TRUE(import(file, nullptr, name).ok);
+        const QStringList back = noteLines(gedcomFileLines(exportFile(name + QStringLiteral(".ged"))));
+        const QStringList original = noteLines(QString::fromUtf8(file).split(QLatin1Char('\n')));
+        if (c.kept) {
+            EXPECT_EQ(back, original);
+        } else {
+            EXPECT_EQ(back.filter(QStringLiteral("<")), QStringList()) << back.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(back.filter(QStringLiteral("Same words")).size(), 2);
+        }
+    }
+}
+
+// The store of markup notes: a digest met in two forms keeps neither, here
+// or against what the project already holds; the same form twice is one row.
+TEST_F(ImportFixture, MarkupTextsKeepNoDigestOfTwoForms)
+{
+    ASSERT_TRUE(import(kMarkupNotes).ok);
+    // "plain=text" pairs, one list a string split at ";".
+    const auto pairs = [](const char* list) {
+        std::vector<std::pair<QString, QString>> out;
+        for (const QString& p : QString::fromUtf8(list).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            out.emplace_back(p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1));
+        return out;
+    };
+    const struct {
+        const char* what;
+        const char* before;
+        const char* added;
+        const char* after; // sorted by plain text
+    } cases[] = {
+        {"new forms", "", "words=<b>words</b>;other=<i>other</i>", "other=<i>other</i>;words=<b>words</b>"},
+        {"one form twice", "", "words=<b>words</b>;words=<b>words</b>", "words=<b>words</b>"},
+        {"two forms in one file", "", "words=<b>words</b>;words=<i>words</i>;other=<i>other</i>", "other=<i>other</i>"},
+        {"the form held already", "words=<b>words</b>", "words=<b>words</b>", "words=<b>words</b>"},
+        {"another form than the one held", "words=<b>words</b>;other=<i>other</i>", "words=<i>words</i>", "other=<i>other</i>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        target.exec(QStringLiteral("DELETE FROM GEDCOM_TEXTS"));
+        addGedcomTexts(target, pairs(c.before));
+        addGedcomTexts(target, pairs(c.added));
+        QStringList after;
+        const QHash<QString, QString> held = readGedcomTexts(target);
+        for (const QString& plain : {QStringLiteral("other"), QStringLiteral("words")})
+            if (held.contains(gedcomTextDigest(plain)))
+                after << plain + QLatin1Char('=') + held.value(gedcomTextDigest(plain));
+        EXPECT_EQ(after.join(QLatin1Char(';')), QString::fromUtf8(c.after));
+        EXPECT_EQ(count(QStringLiteral("GEDCOM_TEXTS")), after.size());
+    }
+}
+
+// Hostile rows of the store (no digest, no text, a number for a digest, a
+// text of control characters and lone line ends, one digest with two texts) give an
+// export whose every line is a GEDCOM line, and a note whose row is broken
+// leaves as its plain text.
+TEST_F(ImportFixture, BrokenMarkupTextsAreIgnored)
+{
+    ASSERT_TRUE(import(kMarkupNotes).ok);
+    const QString digest = gedcomTextDigest(QStringLiteral("Edited by Andersson"));
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_TEXTS WHERE DIGEST = ?"), {{{}, digest}}).toInt(), 1);
+    const struct {
+        const char* what;
+        const char* sql; // run on the store; ?1 is the Morkinskinna note's digest
+        const char* note; // the note's line as it leaves
+    } cases[] = {
+        {"no digest", "UPDATE GEDCOM_TEXTS SET DIGEST = NULL WHERE DIGEST = ?1", "1 NOTE Edited by Andersson"},
+        {"an empty text", "UPDATE GEDCOM_TEXTS SET TEXT = '' WHERE DIGEST = ?1", "1 NOTE Edited by Andersson"},
+        {"no text", "UPDATE GEDCOM_TEXTS SET TEXT = NULL WHERE DIGEST = ?1", "1 NOTE Edited by Andersson"},
+        {"a number for a digest", "UPDATE GEDCOM_TEXTS SET DIGEST = 42 WHERE DIGEST = ?1", "1 NOTE Edited by Andersson"},
+        {"control characters and lone line ends",
+         "UPDATE GEDCOM_TEXTS SET TEXT = 'a' || char(1) || 'b' || char(13) || '0 @X@ INDI' || char(10) || char(10) || 'c' "
+         "WHERE DIGEST = ?1",
+         "1 NOTE ab"},
+        {"one digest with two texts", "INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT) VALUES (?1, 'second')",
+         "1 NOTE Edited by Andersson"},
+    };
+    // The table as a received file may hold it: no constraint on a value.
+    target.exec(QStringLiteral("CREATE TABLE LOOSE AS SELECT * FROM GEDCOM_TEXTS"));
+    target.exec(QStringLiteral("DROP TABLE GEDCOM_TEXTS"));
+    target.exec(QStringLiteral("ALTER TABLE LOOSE RENAME TO GEDCOM_TEXTS"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        target.exec(QString::fromUtf8(c.sql), {{{}, digest}});
+        const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("broken.ged")));
+        static const QRegularExpression gedcomLine(QStringLiteral("^(0|[1-9][0-9]?) (@[^@ ]+@ )?[A-Z_0-9]+( .*)?$"));
+        for (const QString& l : lines)
+            EXPECT_TRUE(gedcomLine.match(l).hasMatch()) << l.toStdString();
+        qsizetype at = lines.indexOf(QStringLiteral("1 TITL Morkinskinna"));
+        ASSERT_GE(at, 0);
+        while (at < lines.size() && !lines[at].startsWith(QLatin1String("1 NOTE ")))
+            ++at;
+        EXPECT_EQ(lines.value(at), QString::fromUtf8(c.note));
+        // Back to the row as the import made it, for the next case.
+        target.exec(QStringLiteral("DELETE FROM GEDCOM_TEXTS WHERE DIGEST = ?1 OR DIGEST IS NULL OR DIGEST = '42' OR TEXT IS NULL "
+                                   "OR TEXT = ''"),
+                    {{{}, digest}});
+        addGedcomTexts(target, {{QStringLiteral("Edited by Andersson"), QStringLiteral("<div>Edited by <i>Andersson</i></div>")}});
+    }
+}
+
+// A copy and a merge of the project carry the markup: the copy's export
+// writes each note as the original's export does.
+TEST_F(ImportFixture, CopyAndMergeKeepMarkupNotes)
+{
+    ASSERT_TRUE(import(kMarkupNotes).ok);
+    const QString source = target.path();
+    const QStringList original = noteLines(gedcomFileLines(exportFile(QStringLiteral("original-export.ged"))));
+    ASSERT_EQ(original, noteLines(kMarkupNotes));
+    target.close();
+    for (copy::Variant v : {copy::Variant::Copy, copy::Variant::Merge}) {
+        SCOPED_TRACE(v == copy::Variant::Copy ? "copy" : "merge");
+        const QString name = v == copy::Variant::Copy ? QStringLiteral("Copied") : QStringLiteral("Merged");
+        const copy::JobOptions o = wholeInto(*this, name, source, v);
+        const copy::JobResult r = copy::runCopyJob(o);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        target.open(o.targetFile);
+        EXPECT_EQ(noteLines(gedcomFileLines(exportFile(name + QStringLiteral(".ged")))), original);
+        target.close();
+    }
+}
+
+} // namespace kl::test
