@@ -72,6 +72,49 @@ QStringList recordsOf(const QByteArray& file)
     return lines;
 }
 
+// Each family record told by what marks it apart: whether it has a note,
+// its number of children, and its events, each with its date; sorted, for
+// comparing two files whose cross-references differ.
+QStringList familiesOf(const QStringList& lines)
+{
+    static const QStringList kEvents = {QStringLiteral("MARR"), QStringLiteral("DIV"),  QStringLiteral("ENGA"),
+                                        QStringLiteral("MARB"), QStringLiteral("MARC"), QStringLiteral("MARL"),
+                                        QStringLiteral("MARS"), QStringLiteral("ANUL"), QStringLiteral("DIVF"),
+                                        QStringLiteral("EVEN"), QStringLiteral("SLGS"), QStringLiteral("NO")};
+    QStringList out;
+    QString note, events;
+    int children = 0;
+    bool family = false, inEvent = false;
+    const auto close = [&] {
+        if (family)
+            out.append(QStringLiteral("%1|%2|%3").arg(note).arg(children).arg(events));
+        note.clear();
+        events.clear();
+        children = 0;
+    };
+    for (const QString& l : lines) {
+        const QStringList parts = l.split(QLatin1Char(' '));
+        if (parts.front() == QLatin1String("0")) {
+            close();
+            family = parts.size() > 2 && parts.at(2) == QLatin1String("FAM");
+            continue;
+        }
+        if (parts.front() == QLatin1String("1")) {
+            inEvent = kEvents.contains(parts.at(1));
+            if (parts.at(1) == QLatin1String("NOTE") || parts.at(1) == QLatin1String("SNOTE"))
+                note = QStringLiteral("note");
+            children += parts.at(1) == QLatin1String("CHIL") ? 1 : 0;
+            if (inEvent)
+                events += QLatin1Char(' ') + l.mid(2);
+        } else if (inEvent && parts.front() == QLatin1String("2") && parts.at(1) == QLatin1String("DATE")) {
+            events += QLatin1Char(' ') + l.mid(2);
+        }
+    }
+    close();
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class Gedcom7Export : public ImportFixture {
@@ -132,6 +175,24 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
     EXPECT_TRUE(out.contains(QStringLiteral("1 NOTE @@home")));
     EXPECT_EQ(out.filter(QStringLiteral("CONC")), QStringList());
     EXPECT_TRUE(out.contains(QStringLiteral("2 TAG _OWNTAG https://kinloom.example/gedcom/_OWNTAG")));
+}
+
+// A couple married twice is two families in 7.0; each keeps exactly its
+// own events, read and written again in 7.0 and in 5.5.1.
+TEST_F(Gedcom7Export, EachMarriageOfACoupleKeepsItsOwnEvents)
+{
+    for (const char* name : {"shared-notes-void.ged", "round-trip.ged"}) {
+        SCOPED_TRACE(name);
+        const QByteArray original = readAll(fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name));
+        ASSERT_TRUE(import(original, nullptr, QString::fromLatin1(name)).ok);
+        const QStringList families = familiesOf(linesOf(original));
+        ASSERT_FALSE(families.filter(QStringLiteral("MARR")).isEmpty());
+        EXPECT_EQ(familiesOf(linesOf(readAll(export7(QStringLiteral("seven.ged"))))), families);
+        EXPECT_EQ(familiesOf(linesOf(readAll(exportFile(QStringLiteral("five.ged"), false)))), families);
+        // Read again from its own 7.0 file, the project gives the same.
+        ASSERT_TRUE(import(readAll(dir->file(QStringLiteral("seven.ged"))), nullptr, QStringLiteral("Again") + QString::fromLatin1(name)).ok);
+        EXPECT_EQ(familiesOf(linesOf(readAll(export7(QStringLiteral("seven-again.ged"))))), families);
+    }
 }
 
 // A 5.5.1 file of another program through a project, 7.0 and a project
