@@ -119,10 +119,21 @@ QStringList familiesOf(const QStringList& lines)
 
 class Gedcom7Export : public ImportFixture {
 public:
-    QString export7(const QString& name, bool includeMedia = false)
+    // The project as a 7.0 file, valid but for what the 7.0 file it was read
+    // from (`original`) brought that is not 7.0 (lines kept as they came).
+    QString export7(const QString& name, bool includeMedia = false, const QByteArray& original = {})
     {
         const QString file = exportFile(name, includeMedia, true);
-        EXPECT_EQ(gedcom7Check(readAll(file)), QStringList()) << readAll(file).toStdString();
+        const auto kinds = [](const QStringList& faults) {
+            QStringList out;
+            for (const QString& f : faults)
+                out.append(f.section(QStringLiteral(": "), 1));
+            return out;
+        };
+        const QStringList brought = original.isEmpty() ? QStringList() : kinds(gedcom7Check(original));
+        QStringList faults = kinds(gedcom7Check(readAll(file)));
+        faults.removeIf([&brought](const QString& f) { return brought.contains(f); });
+        EXPECT_EQ(faults, QStringList()) << readAll(file).toStdString();
         // For reading by hand or with other tools: KL_DUMP_GEDCOM=<folder>.
         if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
             const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM") + QLatin1Char('/') + QFileInfo(target.path()).baseName()
@@ -145,7 +156,7 @@ TEST_F(Gedcom7Export, SevenFilesComeBackAsSeven)
         ASSERT_FALSE(original.isEmpty());
         const gedcom::ImportResult r = import(original, nullptr, QString::fromLatin1(name));
         ASSERT_TRUE(r.ok) << r.error.toStdString();
-        const QStringList out = linesOf(readAll(export7(QStringLiteral("out7.ged"))));
+        const QStringList out = linesOf(readAll(export7(QStringLiteral("out7.ged"), false, original)));
         const QStringList in = linesOf(original);
         EXPECT_EQ(personLines(out), personLines(in)) << out.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("2 VERS 7.0")));
@@ -165,16 +176,30 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
     EXPECT_TRUE(holdsBlock(out, {QStringLiteral("1 HUSB @VOID@"), QStringLiteral("2 PHRASE Unknown father")}))
         << out.join(QLatin1Char('\n')).toStdString();
 
-    ASSERT_TRUE(import(readAll(fixturesDir() + QStringLiteral("/gedcom7/rules.ged")), nullptr, QStringLiteral("Rules")).ok);
-    out = linesOf(readAll(export7(QStringLiteral("b.ged"))));
+    const QByteArray rules = readAll(fixturesDir() + QStringLiteral("/gedcom7/rules.ged"));
+    ASSERT_TRUE(import(rules, nullptr, QStringLiteral("Rules")).ok);
+    out = linesOf(readAll(export7(QStringLiteral("b.ged"), false, rules)));
     const QStringList alex = gedcomRecordHolding(out, QStringLiteral("1 NAME Alex /Morgan/"));
     EXPECT_EQ(alex.filter(QRegularExpression(QStringLiteral("^1 SEX "))), QStringList{QStringLiteral("1 SEX X")});
     // "@" doubled only where it opens a payload; no CONC.
     EXPECT_TRUE(alex.contains(QStringLiteral("1 NOTE Mail to a@@b.org"))) << alex.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(alex.contains(QStringLiteral("2 CONT @@ not a pointer")));
     EXPECT_TRUE(out.contains(QStringLiteral("1 NOTE @@home")));
-    EXPECT_EQ(out.filter(QStringLiteral("CONC")), QStringList());
+    // A CONC in a 7.0 file is a line of its own, which leaves as it came;
+    // the note's text is not joined with it.
+    EXPECT_EQ(out.filter(QStringLiteral("CONC")), QStringList{QStringLiteral("2 CONC no join")});
+    EXPECT_TRUE(holdsBlock(out, {QStringLiteral("1 NOTE First line"), QStringLiteral("2 CONC no join")}))
+        << out.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("2 TAG _OWNTAG https://kinloom.example/gedcom/_OWNTAG")));
+
+    // 7.0 has no line length limit: a long text leaves on one line.
+    const QString words = QStringLiteral("Ten words of a long note that goes on and on. ").repeated(12).trimmed();
+    ASSERT_TRUE(import("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Long /Note/\n1 NOTE "
+                       + words.left(200).toUtf8() + "\n2 CONC " + words.mid(200).toUtf8() + "\n0 TRLR\n",
+                       nullptr, QStringLiteral("Long"))
+                    .ok);
+    out = linesOf(readAll(export7(QStringLiteral("c.ged"))));
+    EXPECT_TRUE(out.contains(QStringLiteral("1 NOTE ") + words)) << out.join(QLatin1Char('\n')).toStdString();
 }
 
 // A couple married twice is two families in 7.0; each keeps exactly its
@@ -229,14 +254,14 @@ TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
         ASSERT_TRUE(import(original, nullptr, QStringLiteral("First") + QString::fromLatin1(name)).ok);
         const auto first = projectRows(target);
         const QString five = exportFile(QStringLiteral("five.ged"), false);
-        const QString sevenPath = export7(QStringLiteral("seven.ged"));
+        const QString sevenPath = export7(QStringLiteral("seven.ged"), false, original);
         const QByteArray seven = readAll(sevenPath);
         EXPECT_EQ(gedTagsFindings(path, sevenPath), QString());
         EXPECT_EQ(gedTagsFindings(path, five), QString());
         const gedcom::ImportResult again = import(seven, nullptr, QStringLiteral("Again") + QString::fromLatin1(name));
         ASSERT_TRUE(again.ok) << again.error.toStdString();
         EXPECT_EQ(rowChanges(first, projectRows(target)), QStringList()) << seven.toStdString();
-        EXPECT_EQ(recordsOf(readAll(export7(QStringLiteral("seven-again.ged")))), recordsOf(seven));
+        EXPECT_EQ(recordsOf(readAll(export7(QStringLiteral("seven-again.ged"), false, original))), recordsOf(seven));
     }
 }
 

@@ -60,28 +60,6 @@ QString payload7(const QString& value551)
     return v;
 }
 
-// 5.5.1 continues a payload on CONC lines: 7.0 has one payload.
-void joinConcatenations(Record& r)
-{
-    Record out;
-    out.reserve(r.size());
-    for (Line& l : r) {
-        if (l.tag == QLatin1String("CONC") && !out.empty()) {
-            for (auto it = out.rbegin(); it != out.rend(); ++it) {
-                if (it->level == l.level - 1 || (it->level == l.level && it->tag == QLatin1String("CONT"))) {
-                    it->value += l.value;
-                    break;
-                }
-                if (it->level < l.level - 1)
-                    break;
-            }
-            continue;
-        }
-        out.push_back(std::move(l));
-    }
-    r = std::move(out);
-}
-
 // Whether line `i` has a DATE of one exact day ("6 JUN 1910"), as 7.0 asks
 // below an ordinance's status.
 bool exactDateBelow(const Record& r, size_t i)
@@ -170,7 +148,8 @@ bool Gedcom7Converter::readRecord(QIODevice& in, Record& r)
 
 void Gedcom7Converter::convertRecord(Record& r) const
 {
-    joinConcatenations(r);
+    // The lines come whole (no CONC of the writer's own): a CONC line is one
+    // kept from a file, which leaves as it came.
     for (Line& l : r)
         if (!isPointer(l.value) && l.tag != QLatin1String("DATE"))
             l.value = payload7(l.value);

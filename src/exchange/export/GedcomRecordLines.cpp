@@ -63,6 +63,7 @@ GedcomRecordLines::GedcomRecordLines(db::Connection& c, const GedcomRecordLines&
                                                [this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
     if (!held_->empty())
         w_.setPlacer(held_.get());
+    w_.setWholeLines(o_.gedcom7);
 }
 
 QString GedcomRecordLines::heldPointer(const QString& kind, qint64 id)
