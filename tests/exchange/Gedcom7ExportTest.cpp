@@ -115,6 +115,22 @@ QStringList familiesOf(const QStringList& lines)
     return out;
 }
 
+// The rows of the tag-by-tag comparison that found a line lost, invented or
+// changed, sorted; empty when it passes.
+QStringList gedTagsFaults(const QString& original, const QString& exported)
+{
+    const QString report = gedTagsFindings(original, exported);
+    static const QRegularExpression kRow(QStringLiteral("^(\\S.*?)\\s{2,}[-+\\d].*\\b(LOST|INVENTED|CHANGED|FAIL)\\b"));
+    QStringList out;
+    for (const QString& l : report.split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = kRow.match(l); m.hasMatch())
+            out.append(m.captured(1));
+    if (out.isEmpty() && !report.isEmpty())
+        out.append(report);
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class Gedcom7Export : public ImportFixture {
@@ -246,7 +262,30 @@ TEST_F(Gedcom7Export, FiveFiveOneThroughSevenKeepsEveryTable)
 // team's tag-by-tag comparison.
 TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
 {
-    for (const char* name : {"structures.ged"}) {
+    // What the comparison finds and is so by design, for each fixture: the
+    // rows of its report, in the 7.0 export and in the 5.5.1 one.
+    const QStringList notes = {
+        // A person holds one text of notes: a shared note and the person's
+        // own are joined into it, every character kept.
+        QStringLiteral("notes under INDI"),
+        // OTHER with a phrase that names a tie the project has ("Foster")
+        // is that tie, and leaves as its own word.
+        QStringLiteral("child ties (PEDI, _FREL, _MREL)")};
+    const QStringList fiveForms = {
+        // 7.0 dates with a phrase or a calendar word leave in 5.5.1's forms
+        // ("11 FEB 1652/53", "@#DJULIAN@"), which read back the same.
+        QStringLiteral("INDI.BIRT.DATE"), QStringLiteral("INDI.CHR.DATE"),
+        // A married name leaves 5.5.1 as the main name's _MARNM.
+        QStringLiteral("INDI.NAME"), QStringLiteral("INDI.NAME with a given name"), QStringLiteral("INDI.NAME.TYPE"),
+        QStringLiteral("INDI.NAME._MARNM")};
+    struct Case {
+        const char* name;
+        QStringList sevenKnown;
+        QStringList fiveKnown;
+    };
+    for (const Case& c : {Case{"structures.ged", {}, {}}, Case{"rules.ged", {}, {}}, Case{"shared-notes-void.ged", {}, {}},
+                          Case{"round-trip.ged", notes, fiveForms + notes}}) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         const QString path = fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name);
         const QByteArray original = readAll(path);
@@ -256,8 +295,11 @@ TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
         const QString five = exportFile(QStringLiteral("five.ged"), false);
         const QString sevenPath = export7(QStringLiteral("seven.ged"), false, original);
         const QByteArray seven = readAll(sevenPath);
-        EXPECT_EQ(gedTagsFindings(path, sevenPath), QString());
-        EXPECT_EQ(gedTagsFindings(path, five), QString());
+        QStringList sevenKnown = c.sevenKnown, fiveKnown = c.fiveKnown;
+        sevenKnown.sort();
+        fiveKnown.sort();
+        EXPECT_EQ(gedTagsFaults(path, sevenPath), sevenKnown) << gedTagsFindings(path, sevenPath).toStdString();
+        EXPECT_EQ(gedTagsFaults(path, five), fiveKnown) << gedTagsFindings(path, five).toStdString();
         const gedcom::ImportResult again = import(seven, nullptr, QStringLiteral("Again") + QString::fromLatin1(name));
         ASSERT_TRUE(again.ok) << again.error.toStdString();
         EXPECT_EQ(rowChanges(first, projectRows(target)), QStringList()) << seven.toStdString();
