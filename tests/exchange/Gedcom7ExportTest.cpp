@@ -241,7 +241,10 @@ TEST_F(Gedcom7Export, EachMarriageOfACoupleKeepsItsOwnEvents)
 TEST_F(Gedcom7Export, FiveFiveOneThroughSevenKeepsEveryTable)
 {
     for (const char* name : {"ansi-dual-dates.ged", "paf-qualifiers.ged", "ftm-style.ged", "scholar-odd-dates.ged",
-                             "another-program.ged", "paf-style.ged", "desktop-names.ged", "webtree-names.ged"}) {
+                             "another-program.ged", "paf-style.ged", "desktop-names.ged", "webtree-names.ged",
+                             "scholar-evidence.ged", "scholar-bc-dates.ged", "easytree-own-lines.ged", "ftm-attributes.ged",
+                             "paf-not-divorced.ged", "paf-window.ged", "ibmpc-dos.ged",
+                             "listing.ged"}) {
         SCOPED_TRACE(name);
         const QByteArray original = readAll(fixturesDir() + QStringLiteral("/gedcom/") + QString::fromLatin1(name));
         ASSERT_FALSE(original.isEmpty());
@@ -386,7 +389,9 @@ TEST(Gedcom7Dates, FiveFiveOneFormsAndBack)
                           Case{"@#DHEBREW@ 5 TSH 5700", "HEBREW 5 TSH 5700", ""},
                           Case{"11 FEB 1652/53", "11 FEB 1653", "11 FEB 1652/53"}, Case{"1699/00", "1700", "1699/00"},
                           Case{"(in the war)", "", "in the war"}, Case{"INT 1900 (about then)", "1900", "about then"},
-                          Case{"100 B.C.", "100 BCE", ""}, Case{"@#DROMAN@ 12", "", "@#DROMAN@ 12"},
+                          Case{"100 B.C.", "100 BCE", ""}, Case{"ABT 570 BC", "ABT 570 BCE", "ABT 570 BC"},
+                          Case{"FROM 27 BC TO 14", "FROM 27 BCE TO 14", "FROM 27 BC TO 14"},
+                          Case{"@#DROMAN@ 12", "", "@#DROMAN@ 12"},
                           Case{"sometime", "", "sometime"}}) {
         SCOPED_TRACE(c.in);
         const gedcom7::Date7 d = gedcom7::dateToGedcom7(QString::fromUtf8(c.in));
