@@ -25,7 +25,7 @@ bool GedcomFamilyReader::coupleReadBefore(int i)
         else if (r.tag == QLatin1String("WIFE") && wife.isEmpty())
             wife = r.value.trimmed().toString().toUpper();
     });
-    if (!isPointer(husb) || !isPointer(wife) || isVoid(husb) || isVoid(wife) || husb == wife)
+    if (!isPointer(husb) || !isPointer(wife) || isVoid(husb) || isVoid(wife))
         return false;
     const QString couple = husb + QLatin1Char('/') + wife;
     if (state_.couples.contains(couple))

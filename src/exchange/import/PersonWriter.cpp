@@ -218,15 +218,15 @@ void PersonWriter::keepNameAsWritten(const TPersonalName& n, qint64 persId, cons
                 {persId, nameId, nameFieldsDigest(fields), n.Lines});
 }
 
-bool PersonWriter::onlyFact(const TEvent& e, bool own) const
+bool PersonWriter::withFacts(const TEvent& e, bool own) const
 {
     const QString tag = e.Tag.toUpper();
     if (own && e.HasUid && e.Value.isEmpty() && typeByCode_.contains(tag))
         return false;
-    if (tag == QLatin1String("DSCR") || tag == QLatin1String("FACT"))
+    // An occupation is a fact, also one whose agency makes an event beside
+    // it: the facts keep the order the file gave them.
+    if (tag == QLatin1String("DSCR") || tag == QLatin1String("FACT") || tag == QLatin1String("OCCU"))
         return true;
-    if (tag == QLatin1String("OCCU"))
-        return e.Agnc.isEmpty();
     if (tag == QLatin1String("RESI") || tag == QLatin1String("DEAT"))
         return false;
     return !attributeFactCode(tag).isEmpty();
@@ -243,7 +243,7 @@ void PersonWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& s
     const bool own = producer_ == QLatin1String("KINLOOM");
     for (const bool facts : {false, true})
         for (const TEvent& e : indi.Events)
-            if (onlyFact(e, own) == facts)
+            if (withFacts(e, own) == facts)
                 writePersonLine(indi, persId, sex, e, own);
 }
 
