@@ -128,8 +128,13 @@ Date7 dateToGedcom7(QStringView value551)
     QStringList words = out.simplified().toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < words.size(); ++i) {
         QString& w = words[i];
-        if (w == u"B.C." || w == u"BC" || w == u"(B.C.)")
+        if (w == u"B.C." || w == u"BC" || w == u"(B.C.)") {
+            // 7.0 has one spelling; another than the one read back ("B.C.")
+            // is the file's own, kept as the phrase.
+            if (w != u"B.C." && phrase.isEmpty())
+                phrase = original;
             w = QStringLiteral("BCE");
+        }
         const QRegularExpressionMatch dual = dualYear().match(w);
         if (dual.hasMatch()) {
             w = laterYear(dual);

@@ -2,6 +2,8 @@
 
 #include <QLatin1String>
 
+#include <algorithm>
+
 #include <iterator>
 
 namespace kl::gedcom7 {
@@ -131,6 +133,59 @@ QString tagOfExidType(QStringView type)
 QString extensionUri(QStringView tag)
 {
     return QStringLiteral("https://kinloom.example/gedcom/") + tag.toString();
+}
+
+namespace {
+
+constexpr const char* kTags7[] = {
+    "ABBR", "ADDR", "ADOP", "ADR1", "ADR2", "ADR3", "AGE",  "AGNC", "ALIA", "ANCI", "ANUL", "ASSO", "AUTH", "BAPL",
+    "BAPM", "BARM", "BASM", "BIRT", "BLES", "BURI", "CALN", "CAST", "CAUS", "CENS", "CHAN", "CHIL", "CHR",  "CHRA",
+    "CITY", "CONF", "CONL", "CONT", "COPR", "CORP", "CREA", "CREM", "CROP", "CTRY", "DATA", "DATE", "DEAT", "DESI",
+    "DEST", "DIV",  "DIVF", "DSCR", "EDUC", "EMAIL", "EMIG", "ENDL", "ENGA", "EVEN", "EXID", "FACT", "FAM", "FAMC",
+    "FAMS", "FAX",  "FCOM", "FILE", "FORM", "GEDC", "GIVN", "GRAD", "HEAD", "HEIGHT", "HUSB", "IDNO", "IMMI", "INDI",
+    "INIL", "LANG", "LATI", "LEFT", "LONG", "MAP",  "MARB", "MARC", "MARL", "MARR", "MARS", "MEDI", "MIME", "NAME",
+    "NATI", "NATU", "NCHI", "NICK", "NMR",  "NO",   "NOTE", "NPFX", "NSFX", "OBJE", "OCCU", "ORDN", "PAGE", "PEDI",
+    "PHON", "PHRASE", "PLAC", "POST", "PROB", "PROP", "PUBL", "QUAY", "REFN", "RELI", "REPO", "RESI", "RESN", "RETI",
+    "ROLE", "SCHMA", "SDATE", "SEX", "SLGC", "SLGS", "SNOTE", "SOUR", "SPFX", "SSN",  "STAE", "STAT", "SUBM", "SURN",
+    "TAG",  "TEMP", "TEXT", "TIME", "TITL", "TOP",  "TRAN", "TRLR", "TYPE", "UID",  "VERS", "WIDTH", "WIFE", "WILL",
+    "WWW"};
+
+// The 5.5.1 tags 7.0 does not have.
+constexpr const char* kOnly551[] = {"AFN", "BLOB", "CHAR", "CONC", "FONE", "ORDI", "RFN", "RIN", "ROMN", "SUBN"};
+
+constexpr const char* kYesOrNothing[] = {"ADOP", "ANUL", "BAPM", "BARM", "BASM", "BIRT", "BLES", "BURI", "CENS",
+                                         "CHR",  "CHRA", "CONF", "CREM", "DEAT", "DIV",  "DIVF", "EMIG", "ENGA",
+                                         "FCOM", "GRAD", "IMMI", "MARB", "MARC", "MARL", "MARR", "MARS", "NATU",
+                                         "ORDN", "PROB", "RETI", "WILL"};
+
+template <size_t N>
+bool listed(const char* const (&list)[N], QStringView tag)
+{
+    return std::any_of(std::begin(list), std::end(list), [tag](const char* t) { return tag == QLatin1String(t); });
+}
+
+} // namespace
+
+QString movedTagUri(QStringView tag)
+{
+    if (isGedcom7Tag(tag) || listed(kOnly551, tag))
+        return QStringLiteral("https://gedcom.io/terms/v5.5.1/") + tag.toString();
+    return movedTagTerms() + tag.toString();
+}
+
+QLatin1String movedTagTerms()
+{
+    return QLatin1String("https://kinloom.example/gedcom/tag/");
+}
+
+bool isGedcom7Tag(QStringView tag)
+{
+    return listed(kTags7, tag);
+}
+
+bool isYesOrNothingEvent(QStringView tag)
+{
+    return listed(kYesOrNothing, tag);
 }
 
 bool isOrdinanceTag(QStringView tag)

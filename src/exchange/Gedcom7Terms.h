@@ -45,6 +45,19 @@ QString tagOfExidType(QStringView type);
 
 // The URI a 7.0 header's SCHMA gives an extension tag ("_UID" ...).
 QString extensionUri(QStringView tag);
+// The URI of the extension tag "_" + `tag` that a 7.0 file writes for a line
+// of another file whose tag 7.0 does not have at that place (a 5.5.1 tag
+// there, or another program's tag without its underscore): the 5.5.1 term
+// for a 5.5.1 tag, the project's own for another. The 7.0 reader takes the
+// line back under its own tag by that URI.
+QString movedTagUri(QStringView tag);
+// The URI prefix of movedTagUri for tags of no standard.
+QLatin1String movedTagTerms();
+
+// True for the tags of the 7.0 standard.
+bool isGedcom7Tag(QStringView tag);
+// True for the events whose payload 7.0 allows only as "Y" or nothing.
+bool isYesOrNothingEvent(QStringView tag);
 
 // True for the tags of the church ordinances (BAPL, CONL, ENDL, INIL, SLGC,
 // SLGS), whose STAT has an enumeration of its own.

@@ -72,14 +72,84 @@ QStringList recordsOf(const QByteArray& file)
     return lines;
 }
 
+// Each family record told by what marks it apart: whether it has a note,
+// its number of children, and its events, each with its date; sorted, for
+// comparing two files whose cross-references differ.
+QStringList familiesOf(const QStringList& lines)
+{
+    static const QStringList kEvents = {QStringLiteral("MARR"), QStringLiteral("DIV"),  QStringLiteral("ENGA"),
+                                        QStringLiteral("MARB"), QStringLiteral("MARC"), QStringLiteral("MARL"),
+                                        QStringLiteral("MARS"), QStringLiteral("ANUL"), QStringLiteral("DIVF"),
+                                        QStringLiteral("EVEN"), QStringLiteral("SLGS"), QStringLiteral("NO")};
+    QStringList out;
+    QString note, events;
+    int children = 0;
+    bool family = false, inEvent = false;
+    const auto close = [&] {
+        if (family)
+            out.append(QStringLiteral("%1|%2|%3").arg(note).arg(children).arg(events));
+        note.clear();
+        events.clear();
+        children = 0;
+    };
+    for (const QString& l : lines) {
+        const QStringList parts = l.split(QLatin1Char(' '));
+        if (parts.front() == QLatin1String("0")) {
+            close();
+            family = parts.size() > 2 && parts.at(2) == QLatin1String("FAM");
+            continue;
+        }
+        if (parts.front() == QLatin1String("1")) {
+            inEvent = kEvents.contains(parts.at(1));
+            if (parts.at(1) == QLatin1String("NOTE") || parts.at(1) == QLatin1String("SNOTE"))
+                note = QStringLiteral("note");
+            children += parts.at(1) == QLatin1String("CHIL") ? 1 : 0;
+            if (inEvent)
+                events += QLatin1Char(' ') + l.mid(2);
+        } else if (inEvent && parts.front() == QLatin1String("2") && parts.at(1) == QLatin1String("DATE")) {
+            events += QLatin1Char(' ') + l.mid(2);
+        }
+    }
+    close();
+    out.sort();
+    return out;
+}
+
+// The rows of the tag-by-tag comparison that found a line lost, invented or
+// changed, sorted; empty when it passes.
+QStringList gedTagsFaults(const QString& original, const QString& exported)
+{
+    const QString report = gedTagsFindings(original, exported);
+    static const QRegularExpression kRow(QStringLiteral("^(\\S.*?)\\s{2,}[-+\\d].*\\b(LOST|INVENTED|CHANGED|FAIL)\\b"));
+    QStringList out;
+    for (const QString& l : report.split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = kRow.match(l); m.hasMatch())
+            out.append(m.captured(1));
+    if (out.isEmpty() && !report.isEmpty())
+        out.append(report);
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class Gedcom7Export : public ImportFixture {
 public:
-    QString export7(const QString& name, bool includeMedia = false)
+    // The project as a 7.0 file, valid but for what the 7.0 file it was read
+    // from (`original`) brought that is not 7.0 (lines kept as they came).
+    QString export7(const QString& name, bool includeMedia = false, const QByteArray& original = {})
     {
         const QString file = exportFile(name, includeMedia, true);
-        EXPECT_EQ(gedcom7Check(readAll(file)), QStringList()) << readAll(file).toStdString();
+        const auto kinds = [](const QStringList& faults) {
+            QStringList out;
+            for (const QString& f : faults)
+                out.append(f.section(QStringLiteral(": "), 1));
+            return out;
+        };
+        const QStringList brought = original.isEmpty() ? QStringList() : kinds(gedcom7Check(original));
+        QStringList faults = kinds(gedcom7Check(readAll(file)));
+        faults.removeIf([&brought](const QString& f) { return brought.contains(f); });
+        EXPECT_EQ(faults, QStringList()) << readAll(file).toStdString();
         // For reading by hand or with other tools: KL_DUMP_GEDCOM=<folder>.
         if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
             const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM") + QLatin1Char('/') + QFileInfo(target.path()).baseName()
@@ -102,7 +172,7 @@ TEST_F(Gedcom7Export, SevenFilesComeBackAsSeven)
         ASSERT_FALSE(original.isEmpty());
         const gedcom::ImportResult r = import(original, nullptr, QString::fromLatin1(name));
         ASSERT_TRUE(r.ok) << r.error.toStdString();
-        const QStringList out = linesOf(readAll(export7(QStringLiteral("out7.ged"))));
+        const QStringList out = linesOf(readAll(export7(QStringLiteral("out7.ged"), false, original)));
         const QStringList in = linesOf(original);
         EXPECT_EQ(personLines(out), personLines(in)) << out.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("2 VERS 7.0")));
@@ -122,16 +192,48 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
     EXPECT_TRUE(holdsBlock(out, {QStringLiteral("1 HUSB @VOID@"), QStringLiteral("2 PHRASE Unknown father")}))
         << out.join(QLatin1Char('\n')).toStdString();
 
-    ASSERT_TRUE(import(readAll(fixturesDir() + QStringLiteral("/gedcom7/rules.ged")), nullptr, QStringLiteral("Rules")).ok);
-    out = linesOf(readAll(export7(QStringLiteral("b.ged"))));
+    const QByteArray rules = readAll(fixturesDir() + QStringLiteral("/gedcom7/rules.ged"));
+    ASSERT_TRUE(import(rules, nullptr, QStringLiteral("Rules")).ok);
+    out = linesOf(readAll(export7(QStringLiteral("b.ged"), false, rules)));
     const QStringList alex = gedcomRecordHolding(out, QStringLiteral("1 NAME Alex /Morgan/"));
     EXPECT_EQ(alex.filter(QRegularExpression(QStringLiteral("^1 SEX "))), QStringList{QStringLiteral("1 SEX X")});
     // "@" doubled only where it opens a payload; no CONC.
     EXPECT_TRUE(alex.contains(QStringLiteral("1 NOTE Mail to a@@b.org"))) << alex.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(alex.contains(QStringLiteral("2 CONT @@ not a pointer")));
     EXPECT_TRUE(out.contains(QStringLiteral("1 NOTE @@home")));
-    EXPECT_EQ(out.filter(QStringLiteral("CONC")), QStringList());
+    // A CONC in a 7.0 file is a line of its own, which leaves as it came;
+    // the note's text is not joined with it.
+    EXPECT_EQ(out.filter(QStringLiteral("CONC")), QStringList{QStringLiteral("2 CONC no join")});
+    EXPECT_TRUE(holdsBlock(out, {QStringLiteral("1 NOTE First line"), QStringLiteral("2 CONC no join")}))
+        << out.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("2 TAG _OWNTAG https://kinloom.example/gedcom/_OWNTAG")));
+
+    // 7.0 has no line length limit: a long text leaves on one line.
+    const QString words = QStringLiteral("Ten words of a long note that goes on and on. ").repeated(12).trimmed();
+    ASSERT_TRUE(import("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Long /Note/\n1 NOTE "
+                       + words.left(200).toUtf8() + "\n2 CONC " + words.mid(200).toUtf8() + "\n0 TRLR\n",
+                       nullptr, QStringLiteral("Long"))
+                    .ok);
+    out = linesOf(readAll(export7(QStringLiteral("c.ged"))));
+    EXPECT_TRUE(out.contains(QStringLiteral("1 NOTE ") + words)) << out.join(QLatin1Char('\n')).toStdString();
+}
+
+// A couple married twice is two families in 7.0; each keeps exactly its
+// own events, read and written again in 7.0 and in 5.5.1.
+TEST_F(Gedcom7Export, EachMarriageOfACoupleKeepsItsOwnEvents)
+{
+    for (const char* name : {"shared-notes-void.ged", "round-trip.ged"}) {
+        SCOPED_TRACE(name);
+        const QByteArray original = readAll(fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name));
+        ASSERT_TRUE(import(original, nullptr, QString::fromLatin1(name)).ok);
+        const QStringList families = familiesOf(linesOf(original));
+        ASSERT_FALSE(families.filter(QStringLiteral("MARR")).isEmpty());
+        EXPECT_EQ(familiesOf(linesOf(readAll(export7(QStringLiteral("seven.ged"))))), families);
+        EXPECT_EQ(familiesOf(linesOf(readAll(exportFile(QStringLiteral("five.ged"), false)))), families);
+        // Read again from its own 7.0 file, the project gives the same.
+        ASSERT_TRUE(import(readAll(dir->file(QStringLiteral("seven.ged"))), nullptr, QStringLiteral("Again") + QString::fromLatin1(name)).ok);
+        EXPECT_EQ(familiesOf(linesOf(readAll(export7(QStringLiteral("seven-again.ged"))))), families);
+    }
 }
 
 // A 5.5.1 file of another program through a project, 7.0 and a project
@@ -139,7 +241,10 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
 TEST_F(Gedcom7Export, FiveFiveOneThroughSevenKeepsEveryTable)
 {
     for (const char* name : {"ansi-dual-dates.ged", "paf-qualifiers.ged", "ftm-style.ged", "scholar-odd-dates.ged",
-                             "another-program.ged", "paf-style.ged", "desktop-names.ged", "webtree-names.ged"}) {
+                             "another-program.ged", "paf-style.ged", "desktop-names.ged", "webtree-names.ged",
+                             "scholar-evidence.ged", "scholar-bc-dates.ged", "easytree-own-lines.ged", "ftm-attributes.ged",
+                             "paf-not-divorced.ged", "paf-window.ged", "ibmpc-dos.ged",
+                             "listing.ged"}) {
         SCOPED_TRACE(name);
         const QByteArray original = readAll(fixturesDir() + QStringLiteral("/gedcom/") + QString::fromLatin1(name));
         ASSERT_FALSE(original.isEmpty());
@@ -160,7 +265,30 @@ TEST_F(Gedcom7Export, FiveFiveOneThroughSevenKeepsEveryTable)
 // team's tag-by-tag comparison.
 TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
 {
-    for (const char* name : {"structures.ged"}) {
+    // What the comparison finds and is so by design, for each fixture: the
+    // rows of its report, in the 7.0 export and in the 5.5.1 one.
+    const QStringList notes = {
+        // A person holds one text of notes: a shared note and the person's
+        // own are joined into it, every character kept.
+        QStringLiteral("notes under INDI"),
+        // OTHER with a phrase that names a tie the project has ("Foster")
+        // is that tie, and leaves as its own word.
+        QStringLiteral("child ties (PEDI, _FREL, _MREL)")};
+    const QStringList fiveForms = {
+        // 7.0 dates with a phrase or a calendar word leave in 5.5.1's forms
+        // ("11 FEB 1652/53", "@#DJULIAN@"), which read back the same.
+        QStringLiteral("INDI.BIRT.DATE"), QStringLiteral("INDI.CHR.DATE"),
+        // A married name leaves 5.5.1 as the main name's _MARNM.
+        QStringLiteral("INDI.NAME"), QStringLiteral("INDI.NAME with a given name"), QStringLiteral("INDI.NAME.TYPE"),
+        QStringLiteral("INDI.NAME._MARNM")};
+    struct Case {
+        const char* name;
+        QStringList sevenKnown;
+        QStringList fiveKnown;
+    };
+    for (const Case& c : {Case{"structures.ged", {}, {}}, Case{"rules.ged", {}, {}}, Case{"shared-notes-void.ged", {}, {}},
+                          Case{"round-trip.ged", notes, fiveForms + notes}}) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         const QString path = fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name);
         const QByteArray original = readAll(path);
@@ -168,14 +296,17 @@ TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
         ASSERT_TRUE(import(original, nullptr, QStringLiteral("First") + QString::fromLatin1(name)).ok);
         const auto first = projectRows(target);
         const QString five = exportFile(QStringLiteral("five.ged"), false);
-        const QString sevenPath = export7(QStringLiteral("seven.ged"));
+        const QString sevenPath = export7(QStringLiteral("seven.ged"), false, original);
         const QByteArray seven = readAll(sevenPath);
-        EXPECT_EQ(gedTagsFindings(path, sevenPath), QString());
-        EXPECT_EQ(gedTagsFindings(path, five), QString());
+        QStringList sevenKnown = c.sevenKnown, fiveKnown = c.fiveKnown;
+        sevenKnown.sort();
+        fiveKnown.sort();
+        EXPECT_EQ(gedTagsFaults(path, sevenPath), sevenKnown) << gedTagsFindings(path, sevenPath).toStdString();
+        EXPECT_EQ(gedTagsFaults(path, five), fiveKnown) << gedTagsFindings(path, five).toStdString();
         const gedcom::ImportResult again = import(seven, nullptr, QStringLiteral("Again") + QString::fromLatin1(name));
         ASSERT_TRUE(again.ok) << again.error.toStdString();
         EXPECT_EQ(rowChanges(first, projectRows(target)), QStringList()) << seven.toStdString();
-        EXPECT_EQ(recordsOf(readAll(export7(QStringLiteral("seven-again.ged")))), recordsOf(seven));
+        EXPECT_EQ(recordsOf(readAll(export7(QStringLiteral("seven-again.ged"), false, original))), recordsOf(seven));
     }
 }
 
@@ -258,7 +389,9 @@ TEST(Gedcom7Dates, FiveFiveOneFormsAndBack)
                           Case{"@#DHEBREW@ 5 TSH 5700", "HEBREW 5 TSH 5700", ""},
                           Case{"11 FEB 1652/53", "11 FEB 1653", "11 FEB 1652/53"}, Case{"1699/00", "1700", "1699/00"},
                           Case{"(in the war)", "", "in the war"}, Case{"INT 1900 (about then)", "1900", "about then"},
-                          Case{"100 B.C.", "100 BCE", ""}, Case{"@#DROMAN@ 12", "", "@#DROMAN@ 12"},
+                          Case{"100 B.C.", "100 BCE", ""}, Case{"ABT 570 BC", "ABT 570 BCE", "ABT 570 BC"},
+                          Case{"FROM 27 BC TO 14", "FROM 27 BCE TO 14", "FROM 27 BC TO 14"},
+                          Case{"@#DROMAN@ 12", "", "@#DROMAN@ 12"},
                           Case{"sometime", "", "sometime"}}) {
         SCOPED_TRACE(c.in);
         const gedcom7::Date7 d = gedcom7::dateToGedcom7(QString::fromUtf8(c.in));

@@ -176,4 +176,47 @@ TEST_F(Gedcom7Import, AResidenceSaidByItsTextAloneIsKept)
               QStringList{QStringLiteral("Alex|Flat 4, Harbour Road")});
 }
 
+// Hostile family records of a 7.0 file around the rule that a couple's
+// second family keeps its own events: the import finishes, and every
+// marriage line leaves the 7.0 export as often as it came, with its date.
+TEST_F(Gedcom7Import, HostileCouplesLoseAndInventNoMarriage)
+{
+    const QByteArray head = "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C /D/\n";
+    struct Case {
+        const char* what;
+        QByteArray families;
+    };
+    const Case cases[] = {
+        {"one person as both partners, twice",
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I1@\n1 MARR\n2 DATE 1901\n0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I1@\n1 MARR\n2 DATE 1902\n"},
+        {"no one on both sides, twice",
+         "0 @F1@ FAM\n1 HUSB @VOID@\n1 WIFE @VOID@\n1 MARR\n2 DATE 1901\n0 @F2@ FAM\n1 HUSB @VOID@\n1 WIFE @VOID@\n1 MARR\n2 DATE 1902\n"},
+        {"partners the file does not define",
+         "0 @F1@ FAM\n1 HUSB @X9@\n1 WIFE @I2@\n1 MARR\n2 DATE 1901\n0 @F2@ FAM\n1 HUSB @X9@\n1 WIFE @I2@\n1 MARR\n2 DATE 1902\n"},
+        {"the couple named in another case and with a second husband line",
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1901\n0 @F2@ FAM\n1 HUSB @i1@\n1 HUSB @I2@\n1 WIFE @i2@\n"
+         "1 MARR\n2 DATE 1902\n1 DIV\n2 DATE 1903\n"},
+        {"the second record before the partners' lines",
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1901\n0 @F2@ FAM\n1 MARR\n2 DATE 1902\n1 HUSB @I1@\n1 WIFE @I2@\n"},
+        {"a family defined twice",
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1901\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1902\n"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = head + c.families + "0 TRLR\n";
+        const gedcom::ImportResult r = import(file, nullptr, QStringLiteral("Hostile%1").arg(++round));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        QFile out(exportFile(QStringLiteral("out7.ged"), false, true));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QStringList exported = QString::fromUtf8(out.readAll()).split(QStringLiteral("\r\n"));
+        const QStringList original = QString::fromUtf8(file).split(QLatin1Char('\n'));
+        // A family defined twice is the second definition, as every record.
+        const QStringList kept = QString::fromUtf8(c.what) == QLatin1String("a family defined twice")
+                                     ? QStringList{QStringLiteral("2 DATE 1902")}
+                                     : original.filter(QRegularExpression(QStringLiteral("^2 DATE 19")));
+        EXPECT_EQ(exported.filter(QRegularExpression(QStringLiteral("^2 DATE 19"))), kept) << exported.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 } // namespace kl::test

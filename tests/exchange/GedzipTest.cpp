@@ -9,6 +9,7 @@
 #include "exchange/import/MediaFiles.h"
 #include "platform/zip/ZipArchive.h"
 #include "support/FileBytes.h"
+#include "support/Gedcom7Check.h"
 #include "support/RawZip.h"
 #include "support/TestPictures.h"
 
@@ -169,6 +170,9 @@ TEST_F(Gedzip, ProjectGoesOutAsAPackageWithItsDocuments)
     }
     const QByteArray text = zip::readEntry(o.target, QStringLiteral("gedcom.ged"));
     EXPECT_TRUE(text.contains("1 FILE gedcom.ged_files/anna.jpg\r\n")) << text.constData();
+    // A package holds a 7.0 file.
+    EXPECT_TRUE(text.contains("\r\n2 VERS 7.0\r\n")) << text.constData();
+    EXPECT_EQ(gedcom7Check(text), QStringList()) << text.constData();
     EXPECT_EQ(zip::readEntry(o.target, QStringLiteral("gedcom.ged_files/anna.jpg")), anna);
     target.close();
 

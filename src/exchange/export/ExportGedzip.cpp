@@ -26,6 +26,9 @@ void ExportGedzip(db::Connection& connection, const ExportOptions& options)
     ExportOptions inner = options;
     inner.target = work.filePath(QStringLiteral("gedcom.ged"));
     inner.clearMediaFolder = true; // the scratch folder's own
+    // A package's gedcom.ged is a 7.0 file, whichever version was chosen
+    // for a file of its own.
+    inner.gedcom7 = true;
     // The GEDCOM file is most of the work, the packing the rest.
     const ExportProgress progress = options.progress;
     if (progress)

@@ -60,28 +60,6 @@ QString payload7(const QString& value551)
     return v;
 }
 
-// 5.5.1 continues a payload on CONC lines: 7.0 has one payload.
-void joinConcatenations(Record& r)
-{
-    Record out;
-    out.reserve(r.size());
-    for (Line& l : r) {
-        if (l.tag == QLatin1String("CONC") && !out.empty()) {
-            for (auto it = out.rbegin(); it != out.rend(); ++it) {
-                if (it->level == l.level - 1 || (it->level == l.level && it->tag == QLatin1String("CONT"))) {
-                    it->value += l.value;
-                    break;
-                }
-                if (it->level < l.level - 1)
-                    break;
-            }
-            continue;
-        }
-        out.push_back(std::move(l));
-    }
-    r = std::move(out);
-}
-
 // Whether line `i` has a DATE of one exact day ("6 JUN 1910"), as 7.0 asks
 // below an ordinance's status.
 bool exactDateBelow(const Record& r, size_t i)
@@ -168,9 +146,10 @@ bool Gedcom7Converter::readRecord(QIODevice& in, Record& r)
     }
 }
 
-void Gedcom7Converter::convertRecord(Record& r) const
+void Gedcom7Converter::convertRecord(Record& r)
 {
-    joinConcatenations(r);
+    // The lines come whole (no CONC of the writer's own): a CONC line is one
+    // kept from a file, which leaves as it came.
     for (Line& l : r)
         if (!isPointer(l.value) && l.tag != QLatin1String("DATE"))
             l.value = payload7(l.value);
@@ -182,6 +161,7 @@ void Gedcom7Converter::convertRecord(Record& r) const
             parents.removeLast();
         if (!convertLine(r, i, parents))
             continue; // the structure is gone: `i` is the next one
+        moveTag(r[i], parents);
         parents.append(r[i].tag);
         ++i;
     }
@@ -232,7 +212,7 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
         addChild(r, i, "TYPE", exid);
         return true;
     }
-    if (l.tag == QLatin1String("ALIA") && !isPointer(l.value) && record == QLatin1String("INDI")) {
+    if (l.tag == QLatin1String("ALIA") && !isPointer(l.value) && record == QLatin1String("INDI") && l.level == 1) {
         l.tag = QStringLiteral("NAME");
         addChild(r, i, "TYPE", QStringLiteral("AKA"));
         return true;
@@ -283,6 +263,24 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
             addChild(r, i, "PHRASE", word);
     }
     return true;
+}
+
+void Gedcom7Converter::moveTag(Line& l, const QStringList& parents)
+{
+    // Below an extension tag every line is that tag's own; a CONC is one a
+    // 7.0 file brought, which leaves as it came.
+    if (l.level == 0 || l.tag.startsWith(QLatin1Char('_')) || l.tag == QLatin1String("CONC")
+        || std::any_of(parents.begin(), parents.end(), [](const QString& p) { return p.startsWith(QLatin1Char('_')); }))
+        return;
+    const QString& parent = parents.back();
+    const bool moved = !gedcom7::isGedcom7Tag(l.tag)
+                       || (l.tag == QLatin1String("ALIA") && (l.level != 1 || !isPointer(l.value)))
+                       || (l.tag == QLatin1String("QUAY") && parent != QLatin1String("SOUR"))
+                       || (l.level == 1 && gedcom7::isYesOrNothingEvent(l.tag) && !l.value.isEmpty() && l.value != QLatin1String("Y"));
+    if (!moved)
+        return;
+    movedUris_.insert(QLatin1Char('_') + l.tag, gedcom7::movedTagUri(l.tag));
+    l.tag.prepend(QLatin1Char('_'));
 }
 
 std::vector<std::pair<size_t, QString>> Gedcom7Converter::notesOf(const Record& r) const
@@ -387,7 +385,7 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
             at = at < r.size() ? structureEnd(r, at) : r.size();
             Record schema{{1, {}, QStringLiteral("SCHMA"), {}}};
             for (const QString& tag : extensionTags_)
-                schema.push_back({2, {}, QStringLiteral("TAG"), tag + QLatin1Char(' ') + gedcom7::extensionUri(tag)});
+                schema.push_back({2, {}, QStringLiteral("TAG"), tag + QLatin1Char(' ') + movedUris_.value(tag, gedcom7::extensionUri(tag))});
             r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), schema.begin(), schema.end());
         }
         if (r.front().tag == QLatin1String("TRLR")) {

@@ -12,14 +12,17 @@ class QIODevice;
 namespace kl::exchange {
 
 // Turns a GEDCOM 5.5.1 file as the export writes it into a GEDCOM 7.0 file:
-// "2 VERS 7.0", no CHAR, FILE or SUBN; CONC joined (CONT only); "@" doubled
+// "2 VERS 7.0", no CHAR, FILE or SUBN; values whole (the writer writes no
+// CONC for 7.0; one kept from a 7.0 file stays as it came); "@" doubled
 // only at the start of a payload; a note that several records hold as one
 // SNOTE record they point at; DATE values in 7.0 form (their PHRASE for what
 // 7.0 cannot say); enumerations in capitals (with the file's word as the
 // PHRASE where it differs); FILE as a URI with its media type; RIN, AFN and
 // RFN as EXID; a text ALIA as a NAME of TYPE AKA; a married surname
 // ("_MARNM") as a NAME of TYPE MARRIED after its name; an ordinance's STAT
-// in the spelling of 7.0 (one 7.0 has no value for as "_STAT"); and a
+// in the spelling of 7.0 (one 7.0 has no value for as "_STAT"); a kept line
+// whose tag 7.0 does not have there (another program's "HEAL", an "ALIA"
+// below a name, a QUAY outside a citation, "DIV N") as "_" + its tag; and a
 // SCHMA entry for every extension tag written. What the 5.5.1 file kept of 7.0 (SEX X, NO, PHRASE,
 // EXID, TRAN, SDATE, "@VOID@") passes as it stands.
 class Gedcom7Converter {
@@ -39,9 +42,12 @@ public:
 private:
     bool readRecord(QIODevice& in, Record& r);
     // The record in 7.0 forms, its notes not yet shared.
-    void convertRecord(Record& r) const;
+    void convertRecord(Record& r);
     // False when the line's structure was left out.
     bool convertLine(Record& r, size_t i, const QStringList& parents) const;
+    // A line 7.0 has no such tag for at its place, as an extension tag of its
+    // own (its SCHMA entry naming the tag it stands for).
+    void moveTag(Line& l, const QStringList& parents);
     // The shared notes: pointers in place of the notes several records hold.
     void shareNotes(Record& r);
     // The notes of the record that could be shared: their text by position.
@@ -55,6 +61,7 @@ private:
     std::vector<QString> sharedOrder_;
     QSet<QString> xrefs_;
     QStringList extensionTags_;
+    QHash<QString, QString> movedUris_; // extension tag -> the URI of the tag it stands for
     QByteArray buffer_;
 };
 

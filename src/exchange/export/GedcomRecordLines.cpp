@@ -64,6 +64,7 @@ GedcomRecordLines::GedcomRecordLines(db::Connection& c, const GedcomRecordLines&
     if (!held_->empty())
         w_.setPlacer(held_.get());
     w_.setMarkupTexts(&l_->markupTexts);
+    w_.setWholeLines(o_.gedcom7);
 }
 
 QString GedcomRecordLines::heldPointer(const QString& kind, qint64 id)

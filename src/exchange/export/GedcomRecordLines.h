@@ -32,7 +32,10 @@ public:
     GedcomLineWriter takeChunkLines();
 
 protected:
-    GedcomRecordLines(db::Connection& c, const ExportOptions& o, std::shared_ptr<GedcomShared> l) : c_(c), o_(o), l_(std::move(l)) {}
+    GedcomRecordLines(db::Connection& c, const ExportOptions& o, std::shared_ptr<GedcomShared> l) : c_(c), o_(o), l_(std::move(l))
+    {
+        w_.setWholeLines(o.gedcom7);
+    }
     // A writer of records in chunks on connection `c`, with what `run` has
     // read and the lines kept from imported files that `run` places.
     GedcomRecordLines(db::Connection& c, const GedcomRecordLines& run);

@@ -556,7 +556,7 @@ void GedcomLineWriter::put(int level, const QString& xref, const char* tag, cons
     }
     out_ += ' ';
     const qsizetype headSize = out_.size() - start;
-    if (headSize + value.size() * 3 + 2 <= kMaxLineBytes) {
+    if (whole_ || headSize + value.size() * 3 + 2 <= kMaxLineBytes) {
         out_ += value.toUtf8();
         out_ += "\r\n";
         return;

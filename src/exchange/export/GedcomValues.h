@@ -110,6 +110,9 @@ public:
     QByteArray& buffer() { return out_; }
     static QString clean(const QString& value);
 
+    // Each value on one line however long, as 7.0 has no line length limit
+    // and no CONC: a CONC line written is then a line kept from a file.
+    void setWholeLines(bool whole) { whole_ = whole; }
     // Told of every line written (see GedcomHeldPlacer); none by default.
     void setPlacer(GedcomHeldPlacer* placer) { placer_ = placer; }
     // A line kept from an imported file, written where the placer puts it:
@@ -132,6 +135,7 @@ private:
     std::vector<Slot> slots_;
     GedcomHeldPlacer* placer_ = nullptr;
     const QHash<QString, QString>* markup_ = nullptr;
+    bool whole_ = false;
 };
 
 } // namespace kl::exchange

@@ -45,8 +45,10 @@ QString documentedTagOf(QStringView uri)
 {
     // The standard's own terms, of 7.0 and of 5.5.1: a structure's name ends
     // in its tag ("INDI-RESI", "record-INDI", "NAME").
+    // And the project's own term for another program's tag that a 7.0 file
+    // of ours wrote with an underscore.
     static const QLatin1String kTerms[] = {QLatin1String("https://gedcom.io/terms/v7/"),
-                                           QLatin1String("https://gedcom.io/terms/v5.5.1/")};
+                                           QLatin1String("https://gedcom.io/terms/v5.5.1/"), gedcom7::movedTagTerms()};
     for (const QLatin1String& terms : kTerms) {
         if (!uri.startsWith(terms))
             continue;

@@ -16,9 +16,33 @@ bool isFamEventTag(QStringView tag)
 
 } // namespace
 
+bool GedcomFamilyReader::coupleReadBefore(int i)
+{
+    QString husb, wife;
+    children(i, [&](int, const GedcomRow& r) {
+        if (r.tag == QLatin1String("HUSB") && husb.isEmpty())
+            husb = r.value.trimmed().toString().toUpper();
+        else if (r.tag == QLatin1String("WIFE") && wife.isEmpty())
+            wife = r.value.trimmed().toString().toUpper();
+    });
+    if (!isPointer(husb) || !isPointer(wife) || isVoid(husb) || isVoid(wife))
+        return false;
+    const QString couple = husb + QLatin1Char('/') + wife;
+    if (state_.couples.contains(couple))
+        return true;
+    state_.couples.insert(couple);
+    return false;
+}
+
 void GedcomFamilyReader::read(int i)
 {
     TFAM& rec = record(m_.FamList, i);
+    // In a 7.0 file a second record of a couple is a marriage of its own
+    // (a remarriage). The project ties a couple's events to the two
+    // partners, so they stay with the couple's first family, and the events
+    // of this one are kept as the file wrote them, with this family, to be
+    // written back at their place.
+    const bool eventsKept = m_.gedcom7 && coupleReadBefore(i);
     rec.Events.reserve(countChildren(i, isFamEventTag));
     int nchi = -1; // the last NCHI line, read once the children are
     children(i, [&](int k, const GedcomRow& r) {
@@ -65,8 +89,10 @@ void GedcomFamilyReader::read(int i)
             rec.Citations.push_back(citation(k));
         else if (t == QLatin1String("DIV") && saysNo(r.value))
             return; // "not divorced" (PAF): no divorce, the line left as the file wrote it
-        else if (isFamEventTag(t) || ownEvent(k))
-            rec.Events.push_back(event(k, false));
+        else if (isFamEventTag(t) || ownEvent(k)) {
+            if (!eventsKept)
+                rec.Events.push_back(event(k, false));
+        }
     });
     // The count of the children listed is what the export writes; a file's
     // count of more (children it does not name) stays its own line.

@@ -14,6 +14,9 @@ public:
 
 private:
     static bool saysNo(QStringView value);
+    // Whether a family record read before this one (at row i) has the same
+    // husband and wife.
+    bool coupleReadBefore(int i);
     int childOrPlaceholder(int k);
 };
 

@@ -5,6 +5,7 @@
 #include "exchange/import/TextTable.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -30,6 +31,9 @@ struct GedcomParseState {
     TextTable<QString> chanStamps;
     // The header's place tree entries by their text in upper case.
     QHash<QString, int> headerPlaces;
+    // The couples of the family records read so far ("husband/wife" by
+    // their cross-references in upper case).
+    QSet<QString> couples;
 };
 
 } // namespace kl::gedcom

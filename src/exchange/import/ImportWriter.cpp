@@ -142,10 +142,12 @@ void ImportWriter::writeSources()
             // Our own files name the source's media type, and a story told
             // in a note is a story; another program's file says no kind of
             // ours, and none is made up for it (a card or an export would
-            // name it).
-            const QVariant media = producer_ == QLatin1String("KINLOOM") ? QVariant(s.Medi)
+            // name it). Where our own file names none, there is none, as in
+            // another program's file.
+            const QVariant none(QMetaType::fromType<QString>());
+            const QVariant media = producer_ == QLatin1String("KINLOOM") ? (s.Medi.isEmpty() ? none : QVariant(s.Medi))
                                    : marked                               ? QVariant(QStringLiteral("2"))
-                                                                          : QVariant(QMetaType::fromType<QString>());
+                                                                          : none;
             const qint64 id = rows_.insert(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, NOTES, REPO_ID, AGNC, CALL_NUMBER, MEDIA_TYPE, "
                                                     "ABBR, AUTH, PUBL, CREATE_DATE, MODIFY_DATE, LINK) VALUES (?, ?, ?, ?, ?, ?, ?, "
                                                     "?, ?, now(), ?, ?)"),

@@ -218,12 +218,38 @@ void PersonWriter::keepNameAsWritten(const TPersonalName& n, qint64 persId, cons
                 {persId, nameId, nameFieldsDigest(fields), n.Lines});
 }
 
+bool PersonWriter::withFacts(const TEvent& e, bool own) const
+{
+    const QString tag = e.Tag.toUpper();
+    if (own && e.HasUid && e.Value.isEmpty() && typeByCode_.contains(tag))
+        return false;
+    // An occupation is a fact, also one whose agency makes an event beside
+    // it: the facts keep the order the file gave them.
+    if (tag == QLatin1String("DSCR") || tag == QLatin1String("FACT") || tag == QLatin1String("OCCU"))
+        return true;
+    if (tag == QLatin1String("RESI") || tag == QLatin1String("DEAT"))
+        return false;
+    return !attributeFactCode(tag).isEmpty();
+}
+
 void PersonWriter::writePersonLines(TIndi& indi, qint64 persId, const QString& sex)
 {
     // Each event or attribute line goes where the tag table keeps its tag;
-    // a few are taken apart first.
+    // a few are taken apart first. The events first, then the lines that
+    // are facts alone: the project keeps no order between a person's events
+    // and facts, and an export writes the facts after the events, so a
+    // file read again makes its rows (the dates' among them) in the same
+    // order as the first time.
     const bool own = producer_ == QLatin1String("KINLOOM");
-    for (const TEvent& e : indi.Events) {
+    for (const bool facts : {false, true})
+        for (const TEvent& e : indi.Events)
+            if (withFacts(e, own) == facts)
+                writePersonLine(indi, persId, sex, e, own);
+}
+
+void PersonWriter::writePersonLine(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, bool own)
+{
+    {
         const QString tag = e.Tag.toUpper();
         if (own && tag == QLatin1String("DEAT") && !e.HasUid && isDeathFlag(e)) {
             // Our own files say "1 DEAT Y" of a person known to be dead

@@ -52,6 +52,10 @@ private:
     void keepNameAsWritten(const TPersonalName& n, qint64 persId, const QVariant& nameId, const QVariantList& fields);
     // The person's event and attribute lines.
     void writePersonLines(TIndi& indi, qint64 persId, const QString& sex);
+    void writePersonLine(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, bool own);
+    // Whether a person's line `e` is written with the facts, after the
+    // events.
+    bool withFacts(const TEvent& e, bool own) const;
     // The person's own citations: its record's, its main name's, and those
     // of lines with no citations of their own.
     void writePersonCitations(const TIndi& indi, qint64 persId);
