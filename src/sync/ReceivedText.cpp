@@ -519,13 +519,22 @@ std::vector<HeldLine> linesAlong(QStringView held, const QString& value)
     std::vector<qsizetype> ends;
     for (size_t i = 1; i < starts.size(); ++i) {
         const qsizetype s = starts[i];
+        const qsizetype lineEnd = i + 1 < starts.size() ? starts[i + 1] : sent.text.size();
         qsizetype shift = 0, at = -1;
-        for (const Change& c : d.changes) {
+        for (size_t n = 0; n < d.changes.size(); ++n) {
+            const Change& c = d.changes[n];
             if (c.aEnd <= s && !(c.aBegin == c.aEnd && c.aBegin == s)) {
                 shift += (c.bEnd - c.bBegin) - (c.aEnd - c.aBegin);
             } else {
                 if (c.aBegin < s)
                     at = c.bBegin;
+                // Text the phone has where the desktop's line begins may end
+                // the line before as well (the search keeps either of two
+                // like characters): followed by the desktop's line as it
+                // stands, it ends the line before, so that this line is found
+                // again on the desktop.
+                else if (c.aBegin == s && c.aEnd == s && (n + 1 == d.changes.size() || d.changes[n + 1].aBegin >= lineEnd))
+                    at = c.bEnd;
                 break;
             }
         }

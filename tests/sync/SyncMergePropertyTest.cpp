@@ -612,6 +612,8 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          0, 9, 0, {{0, 0, 0, 0, 35, 1, 2, 15, true}, {0, 0, 0, 0, 0, 0, 0, 0, true}}},
         {"after a receive a cut phone edits a line, the desktop a line past the phone's part",
          255, 11, 10, {{13, 1, 0, 16, 0, 0, 0, 0, true}, {8, 0, 0, 0, 18, 0, 0, 0, false}}},
+        {"three receives, the desktop and the phone each typing at the start of a line next to the other's",
+         255, 3, 0, {{0, 1, 21, 11, 1, 0, 0, 0, true}, {3, 0, 0, 0, 0, 0, 0, 0, false}, {0, 0, 0, 0, 0, 0, 0, 0, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
