@@ -735,6 +735,11 @@ bool endGoneEitherWay(const Diff& cut, QStringView part, QStringView after, QStr
     }
     if (c.aEnd != part.size() || c.bEnd != received.size())
         return false;
+    // Past an earlier change, the sent text the phone's text ends with must
+    // be more than a few characters the search happened to keep of a text
+    // typed anew.
+    if (cut.changes.size() > 1 && c.bBegin - cut.changes[cut.changes.size() - 2].bEnd < kWholeEvidence)
+        return false;
     const QStringView rest = received.sliced(c.bBegin), gone = part.sliced(c.aBegin);
     if (rest.size() <= gone.size())
         return gone.startsWith(rest);

@@ -278,6 +278,9 @@ TEST(SyncWire, ReceivedTextMergedAgainstWhatThePhoneHeld)
         // merges as before.
         {"cut phone, a deletion inside its part", QStringLiteral("acd"), QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"),
          4, sent("abcdefghijklmnopqrstuvwxyz"), note, QStringLiteral("acd\nefghijklmnopqrstuvwxyz"), false},
+        {"cut phone, its part typed anew but for a few letters", QStringLiteral("XYbc"),
+         QStringLiteral("abcdefgh\nijklmnopqrstuvwxyz"), 8, sent("abcdefghijklmnopqrstuvwxyz"), note,
+         QStringLiteral("XYbc\nijklmnopqrstuvwxyz"), false},
         {"cut phone, the end of its part typed over", QStringLiteral("abZ"), QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"),
          4, sent("abcdefghijklmnopqrstuvwxyz"), note, QStringLiteral("abZ\nefghijklmnopqrstuvwxyz"), false},
         {"cut phone, the tail changed on the desktop meanwhile", QStringLiteral("abcd!"), QStringLiteral("abcd\nefgh!"), 4,
