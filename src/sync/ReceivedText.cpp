@@ -519,13 +519,22 @@ std::vector<HeldLine> linesAlong(QStringView held, const QString& value)
     std::vector<qsizetype> ends;
     for (size_t i = 1; i < starts.size(); ++i) {
         const qsizetype s = starts[i];
+        const qsizetype lineEnd = i + 1 < starts.size() ? starts[i + 1] : sent.text.size();
         qsizetype shift = 0, at = -1;
-        for (const Change& c : d.changes) {
+        for (size_t n = 0; n < d.changes.size(); ++n) {
+            const Change& c = d.changes[n];
             if (c.aEnd <= s && !(c.aBegin == c.aEnd && c.aBegin == s)) {
                 shift += (c.bEnd - c.bBegin) - (c.aEnd - c.aBegin);
             } else {
                 if (c.aBegin < s)
                     at = c.bBegin;
+                // Text the phone has where the desktop's line begins may end
+                // the line before as well (the search keeps either of two
+                // like characters): followed by the desktop's line as it
+                // stands, it ends the line before, so that this line is found
+                // again on the desktop.
+                else if (c.aBegin == s && c.aEnd == s && (n + 1 == d.changes.size() || d.changes[n + 1].aBegin >= lineEnd))
+                    at = c.bEnd;
                 break;
             }
         }
@@ -623,6 +632,122 @@ QByteArray heldDigestOfValue(QStringView desktop)
     return QByteArray::number(h, 16);
 }
 
+namespace {
+
+// What a received text is merged against: the desktop's value as it stands,
+// what the phone held of it, and where that held text's lines began.
+struct MergeBase {
+    const QString& received;
+    const QString& desktop;
+    const SentText& sent;
+    const HeldText* held;
+    qsizetype linesEnd;
+    const std::vector<qsizetype>& baseStarts;
+    MergeKind kind;
+    const QString& conflictMark;
+};
+
+// The desktop's characters standing for what the phone held under reading
+// `r`: all of them but a tail the phone never held, while that tail is as it
+// was.
+qsizetype areaOf(const MergeBase& b, const Reading& r)
+{
+    const QString& wire = b.sent.text;
+    if (r.tail > 0 && r.tail <= wire.size() && heldDigest(QStringView(wire).last(r.tail)) == r.tailDigest)
+        return wire.size() - r.tail;
+    // The desktop changed the tail only: it still follows the phone's part.
+    if (r.tail > 0 && wire.size() > r.base.size() && wire.startsWith(r.base))
+        return r.base.size();
+    // The desktop changed the tail and the part the phone held: the held
+    // part's last line tells where it ends on the desktop.
+    if (r.tail > 0 && b.held && b.held->confirmed && b.linesEnd > 0 && b.linesEnd < wire.size())
+        return b.linesEnd;
+    return wire.size();
+}
+
+// The phone holds the received text now, the desktop's characters past
+// `area` being the tail it never held.
+HeldText heldAfter(const MergeBase& b, qsizetype area)
+{
+    const QString& wire = b.sent.text;
+    HeldText h = heldText(b.received, true, wire.size() - area);
+    if (h.tail > 0)
+        h.tailDigest = heldDigest(QStringView(wire).sliced(area));
+    return h;
+}
+
+// Both texts kept, the note listed: the desktop's value, then the phone's.
+MergedText keptBoth(const MergeBase& b)
+{
+    MergedText out;
+    out.conflict = true;
+    out.value = conflictValue(b.desktop, b.received, b.kind, b.conflictMark);
+    out.held = heldText(b.received, true);
+    return out;
+}
+
+// The phone's changes `phone` against what it held under reading `r`,
+// merged with the desktop's own changes since.
+MergedText mergeOn(const MergeBase& b, const Reading& r, Diff phone)
+{
+    const QString& wire = b.sent.text;
+    const qsizetype area = areaOf(b, r);
+    MergedText out;
+    out.held = heldAfter(b, area);
+    const QStringView desk = QStringView(wire).first(area);
+    if (b.received.trimmed() == desk.trimmed()) {
+        out.value = b.desktop;
+        return out;
+    }
+    const Diff mine = diffOf(r.base, desk);
+    if (mine.changes.empty()) {
+        out.value = applyChanges(b.desktop, b.sent, area, std::move(phone), b.received);
+        return out;
+    }
+    if (std::optional<Diff> both = besideDesktopChanges(phone, mine, linesOf(b.sent), b.baseStarts)) {
+        out.value = applyChanges(b.desktop, b.sent, area, std::move(*both), b.received);
+        return out;
+    }
+    return keptBoth(b);
+}
+
+// Whether a phone's text read as cut (`cut`: its changes to `part`, the
+// characters a cut phone held) ends with a change that reaches the end of
+// that part and leaves there nothing but sent text (`part`, then `after`,
+// what followed it as far as known): a phone holding the whole text that
+// deleted it from that place to its end sent the very same text, so the text
+// cannot tell the two phones apart.
+bool endGoneEitherWay(const Diff& cut, QStringView part, QStringView after, QStringView received)
+{
+    if (cut.changes.empty())
+        return false;
+    Change c = cut.changes.back();
+    // Where the text repeats, a deletion or an insertion stands as well
+    // further on: moved as far as it goes.
+    if (c.bBegin == c.bEnd) {
+        for (; c.aEnd < part.size() && part[c.aBegin] == part[c.aEnd]; ++c.aBegin, ++c.aEnd)
+            ;
+        c.bBegin = c.bEnd = c.bBegin + (c.aBegin - cut.changes.back().aBegin);
+    } else if (c.aBegin == c.aEnd) {
+        for (; c.bEnd < received.size() && received[c.bBegin] == received[c.bEnd]; ++c.bBegin, ++c.bEnd)
+            ++c.aBegin;
+        c.aEnd = c.aBegin;
+    }
+    if (c.aEnd != part.size() || c.bEnd != received.size())
+        return false;
+    // Past an earlier change, the sent text the phone's text ends with must
+    // be more than a few characters the search happened to keep of a text
+    // typed anew.
+    if (cut.changes.size() > 1 && c.bBegin - cut.changes[cut.changes.size() - 2].bEnd < kWholeEvidence)
+        return false;
+    const QStringView rest = received.sliced(c.bBegin), gone = part.sliced(c.aBegin);
+    if (rest.size() <= gone.size())
+        return gone.startsWith(rest);
+    return rest.startsWith(gone) && after.startsWith(rest.sliced(gone.size()));
+}
+
+} // namespace
+
 static MergedText mergeWithBase(const QString& received, const QString& desktop, int clientChars,
                                 const HeldText* held, MergeKind kind, const QString& conflictMark)
 {
@@ -631,6 +756,8 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
     std::optional<HeldText> found;
     std::vector<qsizetype> baseStarts;
     qsizetype linesEnd = -1;
+    // What went out was read as cut from the desktop's value, not sent back.
+    bool cutGuessed = false;
     if (held && !held->known) {
         found = heldFromDesktop(*held, wire, received, clientChars);
         // A sent text read as cut where only its end changed is a guess (the
@@ -648,8 +775,10 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
         }
         if (!found)
             return mergeByDigests(received, desktop, wire, *held, clientChars, kind, conflictMark);
+        cutGuessed = !held->confirmed && found->confirmed;
         held = &*found;
     }
+    const MergeBase b{received, desktop, sent, held, linesEnd, baseStarts, kind, conflictMark};
     // What the phone may have held: what it sent back last time; else what
     // went out to it, whole or cut.
     std::vector<Reading> readings;
@@ -662,79 +791,45 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
             readings.push_back({sentThen.first(clientChars), sentThen.size() - clientChars,
                                 heldDigest(sentThen.sliced(clientChars))});
     }
-    // The desktop's characters standing for what the phone held: all of them
-    // but a tail the phone never held, while that tail is as it was.
-    const auto areaOf = [&](const Reading& r) {
-        if (r.tail > 0 && r.tail <= wire.size() && heldDigest(wire.last(r.tail)) == r.tailDigest)
-            return wire.size() - r.tail;
-        // The desktop changed the tail only: it still follows the phone's part.
-        if (r.tail > 0 && wire.size() > r.base.size() && wire.startsWith(r.base))
-            return r.base.size();
-        // The desktop changed the tail and the part the phone held: the
-        // held part's last line tells where it ends on the desktop.
-        if (r.tail > 0 && held && held->confirmed && linesEnd > 0 && linesEnd < wire.size())
-            return linesEnd;
-        return wire.size();
-    };
-    MergedText out;
-    const auto holds = [&](qsizetype area) {
-        out.held = heldText(received, true, wire.size() - area);
-        if (out.held.tail > 0)
-            out.held.tailDigest = heldDigest(QStringView(wire).sliced(area));
-    };
     const QString got = received.trimmed();
     for (const Reading& r : readings) {
         if (got == r.base.trimmed()) {
+            MergedText out;
             out.value = desktop;
-            holds(areaOf(r));
+            out.held = heldAfter(b, areaOf(b, r));
             return out;
         }
     }
-    size_t pick = 0;
     Diff phone = diffOf(readings[0].base, received);
+    // A phone that deleted the end of a text the desktop then changed past
+    // the cut: held whole, it deleted what the desktop changed.
+    if (cutGuessed && readings[0].tail > 0 && endGoneEitherWay(phone, readings[0].base, {}, received))
+        return keptBoth(b);
     if (readings.size() > 1) {
         // On a tie the cut wins: then nothing the phone may not have held is
         // taken for deleted.
         Diff cut = diffOf(readings[1].base, received);
-        if (cut.cost <= phone.cost && !typesOn(cut, received, QStringView(sentThen).sliced(clientChars))) {
+        const QStringView after = QStringView(sentThen).sliced(clientChars);
+        if (cut.cost <= phone.cost && !typesOn(cut, received, after)) {
+            // Read as cut, a deleted end would be followed by the end it may
+            // have deleted; read as whole, that end would go though the
+            // phone may never have held it. Both texts stay unless both
+            // readings come to the same.
+            if (endGoneEitherWay(cut, readings[1].base, after, received)) {
+                MergedText asCut = mergeOn(b, readings[1], std::move(cut));
+                const MergedText asWhole = mergeOn(b, readings[0], std::move(phone));
+                if (asCut.conflict || asWhole.conflict || asCut.value != asWhole.value)
+                    return keptBoth(b);
+                return asCut;
+            }
             const CutReading read = readCut(received, readings[0].base, clientChars);
-            if (read == CutReading::Doubt) {
-                // Taken as cut, the phone's change would be followed by the
-                // end it may have deleted; taken as whole, that end would go
-                // though the phone may never have held it. Both texts stay.
-                out.conflict = true;
-                out.value = conflictValue(desktop, received, kind, conflictMark);
-                out.held = heldText(received, true);
-                return out;
-            }
-            if (read == CutReading::Cut) {
-                phone = std::move(cut);
-                pick = 1;
-            }
+            if (read == CutReading::Doubt)
+                return keptBoth(b);
+            if (read == CutReading::Cut)
+                return mergeOn(b, readings[1], std::move(cut));
         }
     }
-    const Reading& r = readings[pick];
-    const qsizetype area = areaOf(r);
-    holds(area);
-    const QStringView desk = QStringView(wire).first(area);
-    if (got == desk.trimmed()) {
-        out.value = desktop;
-        return out;
-    }
-    const Diff mine = diffOf(r.base, desk);
-    if (mine.changes.empty()) {
-        out.value = applyChanges(desktop, sent, area, std::move(phone), received);
-        return out;
-    }
-    if (std::optional<Diff> both = besideDesktopChanges(phone, mine, linesOf(sent), baseStarts)) {
-        out.value = applyChanges(desktop, sent, area, std::move(*both), received);
-        return out;
-    }
-    out.conflict = true;
-    out.value = conflictValue(desktop, received, kind, conflictMark);
-    out.held.tail = 0;
-    out.held.tailDigest.clear();
-    return out;
+    return mergeOn(b, readings[0], std::move(phone));
 }
 
 MergedText mergeReceived(const QString& received, const QString& desktop, int clientChars, const HeldText* held,

@@ -91,7 +91,10 @@ std::vector<HeldLine> heldLinesOf(const QString& desktop, qsizetype chars, qsize
 // against its own base only, never against other texts: a phone that cuts
 // texts keeps `clientChars` characters of one (0: never cut), and whether it
 // held this text whole or cut is read from this text alone; on a doubt it was
-// cut, so what lies past its part is kept.
+// cut, so what lies past its part is kept. A text that ends, with nothing
+// typed, where it deleted the end of a cut phone's part is also what a phone
+// holding the whole text sends when it deleted the text's end: unless both
+// readings come to the same, both texts are kept as for a conflict.
 // A change on one side is taken; changes on both sides on different lines
 // are both taken; on the same lines the desktop's value stays and, for a
 // note, the phone's text follows under `conflictMark` (a line of its own).

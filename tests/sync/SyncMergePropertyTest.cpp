@@ -208,13 +208,16 @@ public:
             const LineEdit edit = lineEdit(full[j].size(), r.phoneEdit, r.phoneAt, r.phoneLen, grow);
             // A whole-note phone's change that reaches past what a phone
             // keeping 255 characters holds, of a note it has not sent back
-            // since it went out, reads as well as that phone's change of its
-            // end: the merge may keep both texts and list them.
+            // since it went out, with too few of the note's characters after
+            // it to tell it from that phone typing them at the end of its
+            // part: the merge may keep both texts and list them.
             qsizetype lineAt = 0;
             for (qsizetype l = 0; l < j; ++l)
                 lineAt += full[l].size();
-            const bool doubt = keeps == 0 && fresh && sync::outText(joined()).size() > sync::kClientTextChars
-                && lineAt + edit.at + edit.len >= sync::kClientTextChars;
+            const qsizetype heldSize = full.join(QString()).size() + rest.size();
+            const qsizetype changeEnd = lineAt + edit.at + edit.len;
+            const bool doubt = keeps == 0 && fresh && heldSize > sync::kClientTextChars
+                && changeEnd >= sync::kClientTextChars && heldSize - changeEnd < kWholeEvidence;
             const QString deskBefore = joined();
             full[j] = edit.applied(full[j]);
             const QString phoneText = full.join(QString()) + rest;
@@ -249,7 +252,63 @@ public:
         return failure;
     }
 
+    // After a send, the phone deletes the note of text 0 from character
+    // `from` of what it holds to its end. A text that then ends before where
+    // a phone keeping 255 characters cuts reads as well as that phone deleting
+    // the end of its part: both texts are kept whole and the note listed.
+    // Otherwise it reads as a cut phone that changed nothing (the phone's
+    // text ends where that cut falls), or the deletion is taken exactly.
+    QString runEndDeleted(int from)
+    {
+        send();
+        const QString before = desktop(0);
+        const QString held = phone(0, 0);
+        const QString sent = held.left(from % (held.size() + 1));
+        const qsizetype cut = sync::kClientTextChars;
+        const bool longNote = sync::outText(before).size() > cut;
+        const bool same = sent.trimmed() == held.trimmed() || (longNote && sent.trimmed() == held.left(cut).trimmed());
+        // The phone's text ends before the cut, or so little past it that
+        // a cut phone may have typed it.
+        const bool doubt = longNote && !same && sent.size() < cut + kWholeEvidence;
+        setPhone(0, 0, sent);
+        // What the phone holds is the exchange's own record.
+        const QStringList heldRows{QStringLiteral("MOBILE_HELD")};
+        const QMap<QString, test::Rows> rows = test::everyRow(project_, heldRows);
+        x_->receive(0);
+        if (::testing::Test::HasFailure())
+            return QStringLiteral("an exchange failed");
+        const QString now = desktop(0);
+        const QString mark = GetUIString(LocRes::sSyncPhoneText);
+        const bool listed = x_->conflicts.size() == 1 && x_->conflicts[0].id == id(0);
+        const QString where = QStringLiteral("held \"%1\", sent \"%2\", was \"%3\", now \"%4\"").arg(held, sent, before, now);
+        if (listed) {
+            const bool kept = now.startsWith(before)
+                && (now.endsWith(mark + QStringLiteral("\n") + sent) || now.endsWith(mark + QStringLiteral("\r\n") + sent));
+            if (!doubt || !kept)
+                return (doubt ? QStringLiteral("listed, both texts not kept: ") : QStringLiteral("listed, though no doubt: ")) + where;
+        } else if (!x_->conflicts.empty()) {
+            return QStringLiteral("another text listed: ") + where;
+        } else if (same) {
+            if (!test::differences(rows, test::everyRow(project_, heldRows)).isEmpty())
+                return QStringLiteral("nothing deleted, yet rows changed: ") + where;
+        } else if (doubt && sent.size() < cut) {
+            return QStringLiteral("either phone's deletion, not listed: ") + where;
+        } else if (sync::outText(now).trimmed() != sent.trimmed()) {
+            return QStringLiteral("the deletion not taken exactly: ") + where;
+        }
+        const QMap<QString, test::Rows> once = test::everyRow(project_);
+        x_->receive(0);
+        const QStringList changed = test::differences(once, test::everyRow(project_));
+        if (!changed.isEmpty())
+            return QStringLiteral("a second receive changed ") + changed.join(QLatin1Char(' '));
+        return {};
+    }
+
 private:
+    // Characters of the sent text, past where a cut phone's part ends, that
+    // tell that the phone held them.
+    static constexpr qsizetype kWholeEvidence = 8;
+
     LineEdit lineEdit(qsizetype size, int kind, int at, int len, bool grow)
     {
         LineEdit e{1 + at % (size - 2), 0, {}};
@@ -458,6 +517,12 @@ rc::Gen<LineRound> genLineRound()
                         });
 }
 
+QString runEndScenario(int keeps, int lines, int seed, int from)
+{
+    Scenario s({keeps}, {{lines, seed}});
+    return s.runEndDeleted(from);
+}
+
 QString runLineScenario(int keeps, int lines, int seed, const std::vector<LineRound>& rounds)
 {
     Scenario s({keeps}, {{lines, seed}});
@@ -487,6 +552,20 @@ RC_GTEST_PROP(SyncMergeProperty, EditsOnDifferentLinesMergeAtEveryExchange, ())
     const int seed = *rc::gen::inRange(0, 12);
     const auto rounds = *rc::gen::container<std::vector<LineRound>>(size_t(*rc::gen::inRange(2, 5)), genLineRound());
     const QString failure = runLineScenario(keeps, lines, seed, rounds);
+    RC_LOG() << failure.toStdString();
+    RC_ASSERT(failure.isEmpty());
+}
+
+// A phone deletes the end of a note: where the text it sends cannot tell
+// whether it held 255 characters of the note or all of it, nothing is
+// guessed away; else the deletion is taken exactly.
+RC_GTEST_PROP(SyncMergeProperty, AnEndDeletedIsTakenOrListedNeverGuessed, ())
+{
+    const int keeps = *rc::gen::element(0, 255);
+    const int lines = *rc::gen::inRange(2, 20);
+    const int seed = *rc::gen::inRange(0, 12);
+    const int from = *rc::gen::oneOf(rc::gen::inRange(0, 600), rc::gen::inRange(240, 275));
+    const QString failure = runEndScenario(keeps, lines, seed, from);
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());
 }
@@ -533,6 +612,8 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          0, 9, 0, {{0, 0, 0, 0, 35, 1, 2, 15, true}, {0, 0, 0, 0, 0, 0, 0, 0, true}}},
         {"after a receive a cut phone edits a line, the desktop a line past the phone's part",
          255, 11, 10, {{13, 1, 0, 16, 0, 0, 0, 0, true}, {8, 0, 0, 0, 18, 0, 0, 0, false}}},
+        {"three receives, the desktop and the phone each typing at the start of a line next to the other's",
+         255, 3, 0, {{0, 1, 21, 11, 1, 0, 0, 0, true}, {3, 0, 0, 0, 0, 0, 0, 0, false}, {0, 0, 0, 0, 0, 0, 0, 0, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,7 +88,7 @@ constexpr int kSurname = 5;  // LAST_NAME
 } // namespace
 
 // A phone that keeps 255 characters of a text: one note it lengthened
-// across its end, one it never touched, one it emptied, and one it wrote on
+// across its end, one it never touched, one it emptied (listed), and one it wrote on
 // with the very words the desktop has past character 255. Each is read on
 // its own: what the phone never held stays, and a text it did not change
 // stays byte for byte.
@@ -118,8 +118,11 @@ TEST(SyncMerge, OneTextNeverTellsWhatThePhoneHoldsOfAnother)
     const qsizetype h250 = desktopIndexOfSent(husband, 250);
     EXPECT_EQ(t.text("NOTES", "husband"), husband.left(h250) + QStringLiteral("ACROSS") + husband.mid(desktopIndexOfSent(husband, 255)));
     EXPECT_EQ(t.text("NOTES", "wife"), wife);
-    EXPECT_EQ(t.text("NOTES", "child"), child.mid(desktopIndexOfSent(child, 254) + 1));
-    EXPECT_TRUE(x.conflicts.empty());
+    // Emptied, the note does not tell whether the phone held 255 characters
+    // of it or all: both texts stay, and that note alone is listed.
+    EXPECT_EQ(t.text("NOTES", "child"), child + GetUIString(LocRes::sSyncPhoneText) + QStringLiteral("\r\n"));
+    ASSERT_EQ(x.conflicts.size(), 1U);
+    EXPECT_EQ(x.conflicts[0].id, t.id("child"));
 
     // The same project again changes nothing.
     const QMap<QString, test::Rows> once = test::everyRow(t.project);
@@ -148,6 +151,10 @@ TEST(SyncMerge, ChangesOnBothSidesAreKeptAndListed)
     const auto rep = [](const char* what, const char* with) -> Edit {
         return [w = QString::fromUtf8(what), n = QString::fromUtf8(with)](const QString& s) { return replaced(s, w, n); };
     };
+    // The text cut before the line that holds `tag`.
+    const auto endFrom = [](const char* tag) -> Edit {
+        return [t = QString::fromUtf8(tag)](const QString& s) { return s.left(s.lastIndexOf(QStringLiteral("Entry "), s.indexOf(t))); };
+    };
     const std::vector<Case> cases = {
         {"phone only", 0, note, same, rep("<n-2>", "<two>"), replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<two>")), false},
         {"desktop only, the phone sends its text back", 0, note, rep("<n-2>", "<two>"), same,
@@ -165,6 +172,15 @@ TEST(SyncMerge, ChangesOnBothSidesAreKeptAndListed)
          rep("<n-1>", "<one>"),
          replaced(replaced(longNote, QStringLiteral("<n-30>"), QStringLiteral("<thirty>")), QStringLiteral("<n-1>"), QStringLiteral("<one>")),
          false},
+        // The end deleted from before character 255: a phone of 255 characters
+        // that deleted the end of its part sent the same as one holding the
+        // whole note that deleted the note's end. Both texts stay, listed.
+        {"whole note phone: the end deleted across character 255", 0, longNote, same, endFrom("<n-3>"),
+         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(onTheWire(longNote)), true},
+        {"phone of 255: the end of its part deleted", 255, longNote, same, endFrom("<n-3>"),
+         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(onTheWire(longNote)), true},
+        {"phone of 255: a line deleted inside its part", 255, longNote, same, rep("<n-2>", ""),
+         replaced(longNote, QStringLiteral("<n-2>"), QString()), false},
         {"phone of 255: desktop emptied the note, the phone sends its part back", 255, longNote,
          [](const QString&) { return QString(); }, same, QString(), false},
     };

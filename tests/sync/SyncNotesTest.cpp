@@ -7,6 +7,7 @@
 #include "NoteOnTheWire.h"
 #include "PhoneRoundTrip.h"
 
+#include "common/strings/UIStrings.h"
 #include "support/CopyFixture.h"
 
 #include <QTemporaryDir>
@@ -59,6 +60,12 @@ QString replaced(QString s, const QString& what, const QString& with)
 QString desktopReplaced(const QString& note, qsizetype from, qsizetype to, const QString& with)
 {
     return note.left(desktopIndexOfSent(note, from)) + with + note.mid(desktopIndexOfSent(note, to - 1) + 1);
+}
+
+// The desktop's note kept whole, the phone's text `phone` below the mark.
+std::function<QString(const QString&)> keptWithPhones(const QString& phone)
+{
+    return [phone](const QString& d) -> QString { return d + GetUIString(LocRes::sSyncPhoneText) + QStringLiteral("\r\n") + phone; };
 }
 
 struct Case {
@@ -285,20 +292,26 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
         {"phone of 255 characters, a change across the end of what it holds", 255,
          [](const QString& h) -> QString { return h.left(250) + QStringLiteral("ABC"); },
          [](const QString& d) { return desktopReplaced(d, 250, 255, QStringLiteral("ABC")); }},
-        // What the phone never held stays: its part goes, the rest is kept.
-        {"phone of 255 characters, emptied", 255, [](const QString&) { return QString(); },
-         [](const QString& d) { return d.mid(desktopIndexOfSent(d, 254) + 1); }},
+        // A text that ends where its sent text did, before character 255:
+        // a phone of 255 characters that deleted the end of its part and one
+        // holding the whole note that deleted its end sent the same. Both
+        // texts stay, the phone's below the mark.
+        {"phone of 255 characters, emptied", 255, [](const QString&) { return QString(); }, keptWithPhones(QString())},
+        {"phone of 255 characters, the end of its part deleted", 255,
+         [](const QString& h) -> QString { return h.left(h.indexOf(QStringLiteral("Entry <3>"))); },
+         [](const QString& d) { return keptWithPhones(onTheWire(d.left(d.indexOf(QStringLiteral("Entry <3>")))))(d); }},
+        {"phone holding the whole note, its end deleted from before character 255", 0,
+         [](const QString& h) -> QString { return h.left(h.indexOf(QStringLiteral("Entry <3>"))); },
+         [](const QString& d) { return keptWithPhones(onTheWire(d.left(d.indexOf(QStringLiteral("Entry <3>")))))(d); }},
         {"phone holding the whole note, text added at the end", 0,
          [](const QString& h) -> QString { return h + QStringLiteral(" Checked."); },
          [](const QString& d) -> QString { return d + QStringLiteral(" Checked."); }},
     };
     // Each comes back once more unchanged, and the desktop's note stays as
     // the first exchange left it. An emptied text does not tell whether the
-    // phone held all of it: the part past character 255 stays, as for a phone
-    // that holds 255 characters (another text is no proof either).
+    // phone held all of it (another text is no proof either): both stay.
     const std::vector<Case> more = {
-        {"phone holding the whole note, emptied", 0, [](const QString&) { return QString(); },
-         [](const QString& d) { return d.mid(desktopIndexOfSent(d, 254) + 1); }},
+        {"phone holding the whole note, emptied", 0, [](const QString&) { return QString(); }, keptWithPhones(QString())},
         {"phone of 255 characters, one character added at the end", 255,
          [](const QString& h) -> QString { return h + QLatin1Char('S'); },
          [](const QString& d) -> QString {

@@ -157,7 +157,10 @@ TEST(SyncWire, ReceivedTextMergesWithTheDesktops)
         {"look-alike typed where none was sent", QStringLiteral("a¦b"), QStringLiteral("ab"), 255, QStringLiteral("a¦b")},
         {"sent look-alike replaced by the client", QStringLiteral("a-b"), QStringLiteral("a|b"), 255, QStringLiteral("a-b")},
         {"a desktop look-alike kept", QStringLiteral("x¦y!"), QStringLiteral("x¦y"), 255, QStringLiteral("x¦y!")},
-        {"cut client emptied its part", QString(), QStringLiteral("abcd\nefgh"), 4, QStringLiteral("\nefgh")},
+        // Emptied by a cut client or by one holding the whole text: both
+        // texts stay, the phone's (nothing) below the mark.
+        {"emptied, either kind of client", QString(), QStringLiteral("abcd\nefgh"), 4,
+         QStringLiteral("abcd\nefgh\n--\n")},
         {"cut client changed its part", QStringLiteral("abXd"), QStringLiteral("abcd\nefgh"), 4, QStringLiteral("abXd\nefgh")},
         {"uncut client changed past the cut", QStringLiteral("abcdeXgh"), QStringLiteral("abcd\nefgh"), 4,
          QStringLiteral("abcd\neXgh")},
@@ -198,6 +201,17 @@ TEST(SyncWire, ReceivedTextMergedAgainstWhatThePhoneHeld)
     const auto back = [](const char* text, const char* tail = "") {
         const QString t = QString::fromUtf8(tail);
         return heldText(QString::fromUtf8(text), true, t.size(), t.isEmpty() ? QByteArray() : heldDigest(t));
+    };
+    // What went out, kept as digests only (as a project keeps it), to a
+    // phone that may keep `cut` characters.
+    const auto sentDigests = [](const char* text, qsizetype cut) {
+        const QString t = QString::fromUtf8(text);
+        HeldText h;
+        h.confirmed = false;
+        h.known = false;
+        h.digest = heldDigest(t);
+        h.cutDigest = heldDigest(QStringView(t).first(cut));
+        return h;
     };
     const QString mark = QStringLiteral("== phone ==");
     const MergeKind note = MergeKind::Note, name = MergeKind::Name;
@@ -246,6 +260,29 @@ TEST(SyncWire, ReceivedTextMergedAgainstWhatThePhoneHeld)
         {"a change across the cut read either way", QStringLiteral("abXyz"),
          QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"), 4, sent("abcdefghijklmnopqrstuvwxyz"), note,
          QStringLiteral("abcd\nefghijklmnopqrstuvwxyz\n== phone ==\nabXyz"), true},
+        // A phone's text that, read as cut, deletes the end of its part and,
+        // read as whole, the end of the text: either phone sent it, so both
+        // texts stay, listed, and nothing is guessed away or made twice.
+        {"the end deleted from before the cut", QStringLiteral("ab"), QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"), 4,
+         sent("abcdefghijklmnopqrstuvwxyz"), note, QStringLiteral("abcd\nefghijklmnopqrstuvwxyz\n== phone ==\nab"), true},
+        {"the end deleted from just past the cut", QStringLiteral("abcdef"),
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"), 4, sent("abcdefghijklmnopqrstuvwxyz"), note,
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz\n== phone ==\nabcdef"), true},
+        {"the end deleted where the text's lines end alike", QStringLiteral("a1-witness"),
+         QStringLiteral("a1-witness\nb2-witness\nc3-witness"), 12, sent("a1-witnessb2-witnessc3-witness"), note,
+         QStringLiteral("a1-witness\nb2-witness\nc3-witness\n== phone ==\na1-witness"), true},
+        {"the end deleted, the desktop's tail changed since", QStringLiteral("ab"),
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz!"), 4, sentDigests("abcdefghijklmnopqrstuvwxyz", 4), note,
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz!\n== phone ==\nab"), true},
+        // What a cut phone does inside its part, or typed over its end,
+        // merges as before.
+        {"cut phone, a deletion inside its part", QStringLiteral("acd"), QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"),
+         4, sent("abcdefghijklmnopqrstuvwxyz"), note, QStringLiteral("acd\nefghijklmnopqrstuvwxyz"), false},
+        {"cut phone, its part typed anew but for a few letters", QStringLiteral("XYbc"),
+         QStringLiteral("abcdefgh\nijklmnopqrstuvwxyz"), 8, sent("abcdefghijklmnopqrstuvwxyz"), note,
+         QStringLiteral("XYbc\nijklmnopqrstuvwxyz"), false},
+        {"cut phone, the end of its part typed over", QStringLiteral("abZ"), QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"),
+         4, sent("abcdefghijklmnopqrstuvwxyz"), note, QStringLiteral("abZ\nefghijklmnopqrstuvwxyz"), false},
         {"cut phone, the tail changed on the desktop meanwhile", QStringLiteral("abcd!"), QStringLiteral("abcd\nefgh!"), 4,
          back("abcd", "efgh"), note, QStringLiteral("abcd!\nefgh!"), false},
     };
