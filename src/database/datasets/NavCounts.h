@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace kl {
+struct DmDatasets;
+namespace db {
+class Query;
+}
+} // namespace kl
+
+namespace kl::datasets {
+
+// Reopens a page dataset of `d` on the same row and renews its navigation
+// caption; a closed counted dataset only has its table counted, through `counter`.
+void updateNavCounts(DmDatasets& d, db::Query& counter, db::Query* dataset, const QString& keyField);
+
+} // namespace kl::datasets
