@@ -1,13 +1,6 @@
 #pragma once
 
-#include <QString>
-
-namespace kl {
-struct DmDatasets;
-namespace db {
-class Query;
-}
-} // namespace kl
+#include "database/DmDatasets.h"
 
 namespace kl::datasets {
 
