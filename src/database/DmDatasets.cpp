@@ -4,6 +4,11 @@
 #include "database/TdmMain.h"
 #include "database/datasets/CalcLookups.h"
 #include "database/datasets/DatasetTexts.h"
+#include "database/datasets/EventFields.h"
+#include "database/datasets/EventOrder.h"
+#include "database/datasets/ListFields.h"
+#include "database/datasets/NavCounts.h"
+#include "database/datasets/PersonFields.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -326,12 +331,43 @@ void DmDatasets::createDatasets(db::Connection& project, db::Connection& master,
     // synchronisation server's project list are callbacks over rows.
     dm().qryQuery->setFilterFn([this](const db::RowRef& r) { return qryQueryFilterRecord(r); });
     dm().dxClientProj.setFilterFn([this](const db::RowRef& r) { return dxClientProjFilterRecord(r); });
-    attachCalcFields();
+    datasets::attachDateLookup(*qryPers, *lookups_);
+    datasets::attachFamilyFields(*this);
+    datasets::attachEventFields(*this, *lookups_);
+    datasets::attachListFields(*this);
 }
 
+QVariant DmDatasets::personAge(bool living, int birthDateId)
+{
+    return datasets::personAgeOn(currentDate(), living, birthDateId);
+}
 
+QString DmDatasets::lifeSpanText(const QVariant& value)
+{
+    return datasets::lifeSpanText(value);
+}
 
+QString DmDatasets::lifeTimeText(const QVariant& value, const QVariant& type, bool isLife)
+{
+    return datasets::lifeTimeText(value, type, isLife);
+}
 
+void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
+{
+    datasets::updateNavCounts(*this, *dm().qryQuery, dataset, keyField);
+}
+
+void DmDatasets::LoadEventOrder()
+{
+    fEventOrder.clear();
+    datasets::loadEventOrder(*qryPersEven, *qryPers, *dm().qryQuery, fEventOrder);
+}
+
+QString DmDatasets::GetEventValuesText(int persEvenId, const QString& templateFolder, const QString& siteFolder,
+                                       const CatalogPageWriter& writeCatalogPage)
+{
+    return kl::GetEventValuesText(*lookups_, persEvenId, templateFolder, siteFolder, writeCatalogPage);
+}
 
 
 std::optional<std::vector<int>> DmDatasets::qryPersAllFilterRows()
@@ -406,7 +442,7 @@ void DmDatasets::preparePersQuery()
     // In key order, as a scan of the table gives it, whichever columns are read at open.
     qryPers->setSql(QStringLiteral("SELECT ") + cols.join(QStringLiteral(", "))
                     + QStringLiteral("\nFROM PERS\nORDER BY PERS_ID"));
-    attachPersFields();
+    datasets::attachPersonFields(*this);
 }
 
 void DmDatasets::openProjectLists()

@@ -183,11 +183,6 @@ protected:
 
 private:
     TdmMain& dm();
-    void attachCalcFields();
-    void attachPersFields();
-    void attachFamFields();
-    void attachEventFields();
-    void attachListFields();
 
     datasets::RelationIndex relations_;
     int persAllP1Name_ = -1;

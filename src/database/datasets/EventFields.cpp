@@ -1,5 +1,7 @@
 // Event texts and the calculated fields of event, participant, fact and
 // citation lists.
+#include "database/datasets/EventFields.h"
+
 #include "common/strings/UIStrings.h"
 #include "database/DmDatasets.h"
 #include "database/MainView.h"
@@ -110,12 +112,6 @@ EventYears eventYears(const db::RowRef& r, const QDate& today)
 }
 
 } // namespace
-
-QString DmDatasets::GetEventValuesText(int persEvenId, const QString& templateFolder, const QString& siteFolder,
-                                       const CatalogPageWriter& writeCatalogPage)
-{
-    return kl::GetEventValuesText(*lookups_, persEvenId, templateFolder, siteFolder, writeCatalogPage);
-}
 
 namespace {
 
@@ -373,27 +369,27 @@ void attachEventColumnSetFields(DmDatasets& d, datasets::CalcLookups& lookupsOfP
 
 } // namespace
 
-void DmDatasets::attachEventFields()
+void datasets::attachEventFields(DmDatasets& d, datasets::CalcLookups& lookups)
 {
-    qryEvenPers->addCalculatedField({QStringLiteral("EVEN_INFO"), db::FieldType::WideText},
-                                    [this](const db::RowRef& r) {
-                                        return GetEventValuesText(asInt(r.value(QStringLiteral("PERS_EVEN_ID"))));
+    d.qryEvenPers->addCalculatedField({QStringLiteral("EVEN_INFO"), db::FieldType::WideText},
+                                    [&lookups](const db::RowRef& r) {
+                                        return GetEventValuesText(lookups, asInt(r.value(QStringLiteral("PERS_EVEN_ID"))));
                                     });
-    qryEvenPers->addCalculatedField({QStringLiteral("YEAR_PASS"), db::FieldType::Integer},
-                                    [this](const db::RowRef& r) { return eventYears(r, currentDate()).yearPass; });
-    qryEvenPers->addCalculatedField({QStringLiteral("YEAR_AGE_1"), db::FieldType::Integer},
-                                    [this](const db::RowRef& r) { return eventYears(r, currentDate()).yearAge; });
+    d.qryEvenPers->addCalculatedField({QStringLiteral("YEAR_PASS"), db::FieldType::Integer},
+                                    [](const db::RowRef& r) { return eventYears(r, DmDatasets::currentDate()).yearPass; });
+    d.qryEvenPers->addCalculatedField({QStringLiteral("YEAR_AGE_1"), db::FieldType::Integer},
+                                    [](const db::RowRef& r) { return eventYears(r, DmDatasets::currentDate()).yearAge; });
 
-    qryPersEven->addCalculatedField(
-        {QStringLiteral("EVEN_INFO"), db::FieldType::WideText}, [this](const db::RowRef& r) -> QVariant {
-            const QVariant shown = qryPersEven->param(QStringLiteral("PERS_ID"));
+    d.qryPersEven->addCalculatedField(
+        {QStringLiteral("EVEN_INFO"), db::FieldType::WideText}, [&d, &lookups](const db::RowRef& r) -> QVariant {
+            const QVariant shown = d.qryPersEven->param(QStringLiteral("PERS_ID"));
             const int p = !shown.isNull() ? shown.toInt()
-                : qryPers->active()       ? qryPers->fieldByName(QStringLiteral("PERS_ID")).asInteger()
+                : d.qryPers->active()       ? d.qryPers->fieldByName(QStringLiteral("PERS_ID")).asInteger()
                                           : 0;
             const int pers = asInt(r.value(QStringLiteral("PERS_ID")));
             const int pers2 = asInt(r.value(QStringLiteral("PERS_ID2")));
             if (pers != p && asInt(r.value(QStringLiteral("EVEN_TYPE_ID"))) == 67) {
-                const auto c = lookups_->firstRow(QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?"),
+                const auto c = lookups.firstRow(QStringLiteral("SELECT DISPLAY_NAME, SEX FROM PERS WHERE PERS_ID = ?"),
                                                   {{{}, pers}});
                 const QString sex = c.empty() ? QString() : asText(c[1]);
                 const QString word = sex == QLatin1String("M") ? GetUIString(LocRes::sSon)
@@ -404,18 +400,18 @@ void DmDatasets::attachEventFields()
             QString second;
             if (pers > 0 && pers2 > 0) {
                 const int other = p == pers ? pers2 : pers;
-                const auto c = lookups_->firstRow(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"),
+                const auto c = lookups.firstRow(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"),
                                                   {{{}, other}});
                 second = GetUIString(LocRes::sSecondMember) + QStringLiteral(": ") + (c.empty() ? QString() : asText(c[0]));
             }
             const QString line =
-                GetEventValuesText(asInt(r.value(QStringLiteral("PERS_EVEN_ID")))) + QLatin1Char(' ') + second;
+                GetEventValuesText(lookups, asInt(r.value(QStringLiteral("PERS_EVEN_ID")))) + QLatin1Char(' ') + second;
             return line.trimmed();
         });
 
-    attachEventColumnSetFields(*this, *lookups_);
+    attachEventColumnSetFields(d, lookups);
 
-    qryEvenPersMem->addCalculatedField({QStringLiteral("MEM_NAME"), db::FieldType::WideText},
+    d.qryEvenPersMem->addCalculatedField({QStringLiteral("MEM_NAME"), db::FieldType::WideText},
                                        [](const db::RowRef& r) -> QVariant {
                                            const QString sex = asText(r.value(QStringLiteral("SEX")));
                                            const QString men = asText(r.value(QStringLiteral("MEM_NAME_MEN")));
@@ -427,8 +423,8 @@ void DmDatasets::attachEventFields()
                                            return men.isEmpty() ? miss : men;
                                        });
 
-    qryPersFact->addCalculatedField(
-        {QStringLiteral("FACT_VALUE"), db::FieldType::WideText}, [this](const db::RowRef& r) -> QVariant {
+    d.qryPersFact->addCalculatedField(
+        {QStringLiteral("FACT_VALUE"), db::FieldType::WideText}, [&lookups](const db::RowRef& r) -> QVariant {
             const QString type = asText(r.value(QStringLiteral("COLUMN_TYPE")));
             const QVariant number = r.value(QStringLiteral("VALUE_NUMBER"));
             if (type == QLatin1String("TEXT") || type == QLatin1String("LIST") || type == QLatin1String("URL"))
@@ -438,26 +434,26 @@ void DmDatasets::attachEventFields()
             if (type == QLatin1String("INTEGER") || type == QLatin1String("NUMBER"))
                 return isNull(number) ? QString() : QLocale().toString(number.toDouble(), 'g', 15);
             if (type == QLatin1String("DATE") && asInt(number) > 0) {
-                const auto d = lookups_->firstRow(QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"),
-                                                  {{{}, asInt(number)}});
-                return d.empty() ? QString() : asText(d[0]);
+                const auto found = lookups.firstRow(QStringLiteral("SELECT DATE_STR FROM DATES WHERE DATE_ID = ?"),
+                                                    {{{}, asInt(number)}});
+                return found.empty() ? QString() : asText(found[0]);
             }
             if (type == QLatin1String("PLACE") && asInt(number) > 0) {
-                const auto d = lookups_->firstRow(
+                const auto found = lookups.firstRow(
                     QStringLiteral("SELECT %1 FROM PLACE WHERE PLACE_ID = ?").arg(datasets::placeNameExpr(QString())),
                     {{{}, asInt(number)}});
-                return d.empty() ? QString() : asText(d[0]);
+                return found.empty() ? QString() : asText(found[0]);
             }
             if (type == QLatin1String("BOOL"))
                 return asInt(number) == 1 ? GetUIString(LocRes::sYes) : GetUIString(LocRes::sNo);
             return QString();
         });
 
-    qrySourEven->addCalculatedField({QStringLiteral("EVEN_NAME"), db::FieldType::WideText}, [](const db::RowRef& r) -> QVariant {
+    d.qrySourEven->addCalculatedField({QStringLiteral("EVEN_NAME"), db::FieldType::WideText}, [](const db::RowRef& r) -> QVariant {
         return QString(asText(r.value(QStringLiteral("EVEN_TYPE_NAME"))) + QLatin1Char(' ')
                        + asText(r.value(QStringLiteral("DISPLAY_NAME"))));
     });
-    qrySourFam->addCalculatedField({QStringLiteral("FAM_NAME"), db::FieldType::WideText}, [](const db::RowRef& r) -> QVariant {
+    d.qrySourFam->addCalculatedField({QStringLiteral("FAM_NAME"), db::FieldType::WideText}, [](const db::RowRef& r) -> QVariant {
         const QString h = asText(r.value(QStringLiteral("HUSB_NAME")));
         const QString w = asText(r.value(QStringLiteral("WIFE_NAME")));
         return QStringLiteral("%1 - %2")

@@ -1,7 +1,6 @@
 #include "database/datasets/EventOrder.h"
 
 #include "database/DmDatasets.h"
-#include "database/TdmMain.h"
 #include "platform/db/Query.h"
 
 #include <algorithm>
@@ -100,27 +99,23 @@ void orderEvents(std::vector<OrderedEvent>& events, const std::vector<EvenSortRo
     }
 }
 
-} // namespace kl::datasets
-
-namespace kl {
-
-void DmDatasets::LoadEventOrder()
+void loadEventOrder(db::Query& qryPersEven, db::Query& qryPers, db::Query& counter,
+                    std::vector<EventOrderItem>& order)
 {
-    fEventOrder.clear();
     std::vector<datasets::OrderedEvent> events;
-    qryPersEven->disableControls();
+    qryPersEven.disableControls();
     // The person whose events qryPersEven holds (the persons page lists
     // through its own model and leaves qryPers closed).
-    const QVariant shown = qryPersEven->param(QStringLiteral("PERS_ID"));
+    const QVariant shown = qryPersEven.param(QStringLiteral("PERS_ID"));
     const int persId = !shown.isNull() ? shown.toInt()
-        : qryPers->active() && qryPers->recordCount() > 0 ? qryPers->fieldByName(QStringLiteral("PERS_ID")).asInteger()
+        : qryPers.active() && qryPers.recordCount() > 0 ? qryPers.fieldByName(QStringLiteral("PERS_ID")).asInteger()
                                                           : 0;
     try {
-        if (qryPersEven->active()) {
-            for (qryPersEven->first(); !qryPersEven->eof(); qryPersEven->next()) {
+        if (qryPersEven.active()) {
+            for (qryPersEven.first(); !qryPersEven.eof(); qryPersEven.next()) {
                 datasets::OrderedEvent e;
-                e.persEvenId = qryPersEven->fieldByName(QStringLiteral("PERS_EVEN_ID")).asInteger();
-                const int dateId = qryPersEven->fieldByName(QStringLiteral("DATE_ID")).asInteger();
+                e.persEvenId = qryPersEven.fieldByName(QStringLiteral("PERS_EVEN_ID")).asInteger();
+                const int dateId = qryPersEven.fieldByName(QStringLiteral("DATE_ID")).asInteger();
                 if (dateId >= 1)
                     e.date = datasets::lookupDate(dateId);
                 events.push_back(e);
@@ -128,9 +123,9 @@ void DmDatasets::LoadEventOrder()
         }
         datasets::orderEvents(events, {});
         for (const auto& e : events)
-            fEventOrder.push_back({e.persEvenId, e.date.has_value(), e.date ? e.date->dateId : 0});
+            order.push_back({e.persEvenId, e.date.has_value(), e.date ? e.date->dateId : 0});
         std::vector<datasets::EvenSortRow> moves;
-        db::Query* q = dm().qryQuery;
+        db::Query* q = &counter;
         q->close();
         q->setSql(QStringLiteral("SELECT * FROM EVEN_SORT WHERE PERS_ID = :PERS_ID ORDER BY EVEN_SORT_ID"));
         q->setParam(QStringLiteral("PERS_ID"), persId);
@@ -140,16 +135,16 @@ void DmDatasets::LoadEventOrder()
                              q->fieldByName(QStringLiteral("PREV_EVEN_ID")).asInteger()});
         q->close();
         datasets::orderEvents(events, moves);
-        fEventOrder.clear();
+        order.clear();
         for (const auto& e : events)
-            fEventOrder.push_back({e.persEvenId, e.date.has_value(), e.date ? e.date->dateId : 0});
+            order.push_back({e.persEvenId, e.date.has_value(), e.date ? e.date->dateId : 0});
     } catch (...) {
-        qryPersEven->first();
-        qryPersEven->enableControls();
+        qryPersEven.first();
+        qryPersEven.enableControls();
         throw;
     }
-    qryPersEven->first();
-    qryPersEven->enableControls();
+    qryPersEven.first();
+    qryPersEven.enableControls();
 }
 
-} // namespace kl
+} // namespace kl::datasets

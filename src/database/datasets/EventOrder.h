@@ -5,6 +5,13 @@
 #include <optional>
 #include <vector>
 
+namespace kl {
+struct EventOrderItem;
+namespace db {
+class Query;
+}
+} // namespace kl
+
 namespace kl::datasets {
 
 // Sort rule of a person's events: undated first; a single date before a range
@@ -27,5 +34,12 @@ struct EvenSortRow {
 
 // Sorts the events by date, then replays the stored moves in their order.
 void orderEvents(std::vector<OrderedEvent>& events, const std::vector<EvenSortRow>& moves);
+
+// The events of the person whose events `qryPersEven` holds (its PERS_ID
+// parameter, else the current row of `qryPers`) in life order, the stored
+// moves of undated events replayed, appended to `order`; `counter` reads the
+// moves. The event query's cursor returns to its first row.
+void loadEventOrder(db::Query& qryPersEven, db::Query& qryPers, db::Query& counter,
+                    std::vector<EventOrderItem>& order);
 
 } // namespace kl::datasets

@@ -1,4 +1,6 @@
 // Calculated fields of tasks, documents, favourites, places and battles.
+#include "database/datasets/ListFields.h"
+
 #include "common/strings/UIStrings.h"
 #include "database/DmDatasets.h"
 #include "database/datasets/FileIcons.h"
@@ -10,7 +12,7 @@
 
 #include <cmath>
 
-namespace kl {
+namespace kl::datasets {
 
 namespace {
 
@@ -40,37 +42,37 @@ bool fileExists(const QVariant& path)
 
 } // namespace
 
-void DmDatasets::attachListFields()
+void attachListFields(DmDatasets& d)
 {
-    auto flag = [this](const db::RowRef& r) -> QVariant {
+    auto flag = [](const db::RowRef& r) -> QVariant {
         return datasets::taskFlagStatus(r.field(QStringLiteral("STATUS")).asInteger(),
-                                        r.value(QStringLiteral("DUE_DATE")), currentDate());
+                                        r.value(QStringLiteral("DUE_DATE")), DmDatasets::currentDate());
     };
-    qryTask->addCalculatedField({QStringLiteral("FLAG_STATUS"), db::FieldType::Integer}, flag);
-    qryPersTask->addCalculatedField({QStringLiteral("FLAG_STATUS"), db::FieldType::Integer}, flag);
+    d.qryTask->addCalculatedField({QStringLiteral("FLAG_STATUS"), db::FieldType::Integer}, flag);
+    d.qryPersTask->addCalculatedField({QStringLiteral("FLAG_STATUS"), db::FieldType::Integer}, flag);
 
-    qryDoc->addCalculatedField({QStringLiteral("EXIST_DOC"), db::FieldType::Boolean},
+    d.qryDoc->addCalculatedField({QStringLiteral("EXIST_DOC"), db::FieldType::Boolean},
                                [](const db::RowRef& r) { return fileExists(r.value(QStringLiteral("FILE_PATH"))); });
-    qryDoc->addCalculatedField({QStringLiteral("EXIST_BACK"), db::FieldType::Boolean}, [](const db::RowRef& r) {
+    d.qryDoc->addCalculatedField({QStringLiteral("EXIST_BACK"), db::FieldType::Boolean}, [](const db::RowRef& r) {
         return fileExists(r.value(QStringLiteral("FILE_PATH_BACK")));
     });
     auto icon = [](const db::RowRef& r) -> QVariant {
         return QVariant::fromValue(datasets::fileTypeIcon(r.field(QStringLiteral("FILE_EXT")).asString()));
     };
-    qryDoc->addCalculatedField({QStringLiteral("ICON_L"), db::FieldType::Unknown}, icon);
-    for (db::Query* q : {qryFamDoc, qryPersDoc, qryBattleDoc, qryPlaceDoc}) {
+    d.qryDoc->addCalculatedField({QStringLiteral("ICON_L"), db::FieldType::Unknown}, icon);
+    for (db::Query* q : {d.qryFamDoc, d.qryPersDoc, d.qryBattleDoc, d.qryPlaceDoc}) {
         q->addCalculatedField({QStringLiteral("ICON_S"), db::FieldType::Unknown}, icon);
         q->addCalculatedField({QStringLiteral("ICON_L"), db::FieldType::Unknown}, icon);
     }
 
-    qryFavPers->addCalculatedField({QStringLiteral("NODE_NAME"), db::FieldType::WideText}, [](const db::RowRef& r) {
+    d.qryFavPers->addCalculatedField({QStringLiteral("NODE_NAME"), db::FieldType::WideText}, [](const db::RowRef& r) {
         return isNull(r.value(QStringLiteral("PERS_ID"))) ? r.value(QStringLiteral("FAV_NAME"))
                                                            : r.value(QStringLiteral("PERS_NAME"));
     });
-    qryFavPers->addCalculatedField({QStringLiteral("IMAGE_INDEX"), db::FieldType::Integer}, [](const db::RowRef& r) {
+    d.qryFavPers->addCalculatedField({QStringLiteral("IMAGE_INDEX"), db::FieldType::Integer}, [](const db::RowRef& r) {
         return isNull(r.value(QStringLiteral("PERS_ID"))) ? 34 : 32;
     });
-    qryFavFam->addCalculatedField({QStringLiteral("NODE_NAME"), db::FieldType::WideText},
+    d.qryFavFam->addCalculatedField({QStringLiteral("NODE_NAME"), db::FieldType::WideText},
                                   [](const db::RowRef& r) -> QVariant {
                                       if (isNull(r.value(QStringLiteral("FAM_ID"))))
                                           return r.value(QStringLiteral("FAV_NAME"));
@@ -80,20 +82,20 @@ void DmDatasets::attachListFields()
                                                      + QStringLiteral(" - ")
                                                      + (isNull(n2) ? GetUIString(LocRes::sWifeNotSet) : n2.toString()));
                                   });
-    qryFavFam->addCalculatedField({QStringLiteral("IMAGE_INDEX"), db::FieldType::Integer}, [](const db::RowRef& r) {
+    d.qryFavFam->addCalculatedField({QStringLiteral("IMAGE_INDEX"), db::FieldType::Integer}, [](const db::RowRef& r) {
         return isNull(r.value(QStringLiteral("FAM_ID"))) ? 34 : 38;
     });
 
-    qryPlace->addCalculatedField({QStringLiteral("LAT_STR"), db::FieldType::WideText}, [](const db::RowRef& r) {
+    d.qryPlace->addCalculatedField({QStringLiteral("LAT_STR"), db::FieldType::WideText}, [](const db::RowRef& r) {
         const QVariant v = r.value(QStringLiteral("LATITUDE"));
         return isNull(v) ? QString() : latLongText(true, v.toDouble());
     });
-    qryPlace->addCalculatedField({QStringLiteral("LNG_STR"), db::FieldType::WideText}, [](const db::RowRef& r) {
+    d.qryPlace->addCalculatedField({QStringLiteral("LNG_STR"), db::FieldType::WideText}, [](const db::RowRef& r) {
         const QVariant v = r.value(QStringLiteral("LONGITUDE"));
         return isNull(v) ? QString() : latLongText(false, v.toDouble());
     });
-    qryBattle->addCalculatedField({QStringLiteral("IMAGE_INDEX"), db::FieldType::Integer},
+    d.qryBattle->addCalculatedField({QStringLiteral("IMAGE_INDEX"), db::FieldType::Integer},
                                   [](const db::RowRef&) { return -1; });
 }
 
-} // namespace kl
+} // namespace kl::datasets

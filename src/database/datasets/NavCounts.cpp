@@ -1,12 +1,13 @@
+#include "database/datasets/NavCounts.h"
+
 #include "common/strings/UIStrings.h"
 #include "database/DmDatasets.h"
 #include "database/MainView.h"
-#include "database/TdmMain.h"
 #include "platform/db/Query.h"
 
-namespace kl {
+namespace kl::datasets {
 
-void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
+void updateNavCounts(DmDatasets& d, db::Query& counter, db::Query* dataset, const QString& keyField)
 {
     struct Counted {
         db::Query* query;
@@ -15,10 +16,10 @@ void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
         const char* table;
     };
     const Counted counted[] = {
-        {qryPers, MainView::NavGroup::Pers, LocRes::sPersons, "PERS"},
-        {qryFam, MainView::NavGroup::Fam, LocRes::sFamilies, "FAM"},
-        {qryDoc, MainView::NavGroup::Doc, LocRes::sFotoDocs, "DOC"},
-        {qryEvenPers, MainView::NavGroup::Even, LocRes::sPersEvents, "PERS_EVEN"},
+        {d.qryPers, MainView::NavGroup::Pers, LocRes::sPersons, "PERS"},
+        {d.qryFam, MainView::NavGroup::Fam, LocRes::sFamilies, "FAM"},
+        {d.qryDoc, MainView::NavGroup::Doc, LocRes::sFotoDocs, "DOC"},
+        {d.qryEvenPers, MainView::NavGroup::Even, LocRes::sPersEvents, "PERS_EVEN"},
     };
     const Counted* c = nullptr;
     for (const Counted& k : counted)
@@ -27,11 +28,11 @@ void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
     auto caption = [](LocRes name, int count) { return navGroupCaption(GetUIString(name), count); };
     // The persons, families and events pages list through models of their
     // own: they reload on the same record (their list's count follows).
-    if (c && mainView() && (dataset == qryPers || dataset == qryFam || dataset == qryEvenPers))
+    if (c && mainView() && (dataset == d.qryPers || dataset == d.qryFam || dataset == d.qryEvenPers))
         mainView()->reloadList(c->group, -1);
     if (dataset->active()) {
-        if (dataset == qryEvenPers)
-            qryEvenPersDoc->setParam(QStringLiteral("PERS_EVEN_ID"), QVariant());
+        if (dataset == d.qryEvenPers)
+            d.qryEvenPersDoc->setParam(QStringLiteral("PERS_EVEN_ID"), QVariant());
         dataset->reopen(keyField);
         if (c && mainView())
             mainView()->setNavGroupCaption(c->group, caption(c->name, dataset->recordCount()));
@@ -39,7 +40,7 @@ void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
     }
     if (!c)
         return;
-    db::Query* q = dm().qryQuery;
+    db::Query* q = &counter;
     q->close();
     q->setSql(QStringLiteral("SELECT COUNT(*) AS CNT FROM %1").arg(QString::fromLatin1(c->table)));
     q->open();
@@ -49,4 +50,4 @@ void DmDatasets::UpdateNavCounts(db::Query* dataset, const QString& keyField)
         mainView()->setNavGroupCaption(c->group, caption(c->name, count));
 }
 
-} // namespace kl
+} // namespace kl::datasets

@@ -1,5 +1,7 @@
 // Calculated fields of persons and families: ages, parents' names, length of
 // life and the years of a marriage.
+#include "database/datasets/PersonFields.h"
+
 #include "common/MainState.h"
 #include "common/dates/DateCache.h"
 #include "common/strings/UIStrings.h"
@@ -12,9 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kl {
-
-using datasets::DateParts;
+namespace kl::datasets {
 
 namespace {
 
@@ -92,17 +92,17 @@ QString lifeValueText(const QVariant& value)
 
 } // namespace
 
-QVariant DmDatasets::personAge(bool living, int birthDateId)
+QVariant personAgeOn(const QDate& today, bool living, int birthDateId)
 {
-    return ageOf(currentDate(), living, birthDateId);
+    return ageOf(today, living, birthDateId);
 }
 
-QString DmDatasets::lifeSpanText(const QVariant& value)
+QString lifeSpanText(const QVariant& value)
 {
     return lifeValueText(value);
 }
 
-QString DmDatasets::lifeTimeText(const QVariant& value, const QVariant& type, bool isLife)
+QString lifeTimeText(const QVariant& value, const QVariant& type, bool isLife)
 {
     if (isLife)
         return {};
@@ -123,14 +123,14 @@ QString DmDatasets::lifeTimeText(const QVariant& value, const QVariant& type, bo
     }
 }
 
-void DmDatasets::attachPersFields()
+void attachPersonFields(DmDatasets& d)
 {
     // Computed for every row of the person list: the columns are found once per open.
     const db::FieldRef isLife(QStringLiteral("IS_LIFE")), birth(QStringLiteral("BIRTH_DATE_ID"));
     // The first age asked for in a page of persons reads the birth dates of
     // the page's living persons at once, instead of one statement per person.
     auto pages = std::make_shared<BirthDatePages>();
-    auto readAhead = [this, isLife, birth, pages](const db::RowRef& r) {
+    auto readAhead = [&d, isLife, birth, pages](const db::RowRef& r) {
         const db::Dataset& ds = r.dataset();
         if (pages->generation != ds.rowsGeneration() || pages->done.empty()) {
             pages->generation = ds.rowsGeneration();
@@ -140,7 +140,7 @@ void DmDatasets::attachPersFields()
         if (page >= pages->done.size() || pages->done[page])
             return;
         pages->done[page] = 1;
-        DateCache* cache = fieldsDateCache(*qryPers->connection());
+        DateCache* cache = fieldsDateCache(*d.qryPers->connection());
         if (!cache || !cache->hasSource())
             return;
         std::vector<int> ids;
@@ -154,50 +154,50 @@ void DmDatasets::attachPersFields()
         }
         cache->prefetch(ids);
     };
-    qryPers->addCalculatedField({QStringLiteral("AGE"), db::FieldType::Integer},
-                                [isLife, birth, readAhead](const db::RowRef& r) {
-                                    const bool living = asBool(isLife.value(r));
-                                    const int dateId = asInt(birth.value(r));
-                                    if (living && dateId > 0)
-                                        readAhead(r);
-                                    return ageOf(currentDate(), living, dateId);
-                                });
-    auto parentName = [this](const QString& column) {
-        return [this, persId = db::FieldRef(QStringLiteral("PERS_ID")), name = db::FieldRef(column)](
+    d.qryPers->addCalculatedField({QStringLiteral("AGE"), db::FieldType::Integer},
+                                  [isLife, birth, readAhead](const db::RowRef& r) {
+                                      const bool living = asBool(isLife.value(r));
+                                      const int dateId = asInt(birth.value(r));
+                                      if (living && dateId > 0)
+                                          readAhead(r);
+                                      return ageOf(DmDatasets::currentDate(), living, dateId);
+                                  });
+    auto parentName = [&d](const QString& column) {
+        return [&d, persId = db::FieldRef(QStringLiteral("PERS_ID")), name = db::FieldRef(column)](
                    const db::RowRef& r) -> QVariant {
-            const int row = firstFamilyRowAsChild(asInt(persId.value(r)));
+            const int row = d.firstFamilyRowAsChild(asInt(persId.value(r)));
             if (row < 0)
                 return {};
-            const QVariant v = qryPersAll->valueAt(row, name.column(*qryPersAll));
+            const QVariant v = d.qryPersAll->valueAt(row, name.column(*d.qryPersAll));
             return isNull(v) ? QString() : v.toString();
         };
     };
-    qryPers->addCalculatedField({QStringLiteral("FATHER_NAME"), db::FieldType::WideText, 255},
-                                parentName(QStringLiteral("P1_NAME")));
-    qryPers->addCalculatedField({QStringLiteral("MOTHER_NAME"), db::FieldType::WideText, 255},
-                                parentName(QStringLiteral("P2_NAME")));
-    qryPers->setDisplayText(QStringLiteral("LIFE_TIME"), [](const db::RowRef& r, const QVariant& v) {
+    d.qryPers->addCalculatedField({QStringLiteral("FATHER_NAME"), db::FieldType::WideText, 255},
+                                  parentName(QStringLiteral("P1_NAME")));
+    d.qryPers->addCalculatedField({QStringLiteral("MOTHER_NAME"), db::FieldType::WideText, 255},
+                                  parentName(QStringLiteral("P2_NAME")));
+    d.qryPers->setDisplayText(QStringLiteral("LIFE_TIME"), [](const db::RowRef& r, const QVariant& v) {
         return lifeTimeText(v, r.value(QStringLiteral("LIFE_TIME_TYPE")), asBool(r.value(QStringLiteral("IS_LIFE"))));
     });
 }
 
-void DmDatasets::attachFamFields()
+void attachFamilyFields(DmDatasets& d)
 {
-    auto partnerAge = [this](const QString& pers, const QString& life, const QString& date) {
-        return [this, pers, life, date](const db::RowRef& r) -> QVariant {
+    auto partnerAge = [](const QString& pers, const QString& life, const QString& date) {
+        return [pers, life, date](const db::RowRef& r) -> QVariant {
             if (asInt(r.value(pers)) <= 0)
                 return {};
-            return ageOf(currentDate(), asBool(r.value(life)), asInt(r.value(date)));
+            return ageOf(DmDatasets::currentDate(), asBool(r.value(life)), asInt(r.value(date)));
         };
     };
-    qryFam->addCalculatedField({QStringLiteral("AGE_1"), db::FieldType::Integer},
+    d.qryFam->addCalculatedField({QStringLiteral("AGE_1"), db::FieldType::Integer},
                                partnerAge(QStringLiteral("PERS1_ID"), QStringLiteral("IS_LIFE_1"),
                                           QStringLiteral("DATE_ID1")));
-    qryFam->addCalculatedField({QStringLiteral("AGE_2"), db::FieldType::Integer},
+    d.qryFam->addCalculatedField({QStringLiteral("AGE_2"), db::FieldType::Integer},
                                partnerAge(QStringLiteral("PERS2_ID"), QStringLiteral("IS_LIFE_2"),
                                           QStringLiteral("DATE_ID2")));
-    qryFam->addCalculatedField({QStringLiteral("AGE_TOGETHER"), db::FieldType::Integer},
-                               [this](const db::RowRef& r) -> QVariant {
+    d.qryFam->addCalculatedField({QStringLiteral("AGE_TOGETHER"), db::FieldType::Integer},
+                               [](const db::RowRef& r) -> QVariant {
                                    const QVariant startId = r.value(QStringLiteral("DATE_START_ID"));
                                    if (isNull(startId))
                                        return {};
@@ -217,7 +217,7 @@ void DmDatasets::attachFamFields()
                                        const bool life1 = asBool(r.value(QStringLiteral("IS_LIFE_1")));
                                        const bool life2 = asBool(r.value(QStringLiteral("IS_LIFE_2")));
                                        if (life1 && life2) {
-                                           end = currentDate();
+                                           end = DmDatasets::currentDate();
                                        } else {
                                            QDate d1, d2;
                                            int s1 = 0, s2 = 0;
@@ -247,19 +247,19 @@ void DmDatasets::attachFamFields()
             return lifeTimeText(v, r.value(type), asBool(r.value(life)));
         };
     };
-    qryFam->setDisplayText(QStringLiteral("LIFE_TIME_1"),
+    d.qryFam->setDisplayText(QStringLiteral("LIFE_TIME_1"),
                            lifeText(QStringLiteral("LIFE_TIME_TYPE_1"), QStringLiteral("IS_LIFE_1")));
-    qryFam->setDisplayText(QStringLiteral("LIFE_TIME_2"),
+    d.qryFam->setDisplayText(QStringLiteral("LIFE_TIME_2"),
                            lifeText(QStringLiteral("LIFE_TIME_TYPE_2"), QStringLiteral("IS_LIFE_2")));
-    qryFamChild->setDisplayText(QStringLiteral("LIFE_TIME"),
+    d.qryFamChild->setDisplayText(QStringLiteral("LIFE_TIME"),
                                 lifeText(QStringLiteral("LIFE_TIME_TYPE"), QStringLiteral("IS_LIFE")));
 }
 
-void DmDatasets::attachCalcFields()
+void attachDateLookup(db::Query& persons, CalcLookups& lookups)
 {
-    datasets::setDateLookup([this](int id) -> std::optional<DateParts> {
+    datasets::setDateLookup([&persons, &lookups](int id) -> std::optional<DateParts> {
         // The open project's date cache when the program keeps one, else the table.
-        if (DateCache* cache = fieldsDateCache(*qryPers->connection())) {
+        if (DateCache* cache = fieldsDateCache(*persons.connection())) {
             const TDateNode* n = cache->find(id);
             if (!n)
                 return std::nullopt;
@@ -277,7 +277,7 @@ void DmDatasets::attachCalcFields()
             p.y2 = n->Y2;
             return p;
         }
-        const auto row = lookups_->firstRow(
+        const auto row = lookups.firstRow(
             QStringLiteral("SELECT DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2 FROM DATES "
                            "WHERE DATE_ID = ?"),
             {{{}, id}});
@@ -298,9 +298,6 @@ void DmDatasets::attachCalcFields()
         p.y2 = at(10);
         return p;
     });
-    attachFamFields();
-    attachEventFields();
-    attachListFields();
 }
 
-} // namespace kl
+} // namespace kl::datasets

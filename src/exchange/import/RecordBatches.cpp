@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <type_traits>
 
 namespace kl::gedcom {
 
@@ -35,27 +34,34 @@ void RecordBatches::dropRecordFiles()
     recordMoves_.clear();
 }
 
-void RecordBatches::guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write)
+void RecordBatches::clearRecordState()
 {
-    tick();
-    // The lane's batches are in (or the run starts again) before this record's state is taken.
-    lane_.wait();
     undo_.clear();
     recordFiles_.clear();
     recordMoves_.clear();
-    const auto historyBefore = historyDone_;
-    const auto keysBefore = nextKey_;
+}
+
+RecordBatches::Start RecordBatches::begin(bool historyOnLane)
+{
+    clearRecordState();
+    Start start;
+    start.keys = nextKey_;
+    if (!historyOnLane)
+        start.history = historyDone_;
     dropPending();
-    db::Transaction sp(db());
+    return start;
+}
+
+std::optional<QString> RecordBatches::attempt(const std::function<void()>& write,
+                                              const std::function<void()>& rollBackTransaction)
+{
     try {
         write();
-        writePending();
-        writeHistory();
-        sp.commit();
         copied_ += recordFiles_;
         moves_ += recordMoves_;
+        return std::nullopt;
     } catch (const Cancelled&) {
-        // The whole run goes; this record's files with it.
+        // The whole run goes; these records' files with it.
         dropRecordFiles();
         throw;
     } catch (const WrittenTooEarly&) {
@@ -63,19 +69,50 @@ void RecordBatches::guarded(const QString& tag, const RecordBase& rec, const std
         dropRecordFiles();
         throw;
     } catch (const std::exception& e) {
-        sp.rollback();
+        const QString why = messageOf(e);
+        try {
+            rollBackTransaction();
+        } catch (const WrittenTooEarly&) {
+            // An earlier batch failed on the lane: the run starts again.
+            dropRecordFiles();
+            throw;
+        }
         dropPending();
-        nextKey_ = keysBefore;
-        historyDone_ = historyBefore;
-        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
-            (*it)();
-        for (const QString& f : recordFiles_)
-            QFile::remove(f);
-        listFailure(rec.line, tag, rec.Xref, messageOf(e));
+        return why;
     }
-    undo_.clear();
-    recordFiles_.clear();
-    recordMoves_.clear();
+}
+
+void RecordBatches::restore(const Start& start)
+{
+    nextKey_ = start.keys;
+    if (start.history)
+        historyDone_ = *start.history;
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
+        (*it)();
+    for (const QString& f : recordFiles_)
+        QFile::remove(f);
+}
+
+void RecordBatches::guarded(const QString& tag, const RecordBase& rec, const std::function<void()>& write)
+{
+    tick();
+    // The lane's batches are in (or the run starts again) before this record's state is taken.
+    lane_.wait();
+    const Start start = begin(false);
+    db::Transaction sp(db());
+    const std::optional<QString> failure = attempt(
+        [&] {
+            write();
+            writePending();
+            writeHistory();
+            sp.commit();
+        },
+        [&sp] { sp.rollback(); });
+    if (failure) {
+        restore(start);
+        listFailure(rec.line, tag, rec.Xref, *failure);
+    }
+    clearRecordState();
 }
 
 void RecordBatches::writeBatched(const QString& tag, int count, const std::function<RecordBase&(int)>& record,
@@ -85,17 +122,12 @@ void RecordBatches::writeBatched(const QString& tag, int count, const std::funct
         const int end = std::min(count, start + kBatch);
         const int counterAtStart = counter_;
         const size_t notesAtStart = notes_.size();
-        undo_.clear();
-        recordFiles_.clear();
-        recordMoves_.clear();
         const bool lane = pipelined();
         // On the lane the history is written by the lane's jobs: after a wait
         // it is the one before this batch.
-        const auto historyBefore = lane ? std::remove_reference_t<decltype(historyDone_)>{} : historyDone_;
-        const auto keysBefore = nextKey_;
-        bool failed = false;
+        const Start before = begin(lane);
+        std::optional<QString> failure;
         {
-            dropPending();
             std::optional<db::Transaction> sp;
             if (lane)
                 lane_.post([this] {
@@ -107,63 +139,39 @@ void RecordBatches::writeBatched(const QString& tag, int count, const std::funct
                 });
             else
                 sp.emplace(db());
-            try {
-                for (int i = start; i < end; ++i) {
-                    tick();
-                    write(i);
-                }
-                if (lane) {
-                    finishBatchOnLane();
-                } else {
-                    writePending();
-                    writeHistory();
-                    sp->commit();
-                }
-                copied_ += recordFiles_;
-                moves_ += recordMoves_;
-            } catch (const Cancelled&) {
-                dropRecordFiles();
-                throw;
-            } catch (const WrittenTooEarly&) {
-                dropRecordFiles();
-                throw;
-            } catch (const std::exception&) {
-                if (lane) {
-                    try {
-                        lane_.wait();
-                    } catch (const WrittenTooEarly&) {
-                        // An earlier batch failed on the lane: the run starts again.
-                        dropRecordFiles();
-                        throw;
+            failure = attempt(
+                [&] {
+                    for (int i = start; i < end; ++i) {
+                        tick();
+                        write(i);
                     }
-                    conn_.rollbackTrans();
-                } else {
-                    sp->rollback();
-                }
-                dropPending();
-                failed = true;
-            }
+                    if (lane) {
+                        finishBatchOnLane();
+                    } else {
+                        writePending();
+                        writeHistory();
+                        sp->commit();
+                    }
+                },
+                [&] {
+                    if (lane) {
+                        lane_.wait();
+                        conn_.rollbackTrans();
+                    } else {
+                        sp->rollback();
+                    }
+                });
         }
-        if (!failed) {
-            undo_.clear();
-            recordFiles_.clear();
-            recordMoves_.clear();
+        if (!failure) {
+            clearRecordState();
             if (written)
                 for (int i = start; i < end; ++i)
                     written(i);
             continue;
         }
         // Back to the state before the batch, then one record at a time.
-        if (!lane)
-            historyDone_ = historyBefore;
-        nextKey_ = keysBefore;
-        for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
-            (*it)();
-        for (const QString& f : recordFiles_)
-            QFile::remove(f);
-        undo_.clear();
-        recordFiles_.clear();
-        recordMoves_.clear();
+        restore(before);
+        clearRecordState();
         notes_.resize(notesAtStart);
         counter_ = counterAtStart;
         for (int i = start; i < end; ++i)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace kl::gedcom {
 
@@ -52,6 +53,20 @@ private:
     void dropPending() { rows_.dropPending(); }
     void writeHistory() { rows_.writeHistory(); }
     void finishBatchOnLane() { rows_.finishBatchOnLane(); }
+
+    // The one way a record or a batch goes in or back: begin() takes what it
+    // starts from, attempt() writes it (a cancel or a lane's early failure
+    // ends the run, the records' files gone; any other failure rolls the
+    // transaction back and gives its message), restore() undoes what it did
+    // outside the database.
+    struct Start {
+        std::array<qint64, 4> keys{};
+        std::optional<std::array<qint64, 3>> history; // none: the lane's jobs write it
+    };
+    Start begin(bool historyOnLane);
+    std::optional<QString> attempt(const std::function<void()>& write, const std::function<void()>& rollBackTransaction);
+    void restore(const Start& start);
+    void clearRecordState();
 
     WriteLane& lane_;
     db::Connection& conn_; // reached by the lane's jobs

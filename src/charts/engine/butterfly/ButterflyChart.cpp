@@ -3,6 +3,7 @@
 #include "charts/engine/butterfly/ButterflyChart.h"
 
 #include "charts/engine/CardSupport.h"
+#include "charts/engine/butterfly/ButterflyPage.h"
 #include "charts/engine/ProjectReader.h"
 #include "common/strings/UIStrings.h"
 #include "platform/core/Error.h"
@@ -427,24 +428,7 @@ void ButterflyChart::loadPersons()
 void ButterflyChart::LayoutTreeT5()
 {
     TTabData& tab = *ctx_.tab;
-    if (ctx_.master && ctx_.templ.TEMPL_ID != tab.TemplID && tab.TemplID > 0)
-        ctx_.templ = TemplateRow::load(*ctx_.master, tab.TemplID);
-    // Cards whose dates or lines do not fit are drawn larger.
-    ctx_.templ.restoreCardSize();
-    {
-        std::vector<const PersNode*> cards, children;
-        for (const ButterflyRow& r : dxNodesT5)
-            cards.push_back(&r.person);
-        // Every partner's card, not only the main partner's.
-        for (const ButterflyFamily& f : dxFamsT5)
-            if (f.person.PERS_ID > 0)
-                cards.push_back(&f.person);
-        // A child card's lines keep their places.
-        for (const ButterflyRow& r : dxChildsT5)
-            children.push_back(&r.person);
-        const QSize size = fittedCardSize(ctx_.templ, ctx_.cardFields, cards, children);
-        ctx_.templ.fitCardSize(size.width(), size.height());
-    }
+    fitCardsToTexts();
     const TemplateRow& t = ctx_.templ;
     const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, CO = t.CARD_OFFSET, LO = t.LEVEL_OFFSET;
     const qint64 S = W + LO, g = kGap;
@@ -482,136 +466,10 @@ void ButterflyChart::LayoutTreeT5()
     const qint64 C = std::max(childW, rootW);
     canvasW += C;
 
-    // Each side is an ancestry drawn as a tree: every card centred between its
-    // father above and its mother below, each ancestry packed as closely to
-    // its neighbours as its cards allow (two parents of one person `g` apart,
-    // other neighbours in a column the card offset apart). A complete
-    // pedigree comes out with its outermost column packed, as before; an
-    // irregular one takes only the room of the cards it has.
-    const qint64 coupleStep = 2 * (g / 2 + H / 2);
-    const qint64 singleStep = H / 2 + g / 2;
-    const qint64 neighbourStep = H + CO;
-    std::vector<qint64> offset(dxNodesT5.size(), 0); // Y relative to the card it hangs from
-    {
-        // An ancestry's outline: per column outward from its card, the
-        // highest and lowest card centre relative to the card's own centre.
-        // Kept deepest column first, with a shift added to every entry, so
-        // that a long line is moved and extended without copying it.
-        struct Outline {
-            std::vector<std::pair<qint64, qint64>> columns; // back: the card's own column
-            qint64 shift = 0;
-        };
-        std::vector<Outline> outlines(dxNodesT5.size());
-        auto parentsOf = [this](size_t row, const ButterflyRow*& father, const ButterflyRow*& mother, int& fr,
-                                int& mr) {
-            father = mother = nullptr;
-            fr = mr = -1;
-            const auto it = parentRows_.constFind(dxNodesT5[row].NODE_ID);
-            if (it == parentRows_.constEnd())
-                return;
-            for (const int i : *it) {
-                const ButterflyRow& p = dxNodesT5[static_cast<size_t>(i)];
-                if (p.person.SEX == QLatin1String("M") && !father) {
-                    father = &p;
-                    fr = i;
-                } else if (!mother && &p != father) {
-                    mother = &p;
-                    mr = i;
-                }
-            }
-        };
-        // Rows hang from rows before them (a parent is appended after its
-        // child), so walking the table backwards meets every parent first.
-        for (size_t k = dxNodesT5.size(); k-- > 0;) {
-            if ((k & 1023) == 0)
-                checkCancel();
-            const ButterflyRow* father = nullptr;
-            const ButterflyRow* mother = nullptr;
-            int fr = -1, mr = -1;
-            parentsOf(k, father, mother, fr, mr);
-            Outline out;
-            if (father && mother) {
-                Outline& a = outlines[static_cast<size_t>(fr)];
-                Outline& b = outlines[static_cast<size_t>(mr)];
-                // The least distance between the father's and the mother's
-                // card that keeps every column of their ancestries apart.
-                qint64 d = coupleStep;
-                const size_t common = std::min(a.columns.size(), b.columns.size());
-                for (size_t c = 1; c < common; ++c) {
-                    const qint64 low = a.columns[a.columns.size() - 1 - c].second + a.shift;
-                    const qint64 high = b.columns[b.columns.size() - 1 - c].first + b.shift;
-                    d = std::max(d, low - high + neighbourStep);
-                }
-                const qint64 fo = -(d / 2), mo = d - d / 2;
-                offset[static_cast<size_t>(fr)] = fo;
-                offset[static_cast<size_t>(mr)] = mo;
-                a.shift += fo;
-                b.shift += mo;
-                Outline& big = a.columns.size() >= b.columns.size() ? a : b;
-                Outline& small = &big == &a ? b : a;
-                for (size_t c = 0; c < small.columns.size(); ++c) {
-                    auto& target = big.columns[big.columns.size() - 1 - c];
-                    const auto& from = small.columns[small.columns.size() - 1 - c];
-                    target.first = std::min(target.first, from.first + small.shift - big.shift);
-                    target.second = std::max(target.second, from.second + small.shift - big.shift);
-                }
-                out = std::move(big);
-                small.columns = {};
-            } else if (father || mother) {
-                const int only = father ? fr : mr;
-                const qint64 o = father ? -singleStep : singleStep;
-                offset[static_cast<size_t>(only)] = o;
-                out = std::move(outlines[static_cast<size_t>(only)]);
-                out.shift += o;
-            }
-            out.columns.emplace_back(-out.shift, -out.shift); // the card itself, at 0
-            outlines[k] = std::move(out);
-        }
-    }
-    // Every card from the one it hangs from: a row's child comes before it.
-    for (size_t k = 0; k < dxNodesT5.size(); ++k) {
-        ButterflyRow& r = dxNodesT5[k];
-        if (r.LEVEL_NO == 0) {
-            r.X = Dm * S + C / 2;
-            r.Y = 0;
-            continue;
-        }
-        const ButterflyRow* child = node(r.PARENT_ID);
-        r.Y = (child ? child->Y : 0) + offset[k];
-        r.X = r.TYPE == QLatin1String("M") ? (Dm - r.LEVEL_NO) * S + S / 2
-                                            : (r.LEVEL_NO - 1) * S + Dm * S + C + S / 2;
-    }
+    placeAncestries(ancestryOffsets(), Dm, S, C);
+    placeChildren(Dm, S, C, partnersBelow + H + g + familyLines);
+    moveToTopMargin();
 
-    const ButterflyRow* first = nullptr;
-    for (const ButterflyRow& r : dxNodesT5)
-        if (r.LEVEL_NO == 0) {
-            first = &r;
-            break;
-        }
-    const qint64 childY = (first ? first->Y : 0) + partnersBelow + H + g + familyLines;
-    for (qint64 k = 0; k < n; ++k) {
-        ButterflyRow& c = dxChildsT5[static_cast<size_t>(k)];
-        c.Y = childY;
-        if (n == 1) {
-            c.X = Dm * S + C / 2;
-        } else {
-            const qint64 q = (C - LO - n * W) / (n - 1);
-            c.X = LO / 2 + Dm * S + (W + q) * k + W / 2;
-        }
-    }
-
-    if (!dxNodesT5.empty()) {
-        qint64 top = std::numeric_limits<qint64>::max();
-        for (const ButterflyRow& r : dxNodesT5)
-            top = std::min(top, r.Y - H / 2);
-        if (top != g) {
-            const qint64 shift = top - g;
-            for (ButterflyRow& r : dxNodesT5)
-                r.Y -= shift;
-            for (ButterflyRow& c : dxChildsT5)
-                c.Y -= shift;
-        }
-    }
     qint64 bottom = 0;
     for (const ButterflyRow& r : dxNodesT5)
         bottom = std::max(bottom, r.LEVEL_NO == 0 ? r.Y + partnersBelow : r.Y);
@@ -625,6 +483,193 @@ void ButterflyChart::LayoutTreeT5()
     tab.MaxLevelM = Dm;
     tab.MaxLevelF = Df;
     tab.CenterWidth = static_cast<int>(std::clamp<qint64>(C, 0, kMost));
+}
+
+void ButterflyChart::fitCardsToTexts()
+{
+    const TTabData& tab = *ctx_.tab;
+    if (ctx_.master && ctx_.templ.TEMPL_ID != tab.TemplID && tab.TemplID > 0)
+        ctx_.templ = TemplateRow::load(*ctx_.master, tab.TemplID);
+    // Cards whose dates or lines do not fit are drawn larger.
+    ctx_.templ.restoreCardSize();
+    std::vector<const PersNode*> cards, children;
+    for (const ButterflyRow& r : dxNodesT5)
+        cards.push_back(&r.person);
+    // Every partner's card, not only the main partner's.
+    for (const ButterflyFamily& f : dxFamsT5)
+        if (f.person.PERS_ID > 0)
+            cards.push_back(&f.person);
+    // A child card's lines keep their places.
+    for (const ButterflyRow& r : dxChildsT5)
+        children.push_back(&r.person);
+    const QSize size = fittedCardSize(ctx_.templ, ctx_.cardFields, cards, children);
+    ctx_.templ.fitCardSize(size.width(), size.height());
+}
+
+std::vector<qint64> ButterflyChart::ancestryOffsets() const
+{
+    // Each side is an ancestry drawn as a tree: every card centred between its
+    // father above and its mother below, each ancestry packed as closely to
+    // its neighbours as its cards allow (two parents of one person `g` apart,
+    // other neighbours in a column the card offset apart). A complete
+    // pedigree comes out with its outermost column packed, as before; an
+    // irregular one takes only the room of the cards it has.
+    const TemplateRow& t = ctx_.templ;
+    const qint64 H = t.CARD_HEIGHT, CO = t.CARD_OFFSET, g = kGap;
+    const qint64 coupleStep = 2 * (g / 2 + H / 2);
+    const qint64 singleStep = H / 2 + g / 2;
+    const qint64 neighbourStep = H + CO;
+    std::vector<qint64> offset(dxNodesT5.size(), 0); // Y relative to the card it hangs from
+    // An ancestry's outline: per column outward from its card, the
+    // highest and lowest card centre relative to the card's own centre.
+    // Kept deepest column first, with a shift added to every entry, so
+    // that a long line is moved and extended without copying it.
+    struct Outline {
+        std::vector<std::pair<qint64, qint64>> columns; // back: the card's own column
+        qint64 shift = 0;
+    };
+    std::vector<Outline> outlines(dxNodesT5.size());
+    auto parentsOf = [this](size_t row, const ButterflyRow*& father, const ButterflyRow*& mother, int& fr, int& mr) {
+        father = mother = nullptr;
+        fr = mr = -1;
+        const auto it = parentRows_.constFind(dxNodesT5[row].NODE_ID);
+        if (it == parentRows_.constEnd())
+            return;
+        for (const int i : *it) {
+            const ButterflyRow& p = dxNodesT5[static_cast<size_t>(i)];
+            if (p.person.SEX == QLatin1String("M") && !father) {
+                father = &p;
+                fr = i;
+            } else if (!mother && &p != father) {
+                mother = &p;
+                mr = i;
+            }
+        }
+    };
+    // Rows hang from rows before them (a parent is appended after its
+    // child), so walking the table backwards meets every parent first.
+    for (size_t k = dxNodesT5.size(); k-- > 0;) {
+        if ((k & 1023) == 0)
+            checkCancel();
+        const ButterflyRow* father = nullptr;
+        const ButterflyRow* mother = nullptr;
+        int fr = -1, mr = -1;
+        parentsOf(k, father, mother, fr, mr);
+        Outline out;
+        if (father && mother) {
+            Outline& a = outlines[static_cast<size_t>(fr)];
+            Outline& b = outlines[static_cast<size_t>(mr)];
+            // The least distance between the father's and the mother's
+            // card that keeps every column of their ancestries apart.
+            qint64 d = coupleStep;
+            const size_t common = std::min(a.columns.size(), b.columns.size());
+            for (size_t c = 1; c < common; ++c) {
+                const qint64 low = a.columns[a.columns.size() - 1 - c].second + a.shift;
+                const qint64 high = b.columns[b.columns.size() - 1 - c].first + b.shift;
+                d = std::max(d, low - high + neighbourStep);
+            }
+            const qint64 fo = -(d / 2), mo = d - d / 2;
+            offset[static_cast<size_t>(fr)] = fo;
+            offset[static_cast<size_t>(mr)] = mo;
+            a.shift += fo;
+            b.shift += mo;
+            Outline& big = a.columns.size() >= b.columns.size() ? a : b;
+            Outline& small = &big == &a ? b : a;
+            for (size_t c = 0; c < small.columns.size(); ++c) {
+                auto& target = big.columns[big.columns.size() - 1 - c];
+                const auto& from = small.columns[small.columns.size() - 1 - c];
+                target.first = std::min(target.first, from.first + small.shift - big.shift);
+                target.second = std::max(target.second, from.second + small.shift - big.shift);
+            }
+            out = std::move(big);
+            small.columns = {};
+        } else if (father || mother) {
+            const int only = father ? fr : mr;
+            const qint64 o = father ? -singleStep : singleStep;
+            offset[static_cast<size_t>(only)] = o;
+            out = std::move(outlines[static_cast<size_t>(only)]);
+            out.shift += o;
+        }
+        out.columns.emplace_back(-out.shift, -out.shift); // the card itself, at 0
+        outlines[k] = std::move(out);
+    }
+    return offset;
+}
+
+void ButterflyChart::placeAncestries(const std::vector<qint64>& offset, int maxLevelM, qint64 levelStep,
+                                     qint64 centreWidth)
+{
+    const qint64 Dm = maxLevelM, S = levelStep, C = centreWidth;
+    // Every card from the one it hangs from: a row's child comes before it.
+    for (size_t k = 0; k < dxNodesT5.size(); ++k) {
+        ButterflyRow& r = dxNodesT5[k];
+        if (r.LEVEL_NO == 0) {
+            r.X = Dm * S + C / 2;
+            r.Y = 0;
+            continue;
+        }
+        const ButterflyRow* child = node(r.PARENT_ID);
+        r.Y = (child ? child->Y : 0) + offset[k];
+        r.X = r.TYPE == QLatin1String("M") ? (Dm - r.LEVEL_NO) * S + S / 2
+                                            : (r.LEVEL_NO - 1) * S + Dm * S + C + S / 2;
+    }
+}
+
+void ButterflyChart::placeChildren(int maxLevelM, qint64 levelStep, qint64 centreWidth, qint64 belowRoot)
+{
+    const TemplateRow& t = ctx_.templ;
+    const qint64 W = t.CARD_WIDTH, LO = t.LEVEL_OFFSET;
+    const qint64 Dm = maxLevelM, S = levelStep, C = centreWidth;
+    const ButterflyRow* first = nullptr;
+    for (const ButterflyRow& r : dxNodesT5)
+        if (r.LEVEL_NO == 0) {
+            first = &r;
+            break;
+        }
+    const qint64 childY = (first ? first->Y : 0) + belowRoot;
+    const qint64 n = static_cast<qint64>(dxChildsT5.size());
+    for (qint64 k = 0; k < n; ++k) {
+        ButterflyRow& c = dxChildsT5[static_cast<size_t>(k)];
+        c.Y = childY;
+        if (n == 1) {
+            c.X = Dm * S + C / 2;
+        } else {
+            const qint64 q = (C - LO - n * W) / (n - 1);
+            c.X = LO / 2 + Dm * S + (W + q) * k + W / 2;
+        }
+    }
+}
+
+void ButterflyChart::moveToTopMargin()
+{
+    if (dxNodesT5.empty())
+        return;
+    const qint64 H = ctx_.templ.CARD_HEIGHT, g = kGap;
+    qint64 top = std::numeric_limits<qint64>::max();
+    for (const ButterflyRow& r : dxNodesT5)
+        top = std::min(top, r.Y - H / 2);
+    if (top != g) {
+        const qint64 shift = top - g;
+        for (ButterflyRow& r : dxNodesT5)
+            r.Y -= shift;
+        for (ButterflyRow& c : dxChildsT5)
+            c.Y -= shift;
+    }
+}
+
+void ButterflyChart::RenderButterfly(int templId)
+{
+    ButterflyPage(*this, ctx_).write(templId);
+}
+
+QString ButterflyChart::ButterflyParentLine(int x0, int y0, int dir, int y1, int x1, int xm) const
+{
+    return butterflyParentLine(ctx_.templ, x0, y0, dir, y1, x1, xm);
+}
+
+QString ButterflyChart::ButterflyChildLine(int x0, int y0, bool mark, int ya, int xa, int ym, int childType) const
+{
+    return butterflyChildLine(ctx_.templ, x0, y0, mark, ya, xa, ym, childType);
 }
 
 int ButterflyChart::personCount() const

@@ -76,8 +76,6 @@ public:
     // outside site mode, as "output_1.html" in the tab folder.
     void RenderButterfly(int templId);
 
-    // The card-group definitions of one partner count.
-    QString ButterflyGroupDefs(int count);
     // The root's group with several partners: each partner has a card of
     // its own, one below another a card and the vertical gap apart, in the
     // order of the family table; between the root and the partners' column
@@ -121,20 +119,14 @@ private:
     void checkCancel() const;
     ButterflyRow* node(int nodeId);
     void indexNodes();
-
-    // Page.
-    struct CardBox;
-    void RenderButterflyFamilyCard(ButterflyRow& row);
-    void RenderButterflyCard(ButterflyRow& row);
-    void renderConnectors();
-    void renderPartnerLines(const ButterflyRow& row, qint64 gx, qint64 gy, const std::vector<const ButterflyFamily*>& sorted);
-    // Writes a card; the line of its frame when it is a group of its own, else -1.
-    int writeCard(CardBox box);
-    // The group of a card's frame (the couple's, or a lone card's) opened, its frame drawn.
-    void openFrame(ButterflyRow& row, const QString& frame, qint64 x, qint64 y);
-    // A card alone in its frame (an ancestor's, a child's), with the frame's group.
-    void writeFramedCard(ButterflyRow& row, const CardBox& box);
-    QString uniqueId(const QString& base);
+    // The layout, step by step: the template and the card size its texts
+    // need; each ancestor's offset from the card it hangs from; the cards'
+    // places; the children's row below the couple; the whole moved to the top margin.
+    void fitCardsToTexts();
+    std::vector<qint64> ancestryOffsets() const;
+    void placeAncestries(const std::vector<qint64>& offset, int maxLevelM, qint64 levelStep, qint64 centreWidth);
+    void placeChildren(int maxLevelM, qint64 levelStep, qint64 centreWidth, qint64 belowRoot);
+    void moveToTopMargin();
 
     ChartContext& ctx_;
     std::unique_ptr<ProjectReader> reader_;
@@ -142,9 +134,6 @@ private:
     QHash<int, int> firstNode_;      // PERS_ID -> first node row
     QHash<int, int> nodeIndex_;      // NODE_ID -> node row
     QHash<int, std::vector<int>> parentRows_; // NODE_ID -> rows hanging from it
-    QSet<int> photoIds_;
-    QSet<QString> ids_; // ids written on the page
-    QHash<QString, int> idSuffix_; // the last suffix each id base took
 };
 
 } // namespace kl::charts

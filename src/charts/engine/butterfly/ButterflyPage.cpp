@@ -1,6 +1,8 @@
 // The butterfly chart's page: the head and style sheet, the card shapes and
 // groups, the level bands, the cards of the couple, the ancestors and the
 // children, and the connectors between them.
+#include "charts/engine/butterfly/ButterflyPage.h"
+
 #include "charts/engine/butterfly/ButterflyChart.h"
 
 #include "charts/engine/CardSupport.h"
@@ -84,7 +86,7 @@ void photoSize(const TemplateRow& t, double W, double H, double ix, double iy, b
 } // namespace
 
 // One card to write: its person, picture, photo place and text area.
-struct ButterflyChart::CardBox {
+struct ButterflyPage::CardBox {
     enum Kind { Person, Partner };
     const PersNode* person = nullptr;
     Kind kind = Person;
@@ -105,7 +107,7 @@ struct ButterflyChart::CardBox {
     qint64 frameX = 0, frameY = 0;
 };
 
-QString ButterflyChart::uniqueId(const QString& base)
+QString ButterflyPage::uniqueId(const QString& base)
 {
     // An id used before on this page (a person drawn twice, a family number
     // equal to a node number) takes the first free suffix.
@@ -121,28 +123,67 @@ QString ButterflyChart::uniqueId(const QString& base)
     return id;
 }
 
-void ButterflyChart::RenderButterfly(int templId)
+ButterflyPage::ButterflyPage(ButterflyChart& chart, ChartContext& ctx)
+    : chart_(chart), ctx_(ctx), PageLines(chart.PageLines), dxNodesT5(chart.dxNodesT5), dxFamsT5(chart.dxFamsT5),
+      dxChildsT5(chart.dxChildsT5)
+{
+}
+
+void ButterflyPage::checkCancel() const
+{
+    if (ctx_.checkCancel)
+        ctx_.checkCancel();
+}
+
+void ButterflyPage::write(int templId)
 {
     if (ctx_.master && ctx_.templ.TEMPL_ID != templId)
         ctx_.templ = TemplateRow::load(*ctx_.master, templId);
     const TemplateRow& t = ctx_.templ;
     TTabData& tab = *ctx_.tab;
-    TBackData& back = tab.Back;
     ids_.clear();
     idSuffix_.clear();
     photoIds_ = tab.Folder.isEmpty() ? QSet<int>() : personPhotoIds(tab.Folder);
 
-    caption = t.windowCaption();
-    TitleHeight =
-        GetTitleHeight(ctx_.siteMode, t.SHOW_TITLE, t.TITLE_FONT_SIZE, static_cast<int>(TitleLines.size()));
-    CardWidth = t.CARD_WIDTH;
-    CardHeight = t.CARD_HEIGHT;
-    const int T = TitleHeight;
-    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, S = t.CARD_WIDTH + t.LEVEL_OFFSET;
-    PagePath = tab.Folder.isEmpty() ? QString() : QDir(tab.Folder).filePath(QStringLiteral("output_1.html"));
+    chart_.caption = t.windowCaption();
+    chart_.TitleHeight =
+        GetTitleHeight(ctx_.siteMode, t.SHOW_TITLE, t.TITLE_FONT_SIZE, static_cast<int>(chart_.TitleLines.size()));
+    chart_.CardWidth = t.CARD_WIDTH;
+    chart_.CardHeight = t.CARD_HEIGHT;
+    chart_.PagePath = tab.Folder.isEmpty() ? QString() : QDir(tab.Folder).filePath(QStringLiteral("output_1.html"));
 
+    PageLines.clear();
+    writeHead();
+    writeStyles();
+    writeShapes();
+    writeBands();
+
+    size_t written = 0;
+    for (ButterflyRow& r : dxNodesT5) {
+        if ((++written & 255) == 0)
+            checkCancel();
+        RenderButterflyFamilyCard(r);
+    }
+    for (ButterflyRow& c : dxChildsT5)
+        RenderButterflyCard(c);
+    renderConnectors();
+    PageLines << QStringLiteral("</g>") << QStringLiteral("</svg>") << QStringLiteral("</span>")
+              << QStringLiteral("</body>") << QStringLiteral("</html>");
+    fitCanvasToTitle();
+
+    if (ctx_.siteMode || tab.Folder.isEmpty())
+        return;
+    if (!QDir().mkpath(tab.Folder))
+        throw Error(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(tab.Folder)));
+    writePageFile(chart_.PagePath, PageLines);
+}
+
+void ButterflyPage::writeHead()
+{
+    const TemplateRow& t = ctx_.templ;
+    TTabData& tab = *ctx_.tab;
+    TBackData& back = tab.Back;
     QStringList& L = PageLines;
-    L.clear();
     L << QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
                         "\"http://www.w3.org/TR/html4/loose.dtd\"> ")
       << QStringLiteral("<html> ") << QStringLiteral("<head> ")
@@ -151,18 +192,19 @@ void ButterflyChart::RenderButterfly(int templId)
 
     const bool pictureExists = back.Enabled && !back.ImageFile.isEmpty() && QFile::exists(back.ImageFile);
     const bool drawnIn = back.Enabled && back.ImageStyle != 0;
-    QString pictureRef, visibility;
+    pictureRef_.clear();
+    visibility_.clear();
     if (back.Enabled && pictureExists) {
-        pictureRef = BackgroundPictureRef(back.ImageFile);
+        pictureRef_ = BackgroundPictureRef(back.ImageFile);
         if (back.ImageStyle == 0) {
-            visibility = QStringLiteral("visibility=\"hidden\"");
+            visibility_ = QStringLiteral("visibility=\"hidden\"");
             back.XG = back.YG = 0;
         }
     } else if (!back.Enabled) {
-        visibility = QStringLiteral("visibility=\"hidden\"");
+        visibility_ = QStringLiteral("visibility=\"hidden\"");
         back.XG = back.YG = 0;
     }
-    L << BackgroundRules(back.Enabled, pictureExists, back.ImageStyle == 0, pictureRef, t.BGR_TYPE, t.BGR_TYPE1_COLOR);
+    L << BackgroundRules(back.Enabled, pictureExists, back.ImageStyle == 0, pictureRef_, t.BGR_TYPE, t.BGR_TYPE1_COLOR);
     L << QStringLiteral("html, body {margin: 0px; padding: 0px; width: 100%; height: 100%; border: 0; outline: 0; } ")
       << QStringLiteral("svg {overflow: hidden} ") << QStringLiteral("a {} ") << QStringLiteral("</style> ")
       << QStringLiteral("<script type=\"text/javascript\">")
@@ -171,6 +213,7 @@ void ButterflyChart::RenderButterfly(int templId)
       << QStringLiteral("</script>") << QStringLiteral("</head>  ") << QStringLiteral("<body>")
       << QStringLiteral("<span class=\"center\">");
 
+    const int T = chart_.TitleHeight;
     QSize drawing(tab.CanvasWidth, tab.CanvasHeight + T);
     if (drawnIn)
         drawing = QSize(back.WidthB, back.HeightB);
@@ -178,6 +221,12 @@ void ButterflyChart::RenderButterfly(int templId)
         drawing = QSize(back.ChartW, back.ChartH + T);
     tab.SizeLineIndex = AppendSvgStart(L, QString(), drawing, tab.Scale, ctx_.wholeChart, ctx_.browserSize,
                                        QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\">"));
+}
+
+void ButterflyPage::writeStyles()
+{
+    const TemplateRow& t = ctx_.templ;
+    QStringList& L = PageLines;
     L << QStringLiteral("<style type=\"text/css\"> ") << QStringLiteral("<![CDATA[ ");
 
     const QString even = t.bandFill(true), odd = t.bandFill(false);
@@ -224,7 +273,13 @@ void ButterflyChart::RenderButterfly(int templId)
       << QStringLiteral(".stRectCard { fill:none; cursor:pointer; pointer-events: visible; display:none}")
       << QStringLiteral("tspan { text-anchor:middle; dominant-baseline: middle; } ") << QStringLiteral("]]>")
       << QStringLiteral(" </style>");
+}
 
+void ButterflyPage::writeShapes()
+{
+    const TemplateRow& t = ctx_.templ;
+    QStringList& L = PageLines;
+    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT;
     const QString shadowOffset = num(t.SHADOW_OFFSET);
     L << QStringLiteral("<defs> ");
     L << QStringLiteral("<filter id=\"f3\" x=\"0\" y=\"0\" width=\"200%\" height=\"200%\"> \r\n"
@@ -234,7 +289,7 @@ void ButterflyChart::RenderButterfly(int templId)
              .arg(shadowOffset);
     ids_.insert(QStringLiteral("f3"));
     const QString shadow = t.SHADOW_SHOW == 0 ? QStringLiteral("filter=\"url(#f3)\"") : QString();
-    if (frame) {
+    if (t.framePicture()) {
         L << t.SVG_CODE;
         auto whole = [](double v) { return num(text::roundHalfEven(v)); };
         const QString ix = whole(t.OFFSET_INRECT_X), iy = whole(t.OFFSET_INRECT_Y);
@@ -270,7 +325,16 @@ void ButterflyChart::RenderButterfly(int templId)
     for (int k = 0; k <= most; ++k)
         L << ButterflyGroupDefs(k);
     L << QStringLiteral("</defs> ");
+}
 
+void ButterflyPage::writeBands()
+{
+    const TemplateRow& t = ctx_.templ;
+    TTabData& tab = *ctx_.tab;
+    const TBackData& back = tab.Back;
+    QStringList& L = PageLines;
+    const int T = chart_.TitleHeight;
+    const int S = t.CARD_WIDTH + t.LEVEL_OFFSET;
     const QString band = QStringLiteral("<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" class=\"%s\" /> ");
     L << fmt(QStringLiteral("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" class=\"%s\" /> "),
              {num(0), num(tab.CanvasWidth), num(T), QStringLiteral("rowGenEven")});
@@ -289,7 +353,7 @@ void ButterflyChart::RenderButterfly(int templId)
     L << QStringLiteral("<g id=\"back_img\" transform=\"translate(0,0) scale(1)\"> ")
       << fmt(QStringLiteral("\t<image id=\"img_elm\" xlink:href=\"%s\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" "
                             "preserveAspectRatio=\"none\" %s/> "),
-             {pictureRef, num(back.WidthB), num(back.HeightB), visibility})
+             {pictureRef_, num(back.WidthB), num(back.HeightB), visibility_})
       << QStringLiteral("</g> ");
     ids_.insert(QStringLiteral("svg2"));
     ids_.insert(QStringLiteral("back_img"));
@@ -299,49 +363,38 @@ void ButterflyChart::RenderButterfly(int templId)
     const bool styleOne = back.Enabled && back.ImageStyle == 1;
     if (!ctx_.siteMode && t.SHOW_TITLE) {
         const int x = (styleOne ? back.WidthB : tab.CanvasWidth) / 2;
-        for (int i = 0; i < TitleLines.size(); ++i)
+        for (int i = 0; i < chart_.TitleLines.size(); ++i)
             L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%d\" class=\"textTitle\">%s</text>"),
                      {num(x), num(t.TITLE_FONT_SIZE * (i + 1) + kTitleMargin + 4 * i),
-                      text::escapeHtml(TitleLines.at(i))});
+                      text::escapeHtml(chart_.TitleLines.at(i))});
     }
     if (styleOne)
         L << fmt(QStringLiteral("<g id=\"areaRect\" transform=\"translate(%d,%d) scale(%s)\"> "),
                  {num(back.XG - tab.ShiftLeft), num(back.YG), f(back.ScaleG / 100.0)});
     else
         L << fmt(QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,%d)\">"), {num(T)});
-
-    size_t written = 0;
-    for (ButterflyRow& r : dxNodesT5) {
-        if ((++written & 255) == 0)
-            checkCancel();
-        RenderButterflyFamilyCard(r);
-    }
-    for (ButterflyRow& c : dxChildsT5)
-        RenderButterflyCard(c);
-    renderConnectors();
-    L << QStringLiteral("</g>") << QStringLiteral("</svg>") << QStringLiteral("</span>") << QStringLiteral("</body>")
-      << QStringLiteral("</html>");
-
-    if (!styleOne) {
-        double widest = 0;
-        for (const QString& line : std::as_const(TitleLines))
-            widest = std::max(widest, EstimateTextWidth(t.TITLE_FONT_SIZE, line));
-        if (tab.CanvasWidth < widest && !ctx_.siteMode && t.SHOW_TITLE) {
-            tab.CanvasWidth = static_cast<int>(text::roundHalfEven(widest));
-            L[tab.SizeLineIndex] =
-                QStringLiteral("width=\"%1\" height=\"%2\" ").arg(tab.CanvasWidth).arg(tab.CanvasHeight + T);
-        }
-        tab.CanvasHeight += T;
-    }
-
-    if (ctx_.siteMode || tab.Folder.isEmpty())
-        return;
-    if (!QDir().mkpath(tab.Folder))
-        throw Error(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(tab.Folder)));
-    writePageFile(PagePath, L);
 }
 
-QString ButterflyChart::ButterflyGroupDefs(int k)
+void ButterflyPage::fitCanvasToTitle()
+{
+    const TemplateRow& t = ctx_.templ;
+    TTabData& tab = *ctx_.tab;
+    const TBackData& back = tab.Back;
+    if (back.Enabled && back.ImageStyle == 1)
+        return;
+    const int T = chart_.TitleHeight;
+    double widest = 0;
+    for (const QString& line : std::as_const(chart_.TitleLines))
+        widest = std::max(widest, EstimateTextWidth(t.TITLE_FONT_SIZE, line));
+    if (tab.CanvasWidth < widest && !ctx_.siteMode && t.SHOW_TITLE) {
+        tab.CanvasWidth = static_cast<int>(text::roundHalfEven(widest));
+        PageLines[tab.SizeLineIndex] =
+            QStringLiteral("width=\"%1\" height=\"%2\" ").arg(tab.CanvasWidth).arg(tab.CanvasHeight + T);
+    }
+    tab.CanvasHeight += T;
+}
+
+QString ButterflyPage::ButterflyGroupDefs(int k)
 {
     const TemplateRow& t = ctx_.templ;
     const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, c = t.CARD_WIDTH + t.CARD_OFFSET;
@@ -373,7 +426,7 @@ QString ButterflyChart::ButterflyGroupDefs(int k)
     } else {
         // The root's card and a whole card for every partner, one below
         // another in the partners' column.
-        const int wide = W + coupleGap(t.CARD_OFFSET, k), step = partnerStep(H);
+        const int wide = W + ButterflyChart::coupleGap(t.CARD_OFFSET, k), step = ButterflyChart::partnerStep(H);
         for (const char* s : {"M", "F"}) {
             const bool man = *s == 'M';
             open(QString::fromLatin1(s), k);
@@ -388,7 +441,7 @@ QString ButterflyChart::ButterflyGroupDefs(int k)
     return out.join(QStringLiteral("\r\n"));
 }
 
-int ButterflyChart::writeCard(CardBox b)
+int ButterflyPage::writeCard(CardBox b)
 {
     const TemplateRow& t = ctx_.templ;
     QStringList& L = PageLines;
@@ -503,14 +556,14 @@ struct Areas {
 
 } // namespace
 
-void ButterflyChart::renderPartnerLines(const ButterflyRow& row, qint64 gx, qint64 gy,
+void ButterflyPage::renderPartnerLines(const ButterflyRow& row, qint64 gx, qint64 gy,
                                         const std::vector<const ButterflyFamily*>& sorted)
 {
     const TemplateRow& t = ctx_.templ;
     QStringList& L = PageLines;
     const int n = static_cast<int>(sorted.size());
-    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = coupleGap(t.CARD_OFFSET, n);
-    const qint64 step = partnerStep(t.CARD_HEIGHT);
+    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = ButterflyChart::coupleGap(t.CARD_OFFSET, n);
+    const qint64 step = ButterflyChart::partnerStep(t.CARD_HEIGHT);
     const bool man = row.person.SEX != QLatin1String("F");
     auto lineClass = [](const ButterflyFamily& fam) {
         return fam.TYPE_FAM_ID == 2 ? QStringLiteral("lineBeetwenPartNoReg") : QStringLiteral("lineBeetwenPart");
@@ -539,7 +592,7 @@ void ButterflyChart::renderPartnerLines(const ButterflyRow& row, qint64 gx, qint
     }
 }
 
-void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
+void ButterflyPage::RenderButterflyFamilyCard(ButterflyRow& row)
 {
     const TemplateRow& t = ctx_.templ;
     const TTabData& tab = *ctx_.tab;
@@ -548,7 +601,7 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
         return;
     QStringList& L = PageLines;
     const int n = row.LEVEL_NO == 0 ? row.COUNT_PARTNER : 0;
-    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = coupleGap(t.CARD_OFFSET, n), G = 2 * W + O;
+    const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = ButterflyChart::coupleGap(t.CARD_OFFSET, n), G = 2 * W + O;
     const qint64 X = row.X, Y = row.Y;
     const qint64 gx = X - G / 2, gy = Y - H / 2;
 
@@ -650,7 +703,7 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
                     partner = &r.person;
                     break;
                 }
-        const qint64 top = gy + static_cast<qint64>(j) * partnerStep(t.CARD_HEIGHT);
+        const qint64 top = gy + static_cast<qint64>(j) * ButterflyChart::partnerStep(t.CARD_HEIGHT);
         CardBox b = box(*partner, CardBox::Partner, p, top, j == 0 ? num(row.NODE_ID) : num(fam.FAM_ID),
                         j == 0 ? row.NODE_ID : fam.FAM_ID);
         b.mourning = t.MARK_DEATH && !fam.person.IS_LIFE;
@@ -659,7 +712,7 @@ void ButterflyChart::RenderButterflyFamilyCard(ButterflyRow& row)
     L << QStringLiteral("</g>");
 }
 
-void ButterflyChart::RenderButterflyCard(ButterflyRow& row)
+void ButterflyPage::RenderButterflyCard(ButterflyRow& row)
 {
     const TemplateRow& t = ctx_.templ;
     const qint64 W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = t.CARD_OFFSET, G = 2 * W + O;
@@ -700,14 +753,14 @@ void ButterflyChart::RenderButterflyCard(ButterflyRow& row)
     writeFramedCard(row, b);
 }
 
-void ButterflyChart::openFrame(ButterflyRow& row, const QString& frame, qint64 x, qint64 y)
+void ButterflyPage::openFrame(ButterflyRow& row, const QString& frame, qint64 x, qint64 y)
 {
     PageLines << QStringLiteral("<g v:groupContext=\"shape\">");
     PageLines << fmt(QStringLiteral(" <use xlink:href=\"#%s\" x=\"%d\" y=\"%d\" />"), {frame, num(x), num(y)});
     row.ITEM_INDEX = static_cast<int>(PageLines.size()) - 1;
 }
 
-void ButterflyChart::writeFramedCard(ButterflyRow& row, const CardBox& b)
+void ButterflyPage::writeFramedCard(ButterflyRow& row, const CardBox& b)
 {
     // A card drawn at its corner is a group of its own, its frame inside it.
     if (ctx_.cardsAtOrigin) {
@@ -719,9 +772,8 @@ void ButterflyChart::writeFramedCard(ButterflyRow& row, const CardBox& b)
     PageLines << QStringLiteral("</g>");
 }
 
-QString ButterflyChart::ButterflyParentLine(int x0, int y0, int dir, int y1, int x1, int xm) const
+QString butterflyParentLine(const TemplateRow& t, int x0, int y0, int dir, int y1, int x1, int xm)
 {
-    const TemplateRow& t = ctx_.templ;
     if (t.framePicture())
         x0 -= t.OFFSET_LINE_X;
     const auto n = [](int v) { return QString::number(v); };
@@ -752,9 +804,8 @@ QString ButterflyChart::ButterflyParentLine(int x0, int y0, int dir, int y1, int
     }
 }
 
-QString ButterflyChart::ButterflyChildLine(int x0, int y0, bool mark, int ya, int xa, int ym, int childType) const
+QString butterflyChildLine(const TemplateRow& t, int x0, int y0, bool mark, int ya, int xa, int ym, int childType)
 {
-    const TemplateRow& t = ctx_.templ;
     const QString cls = childType == 2 ? QStringLiteral("lineTreeAdop") : QStringLiteral("lineTree");
     if (t.framePicture())
         y0 += t.OFFSET_LINE_Y;
@@ -795,13 +846,13 @@ QString ButterflyChart::ButterflyChildLine(int x0, int y0, bool mark, int ya, in
     }
 }
 
-void ButterflyChart::renderConnectors()
+void ButterflyPage::renderConnectors()
 {
     const TemplateRow& t = ctx_.templ;
     TTabData& tab = *ctx_.tab;
     QStringList& L = PageLines;
     const int n = static_cast<int>(dxFamsT5.size());
-    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = coupleGap(t.CARD_OFFSET, n), LO = t.LEVEL_OFFSET, G = 2 * W + O;
+    const int W = t.CARD_WIDTH, H = t.CARD_HEIGHT, O = ButterflyChart::coupleGap(t.CARD_OFFSET, n), LO = t.LEVEL_OFFSET, G = 2 * W + O;
     QHash<int, std::vector<const ButterflyRow*>> parents;
     for (const ButterflyRow& r : dxNodesT5)
         if (r.PARENT_ID > 0)
@@ -820,7 +871,7 @@ void ButterflyChart::renderConnectors()
             int xm = x1;
             if (t.LINE1_STYLE == 1 || t.LINE1_STYLE == 2)
                 xm = p->LEVEL_NO == 1 ? x1 + dir * LO / 2 : x1 + (x0 - x1) / 2;
-            const QString line = ButterflyParentLine(x0, Y, dir, y1, x1, xm);
+            const QString line = butterflyParentLine(t, x0, Y, dir, y1, x1, xm);
             if (!line.isEmpty())
                 L << line;
         }
@@ -844,7 +895,7 @@ void ButterflyChart::renderConnectors()
     // partners each family has its own place in the gap between the root and
     // the partners, and its own height below the couple, so that no child's
     // line runs on into another family's.
-    const int bottom = RY + (n - 1) * partnerStep(H) + H / 2;
+    const int bottom = RY + (n - 1) * ButterflyChart::partnerStep(H) + H / 2;
     for (const ButterflyRow& c : dxChildsT5) {
         const int x0 = static_cast<int>(c.X), y0 = static_cast<int>(c.Y) - H / 2;
         int ym = y0 - (y0 - bottom) / 2;
@@ -853,10 +904,10 @@ void ButterflyChart::renderConnectors()
             const ButterflyFamily* fam = families.value(c.FAM_ID);
             const int s = std::clamp(fam ? fam->SORT_NO : 1, 1, n);
             xa = RX - O / 2 + s * (O / (n + 1));
-            ya = RY + (s - 1) * partnerStep(H);
+            ya = RY + (s - 1) * ButterflyChart::partnerStep(H);
             ym = bottom + s * (y0 - bottom) / (n + 1);
         }
-        const QString line = ButterflyChildLine(x0, y0, true, ya, xa, ym, c.CHILD_TYPE);
+        const QString line = butterflyChildLine(t, x0, y0, true, ya, xa, ym, c.CHILD_TYPE);
         if (!line.isEmpty())
             L << line;
     }

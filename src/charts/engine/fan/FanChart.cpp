@@ -276,17 +276,67 @@ void FanChart::fillColours()
     }
 }
 
+// What every sector's texts share on one page: the template's sizes, the
+// font they are fitted in and the link around a person's texts.
+struct FanChart::SectorStyle {
+    bool cellular = false;
+    int W1 = 0, DR = 0;
+    QString link, linkTitle;
+    TextMeasure measure;
+    double sectionPt = 0, smallPt = 0, mainPt = 0;
+};
+
 void FanChart::RenderFanChart(int templId)
 {
     // The fan template is the chart's own: the context's stays the card template.
     templ_ = ctx_.master ? TemplateRow::loadFan(*ctx_.master, templId) : ctx_.templ;
     const TemplateRow& t = templ_;
     TTabData& tab = *ctx_.tab;
-    TBackData& back = tab.Back;
     caption = t.windowCaption();
     PagePath = tab.Folder.isEmpty() ? QString() : QDir(tab.Folder).filePath(QStringLiteral("output_1.html"));
-    const bool cellular = t.CIRCLE_TYPE == 2;
-    const int W1 = t.WIDTH_1, W2 = t.WIDTH_2, DR = t.DELTA_R;
+    layOutCanvas();
+    fillColours();
+
+    PageLines.clear();
+    const int defsAfter = writePageHead();
+    const QString cardFont = CssFontName(t.CARD_FONT_NAME);
+    // Texts are fitted in the font the page draws them in.
+    const SectorStyle style{t.CIRCLE_TYPE == 2,
+                            t.WIDTH_1,
+                            t.DELTA_R,
+                            ctx_.siteMode ? QStringLiteral("<a xlink:href=\"../person/person_%d.html\" xlink:title=\"%s\">")
+                                          : QStringLiteral("<a xlink:href=\"PERS_%d\" xlink:title=\"%s\">"),
+                            text::escapeXmlAttr(GetUIString(ctx_.siteMode ? LocRes::sOpenPersCard : LocRes::sOpenMenu)),
+                            TextMeasure(cardFont, FontWeightWord(t.CARD_FONT_STYLE) == QLatin1String("bold"),
+                                        FontStyleWord(t.CARD_FONT_STYLE) == QLatin1String("italic")),
+                            double(t.CARD_FONT_SIZE),
+                            double(t.CARD_FONT_SIZE - 2),
+                            double(t.CARD_FONT_SIZE - 2)};
+    QHash<int, size_t> byNode;
+    for (size_t i = 0; i < dxMemData.size(); ++i)
+        byNode.insert(dxMemData[i].NODE_ID, i);
+    QStringList defs;
+    for (const FanNode& row : dxMemData) {
+        if (row.LEVEL <= 1) {
+            writeRoot(row, style);
+            continue;
+        }
+        if (t.CIRCLE_TYPE < 0 || t.CIRCLE_TYPE > 2)
+            continue;
+        if (t.CIRCLE_TYPE != 0 && !row.hasPerson())
+            continue;
+        if (writeSector(row, style, defs) && style.cellular)
+            writeConnectors(row, byNode);
+    }
+    finishPage(defs, defsAfter);
+}
+
+void FanChart::layOutCanvas()
+{
+    const TemplateRow& t = templ_;
+    TTabData& tab = *ctx_.tab;
+    TBackData& back = tab.Back;
+    const int W1 = t.WIDTH_1, W2 = t.WIDTH_2;
     TitleHeight =
         GetTitleHeight(ctx_.siteMode, t.SHOW_TITLE, t.TITLE_FONT_SIZE, static_cast<int>(TitleLines.size()));
     if (TitleHeight > 0)
@@ -322,12 +372,14 @@ void FanChart::RenderFanChart(int templId)
     geometry.cy = tab.ChartHeight / 2 + TitleHeight;
     geometry.width1 = W1;
     geometry.width2 = W2;
-    const int cx = geometry.cx, cy = geometry.cy;
+}
 
-    fillColours();
-
+int FanChart::writePageHead()
+{
+    const TemplateRow& t = templ_;
+    TTabData& tab = *ctx_.tab;
+    TBackData& back = tab.Back;
     QStringList& L = PageLines;
-    L.clear();
     L << QStringLiteral("<!DOCTYPE html> ") << QStringLiteral("<html> ") << QStringLiteral("<head> ")
       << QStringLiteral("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge; charset=utf-8\"> ")
       << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<style> ");
@@ -359,6 +411,30 @@ void FanChart::RenderFanChart(int templId)
     }
     tab.SizeLineIndex = AppendSvgStart(L, QString(), QSize(drawW, drawH), tab.Scale, ctx_.wholeChart, ctx_.browserSize,
                                        QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\">"));
+    writeStyles();
+    const int defsAfter = static_cast<int>(L.size()) - 1;
+
+    L << QStringLiteral("<g id=\"back_img\" transform=\"translate(0,0) scale(1)\"> ")
+      << fmt(QStringLiteral("\t<image id=\"img_elm\" xlink:href=\"%s\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" "
+                            "preserveAspectRatio=\"none\" %s/> "),
+             {pictureRef, num(back.WidthB), num(back.HeightB), visibility})
+      << QStringLiteral("</g> ");
+    if (t.SHOW_TITLE && !ctx_.siteMode && !TitleLines.isEmpty())
+        L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%d\" class=\"textTitle\">%s</text>"),
+                 {num((back.Enabled && back.ImageStyle == 1 ? back.WidthB : tab.CanvasWidth) / 2),
+                  num(t.TITLE_FONT_SIZE + TitleMargin), text::escapeHtml(TitleLines.first())});
+    if (back.Enabled && back.ImageStyle == 1)
+        L << fmt(QStringLiteral("<g id=\"areaRect\" transform=\"translate(%d,%d) scale(%s)\"> "),
+                 {num(back.XG - tab.ShiftLeft), num(back.YG - TitleHeight), f(back.ScaleG / 100.0)});
+    else
+        L << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)\">");
+    return defsAfter;
+}
+
+void FanChart::writeStyles()
+{
+    const TemplateRow& t = templ_;
+    QStringList& L = PageLines;
     L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kinloom</desc> ")
       << QStringLiteral("<style type=\"text/css\"> ") << QStringLiteral("<![CDATA[ ");
     const QString textRule = QStringLiteral(".%s { fill: %s; font-family: %s; font-size: %spt; font-style: %s; "
@@ -380,130 +456,117 @@ void FanChart::RenderFanChart(int templId)
     L << fmt(QStringLiteral(".sectionM { stroke:%s; stroke-width:%d; stroke-dasharray:%s; } "),
              {t.FRAME_COLOR, num(t.FRAME_THICK), DashPattern(t.FRAME_STYLE, t.FRAME_THICK)});
     L << QStringLiteral("]]>") << QStringLiteral("</style>") << QString();
-    const int defsAfter = static_cast<int>(L.size()) - 1;
+}
 
-    L << QStringLiteral("<g id=\"back_img\" transform=\"translate(0,0) scale(1)\"> ")
-      << fmt(QStringLiteral("\t<image id=\"img_elm\" xlink:href=\"%s\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" "
-                            "preserveAspectRatio=\"none\" %s/> "),
-             {pictureRef, num(back.WidthB), num(back.HeightB), visibility})
-      << QStringLiteral("</g> ");
-    if (t.SHOW_TITLE && !ctx_.siteMode && !TitleLines.isEmpty())
-        L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%d\" class=\"textTitle\">%s</text>"),
-                 {num((back.Enabled && back.ImageStyle == 1 ? back.WidthB : tab.CanvasWidth) / 2),
-                  num(t.TITLE_FONT_SIZE + TitleMargin), text::escapeHtml(TitleLines.first())});
-    if (back.Enabled && back.ImageStyle == 1)
-        L << fmt(QStringLiteral("<g id=\"areaRect\" transform=\"translate(%d,%d) scale(%s)\"> "),
-                 {num(back.XG - tab.ShiftLeft), num(back.YG - TitleHeight), f(back.ScaleG / 100.0)});
-    else
-        L << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)\">");
-
-    const QString link = ctx_.siteMode ? QStringLiteral("<a xlink:href=\"../person/person_%d.html\" xlink:title=\"%s\">")
-                                       : QStringLiteral("<a xlink:href=\"PERS_%d\" xlink:title=\"%s\">");
-    const QString linkTitle =
-        text::escapeXmlAttr(GetUIString(ctx_.siteMode ? LocRes::sOpenPersCard : LocRes::sOpenMenu));
-    QHash<int, size_t> byNode;
-    for (size_t i = 0; i < dxMemData.size(); ++i)
-        byNode.insert(dxMemData[i].NODE_ID, i);
-    QStringList defs;
-    // Texts are fitted in the font the page draws them in.
-    const TextMeasure measure(cardFont, FontWeightWord(t.CARD_FONT_STYLE) == QLatin1String("bold"),
-                              FontStyleWord(t.CARD_FONT_STYLE) == QLatin1String("italic"));
-    const double sectionPt = t.CARD_FONT_SIZE, smallPt = t.CARD_FONT_SIZE - 2, mainPt = t.CARD_FONT_SIZE - 2;
+void FanChart::writeRoot(const FanNode& row, const SectorStyle& s)
+{
+    QStringList& L = PageLines;
+    const int cx = geometry.cx, cy = geometry.cy;
+    const int radius = s.cellular ? s.W1 - s.DR : s.W1;
+    L << fmt(QStringLiteral("<circle cx=\"%d\" cy=\"%d\" r=\"%d\" class=\"sectionM\" fill=\"%s\" />"),
+             {num(cx), num(cy), num(radius), text::escapeXmlAttr(row.COLOR)});
     int count = 0;
     QString lines[5];
-    for (const FanNode& row : dxMemData) {
-        if (row.LEVEL <= 1) {
-            L << fmt(QStringLiteral("<circle cx=\"%d\" cy=\"%d\" r=\"%d\" class=\"sectionM\" fill=\"%s\" />"),
-                     {num(cx), num(cy), num(cellular ? W1 - DR : W1), text::escapeXmlAttr(row.COLOR)});
-            FanSectorText(row, count, lines[0], lines[1], lines[2], lines[3], lines[4]);
-            L << fmt(link, {num(row.PERS_ID), linkTitle});
-            const FanDates dates = FanDateTexts(row);
-            std::vector<FanTextLine> rootLines;
-            for (int i = 0; i < 5; ++i)
-                if (!lines[i].isEmpty())
-                    rootLines.push_back(FanTextLine{lines[i], mainPt, isDate(dates, lines[i]), 0});
-            for (const FanTextLine& line : fitFanRootLines(measure, rootLines, cy, cellular ? W1 - DR : W1))
-                L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%s\" class=\"textSectionMain\"%s>%s</text>"),
-                         {num(cx), f(line.y), sizeStyle(line, mainPt), text::escapeHtml(line.text)});
-            L << QStringLiteral("</a>");
-            continue;
-        }
-        if (t.CIRCLE_TYPE < 0 || t.CIRCLE_TYPE > 2)
-            continue;
-        if (t.CIRCLE_TYPE != 0 && !row.hasPerson())
-            continue;
-        FanSectorText(row, count, lines[0], lines[1], lines[2], lines[3], lines[4]);
-        // The lines as the sector holds them: a level-4 sector's split dates
-        // go on its third line in the smaller size.
-        std::vector<FanTextLine> fitted;
-        if (row.hasPerson() && count >= 1 && count <= 3) {
-            const FanDates dates = FanDateTexts(row);
-            for (int k = 1; k <= count; ++k) {
-                const bool small = k == 3 && row.LEVEL >= 4 && !lines[3].isEmpty();
-                const QString text = small ? lines[2] + QStringLiteral(" - ") + lines[3] : lines[k - 1];
-                fitted.push_back(FanTextLine{text, small ? smallPt : sectionPt, small || isDate(dates, text), 0});
-            }
-            fitted = fitFanSectorLines(measure, geometry, cellular ? DR : 0, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
-                                       std::move(fitted));
-        }
-        QString sector, paths[4];
-        const int written = static_cast<int>(fitted.size());
-        FanSectorPath(geometry, cellular ? DR : 0, row.NODE_ID, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
-                      row.COLOR.isEmpty() ? QStringLiteral("none") : text::escapeXmlAttr(row.COLOR),
-                      written <= 3 ? written : 0, sector, paths[0], paths[1], paths[2]);
-        if (written > 3) {
-            // Dates over two lines: four lines share the sector.
-            const double ri = geometry.ringStart(row.LEVEL) + (cellular ? DR : 0);
-            const double ro = geometry.ringEnd(row.LEVEL) - (cellular ? DR : 0);
-            for (int k = 1; k <= written && k <= 4; ++k)
-                paths[k - 1] = ri < 200 ? FanArcTextPath(geometry, row.NODE_ID, k, written, ri, ro, row.ANGLE_START,
-                                                         row.ANGLE_END)
-                                        : FanRadialTextPath(geometry, row.NODE_ID, k, written, ri, ro, row.ANGLE_START,
-                                                            row.ANGLE_END);
-        }
-        L << sector;
-        if (!row.hasPerson())
-            continue;
-        L << fmt(link, {num(row.PERS_ID), linkTitle});
-        for (int k = 1; k <= 4; ++k) {
-            if (paths[k - 1].isEmpty())
-                continue;
-            defs << paths[k - 1];
-            const FanTextLine& line = fitted[static_cast<size_t>(k - 1)];
+    FanSectorText(row, count, lines[0], lines[1], lines[2], lines[3], lines[4]);
+    L << fmt(s.link, {num(row.PERS_ID), s.linkTitle});
+    const FanDates dates = FanDateTexts(row);
+    std::vector<FanTextLine> rootLines;
+    for (int i = 0; i < 5; ++i)
+        if (!lines[i].isEmpty())
+            rootLines.push_back(FanTextLine{lines[i], s.mainPt, isDate(dates, lines[i]), 0});
+    for (const FanTextLine& line : fitFanRootLines(s.measure, rootLines, cy, radius))
+        L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%s\" class=\"textSectionMain\"%s>%s</text>"),
+                 {num(cx), f(line.y), sizeStyle(line, s.mainPt), text::escapeHtml(line.text)});
+    L << QStringLiteral("</a>");
+}
+
+bool FanChart::writeSector(const FanNode& row, const SectorStyle& s, QStringList& defs)
+{
+    QStringList& L = PageLines;
+    const int inset = s.cellular ? s.DR : 0;
+    int count = 0;
+    QString lines[5];
+    FanSectorText(row, count, lines[0], lines[1], lines[2], lines[3], lines[4]);
+    // The lines as the sector holds them: a level-4 sector's split dates
+    // go on its third line in the smaller size.
+    std::vector<FanTextLine> fitted;
+    if (row.hasPerson() && count >= 1 && count <= 3) {
+        const FanDates dates = FanDateTexts(row);
+        for (int k = 1; k <= count; ++k) {
             const bool small = k == 3 && row.LEVEL >= 4 && !lines[3].isEmpty();
-            L << fmt(QStringLiteral("<text class=\"%s\"%s> <textPath xlink:href=\"#myPath_%d_%d\" startOffset=\"%s\">%s</textPath> </text>"),
-                     {small ? QStringLiteral("textSectionSm") : QStringLiteral("textSection"),
-                      sizeStyle(line, small ? smallPt : sectionPt), num(row.NODE_ID), num(k), QStringLiteral("50%"),
-                      text::escapeHtml(line.text)});
+            const QString text = small ? lines[2] + QStringLiteral(" - ") + lines[3] : lines[k - 1];
+            fitted.push_back(FanTextLine{text, small ? s.smallPt : s.sectionPt, small || isDate(dates, text), 0});
         }
-        L << QStringLiteral("</a>");
-        if (!cellular)
-            continue;
-        // Connectors from the person's ring to the child's.
-        if (row.LEVEL == 2) {
-            const int dir = row.SEX == QLatin1String("M") ? -1 : 1;
-            L << fmt(QStringLiteral("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" class=\"lineBetweenSection\" />"),
-                     {num(cx), num(cy + dir * (W1 - DR)), num(cx), num(cy + dir * (W1 + DR))});
-            continue;
-        }
-        const auto parent = byNode.constFind(row.PARENT_ID);
-        if (parent == byNode.constEnd())
-            continue;
-        const FanNode& child = dxMemData[*parent];
-        const double b = geometry.ringStart(row.LEVEL);
-        const double th = (row.ANGLE_START + (row.ANGLE_END - row.ANGLE_START) / 2) * kRad;
-        const double tp = (child.ANGLE_START + (child.ANGLE_END - child.ANGLE_START) / 2) * kRad;
-        const QString line =
-            QStringLiteral("<line x1=\"%s\" y1=\"%s\" x2=\"%s\" y2=\"%s\" class=\"lineBetweenSection\" />");
-        L << fmt(line, {f(cx + (b + DR) * std::cos(th)), f(cy - (b + DR) * std::sin(th)), f(cx + b * std::cos(th)),
-                        f(cy - b * std::sin(th))});
-        L << fmt(line, {f(cx + (b - DR) * std::cos(tp)), f(cy - (b - DR) * std::sin(tp)), f(cx + b * std::cos(tp)),
-                        f(cy - b * std::sin(tp))});
-        L << fmt(QStringLiteral("<path d=\"M%s,%s a%s,%s 0 0,%d %s,%s\" class=\"lineBetweenSection\" />"),
-                 {f(cx + b * std::cos(th)), f(cy - b * std::sin(th)), f(b), f(b),
-                  num(row.SEX == QLatin1String("M") ? 0 : 1), f(b * std::cos(tp) - b * std::cos(th)),
-                  f(b * std::sin(th) - b * std::sin(tp))});
+        fitted = fitFanSectorLines(s.measure, geometry, inset, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
+                                   std::move(fitted));
     }
+    QString sector, paths[4];
+    const int written = static_cast<int>(fitted.size());
+    FanSectorPath(geometry, inset, row.NODE_ID, row.LEVEL, row.ANGLE_START, row.ANGLE_END,
+                  row.COLOR.isEmpty() ? QStringLiteral("none") : text::escapeXmlAttr(row.COLOR),
+                  written <= 3 ? written : 0, sector, paths[0], paths[1], paths[2]);
+    if (written > 3) {
+        // Dates over two lines: four lines share the sector.
+        const double ri = geometry.ringStart(row.LEVEL) + inset;
+        const double ro = geometry.ringEnd(row.LEVEL) - inset;
+        for (int k = 1; k <= written && k <= 4; ++k)
+            paths[k - 1] = ri < 200 ? FanArcTextPath(geometry, row.NODE_ID, k, written, ri, ro, row.ANGLE_START,
+                                                     row.ANGLE_END)
+                                    : FanRadialTextPath(geometry, row.NODE_ID, k, written, ri, ro, row.ANGLE_START,
+                                                        row.ANGLE_END);
+    }
+    L << sector;
+    if (!row.hasPerson())
+        return false;
+    L << fmt(s.link, {num(row.PERS_ID), s.linkTitle});
+    for (int k = 1; k <= 4; ++k) {
+        if (paths[k - 1].isEmpty())
+            continue;
+        defs << paths[k - 1];
+        const FanTextLine& line = fitted[static_cast<size_t>(k - 1)];
+        const bool small = k == 3 && row.LEVEL >= 4 && !lines[3].isEmpty();
+        L << fmt(QStringLiteral("<text class=\"%s\"%s> <textPath xlink:href=\"#myPath_%d_%d\" startOffset=\"%s\">%s</textPath> </text>"),
+                 {small ? QStringLiteral("textSectionSm") : QStringLiteral("textSection"),
+                  sizeStyle(line, small ? s.smallPt : s.sectionPt), num(row.NODE_ID), num(k), QStringLiteral("50%"),
+                  text::escapeHtml(line.text)});
+    }
+    L << QStringLiteral("</a>");
+    return true;
+}
+
+void FanChart::writeConnectors(const FanNode& row, const QHash<int, size_t>& byNode)
+{
+    QStringList& L = PageLines;
+    const int cx = geometry.cx, cy = geometry.cy;
+    const int W1 = templ_.WIDTH_1, DR = templ_.DELTA_R;
+    // Connectors from the person's ring to the child's.
+    if (row.LEVEL == 2) {
+        const int dir = row.SEX == QLatin1String("M") ? -1 : 1;
+        L << fmt(QStringLiteral("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" class=\"lineBetweenSection\" />"),
+                 {num(cx), num(cy + dir * (W1 - DR)), num(cx), num(cy + dir * (W1 + DR))});
+        return;
+    }
+    const auto parent = byNode.constFind(row.PARENT_ID);
+    if (parent == byNode.constEnd())
+        return;
+    const FanNode& child = dxMemData[*parent];
+    const double b = geometry.ringStart(row.LEVEL);
+    const double th = (row.ANGLE_START + (row.ANGLE_END - row.ANGLE_START) / 2) * kRad;
+    const double tp = (child.ANGLE_START + (child.ANGLE_END - child.ANGLE_START) / 2) * kRad;
+    const QString line = QStringLiteral("<line x1=\"%s\" y1=\"%s\" x2=\"%s\" y2=\"%s\" class=\"lineBetweenSection\" />");
+    L << fmt(line, {f(cx + (b + DR) * std::cos(th)), f(cy - (b + DR) * std::sin(th)), f(cx + b * std::cos(th)),
+                    f(cy - b * std::sin(th))});
+    L << fmt(line, {f(cx + (b - DR) * std::cos(tp)), f(cy - (b - DR) * std::sin(tp)), f(cx + b * std::cos(tp)),
+                    f(cy - b * std::sin(tp))});
+    L << fmt(QStringLiteral("<path d=\"M%s,%s a%s,%s 0 0,%d %s,%s\" class=\"lineBetweenSection\" />"),
+             {f(cx + b * std::cos(th)), f(cy - b * std::sin(th)), f(b), f(b), num(row.SEX == QLatin1String("M") ? 0 : 1),
+              f(b * std::cos(tp) - b * std::cos(th)), f(b * std::sin(th) - b * std::sin(tp))});
+}
+
+void FanChart::finishPage(QStringList& defs, int defsAfter)
+{
+    TTabData& tab = *ctx_.tab;
+    QStringList& L = PageLines;
     L << QStringLiteral("   </g>") << QStringLiteral("</svg>") << QStringLiteral("</span>") << QStringLiteral("</body>")
       << QStringLiteral("</html>");
     if (!defs.isEmpty()) {

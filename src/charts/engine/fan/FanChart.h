@@ -5,6 +5,7 @@
 #include "charts/engine/ChartContext.h"
 #include "charts/engine/fan/FanGeometry.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,23 @@ private:
     void appendParents(const FanNode& child, bool follow, std::vector<int>& persons);
     void loadPersons(size_t firstRow, const std::vector<int>& persons);
     void fillColours();
+
+    // The page, step by step.
+    struct SectorStyle;
+    // The title height, the levels drawn (an outermost one without a person
+    // dropped), the canvas and the fan's centre.
+    void layOutCanvas();
+    // The page up to the drawing's area group; returns the line after which
+    // the sectors' text paths are inserted.
+    int writePageHead();
+    void writeStyles();
+    void writeRoot(const FanNode& row, const SectorStyle& s);
+    // A ring sector and its texts; false when it holds no person.
+    bool writeSector(const FanNode& row, const SectorStyle& s, QStringList& defs);
+    // The cellular layout's connectors from a sector to its child's.
+    void writeConnectors(const FanNode& row, const QHash<int, size_t>& byNode);
+    // The page's end, the text paths in their place, and the page file.
+    void finishPage(QStringList& defs, int defsAfter);
 
     ChartContext& ctx_;
     TemplateRow templ_;
