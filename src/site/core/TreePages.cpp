@@ -22,6 +22,13 @@ namespace kl::site {
 namespace {
 const QString kCrlf = QStringLiteral("\r\n");
 
+// The generations a person's chart page draws above and below the person's
+// own. A page of every relative grows with the tree: in a house whose lines
+// meet again and again, each page held half of the tree, and the site grew
+// with the square of its persons. Bounded, each page holds the persons near
+// its root, and a person at the edge leads on through his own pages.
+constexpr int kPageGenerations = 4;
+
 // The persons a chart's body links to, in the order their cards come, as a
 // plain list of links: what a reader or a search engine without scripts
 // finds on the page, where the cards are put back only by the page's script.
@@ -111,6 +118,10 @@ public:
             // A page per person: each person's ancestors walked once,
             // however many lines lead to him.
             pedigree_->completeLines = false;
+            // The full tree is one page for the whole site; a person's page
+            // shows the generations near him.
+            if (kind != 5)
+                pedigree_->generationLimit = kPageGenerations;
             pedigree_->LoadBranches();
             pedigree_->BuildPedigree(templId_, persId, true);
             pedigree_->RenderPedigree(templId_);
@@ -122,6 +133,9 @@ public:
                 // A page per person: each ancestor's sectors once, however
                 // many lines lead to him.
                 fan_->completeRings = false;
+                // The root's ring and the generations above it.
+                if (kPageGenerations > 0)
+                    fan_->maxGenerations = kPageGenerations + 1;
             }
             fan_->BuildFanChart();
             fan_->RenderFanChart(templId_);
@@ -130,7 +144,7 @@ public:
             tab_.TreeType = 5;
             tab_.PartnerMode = 2;
             tab_.PartnerID = -1;
-            if (!siteButterflyLines(ctx_, templId_, lines))
+            if (!siteButterflyLines(ctx_, templId_, kPageGenerations, lines))
                 return false;
         }
         // The chart body: the lines after "<body>", without the closing tags.
