@@ -1,6 +1,7 @@
 // The chart pages of the site: up to four charts per person and the full tree,
 // drawn by the chart engine in site mode.
 #include "site/core/SiteBuild.h"
+#include "site/core/SitePages.h"
 #include "site/core/SiteButterfly.h"
 #include "site/core/SiteFiles.h"
 
@@ -217,42 +218,42 @@ private:
     QHash<int, QString> names_;
 };
 
-void SiteBuild::GenerateTreePages()
+void GenerateTreePages(SiteBuild& b)
 {
-    SiteTree tree(*this);
-    Rows q(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
+    SiteTree tree(b);
+    Rows q(b.project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
     for (int k = 1; k <= 4; ++k) {
-        if (!character(opt.TreeKinds, k))
+        if (!b.character(b.opt.TreeKinds, k))
             continue;
-        tree.PrepareSiteTree(k, opt.ChartTemplateId);
+        tree.PrepareSiteTree(k, b.opt.ChartTemplateId);
         q.reset();
         while (q.next()) {
             const int id = q.num("PERS_ID");
-            if (personHidden(id))
+            if (b.personHidden(id))
                 continue;
-            status(tree.kindName(k) + QStringLiteral(" - ") + q.str("DISPLAY_NAME"));
+            b.status(tree.kindName(k) + QStringLiteral(" - ") + q.str("DISPLAY_NAME"));
             tree.WriteSiteTreePage(k, id, q.str("DISPLAY_NAME"), q.str("SEX"));
-            step();
+            b.step();
         }
     }
-    chartCards.write(siteFolder + QStringLiteral("/tree"));
+    b.chartCards.write(b.siteFolder + QStringLiteral("/tree"));
 }
 
-void SiteBuild::GenerateFullTreePage()
+void GenerateFullTreePage(SiteBuild& b)
 {
     // Drawn around the largest group of related persons that is published,
     // so that the page shows the family rather than someone without relatives.
-    const int root = charts::fullTreeRoot(project, hiddenPersons(), hiddenFamilies());
-    Rows q(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
+    const int root = charts::fullTreeRoot(b.project, b.hiddenPersons(), b.hiddenFamilies());
+    Rows q(b.project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
     while (q.next()) {
-        if (personHidden(q.num("PERS_ID")) || q.num("PERS_ID") != root)
+        if (b.personHidden(q.num("PERS_ID")) || q.num("PERS_ID") != root)
             continue;
-        SiteTree tree(*this);
-        tree.PrepareSiteTree(5, opt.ChartTemplateId);
-        status(tx.sGraph3);
+        SiteTree tree(b);
+        tree.PrepareSiteTree(5, b.opt.ChartTemplateId);
+        b.status(b.tx.sGraph3);
         tree.WriteSiteTreePage(5, q.num("PERS_ID"), q.str("DISPLAY_NAME"), q.str("SEX"));
-        step();
-        chartCards.write(siteFolder + QStringLiteral("/tree"));
+        b.step();
+        b.chartCards.write(b.siteFolder + QStringLiteral("/tree"));
         return;
     }
 }
