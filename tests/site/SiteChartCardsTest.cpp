@@ -641,4 +641,34 @@ TEST_F(SiteTest, DenseTreeSiteGrowsWithItsPersons)
     EXPECT_TRUE(full.listed.contains(tree.root));
 }
 
+// An ancestor beyond the generations a page draws who is also the second
+// husband of an ancestor on its last row: he stands beside her as her
+// partner (he was held back for his own row, which the page does not draw,
+// and left out).
+TEST_F(SiteTest, AnAncestorBeyondThePageIsDrawnWhereItMeetsIt)
+{
+    int child = addPerson(QStringLiteral("Root"), QStringLiteral("M"), false);
+    const int root = child;
+    int wifeOfTop = 0, top = 0;
+    for (int g = 1; g <= 4; ++g) {
+        const int father = addPerson(QStringLiteral("Father%1").arg(g), QStringLiteral("M"), false);
+        const int mother = addPerson(QStringLiteral("Mother%1").arg(g), QStringLiteral("F"), false);
+        addChild(addFamily(father, mother), child);
+        child = father;
+        top = father;
+        wifeOfTop = mother;
+    }
+    const int far = addPerson(QStringLiteral("Faraway"), QStringLiteral("M"), false);
+    addChild(addFamily(far, addPerson(QStringLiteral("Farwife"), QStringLiteral("F"), false)), top);
+    addFamily(far, wifeOfTop);
+    opt.TreeKinds = QStringLiteral("1000");
+    ASSERT_EQ(build(), QString());
+    const QString p = QStringLiteral("tree/tree_t1_%1.html").arg(root);
+    const ChartPagePersons persons = chartPagePersons(shownPage(p));
+    EXPECT_TRUE(persons.listed.contains(far));
+    EXPECT_TRUE(page(p).contains(QStringLiteral("person_%1.html\">Faraway</a>").arg(far)));
+    EXPECT_EQ(persons.drawn, persons.listed.size());
+    EXPECT_EQ(persons.listed.size(), 10) << "the root, four couples and the far husband";
+}
+
 } // namespace kl::test

@@ -88,7 +88,9 @@ void PedigreeChart::collectDirectLine(int root)
     directGeneration_.clear();
     std::vector<int> ring{root};
     QSet<int> seen{root};
-    for (int generation = 1; !ring.empty(); ++generation) {
+    // An ancestor beyond the generation limit has no row of his own here: met
+    // nearer (a partner, a brother), he is drawn where he is met.
+    for (int generation = 1; !ring.empty() && withinLimit(generation); ++generation) {
         std::vector<int> next;
         for (const int child : ring) {
             if (const TreeRow* tr = tables_.tree(child); tr && !tr->SHOW_PARENT)
