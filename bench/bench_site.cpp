@@ -6,13 +6,14 @@
 // the tests' collapse-heavy tree (cousins marrying through twelve
 // generations, hundreds of paths from a person to one founder, as a royal
 // house has): its time and its size, which grow with its persons, not with
-// the paths.
+// the paths, measured against the same tree of six generations.
 //
-//   bench_site [--gramps] [project.kldb]
+//   bench_site [--gramps | --collapse] [project.kldb]
 //
 // Without a project, the generator's 50,000-person project (a photo on every
 // tenth person) is made in a temporary folder; the 5,000-person tree is always
-// generated. --gramps measures only the 5,000-person site against Gramps.
+// generated. --gramps measures only the 5,000-person site against Gramps,
+// --collapse only the collapse-heavy tree's sites.
 // Gramps (Debian's `gramps`, when installed) gets the tree as the program's
 // GEDCOM export writes it; only its report is timed, not its import. Each
 // build prints how long its stages took. With KL_BENCH_KEEP set the folder
@@ -142,6 +143,70 @@ qint64 folderBytes(const QString& folder)
     return bytes;
 }
 
+// The site with every chart of a collapse-heavy tree of `generations`
+// generations: its persons, seconds and megabytes; false when it fails.
+bool collapseSite(int generations, bool removeAfter, int& persons, double& seconds, double& mb)
+{
+    QTemporaryDir collapseDir;
+    collapseDir.setAutoRemove(removeAfter);
+    const QString collapseFile = collapseDir.filePath(QStringLiteral("collapse.kldb"));
+    // A fresh project from the language template, holding only the tree.
+    if (!QFile::copy(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL_RU.kldb")), collapseFile)
+        || !QFile::setPermissions(collapseFile, QFile::ReadOwner | QFile::WriteOwner)) {
+        std::fprintf(stderr, "The collapse tree's project could not be made.\n");
+        return false;
+    }
+    kl::test::CollapseTree tree;
+    {
+        Connection conn;
+        conn.open(collapseFile, Connection::Mode::ReadWrite);
+        kl::test::CollapseTreeShape shape;
+        shape.generations = generations;
+        shape.familiesPerGeneration = 36;
+        shape.seed = 67;
+        tree = kl::test::appendCollapseTree(conn, shape);
+    }
+    std::printf("collapse tree of %d generations: %d persons, %lld paths from the root to the founders\n", generations,
+                tree.persons, static_cast<long long>(tree.rootPaths));
+    kl::bench::printLoad();
+    QElapsedTimer timer;
+    timer.start();
+    kl::site::SiteResult result;
+    if (!buildSite(collapseFile, collapseDir.filePath(QStringLiteral("site")), QStringLiteral("1111"), result))
+        return false;
+    seconds = timer.elapsed() / 1000.0;
+    persons = tree.persons;
+    mb = folderBytes(result.siteFolder) / 1e6;
+    if (!removeAfter)
+        std::printf("collapse site folder: %s\n", qPrintable(result.siteFolder));
+    return true;
+}
+
+// Every chart of the collapse-heavy tree (a page per chart kind and person),
+// and of the same tree with twice its generations: a site that grows with
+// its persons keeps its size per person, one whose pages hold a share of the
+// tree grows it with the tree.
+bool collapseFigures(bool removeAfter, kl::bench::Figures& figures)
+{
+    int persons = 0, twicePersons = 0;
+    double seconds = 0, twiceSeconds = 0, mb = 0, twiceMb = 0;
+    if (!collapseSite(12, removeAfter, persons, seconds, mb) || !collapseSite(24, removeAfter, twicePersons, twiceSeconds, twiceMb))
+        return false;
+    figures.note("site_collapse_persons", persons);
+    figures.add("site_collapse_build_s", seconds, 60);
+    figures.add("site_collapse_size_mb", mb, 130);
+    const double perPerson = mb * 1000 / std::max(1, persons);
+    const double twicePerPerson = twiceMb * 1000 / std::max(1, twicePersons);
+    figures.add("site_collapse_kb_per_person", perPerson, 100);
+    figures.note("site_collapse_24_persons", twicePersons);
+    figures.add("site_collapse_24_build_s", twiceSeconds, 120);
+    figures.note("site_collapse_24_kb_per_person", twicePerPerson);
+    // Twice the generations: the size per person stays (1.0) rather than
+    // growing with the tree.
+    figures.add("site_collapse_growth", twicePerPerson / std::max(perPerson, 1e-9), 1.2);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,11 +217,17 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("KL_BENCH_KEEP"));
     const bool grampsOnly = argc > 1 && QLatin1String(argv[1]) == QLatin1String("--gramps");
-    if (grampsOnly) {
+    const bool collapseOnly = argc > 1 && QLatin1String(argv[1]) == QLatin1String("--collapse");
+    if (grampsOnly || collapseOnly) {
         --argc;
         ++argv;
     }
     kl::bench::Figures figures;
+    if (collapseOnly) {
+        if (!collapseFigures(dir.autoRemove(), figures))
+            return 1;
+        return figures.exitCode();
+    }
     kl::gen::ProjectGenOptions generated;
     if (grampsOnly) {
         generated.persons = 5000;
@@ -207,39 +278,7 @@ int main(int argc, char** argv)
     // every page held all of it.
     figures.add("site_size_mb", folderBytes(result.siteFolder) / 1e6, 385);
 
-    // Every chart of the collapse-heavy tree.
-    {
-        QTemporaryDir collapseDir;
-        collapseDir.setAutoRemove(dir.autoRemove());
-        const QString collapseFile = collapseDir.filePath(QStringLiteral("collapse.kldb"));
-        // A fresh project from the language template, holding only the tree.
-        if (!QFile::copy(QDir(kl::bench::programFolder()).filePath(QStringLiteral("KL_RU.kldb")), collapseFile)
-            || !QFile::setPermissions(collapseFile, QFile::ReadOwner | QFile::WriteOwner)) {
-            std::fprintf(stderr, "The collapse tree's project could not be made.\n");
-            return 1;
-        }
-        kl::test::CollapseTree tree;
-        {
-            Connection conn;
-            conn.open(collapseFile, Connection::Mode::ReadWrite);
-            kl::test::CollapseTreeShape shape;
-            shape.generations = 12;
-            shape.familiesPerGeneration = 36;
-            shape.seed = 67;
-            tree = kl::test::appendCollapseTree(conn, shape);
-        }
-        figures.note("site_collapse_persons", tree.persons);
-        figures.note("site_collapse_root_paths", static_cast<double>(tree.rootPaths));
-        timer.restart();
-        if (!buildSite(collapseFile, collapseDir.filePath(QStringLiteral("site")), QStringLiteral("1111"), result))
-            return 1;
-        figures.note("site_collapse_chart_pages", result.chartPages);
-        figures.add("site_collapse_build_s", timer.elapsed() / 1000.0, 120);
-        const double mb = folderBytes(result.siteFolder) / 1e6;
-        figures.add("site_collapse_size_mb", mb, 150);
-        // The size grows with the persons: a page per chart kind and person,
-        // each holding the cards of that person's relatives.
-        figures.add("site_collapse_kb_per_person", mb * 1000 / std::max(1, tree.persons), 100);
-    }
+    if (!collapseFigures(dir.autoRemove(), figures))
+        return 1;
     return figures.exitCode();
 }

@@ -6,9 +6,11 @@
 #include "site/core/SiteCards.h"
 #include "support/CollapseTree.h"
 #include "support/CousinLadder.h"
+#include "support/RoyalTree.h"
 #include "support/Screenshot.h"
 #include "support/web/WebStandIn.h"
 #include "platform/web/BrowserView.h"
+#include "platform/text/Escape.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,6 +156,31 @@ QString withoutPersonList(const QString& page)
     const qsizetype from = page.indexOf(QStringLiteral("<noscript><ul class=\"chart-persons\">"));
     const qsizetype to = from < 0 ? -1 : page.indexOf(QStringLiteral("</noscript>"), from);
     return to < 0 ? page : page.left(from) + page.mid(to + 11);
+}
+
+// The persons of each nearest generation above `root` (the first entry the
+// root itself), as far as `generations`.
+std::vector<QSet<int>> ancestorsByGeneration(db::Connection& conn, int root, int generations)
+{
+    std::vector<QSet<int>> out{{root}};
+    QSet<int> seen{root};
+    for (int g = 1; g <= generations; ++g) {
+        QSet<int> next;
+        for (const int child : out.back())
+            for (const char* column : {"PERS1_ID", "PERS2_ID"}) {
+                const int parent = conn.scalar(QStringLiteral("SELECT F.%1 FROM CHILD AS C INNER JOIN FAM AS F ON F.FAM_ID = "
+                                                              "C.FAM_ID WHERE C.PERS_ID = ? AND C.TYPE_ID = 1")
+                                                   .arg(QLatin1String(column)),
+                                               {{{}, child}})
+                                       .toInt();
+                if (parent > 0 && !seen.contains(parent)) {
+                    seen.insert(parent);
+                    next.insert(parent);
+                }
+            }
+        out.push_back(next);
+    }
+    return out;
 }
 
 int cardsOn(const QString& page)
@@ -347,7 +374,7 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
         sameAsWritten(p, drawn);
     }
     // The fan: its sectors met on many earlier pages are kept once. The
-    // butterfly: every page of it, a person drawn twice included, keeps a
+    // butterfly: every drawing of it, a person drawn twice included, keeps a
     // card in as few bytes as the one above, and its cards share a few forms
     // (a card's ids that named its place or its number would make each card a form).
     for (const QString& kind : {QStringLiteral("tree_t4_*.html"), QStringLiteral("tree_t3_*.html")}) {
@@ -359,7 +386,10 @@ TEST_F(SiteTest, ChartCardsSharedOncePerSite)
             const QString text = page(QStringLiteral("tree/") + file), whole = shownPage(QStringLiteral("tree/") + file);
             kept += text.size();
             shown += whole.size();
-            bytes += withoutPersonList(text).toUtf8().size();
+            // The drawing alone: a page of few cards spreads its frame (head,
+            // menus, scripts) over few of them.
+            const qsizetype from = text.indexOf(QStringLiteral("<svg")), to = text.lastIndexOf(QStringLiteral("</svg>"));
+            bytes += from < 0 || to < from ? text.toUtf8().size() : text.mid(from, to - from).toUtf8().size();
             cards += cardsOn(whole);
             for (auto it = folded.globalMatch(text); it.hasNext();)
                 formsUsed.insert(it.next().captured(1));
@@ -514,7 +544,7 @@ TEST_F(SiteTest, ChartPagesGrowWithTheirPersonsNotWithThePathsToThem)
 // the last child to each founder. The ascendants' and the descendants' pages
 // walk each person's ancestors once, so the site is built (it was not within
 // hours while each line was walked), and each page draws each of its persons
-// once, the last child's ascendants all of them.
+// once, the last child's ascendants of the generations near it.
 TEST_F(SiteTest, AscendantPagesOfADenseTreeWalkEachAncestorOnce)
 {
     const CousinLadder ladder = appendCousinLadder(conn(), 30);
@@ -534,11 +564,111 @@ TEST_F(SiteTest, AscendantPagesOfADenseTreeWalkEachAncestorOnce)
             EXPECT_EQ(drawn, listed.size()) << p.toStdString();
             EXPECT_LE(withoutPersonList(text).toUtf8().size(), 20000 + 1000 * drawn) << p.toStdString();
             if (file == QStringLiteral("tree_t1_%1.html").arg(ladder.root)) {
-                EXPECT_EQ(listed.size(), ladder.persons) << "every ancestor of the last child";
+                // The generations near the last child, each of its ancestors there.
+                const std::vector<QSet<int>> above = ancestorsByGeneration(conn(), ladder.root, 4);
+                for (size_t g = 1; g < above.size(); ++g)
+                    for (const int id : above[g])
+                        EXPECT_TRUE(listed.contains(id)) << "generation " << g << ": " << id;
+                EXPECT_FALSE(listed.contains(ladder.founder)) << "the founders have pages of their own";
             }
             ++pages;
         }
     EXPECT_EQ(pages, 2 * ladder.persons);
+}
+
+// A dynastic tree of 44 generations whose houses marry among themselves:
+// every person's chart page of each kind shows the generations near the
+// person, so that no page grows with the depth of the tree and the site grows
+// with its persons (each ascendants' page held half of such a tree, and the
+// site grew with the square of its persons). The full tree still shows all.
+TEST_F(SiteTest, DenseTreeSiteGrowsWithItsPersons)
+{
+    const RoyalTree tree = appendRoyalTree(conn(), RoyalTreeShape{44, 4, 11});
+    ASSERT_GT(tree.rootAncestors, 150);
+    opt.TreeKinds = QStringLiteral("1111");
+    opt.ShowPageTree = true;
+    opt.ShowPageFam = opt.ShowPageEven = opt.ShowPageDoc = false;
+    ASSERT_EQ(build(), QString());
+    const QJsonArray forms = scriptForms(site(QStringLiteral("tree")));
+    qint64 siteBytes = 0;
+    int pages = 0;
+    for (const char* kind : {"tree_t1_*.html", "tree_t2_*.html", "tree_t3_*.html", "tree_t4_*.html"}) {
+        int most = 0;
+        qint64 largest = 0, kindBytes = 0;
+        for (const QString& file : files(QStringLiteral("tree"), QString::fromLatin1(kind))) {
+            const QString p = QStringLiteral("tree/") + file;
+            const QString text = page(p);
+            const ChartPagePersons persons = chartPagePersons(unfoldedCards(text, forms));
+            ASSERT_TRUE(persons.hasList) << p.toStdString();
+            const qint64 bytes = text.toUtf8().size();
+            most = std::max(most, static_cast<int>(persons.listed.size()));
+            largest = std::max(largest, bytes);
+            kindBytes += bytes;
+            ++pages;
+        }
+        siteBytes += kindBytes;
+        std::printf("%s: %lld bytes, at most %d persons and %lld bytes on a page\n", kind, static_cast<long long>(kindBytes),
+                    most, static_cast<long long>(largest));
+        EXPECT_LE(most, 400) << kind;
+        EXPECT_LE(largest, 150000) << kind;
+    }
+    EXPECT_EQ(pages, 4 * tree.persons);
+    std::printf("%d persons, %d chart pages, %lld bytes\n", tree.persons, pages, static_cast<long long>(siteBytes));
+    // Four pages a person, none of them larger than the generations near him.
+    EXPECT_LE(siteBytes, 150000LL * tree.persons);
+
+    // By words: the root's ascendants' page names the four generations above
+    // the root, and not the founders far above, who have pages of their own.
+    const auto listed = [&](const QString& p) { return chartPagePersons(shownPage(p)); };
+    const auto named = [&](const QString& p, int id) {
+        const QString name = conn().scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, id}}).toString();
+        return page(p).contains(QStringLiteral("person_%1.html\">%2</a>").arg(id).arg(text::escapeHtml(name)));
+    };
+    const QString rootPage = QStringLiteral("tree/tree_t1_%1.html").arg(tree.root);
+    const std::vector<QSet<int>> above = ancestorsByGeneration(conn(), tree.root, 4);
+    for (size_t g = 1; g < above.size(); ++g) {
+        ASSERT_FALSE(above[g].isEmpty()) << g;
+        for (const int id : above[g])
+            EXPECT_TRUE(named(rootPage, id)) << "generation " << g << ": " << id;
+    }
+    EXPECT_FALSE(listed(rootPage).listed.contains(tree.founder));
+    for (const int kindNo : {1, 2, 3, 4}) {
+        const QString own = QStringLiteral("tree/tree_t%1_%2.html").arg(kindNo).arg(tree.founder);
+        EXPECT_TRUE(named(own, tree.founder)) << own.toStdString();
+    }
+    const ChartPagePersons full = listed(QStringLiteral("tree/trees.html"));
+    EXPECT_TRUE(full.listed.contains(tree.founder));
+    EXPECT_TRUE(full.listed.contains(tree.root));
+}
+
+// An ancestor beyond the generations a page draws who is also the second
+// husband of an ancestor on its last row: he stands beside her as her
+// partner (he was held back for his own row, which the page does not draw,
+// and left out).
+TEST_F(SiteTest, AnAncestorBeyondThePageIsDrawnWhereItMeetsIt)
+{
+    int child = addPerson(QStringLiteral("Root"), QStringLiteral("M"), false);
+    const int root = child;
+    int wifeOfTop = 0, top = 0;
+    for (int g = 1; g <= 4; ++g) {
+        const int father = addPerson(QStringLiteral("Father%1").arg(g), QStringLiteral("M"), false);
+        const int mother = addPerson(QStringLiteral("Mother%1").arg(g), QStringLiteral("F"), false);
+        addChild(addFamily(father, mother), child);
+        child = father;
+        top = father;
+        wifeOfTop = mother;
+    }
+    const int far = addPerson(QStringLiteral("Faraway"), QStringLiteral("M"), false);
+    addChild(addFamily(far, addPerson(QStringLiteral("Farwife"), QStringLiteral("F"), false)), top);
+    addFamily(far, wifeOfTop);
+    opt.TreeKinds = QStringLiteral("1000");
+    ASSERT_EQ(build(), QString());
+    const QString p = QStringLiteral("tree/tree_t1_%1.html").arg(root);
+    const ChartPagePersons persons = chartPagePersons(shownPage(p));
+    EXPECT_TRUE(persons.listed.contains(far));
+    EXPECT_TRUE(page(p).contains(QStringLiteral("person_%1.html\">Faraway</a>").arg(far)));
+    EXPECT_EQ(persons.drawn, persons.listed.size());
+    EXPECT_EQ(persons.listed.size(), 10) << "the root, four couples and the far husband";
 }
 
 } // namespace kl::test

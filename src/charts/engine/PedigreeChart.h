@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -115,6 +116,11 @@ public:
     // lead to, and nothing beyond him is walked again: the work grows with
     // the persons on the chart.
     bool completeLines = true;
+    // The generations drawn above and below the root's own (0: every one).
+    // The site bounds its pages so: each page then holds the persons near its
+    // root, however deep the tree, and a person beyond the bound has pages of
+    // his own.
+    int generationLimit = 0;
 
     // Results of the last build and page.
     QString caption;          // "Template: <name>"
@@ -164,6 +170,8 @@ private:
     // row: true unless it is placed as a direct ancestor (`directDepth`, else
     // -1) on the row of its nearest generation.
     bool heldForItsRow(int persId, int directDepth = -1) const;
+    // Whether a row of cards at `level` (the root's 0) lies within the generation limit.
+    bool withinLimit(int level) const { return generationLimit <= 0 || std::abs(level) <= generationLimit; }
     // Whether the ancestors of a parent reached at `directDepth` (-1 off the
     // direct line) are walked from there: a direct ancestor's are walked
     // only from the row of its nearest generation, on the direct line.

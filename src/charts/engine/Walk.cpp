@@ -88,7 +88,9 @@ void PedigreeChart::collectDirectLine(int root)
     directGeneration_.clear();
     std::vector<int> ring{root};
     QSet<int> seen{root};
-    for (int generation = 1; !ring.empty(); ++generation) {
+    // An ancestor beyond the generation limit has no row of his own here: met
+    // nearer (a partner, a brother), he is drawn where he is met.
+    for (int generation = 1; !ring.empty() && withinLimit(generation); ++generation) {
         std::vector<int> next;
         for (const int child : ring) {
             if (const TreeRow* tr = tables_.tree(child); tr && !tr->SHOW_PARENT)
@@ -416,7 +418,7 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
         tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
 
         std::vector<TChildData> children;
-        if (showChildren)
+        if (showChildren && withinLimit(level - 1))
             children = GetChildren(entry.FamId);
         entry.ChildCount = static_cast<int>(children.size());
         if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
@@ -453,7 +455,8 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
 void PedigreeChart::placeFamilyChildren(TFamData& entry, int depth, bool direct, bool adoptive, int siblingKind)
 {
     tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
-    const std::vector<TChildData> children = GetChildren(entry.FamId);
+    const std::vector<TChildData> children =
+        withinLimit(depth - 1) ? GetChildren(entry.FamId) : std::vector<TChildData>();
     entry.ChildCount = static_cast<int>(children.size());
     if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
         entry.ManX = m->X.value_or(0);
@@ -526,6 +529,10 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
 
 void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partnerOfId)
 {
+    // Beyond the bound neither the parents nor the brothers and sisters
+    // beside the person are drawn: the person's own pages show them.
+    if (!withinLimit(depth))
+        return;
     const PathGuard guard(walkingAncestors_, persId);
     if (!guard.entered())
         return;
@@ -667,6 +674,8 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
 
 void PedigreeChart::AddAdoptiveParents(int persId, int depth)
 {
+    if (!withinLimit(depth))
+        return;
     int father = -1, mother = -1, fam = -1;
     GetAdoptiveParentsFamily(persId, father, mother, fam);
     if (fam < 1)

@@ -1,5 +1,6 @@
 // The photo album page: every document of an album, and the album tree of its script.
 #include "site/core/SiteBuild.h"
+#include "site/core/SitePages.h"
 #include "site/core/SiteFiles.h"
 
 #include "database/datasets/DatasetTexts.h"
@@ -58,23 +59,23 @@ QString BuildAlbumTree(int parent, const QHash<int, QList<Album>>& byParent, con
 }
 } // namespace
 
-void SiteBuild::GenerateDocsPage()
+void GenerateDocsPage(SiteBuild& b)
 {
     // Albums stored with parent 0 become top albums for good.
-    project.exec(QStringLiteral("UPDATE ALBUM SET PARENT_ID = -1 WHERE PARENT_ID = 0"));
+    b.project.exec(QStringLiteral("UPDATE ALBUM SET PARENT_ID = -1 WHERE PARENT_ID = 0"));
 
     QHash<int, QList<Album>> byParent;
     {
-        Rows a(project, QStringLiteral("SELECT ALBUM_ID, PARENT_ID, ALBUM_NAME FROM ALBUM ORDER BY ALBUM_ID"));
+        Rows a(b.project, QStringLiteral("SELECT ALBUM_ID, PARENT_ID, ALBUM_NAME FROM ALBUM ORDER BY ALBUM_ID"));
         while (a.next())
             byParent[a.isNull("PARENT_ID") ? -1 : a.num("PARENT_ID")].append(
                 {a.num("ALBUM_ID"), a.num("PARENT_ID"), a.str("ALBUM_NAME")});
     }
     QHash<int, QList<int>> docsOf;
     {
-        Rows d(project, QStringLiteral("SELECT DOC_ID, ALBUM_ID FROM DOC WHERE ALBUM_ID IS NOT NULL ORDER BY DOC_ID"));
+        Rows d(b.project, QStringLiteral("SELECT DOC_ID, ALBUM_ID FROM DOC WHERE ALBUM_ID IS NOT NULL ORDER BY DOC_ID"));
         while (d.next())
-            if (!docHidden(d.num("DOC_ID")))
+            if (!b.docHidden(d.num("DOC_ID")))
                 docsOf[d.num("ALBUM_ID")].append(d.num("DOC_ID"));
     }
     QString clickData;
@@ -83,10 +84,10 @@ void SiteBuild::GenerateDocsPage()
     {
         Placeholders p;
         p.markup(QStringLiteral("ALBUM_TREE"), tree).markup(QStringLiteral("CLICK_DATA"), clickData);
-        fillPage(siteFolder + QStringLiteral("/js/tree.init.js"), p);
+        fillPage(b.siteFolder + QStringLiteral("/js/tree.init.js"), p);
     }
 
-    Rows q(project, QStringLiteral("SELECT D.DOC_ID, D.DOC_NAME, D.FILE_PATH, D.IMAGE_FOTO, UPPER(D.FILE_EXT) AS "
+    Rows q(b.project, QStringLiteral("SELECT D.DOC_ID, D.DOC_NAME, D.FILE_PATH, D.IMAGE_FOTO, UPPER(D.FILE_EXT) AS "
                                    "FILE_EXT2, DA.DATE_STR, %1 AS PLACE_NAME FROM DOC AS D INNER JOIN ALBUM AS A ON "
                                    "D.ALBUM_ID = A.ALBUM_ID LEFT JOIN DATES AS DA ON D.DATE_ID = DA.DATE_ID LEFT JOIN "
                                    "PLACE AS PL ON D.PLACE_ID = PL.PLACE_ID ORDER BY D.DOC_ID")
@@ -94,12 +95,12 @@ void SiteBuild::GenerateDocsPage()
     QString items;
     while (q.next()) {
         const int id = q.num("DOC_ID");
-        if (docHidden(id))
+        if (b.docHidden(id))
             continue;
         const QString name = q.str("DOC_NAME");
-        status(tx.sDoc + QStringLiteral(" - ") + name);
-        if (!CopySiteDocument(q, true)) {
-            step();
+        b.status(b.tx.sDoc + QStringLiteral(" - ") + name);
+        if (!b.CopySiteDocument(q, true)) {
+            b.step();
             continue;
         }
         const QString dateStr = q.str("DATE_STR"), placeName = q.str("PLACE_NAME");
@@ -115,15 +116,15 @@ void SiteBuild::GenerateDocsPage()
             + QStringLiteral("  <a data-lightbox-gallery=\"mainGallery\" data-fancybox=\" mainGallery\" class=\"lightbox\" title=\"")
             + html(name) + QStringLiteral("\" href=\"doc/doc_%1.%2\"><i class=\"more\">+</i></a> ").arg(id).arg(ext) + kCrlf
             + QStringLiteral("</li> ") + kCrlf;
-        step();
+        b.step();
     }
     static const char* const kColumns[] = {"portfolio-2column", "portfolio-3column", "portfolio-4column",
                                            "portfolio-5column"};
-    const QString columns = opt.DocColumns >= 0 && opt.DocColumns <= 3 ? QLatin1String(kColumns[opt.DocColumns])
+    const QString columns = b.opt.DocColumns >= 0 && b.opt.DocColumns <= 3 ? QLatin1String(kColumns[b.opt.DocColumns])
                                                                        : QStringLiteral("portfolio-6column");
-    Placeholders p = common();
+    Placeholders p = b.common();
     p.markup(QStringLiteral("COL_COUNT"), columns).markup(QStringLiteral("DOC_LIST"), items);
-    fillPage(siteFolder + QStringLiteral("/docs.html"), p);
+    fillPage(b.siteFolder + QStringLiteral("/docs.html"), p);
 }
 
 } // namespace kl::site

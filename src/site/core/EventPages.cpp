@@ -2,6 +2,7 @@
 // records (rewards, battles, cemeteries, churches) that events point to.
 #include "site/core/PageWorkers.h"
 #include "site/core/SiteBuild.h"
+#include "site/core/SitePages.h"
 
 #include "database/PersonEvents.h"
 #include "database/datasets/DatasetTexts.h"
@@ -246,85 +247,31 @@ QString EventPageWriter::write(int first, int last)
     return list;
 }
 
-void SiteBuild::GenerateEventPages()
-{
-    int pages = 0;
-    const QString list = writeInChunks(
-        *this,
-        stageKeys(project, QStringLiteral("SELECT PERS_EVEN_ID AS REC_KEY FROM PERS_EVEN ORDER BY PERS_EVEN_ID")),
-        opt.threads, [](PageThread& t) { return std::make_unique<EventPageWriter>(t); }, pages);
-    result.events += pages;
-    Placeholders p = common();
-    p.markup(QStringLiteral("EVEN_LIST"), list);
-    fillPage(siteFolder + QStringLiteral("/events.html"), p);
-}
+namespace {
 
-void SiteBuild::GenerateCatalogPages()
-{
-    // Every reference of the four linked kinds, in one ordered pass: each
-    // record's page is written once, with the events that point to it.
-    Rows r(project, QStringLiteral("SELECT F.DICT_ID, CAST(ROUND(V.VALUE_NUMBER) AS INTEGER) AS REC_ID, PE.PERS_EVEN_ID, "
-                                   "PE.EVEN_TYPE_ID, ET.EVEN_TYPE_NAME, P.PERS_ID, P.DISPLAY_NAME, PE.DATE_ID, "
-                                   "PE.PLACE_ID, PE.NOTES FROM PERS_EVEN_VALUE AS V INNER JOIN EVEN_TYPE_FIELD AS F ON "
-                                   "V.EVEN_TYPE_FIELD_ID = F.EVEN_TYPE_FIELD_ID INNER JOIN PERS_EVEN AS PE ON "
-                                   "V.PERS_EVEN_ID = PE.PERS_EVEN_ID INNER JOIN EVEN_TYPE AS ET ON PE.EVEN_TYPE_ID = "
-                                   "ET.EVEN_TYPE_ID INNER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID WHERE F.FIELD_TYPE = "
-                                   "'DICT' AND F.DICT_ID IN (1, 3, 4, 8) ORDER BY F.DICT_ID, REC_ID, V.PERS_EVEN_VAL_ID"));
-    int curDict = -1, curId = -1;
-    QString rows;
-    auto flush = [&] {
-        if (curDict >= 0 && referenceKeys_.contains(QLatin1String(dictLink(curDict)->kind) + QLatin1Char('_')
-                                                    + QString::number(curId)))
-            writeCatalogPage(QLatin1String(dictLink(curDict)->kind), curId, rows);
-        rows.clear();
-    };
-    while (r.next()) {
-        const int dictId = r.num("DICT_ID"), recId = r.num("REC_ID");
-        if (dictId != curDict || recId != curId) {
-            flush();
-            curDict = dictId;
-            curId = recId;
-        }
-        if (eventHidden(r.num("PERS_EVEN_ID")))
-            continue;
-        rows += QStringLiteral("<tr> ") + kCrlf
-            + QStringLiteral("  <td><a href=\"../person/person_%1.html\" title=\"%2\">")
-                  .arg(r.num("PERS_ID"))
-                  .arg(html(tx.sOpenPersCard))
-            + html(r.str("DISPLAY_NAME")) + QStringLiteral("</a></td> ") + kCrlf
-            + QStringLiteral("  <td><a href=\"../event/event_%1.html\" title=\"%2\">")
-                  .arg(r.num("PERS_EVEN_ID"))
-                  .arg(html(tx.sCardEvent))
-            + html(r.str("EVEN_TYPE_NAME")) + QStringLiteral("</a></td> ") + kCrlf + QStringLiteral("  <td>")
-            + html(date(r.num("DATE_ID"))) + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>")
-            + html(place(r.num("PLACE_ID"))) + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>")
-            + htmlNotes(r.str("NOTES")) + QStringLiteral("</td> ") + kCrlf + QStringLiteral("</tr>");
-    }
-    flush();
-}
-
-void SiteBuild::writeCatalogPage(const QString& kind, int id, const QString& eventRows)
+// The page of one reference record with the rows of the events that name it.
+void writeCatalogPage(SiteBuild& b, const QString& kind, int id, const QString& eventRows)
 {
     const QString file =
-        copyModel(QStringLiteral("/ref/%1_0.html").arg(kind), QStringLiteral("/ref/%1_%2.html").arg(kind).arg(id));
-    Placeholders p = common();
+        b.copyModel(QStringLiteral("/ref/%1_0.html").arg(kind), QStringLiteral("/ref/%1_%2.html").arg(kind).arg(id));
+    Placeholders p = b.common();
     auto picture = [&](Rows& rec, const char* column) {
         if (rec.isNull(column))
             return QStringLiteral("images/%1.png").arg(kind);
-        writeBytes(siteFolder + QStringLiteral("/ref/images/%1_%2.jpg").arg(kind).arg(id), rec.blob(column));
+        b.writeBytes(b.siteFolder + QStringLiteral("/ref/images/%1_%2.jpg").arg(kind).arg(id), rec.blob(column));
         return QStringLiteral("images/%1_%2.jpg").arg(kind).arg(id);
     };
     if (kind == QLatin1String("reward")) {
-        Rows rec(project, QStringLiteral("SELECT R.*, C.COUNTRY_NAME FROM REWARD AS R LEFT OUTER JOIN COUNTRY AS C ON "
+        Rows rec(b.project, QStringLiteral("SELECT R.*, C.COUNTRY_NAME FROM REWARD AS R LEFT OUTER JOIN COUNTRY AS C ON "
                                          "R.COUNTRY_ID = C.COUNTRY_ID WHERE R.REWARD_ID = ?"));
         rec.bind(1, id);
         if (!rec.next())
             return;
         p.text(QStringLiteral("REWARD_NAME"), rec.str("REWARD_NAME"))
-            .text(QStringLiteral("REWARD_TYPE"), dict(5, rec.num("KIND_ID")))
+            .text(QStringLiteral("REWARD_TYPE"), b.dict(5, rec.num("KIND_ID")))
             .text(QStringLiteral("COUNTRY"), rec.str("COUNTRY_NAME"))
-            .text(QStringLiteral("LEVEL"), dict(7, rec.num("TYPE_ID")))
-            .text(QStringLiteral("STATUS"), dict(6, rec.num("STATUS")))
+            .text(QStringLiteral("LEVEL"), b.dict(7, rec.num("TYPE_ID")))
+            .text(QStringLiteral("STATUS"), b.dict(6, rec.num("STATUS")))
             .text(QStringLiteral("WHO_AWARD"), rec.str("WHO_AWARD"))
             .text(QStringLiteral("MOTTO"), rec.str("MOTTO"))
             .text(QStringLiteral("REASON"), rec.str("REASON"))
@@ -336,7 +283,7 @@ void SiteBuild::writeCatalogPage(const QString& kind, int id, const QString& eve
             .notes(QStringLiteral("REWARD_NOTES"), rec.str("NOTES"))
             .markup(QStringLiteral("REWARD_FOTO"), picture(rec, "FOTO_REWARD"));
     } else if (kind == QLatin1String("battle")) {
-        Rows rec(project, QStringLiteral("SELECT * FROM BATTLE WHERE BATTLE_ID = ?"));
+        Rows rec(b.project, QStringLiteral("SELECT * FROM BATTLE WHERE BATTLE_ID = ?"));
         rec.bind(1, id);
         if (!rec.next())
             return;
@@ -344,34 +291,34 @@ void SiteBuild::writeCatalogPage(const QString& kind, int id, const QString& eve
         const QString url = rec.str("URL");
         const QString href = safeHref(url);
         p.text(QStringLiteral("BATTLE_NAME"), rec.str("BATTLE_NAME"))
-            .text(QStringLiteral("BATTLE_TYPE"), dict(1, rec.num("TYPE_ID")))
-            .text(QStringLiteral("BATTLE_PARENT"), parent < 1 ? QString() : GetBattleFullName(project, parent))
+            .text(QStringLiteral("BATTLE_TYPE"), b.dict(1, rec.num("TYPE_ID")))
+            .text(QStringLiteral("BATTLE_PARENT"), parent < 1 ? QString() : GetBattleFullName(b.project, parent))
             .text(QStringLiteral("START_DATE"), rec.str("START_DATE"))
             .text(QStringLiteral("END_DATE"), rec.str("END_DATE"))
             .text(QStringLiteral("BATTLE_LINK"), url)
             .markup(QStringLiteral("BATTLE_HREF"), html(href))
             .notes(QStringLiteral("BATTLE_NOTES"), rec.str("NOTES"))
             .markup(QStringLiteral("BATTLE_FOTO"), picture(rec, "IMAGE_FOTO"));
-        Rows docs(project, documentsSql("BATTLE_DOC", "BATTLE_ID", "BATTLE_DOC_ID"));
-        const QString items = documentSection(docs, id, QStringLiteral("personGallery"), false);
+        Rows docs(b.project, b.documentsSql("BATTLE_DOC", "BATTLE_ID", "BATTLE_DOC_ID"));
+        const QString items = b.documentSection(docs, id, QStringLiteral("personGallery"), false);
         p.markup(QStringLiteral("BATTLE_DOC_LIST"), items);
     } else if (kind == QLatin1String("cemetery")) {
-        Rows rec(project, QStringLiteral("SELECT * FROM CEMETERY WHERE CEMETERY_ID = ?"));
+        Rows rec(b.project, QStringLiteral("SELECT * FROM CEMETERY WHERE CEMETERY_ID = ?"));
         rec.bind(1, id);
         if (!rec.next())
             return;
         p.text(QStringLiteral("CEMETERY_NAME"), rec.str("CEMETERY_NAME"))
-            .text(QStringLiteral("CEMETERY_KIND"), dict(4, rec.num("KIND_ID")))
-            .text(QStringLiteral("CEMETERY_TYPE"), dict(3, rec.num("TYPE_ID")))
+            .text(QStringLiteral("CEMETERY_KIND"), b.dict(4, rec.num("KIND_ID")))
+            .text(QStringLiteral("CEMETERY_TYPE"), b.dict(3, rec.num("TYPE_ID")))
             .text(QStringLiteral("OPEN_YEAR"), rec.number("OPEN_YEAR"))
             .text(QStringLiteral("SQUARE"), rec.number("SQUARE"))
             .markup(QStringLiteral("COLUMB"), rec.flag("IS_COLUMB") ? QStringLiteral("checked") : QString())
             .text(QStringLiteral("CITY"), rec.str("CITY_NAME"))
-            .text(QStringLiteral("CEMETERY_PLACE"), place(rec.num("PLACE_ID")))
+            .text(QStringLiteral("CEMETERY_PLACE"), b.place(rec.num("PLACE_ID")))
             .notes(QStringLiteral("CEMETERY_NOTES"), rec.str("NOTES"))
             .markup(QStringLiteral("CEMETERY_FOTO"), picture(rec, "IMAGE_FOTO"));
     } else {
-        Rows rec(project, QStringLiteral("SELECT * FROM CHURCH WHERE CHURCH_ID = ?"));
+        Rows rec(b.project, QStringLiteral("SELECT * FROM CHURCH WHERE CHURCH_ID = ?"));
         rec.bind(1, id);
         if (!rec.next())
             return;
@@ -379,18 +326,76 @@ void SiteBuild::writeCatalogPage(const QString& kind, int id, const QString& eve
             .text(QStringLiteral("CONFESSION"), rec.str("CONFESSION"))
             .text(QStringLiteral("EPARCH"), rec.str("EPARCH"))
             .text(QStringLiteral("BLAGOCHIN"), rec.str("BLAGOCH"))
-            .text(QStringLiteral("FIRST_DATE"), date(rec.num("FIRST_DATE_ID")))
-            .text(QStringLiteral("BUILD_DATE"), date(rec.num("BUILD_DATE_ID")))
-            .text(QStringLiteral("STATE"), dict(2, rec.num("STATE")))
+            .text(QStringLiteral("FIRST_DATE"), b.date(rec.num("FIRST_DATE_ID")))
+            .text(QStringLiteral("BUILD_DATE"), b.date(rec.num("BUILD_DATE_ID")))
+            .text(QStringLiteral("STATE"), b.dict(2, rec.num("STATE")))
             .text(QStringLiteral("ARCH_STYLE"), rec.str("ARCH_STYLE"))
             .text(QStringLiteral("CHURCH_SITE"), rec.str("WEB"))
             .text(QStringLiteral("CITY"), rec.str("CITY_NAME"))
-            .text(QStringLiteral("CHURCH_PLACE"), place(rec.num("PLACE_ID")))
+            .text(QStringLiteral("CHURCH_PLACE"), b.place(rec.num("PLACE_ID")))
             .notes(QStringLiteral("CHURCH_NOTES"), rec.str("NOTES"))
             .markup(QStringLiteral("CHURCH_FOTO"), picture(rec, "IMAGE_FOTO"));
     }
     p.markup(QStringLiteral("EVEN_LIST"), eventRows);
-    fillModel(file, p);
+    b.fillModel(file, p);
+}
+
+} // namespace
+
+void GenerateEventPages(SiteBuild& b)
+{
+    int pages = 0;
+    const QString list = writeInChunks(
+        b,
+        stageKeys(b.project, QStringLiteral("SELECT PERS_EVEN_ID AS REC_KEY FROM PERS_EVEN ORDER BY PERS_EVEN_ID")),
+        b.opt.threads, [](PageThread& t) { return std::make_unique<EventPageWriter>(t); }, pages);
+    b.result.events += pages;
+    Placeholders p = b.common();
+    p.markup(QStringLiteral("EVEN_LIST"), list);
+    fillPage(b.siteFolder + QStringLiteral("/events.html"), p);
+}
+
+void GenerateCatalogPages(SiteBuild& b)
+{
+    // Every reference of the four linked kinds, in one ordered pass: each
+    // record's page is written once, with the events that point to it.
+    Rows r(b.project, QStringLiteral("SELECT F.DICT_ID, CAST(ROUND(V.VALUE_NUMBER) AS INTEGER) AS REC_ID, PE.PERS_EVEN_ID, "
+                                   "PE.EVEN_TYPE_ID, ET.EVEN_TYPE_NAME, P.PERS_ID, P.DISPLAY_NAME, PE.DATE_ID, "
+                                   "PE.PLACE_ID, PE.NOTES FROM PERS_EVEN_VALUE AS V INNER JOIN EVEN_TYPE_FIELD AS F ON "
+                                   "V.EVEN_TYPE_FIELD_ID = F.EVEN_TYPE_FIELD_ID INNER JOIN PERS_EVEN AS PE ON "
+                                   "V.PERS_EVEN_ID = PE.PERS_EVEN_ID INNER JOIN EVEN_TYPE AS ET ON PE.EVEN_TYPE_ID = "
+                                   "ET.EVEN_TYPE_ID INNER JOIN PERS AS P ON PE.PERS_ID = P.PERS_ID WHERE F.FIELD_TYPE = "
+                                   "'DICT' AND F.DICT_ID IN (1, 3, 4, 8) ORDER BY F.DICT_ID, REC_ID, V.PERS_EVEN_VAL_ID"));
+    int curDict = -1, curId = -1;
+    QString rows;
+    auto flush = [&] {
+        if (curDict >= 0 && b.referred(QLatin1String(dictLink(curDict)->kind), curId))
+            writeCatalogPage(b, QLatin1String(dictLink(curDict)->kind), curId, rows);
+        rows.clear();
+    };
+    while (r.next()) {
+        const int dictId = r.num("DICT_ID"), recId = r.num("REC_ID");
+        if (dictId != curDict || recId != curId) {
+            flush();
+            curDict = dictId;
+            curId = recId;
+        }
+        if (b.eventHidden(r.num("PERS_EVEN_ID")))
+            continue;
+        rows += QStringLiteral("<tr> ") + kCrlf
+            + QStringLiteral("  <td><a href=\"../person/person_%1.html\" title=\"%2\">")
+                  .arg(r.num("PERS_ID"))
+                  .arg(html(b.tx.sOpenPersCard))
+            + html(r.str("DISPLAY_NAME")) + QStringLiteral("</a></td> ") + kCrlf
+            + QStringLiteral("  <td><a href=\"../event/event_%1.html\" title=\"%2\">")
+                  .arg(r.num("PERS_EVEN_ID"))
+                  .arg(html(b.tx.sCardEvent))
+            + html(r.str("EVEN_TYPE_NAME")) + QStringLiteral("</a></td> ") + kCrlf + QStringLiteral("  <td>")
+            + html(b.date(r.num("DATE_ID"))) + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>")
+            + html(b.place(r.num("PLACE_ID"))) + QStringLiteral("</td> ") + kCrlf + QStringLiteral("  <td>")
+            + htmlNotes(r.str("NOTES")) + QStringLiteral("</td> ") + kCrlf + QStringLiteral("</tr>");
+    }
+    flush();
 }
 
 } // namespace kl::site

@@ -1,6 +1,7 @@
 // The list of families and one page per family.
 #include "site/core/PageWorkers.h"
 #include "site/core/SiteBuild.h"
+#include "site/core/SitePages.h"
 
 #include "database/datasets/DatasetTexts.h"
 #include "platform/db/Connection.h"
@@ -169,24 +170,24 @@ QString FamilyPageWriter::write(int first, int last)
     return list;
 }
 
-void SiteBuild::GenerateFamilyPages()
+void GenerateFamilyPages(SiteBuild& b)
 {
     // Children counted once, without the omitted ones.
     QHash<int, int> childCount;
     {
-        Rows c(project, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD"));
+        Rows c(b.project, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD"));
         while (c.next())
-            if (!personHidden(c.num("PERS_ID")))
+            if (!b.personHidden(c.num("PERS_ID")))
                 ++childCount[c.num("FAM_ID")];
     }
     int pages = 0;
     const QString list = writeInChunks(
-        *this, stageKeys(project, QStringLiteral("SELECT FAM_ID AS REC_KEY FROM FAM ORDER BY FAM_ID")), opt.threads,
+        b, stageKeys(b.project, QStringLiteral("SELECT FAM_ID AS REC_KEY FROM FAM ORDER BY FAM_ID")), b.opt.threads,
         [&childCount](PageThread& t) { return std::make_unique<FamilyPageWriter>(t, childCount); }, pages);
-    result.families += pages;
-    Placeholders p = common();
+    b.result.families += pages;
+    Placeholders p = b.common();
     p.markup(QStringLiteral("FAM_LIST"), list);
-    fillPage(siteFolder + QStringLiteral("/families.html"), p);
+    fillPage(b.siteFolder + QStringLiteral("/families.html"), p);
 }
 
 } // namespace kl::site

@@ -7,6 +7,7 @@
 #include "platform/zip/ZipArchive.h"
 #include "site/core/SiteBuild.h"
 #include "site/core/SiteFiles.h"
+#include "site/core/SitePages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,24 +83,25 @@ SiteResult GenerateSite(db::Connection& project, db::Connection& master, const S
 
         QElapsedTimer clock;
         clock.start();
-        auto stage = [&](const char* name, void (SiteBuild::*write)()) {
-            (build.*write)();
+        auto stage = [&](const char* name, void (*write)(SiteBuild&)) {
+            write(build);
             build.result.stageMs.append({QString::fromLatin1(name), clock.restart()});
         };
-        stage("prepare", &SiteBuild::prepare);
-        stage("index", &SiteBuild::GenerateIndexPage);
-        stage("persons", &SiteBuild::GeneratePersonPages);
-        stage("families", &SiteBuild::GenerateFamilyPages);
-        stage("events", &SiteBuild::GenerateEventPages);
-        stage("catalog", &SiteBuild::GenerateCatalogPages);
-        stage("documents", &SiteBuild::GenerateDocsPage);
-        stage("contact", &SiteBuild::GenerateContactPage);
-        stage("statistics", &SiteBuild::GenerateStatPage);
-        stage("sitemap", &SiteBuild::GenerateSitemapPage);
+        build.prepare();
+        build.result.stageMs.append({QStringLiteral("prepare"), clock.restart()});
+        stage("index", &GenerateIndexPage);
+        stage("persons", &GeneratePersonPages);
+        stage("families", &GenerateFamilyPages);
+        stage("events", &GenerateEventPages);
+        stage("catalog", &GenerateCatalogPages);
+        stage("documents", &GenerateDocsPage);
+        stage("contact", &GenerateContactPage);
+        stage("statistics", &GenerateStatPage);
+        stage("sitemap", &GenerateSitemapPage);
         if (options.ShowPagePers)
-            stage("charts", &SiteBuild::GenerateTreePages);
+            stage("charts", &GenerateTreePages);
         if (options.ShowPageTree)
-            stage("full tree", &SiteBuild::GenerateFullTreePage);
+            stage("full tree", &GenerateFullTreePage);
         if (options.atWhole)
             options.atWhole();
         // Never over another folder: rename() would take an empty one's place.

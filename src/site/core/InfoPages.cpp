@@ -1,5 +1,6 @@
 // The main page, the contact page, the statistics page and the site map.
 #include "site/core/SiteBuild.h"
+#include "site/core/SitePages.h"
 #include "site/core/SiteFiles.h"
 
 #include "platform/core/Error.h"
@@ -18,30 +19,30 @@ namespace {
 const QString kCrlf = QStringLiteral("\r\n");
 }
 
-void SiteBuild::GenerateIndexPage()
+void GenerateIndexPage(SiteBuild& b)
 {
-    status(tx.sGenMainPage);
-    const QString index = siteFolder + QStringLiteral("/index.html");
+    b.status(b.tx.sGenMainPage);
+    const QString index = b.siteFolder + QStringLiteral("/index.html");
     QString page = loadPage(index);
 
-    if (!opt.LogoFile.isEmpty() && QFileInfo(opt.LogoFile).isFile()) {
+    if (!b.opt.LogoFile.isEmpty() && QFileInfo(b.opt.LogoFile).isFile()) {
         // The logo is an outside file: only the plain picture formats are read.
-        QFile file(opt.LogoFile);
+        QFile file(b.opt.LogoFile);
         const QImage logo = file.open(QIODevice::ReadOnly) ? image::decodeDataImage(file.readAll()) : QImage();
-        if (!logo.isNull() && !logo.save(siteFolder + QStringLiteral("/images/logo.png"), "PNG"))
-            throw Error(QStringLiteral("Cannot write the file %1.").arg(siteFolder + QStringLiteral("/images/logo.png")));
+        if (!logo.isNull() && !logo.save(b.siteFolder + QStringLiteral("/images/logo.png"), "PNG"))
+            throw Error(QStringLiteral("Cannot write the file %1.").arg(b.siteFolder + QStringLiteral("/images/logo.png")));
     }
     const QHash<QString, QByteArray> pictures =
-        opt.standardPictures.isEmpty() ? standardSitePictures() : opt.standardPictures;
+        b.opt.standardPictures.isEmpty() ? standardSitePictures() : b.opt.standardPictures;
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
-        writeBytes(siteFolder + QLatin1Char('/') + it.key(), it.value());
+        b.writeBytes(b.siteFolder + QLatin1Char('/') + it.key(), it.value());
 
     Placeholders p;
-    p.text(QStringLiteral("SITE_NAME"), SetupSite.SiteName);
+    p.text(QStringLiteral("SITE_NAME"), b.SetupSite.SiteName);
     QString items, indicators;
-    if (opt.ShowSlider) {
-        for (int i = 0; i < static_cast<int>(opt.Slides.size()); ++i) {
-            const TSliderData& s = opt.Slides[static_cast<size_t>(i)];
+    if (b.opt.ShowSlider) {
+        for (int i = 0; i < static_cast<int>(b.opt.Slides.size()); ++i) {
+            const TSliderData& s = b.opt.Slides[static_cast<size_t>(i)];
             indicators += QStringLiteral("<li data-target=\"#main-slide\" data-slide-to=\"%1\" %2></li>")
                               .arg(i)
                               .arg(i == 0 ? QStringLiteral("class=\"active\"") : QString());
@@ -75,12 +76,12 @@ void SiteBuild::GenerateIndexPage()
         p.markup(QStringLiteral("SLIDER_SHOW"), QStringLiteral("hidden"));
     }
     p.markup(QStringLiteral("SLIDER_LIST"), items).markup(QStringLiteral("SLIDER_IND_LIST"), indicators);
-    const bool custom = !opt.CustomMainText.isEmpty();
+    const bool custom = !b.opt.CustomMainText.isEmpty();
     // The user's own markup goes in as written: it is theirs, for their site.
     p.markup(QStringLiteral("MAIN_SEC_1"), custom ? QString() : QStringLiteral("hidden"))
-        .markup(QStringLiteral("CUSTOM_MAIN_TEXT"), opt.CustomMainText)
+        .markup(QStringLiteral("CUSTOM_MAIN_TEXT"), b.opt.CustomMainText)
         .markup(QStringLiteral("MAIN_SEC_2"), custom ? QStringLiteral("hidden") : QString());
-    Placeholders all = switches();
+    Placeholders all = b.switches();
     for (const QString& k : {QStringLiteral("SITE_NAME"), QStringLiteral("SLIDER_SHOW"), QStringLiteral("SLIDER_LIST"),
                              QStringLiteral("SLIDER_IND_LIST"), QStringLiteral("MAIN_SEC_1"),
                              QStringLiteral("CUSTOM_MAIN_TEXT"), QStringLiteral("MAIN_SEC_2")})
@@ -88,14 +89,14 @@ void SiteBuild::GenerateIndexPage()
     savePage(index, substitute(page, all));
 }
 
-void SiteBuild::GenerateContactPage()
+void GenerateContactPage(SiteBuild& b)
 {
-    const QString file = siteFolder + QStringLiteral("/contact.html");
+    const QString file = b.siteFolder + QStringLiteral("/contact.html");
     QString page = loadPage(file);
-    Placeholders p = common();
+    Placeholders p = b.common();
     static const char* const kFields[] = {"SUBM_NAME", "ADDRESS", "CITY",  "STATE", "POST",  "COUNTRY", "PHONE1",
                                           "PHONE2",    "PHONE3",  "FAX",   "LANG",  "EMAIL", "WWW",     "NOTES"};
-    Rows r(project, QStringLiteral("SELECT * FROM SUBMITTER ORDER BY SUBM_ID LIMIT 1"));
+    Rows r(b.project, QStringLiteral("SELECT * FROM SUBMITTER ORDER BY SUBM_ID LIMIT 1"));
     const bool has = r.next();
     for (const char* f : kFields) {
         const QString v = has ? r.str(f) : QString();
@@ -108,32 +109,32 @@ void SiteBuild::GenerateContactPage()
     p.markup(QStringLiteral("WWW_LINK"), html(safeHref(has ? r.str("WWW") : QString())));
     QString image = QStringLiteral("autor.png");
     if (has && !r.isNull("AVATAR")) {
-        writeBytes(siteFolder + QStringLiteral("/images/autor_custom.jpg"), r.blob("AVATAR"));
+        b.writeBytes(b.siteFolder + QStringLiteral("/images/autor_custom.jpg"), r.blob("AVATAR"));
         image = QStringLiteral("autor_custom.jpg");
     }
     p.markup(QStringLiteral("AUTOR_IMAGE"), image);
     savePage(file, substitute(page, p));
 }
 
-void SiteBuild::GenerateSitemapPage()
+void GenerateSitemapPage(SiteBuild& b)
 {
-    fillPage(siteFolder + QStringLiteral("/sitemap.html"), common());
+    fillPage(b.siteFolder + QStringLiteral("/sitemap.html"), b.common());
 }
 
-void SiteBuild::GenerateStatPage()
+void GenerateStatPage(SiteBuild& b)
 {
-    const QString file = siteFolder + QStringLiteral("/stat.html");
+    const QString file = b.siteFolder + QStringLiteral("/stat.html");
     QString page = loadPage(file);
-    auto count = [this](const QString& sql) { return project.scalar(sql).toLongLong(); };
-    auto bySex = [this](const QString& where) {
+    auto count = [&b](const QString& sql) { return b.project.scalar(sql).toLongLong(); };
+    auto bySex = [&b](const QString& where) {
         QHash<QString, qint64> out;
-        Rows r(project, QStringLiteral("SELECT SEX, COUNT(*) AS CNT FROM PERS %1 GROUP BY SEX").arg(where));
+        Rows r(b.project, QStringLiteral("SELECT SEX, COUNT(*) AS CNT FROM PERS %1 GROUP BY SEX").arg(where));
         while (r.next())
             out.insert(r.str("SEX"), r.num("CNT"));
         return out;
     };
     auto avg = [](double sum, qint64 n) { return n == 0 ? qint64(0) : text::roundHalfEven(sum / double(n)); };
-    Placeholders p = common();
+    Placeholders p = b.common();
     auto put = [&p](const char* name, qint64 v) { p.markup(QLatin1String(name), QString::number(v)); };
     const auto sexAll = bySex({});
     const auto sexLiving = bySex(QStringLiteral("WHERE IS_LIFE <> 0"));
@@ -147,7 +148,7 @@ void SiteBuild::GenerateStatPage()
     // Children of every husband and wife from one grouped query each.
     QHash<int, qint64> childrenAsMan, childrenAsWoman;
     for (int side = 1; side <= 2; ++side) {
-        Rows r(project, QStringLiteral("SELECT F.PERS%1_ID AS ID, COUNT(*) AS CNT FROM FAM AS F INNER JOIN CHILD AS C "
+        Rows r(b.project, QStringLiteral("SELECT F.PERS%1_ID AS ID, COUNT(*) AS CNT FROM FAM AS F INNER JOIN CHILD AS C "
                                        "ON F.FAM_ID = C.FAM_ID WHERE F.PERS%1_ID IS NOT NULL GROUP BY F.PERS%1_ID")
                             .arg(side));
         while (r.next())
@@ -159,8 +160,8 @@ void SiteBuild::GenerateStatPage()
     };
     Sum lifeAll, lifeM, lifeF, ageAll, ageM, ageF;
     qint64 men = 0, women = 0, menChildren = 0, womenChildren = 0;
-    const QDate today = (opt.clock ? opt.clock() : QDateTime::currentDateTime()).date();
-    Rows r(project, QStringLiteral("SELECT P.PERS_ID, P.SEX, P.IS_LIFE, P.LIFE_TIME, P.LIFE_TIME_TYPE, "
+    const QDate today = (b.opt.clock ? b.opt.clock() : QDateTime::currentDateTime()).date();
+    Rows r(b.project, QStringLiteral("SELECT P.PERS_ID, P.SEX, P.IS_LIFE, P.LIFE_TIME, P.LIFE_TIME_TYPE, "
                                    "D.Y1, D.M1, D.D1 FROM PERS AS P LEFT JOIN DATES AS D ON P.BIRTH_DATE_ID = D.DATE_ID"));
     while (r.next()) {
         const QString sex = r.str("SEX");

@@ -1,6 +1,7 @@
 // The list of persons and one page per person.
 #include "site/core/PageWorkers.h"
 #include "site/core/SiteBuild.h"
+#include "site/core/SitePages.h"
 #include "site/core/SiteFiles.h"
 
 #include "common/dates/PersChrone.h"
@@ -340,24 +341,24 @@ QString PersonPageWriter::write(int first, int last)
     return list;
 }
 
-void SiteBuild::GeneratePersonPages()
+void GeneratePersonPages(SiteBuild& b)
 {
     // The chart buttons of the person pages, as script strings.
     {
         Placeholders p;
         for (int k = 1; k <= 4; ++k)
             p.markup(QStringLiteral("SHOW_TREE_%1").arg(k),
-                     character(opt.TreeKinds, k) ? QString() : QStringLiteral("class=\\\"hidden\\\""));
-        fillPage(siteFolder + QStringLiteral("/js/table.init.js"), p);
+                     b.character(b.opt.TreeKinds, k) ? QString() : QStringLiteral("class=\\\"hidden\\\""));
+        fillPage(b.siteFolder + QStringLiteral("/js/table.init.js"), p);
     }
     int pages = 0;
     const QString list = writeInChunks(
-        *this, stageKeys(project, QStringLiteral("SELECT PERS_ID AS REC_KEY FROM PERS ORDER BY PERS_ID")), opt.threads,
+        b, stageKeys(b.project, QStringLiteral("SELECT PERS_ID AS REC_KEY FROM PERS ORDER BY PERS_ID")), b.opt.threads,
         [](PageThread& t) { return std::make_unique<PersonPageWriter>(t); }, pages);
-    result.persons += pages;
-    Placeholders p = common();
+    b.result.persons += pages;
+    Placeholders p = b.common();
     p.markup(QStringLiteral("PERSON_LIST"), list);
-    fillPage(siteFolder + QStringLiteral("/persons.html"), p);
+    fillPage(b.siteFolder + QStringLiteral("/persons.html"), p);
 }
 
 } // namespace kl::site

@@ -2,6 +2,7 @@
 
 #include "common/dates/DateCache.h"
 #include "site/core/PageText.h"
+#include "site/core/Rows.h"
 #include "site/core/SiteCards.h"
 #include "site/core/SiteOptions.h"
 
@@ -24,33 +25,9 @@ class CalcLookups;
 
 namespace kl::site {
 
-// A statement read row by row with its columns by name; null reads as 0 or "".
-class Rows {
-public:
-    Rows(db::Connection& connection, const QString& sql);
-    ~Rows();
-    Rows& bind(int index, const QVariant& value);
-    // Starts again from the first row with the bound values.
-    Rows& reset();
-    bool next();
-    QString str(const char* column) const;
-    // A number column as page text: the number it holds, or "" when it holds
-    // anything else (SQLite keeps text in a column declared as a number).
-    QString number(const char* column) const;
-    int num(const char* column) const;
-    double real(const char* column) const;
-    bool flag(const char* column) const;
-    bool isNull(const char* column) const;
-    QByteArray blob(const char* column) const;
-
-private:
-    int col(const char* column) const;
-    std::unique_ptr<db::Statement> st_;
-    mutable QHash<QByteArray, int> cols_;
-};
 
 // One build: the switches, folders, lookups loaded once, what privacy keeps
-// off the site, and the page writers in the order the driver calls them.
+// off the site, and what the page writers (SitePages.h) share.
 class SiteBuild {
 public:
     SiteBuild(db::Connection& project, db::Connection& master, const SiteOptions& options,
@@ -63,18 +40,6 @@ public:
 
     // Loads places, dates, dictionaries and the omitted records.
     void prepare();
-
-    void GenerateIndexPage();
-    void GeneratePersonPages();
-    void GenerateFamilyPages();
-    void GenerateEventPages();
-    void GenerateCatalogPages();
-    void GenerateDocsPage();
-    void GenerateContactPage();
-    void GenerateStatPage();
-    void GenerateSitemapPage();
-    void GenerateTreePages();
-    void GenerateFullTreePage();
 
     SiteResult result;
     // The names of the documents left off the site, in their keys' order.
@@ -137,12 +102,13 @@ public:
                 const QString& prefix, const QString& list, const QString& flag1, const QString& flag2);
     // A reference record met in an event value, written once after the events.
     void referRecord(const QString& kind, int id);
+    // Whether an event value named the reference record.
+    bool referred(const QString& kind, int id) const;
     bool character(const QString& choice, int n) const;
     QString sexText(const QString& sex) const;
 
 private:
     void loadPrivacy();
-    void writeCatalogPage(const QString& kind, int id, const QString& eventRows);
 
     const SiteProgress& progress_;
     DateCache dates_;

@@ -5,9 +5,10 @@
 
 namespace kl::site {
 
-bool siteButterflyLines(charts::ChartContext& ctx, int templId, QStringList& lines)
+bool siteButterflyLines(charts::ChartContext& ctx, int templId, int levels, QStringList& lines)
 {
     charts::ButterflyChart chart(ctx);
+    chart.levelLimit = levels;
     chart.BuildButterfly();
     chart.LayoutTreeT5();
     chart.RenderButterfly(templId);

@@ -1,6 +1,7 @@
 // The chart pages of the site: up to four charts per person and the full tree,
 // drawn by the chart engine in site mode.
 #include "site/core/SiteBuild.h"
+#include "site/core/SitePages.h"
 #include "site/core/SiteButterfly.h"
 #include "site/core/SiteFiles.h"
 
@@ -21,6 +22,13 @@ namespace kl::site {
 
 namespace {
 const QString kCrlf = QStringLiteral("\r\n");
+
+// The generations a person's chart page draws above and below the person's
+// own. A page of every relative grows with the tree: in a house whose lines
+// meet again and again, each page held half of the tree, and the site grew
+// with the square of its persons. Bounded, each page holds the persons near
+// its root, and a person at the edge leads on through his own pages.
+constexpr int kPageGenerations = 4;
 
 // The persons a chart's body links to, in the order their cards come, as a
 // plain list of links: what a reader or a search engine without scripts
@@ -111,6 +119,10 @@ public:
             // A page per person: each person's ancestors walked once,
             // however many lines lead to him.
             pedigree_->completeLines = false;
+            // The full tree is one page for the whole site; a person's page
+            // shows the generations near him.
+            if (kind != 5)
+                pedigree_->generationLimit = kPageGenerations;
             pedigree_->LoadBranches();
             pedigree_->BuildPedigree(templId_, persId, true);
             pedigree_->RenderPedigree(templId_);
@@ -122,6 +134,9 @@ public:
                 // A page per person: each ancestor's sectors once, however
                 // many lines lead to him.
                 fan_->completeRings = false;
+                // The root's ring and the generations above it.
+                if (kPageGenerations > 0)
+                    fan_->maxGenerations = kPageGenerations + 1;
             }
             fan_->BuildFanChart();
             fan_->RenderFanChart(templId_);
@@ -130,7 +145,7 @@ public:
             tab_.TreeType = 5;
             tab_.PartnerMode = 2;
             tab_.PartnerID = -1;
-            if (!siteButterflyLines(ctx_, templId_, lines))
+            if (!siteButterflyLines(ctx_, templId_, kPageGenerations, lines))
                 return false;
         }
         // The chart body: the lines after "<body>", without the closing tags.
@@ -203,42 +218,42 @@ private:
     QHash<int, QString> names_;
 };
 
-void SiteBuild::GenerateTreePages()
+void GenerateTreePages(SiteBuild& b)
 {
-    SiteTree tree(*this);
-    Rows q(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
+    SiteTree tree(b);
+    Rows q(b.project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
     for (int k = 1; k <= 4; ++k) {
-        if (!character(opt.TreeKinds, k))
+        if (!b.character(b.opt.TreeKinds, k))
             continue;
-        tree.PrepareSiteTree(k, opt.ChartTemplateId);
+        tree.PrepareSiteTree(k, b.opt.ChartTemplateId);
         q.reset();
         while (q.next()) {
             const int id = q.num("PERS_ID");
-            if (personHidden(id))
+            if (b.personHidden(id))
                 continue;
-            status(tree.kindName(k) + QStringLiteral(" - ") + q.str("DISPLAY_NAME"));
+            b.status(tree.kindName(k) + QStringLiteral(" - ") + q.str("DISPLAY_NAME"));
             tree.WriteSiteTreePage(k, id, q.str("DISPLAY_NAME"), q.str("SEX"));
-            step();
+            b.step();
         }
     }
-    chartCards.write(siteFolder + QStringLiteral("/tree"));
+    b.chartCards.write(b.siteFolder + QStringLiteral("/tree"));
 }
 
-void SiteBuild::GenerateFullTreePage()
+void GenerateFullTreePage(SiteBuild& b)
 {
     // Drawn around the largest group of related persons that is published,
     // so that the page shows the family rather than someone without relatives.
-    const int root = charts::fullTreeRoot(project, hiddenPersons(), hiddenFamilies());
-    Rows q(project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
+    const int root = charts::fullTreeRoot(b.project, b.hiddenPersons(), b.hiddenFamilies());
+    Rows q(b.project, QStringLiteral("SELECT PERS_ID, DISPLAY_NAME, SEX FROM PERS ORDER BY PERS_ID"));
     while (q.next()) {
-        if (personHidden(q.num("PERS_ID")) || q.num("PERS_ID") != root)
+        if (b.personHidden(q.num("PERS_ID")) || q.num("PERS_ID") != root)
             continue;
-        SiteTree tree(*this);
-        tree.PrepareSiteTree(5, opt.ChartTemplateId);
-        status(tx.sGraph3);
+        SiteTree tree(b);
+        tree.PrepareSiteTree(5, b.opt.ChartTemplateId);
+        b.status(b.tx.sGraph3);
         tree.WriteSiteTreePage(5, q.num("PERS_ID"), q.str("DISPLAY_NAME"), q.str("SEX"));
-        step();
-        chartCards.write(siteFolder + QStringLiteral("/tree"));
+        b.step();
+        b.chartCards.write(b.siteFolder + QStringLiteral("/tree"));
         return;
     }
 }

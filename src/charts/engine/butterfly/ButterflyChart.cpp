@@ -339,7 +339,7 @@ void ButterflyChart::SetAncestorRelations(const QString& side, int person, int f
             checkCancel();
         }
         // A person met again keeps this card, but their ancestry is on the chart already.
-        if (walked_.contains(s.persId))
+        if (walked_.contains(s.persId) || (levelLimit > 0 && s.level >= levelLimit))
             continue;
         walked_.insert(s.persId);
         const ProjectReader::Parents p = reader_->parents(s.persId, 1);

@@ -100,6 +100,9 @@ public:
     std::vector<ButterflyRow> dxChildsT5;
     std::vector<ButterflyLevel> dxLevelT5;
 
+    // The levels of ancestors drawn on each side (0: every one). The site
+    // bounds its pages so; a person beyond the bound has pages of his own.
+    int levelLimit = 0;
     // Called with the number of rows done while person data is filled.
     std::function<void(qint64)> progress;
 
