@@ -1,5 +1,7 @@
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/MainSettings.h"
+#include "mainwindow/frame/MainLifecycle.h"
+#include "mainwindow/frame/PageSwitcher.h"
 
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
@@ -206,7 +208,7 @@ void MainLayout::restorePageAndRecord(TfmMain& w, const Registry& reg)
                 w.persModel->open(&dmMain->ADOConnection);
             if (!w.locateRecord(TfmMain::pgPers, 9, recordId) && w.persModel->rowCount() > 0)
                 w.grdPers->setCurrentIndex(w.persModel->index(0, 0));
-            w.updatePersonsHeader();
+            w.pageSwitch_->updatePersonsHeader();
         }
         w.UpdateRibbonForPage(page, 9, w.pcPers->currentIndex());
         break;
@@ -308,12 +310,12 @@ void MainLayout::store(TfmMain& w, Registry& reg)
     reg.writeInteger(QStringLiteral("pcMain.ActivePageIndex"), page);
     reg.writeInteger(QStringLiteral("fProjectID"), w.fProjectID);
     reg.writeInteger(QStringLiteral("LanguageIndex"),
-                     w.keptLanguageIndex_ ? *w.keptLanguageIndex_ : qMax(0, w.cbLang->currentIndex()));
+                     w.lifecycle_->keptLanguageIndex().value_or(qMax(0, w.cbLang->currentIndex())));
     reg.writeInteger(QStringLiteral("pcRefer.ActivePageIndex"), w.pcRefer->currentIndex());
     const int kind = w.pcRefer->currentIndex();
     int recordId = -1;
     if (w.fProjectID != -1) {
-        const int shown = page == TfmMain::pgBackStage ? w.pageBeforeBackstage_ : page;
+        const int shown = page == TfmMain::pgBackStage ? w.pageSwitch_->pageBeforeBackstage() : page;
         recordId = w.currentRecordId(shown, kind);
     }
     reg.writeInteger(QStringLiteral("recordID"), recordId);

@@ -7,6 +7,15 @@
 #include "mainwindow/backstage/CommandIcons.h"
 #include "mainwindow/backstage/ShellCommands.h"
 #include "mainwindow/commands/ViewCommands.h"
+#include "mainwindow/frame/MainCaptions.h"
+#include "mainwindow/frame/MainCommands.h"
+#include "mainwindow/frame/MainLifecycle.h"
+#include "mainwindow/frame/PageSwitcher.h"
+#include "mainwindow/frame/PersonsGridLayout.h"
+#include "mainwindow/frame/ProjectFileCommands.h"
+#include "mainwindow/frame/ProjectSession.h"
+#include "mainwindow/frame/RecentProjects.h"
+#include "mainwindow/frame/TabBarStyles.h"
 
 #include "common/SiteSettings.h"
 #include "common/strings/LanguageCaption.h"
@@ -24,7 +33,12 @@
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/SourcesPanel.h"
 #include "mainwindow/pages/PlacesPage.h"
+#include "mainwindow/setup/TfmSetup.h"
+#include "common/report/ShowTrace.h"
+#include "common/ui/ShowHelp.h"
+#include "database/documents/DocumentFiles.h"
 #include "platform/db/DatasetModel.h"
+#include "platform/image/DataImage.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
@@ -33,6 +47,11 @@
 #include "platform/ui/SideBar.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,79 +71,14 @@ namespace kl {
 
 TfmMain* fmMain = nullptr;
 
-namespace {
-
-// Ribbon tabs, their groups and the commands linked into each group.
-struct GroupDef {
-    const char* tab;
-    const char* group;
-    std::initializer_list<const char*> items;
-};
-
-const GroupDef kRibbon[] = {
-    {"rtPerson", "dxBarManagerBarPerson",
-     {"bnNewPerson", "bnEditPerson", "bnDelPerson", "bnFind", "bnReportsPerson", "bnGraphsPerson"}},
-    {"rtPerson", "dxBarManagerBar1", {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren", "bnFamWizard"}},
-    {"rtPerson", "dxBarManagerBarPersonView",
-     {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo", "bnPrev", "bnNext",
-      "bnPersAddFavorit"}},
-    {"rtFam", "dxBarManagerBar6", {"bnNewFam", "bnEditFam", "bnDelFam", "bnPrintFam", "bnFamAddFavorit"}},
-    {"rtFam", "dxBarManagerBar7", {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo"}},
-    {"rtEvent", "dxBarManagerBar2", {"bnAddEvenPers", "bnEditEvenPers", "bnDelEvenPers", "bnPrintEvenPers"}},
-    {"rtEvent", "dxBarManagerBar3", {"bnViewTable", "bnViewCard", "bnSetupTable", "bnSetupCard", "bnSetupInfo"}},
-    {"rtDoc", "dxBarManagerBar4", {"bnNewDoc", "bnEditDoc", "bnDelDoc", "bnPrintDoc", "bnSlideShow"}},
-    {"rtDoc", "dxBarManagerBar5",
-     {"bnViewTable", "bnViewCard", "bnSetupTable", "cciItemSize", "bnSetupCard", "bnSetupGallery", "bnSetupInfo"}},
-    {"rtDoc", "dxBarManagerBar8", {"bnDocShowFoto", "bnDocShowVideo", "bnDocShowDoc"}},
-    {"rtRefer", "dxBarManagerBarREFER", {"bnNewRefer", "bnEditRefer", "bnDelRefer", "bnPrintRefer"}},
-    {"rtRefer", "dxBarManagerBarPLACE", {"bnFindGoogle", "bnNewPlace", "bnEditPlace", "bnDelPlace", "bnPrintPlace"}},
-    {"rtRefer", "dxBarManagerBarViewRef",
-     {"bnViewTable", "bnViewCard", "bnViewMap", "bnSetupTable", "bnSetupCard", "bnSetupMap", "bnSetupInfo"}},
-    {"rtTodo", "dxBarManagerBarTodo1", {"bnNewTask", "bnEditTask", "bnDelTask"}},
-    {"rtTodo", "dxBarManagerBarTodo3", {"bnTaskbyDate", "bnTaskList", "bnTaskCompleted", "bnTaskToday", "bnSetupTable"}},
-    {"rtView", "dxBarManagerBarSkins", {"dxSkinChooserGalleryItem", "bnColorShema", "bnDisableSkin"}},
-    {"rtView", "dxBarManagerBarLang", {}},
-    {"rtHelp", "dxBarManagerBarLinks", {"bnSendComment", "bnSupport", "bnSiteKL", "bnForumKL"}},
-    {"rtHelp", "dxBarManagerBarHelp", {"bnHelp", "bnAbout"}},
-};
-
-const char* const kTabs[] = {"rtPerson", "rtFam", "rtEvent", "rtDoc", "rtRefer", "rtTodo", "rtView", "rtHelp"};
-
-QIcon themed(const char* name)
-{
-    // The desktop's icon theme; Adwaita (installed with the program) when none is set.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
-    const QString n = QString::fromLatin1(name);
-    if (QIcon::hasThemeIcon(n))
-        return QIcon::fromTheme(n);
-    return QIcon::fromTheme(n + QStringLiteral("-symbolic"));
-}
-
-QIcon iconFor(const QString& action)
-{
-    return commandIcon(action);
-}
-
-} // namespace
-
-QAction* TfmMain::addAction(const QString& name, const QString& caption, bool enabled)
-{
-    if (QAction* a = actions_.value(name))
-        return a;
-    auto* a = new QAction(caption.isEmpty() ? name : caption, this);
-    a->setObjectName(name);
-    a->setIcon(iconFor(name));
-    a->setEnabled(enabled);
-    a->setShortcutContext(Qt::WindowShortcut);
-    // Shortcuts act while the command's tab is hidden.
-    QMainWindow::addAction(a);
-    actions_.insert(name, a);
-    return a;
-}
 
 TfmMain::TfmMain(QWidget* parent)
     : QMainWindow(parent)
+    , commands_(std::make_unique<MainCommands>(*this))
+    , tabBars_(std::make_unique<TabBarStyles>())
+    , grid_(std::make_unique<PersonsGridLayout>(*this))
+    , pageSwitch_(std::make_unique<PageSwitcher>(*this))
+    , captions_(std::make_unique<MainCaptions>(*this, *grid_))
 {
     fmMain = this;
     setObjectName(QStringLiteral("fmMain"));
@@ -135,12 +89,17 @@ TfmMain::TfmMain(QWidget* parent)
     ui::Application::setExceptionHandler(
         [this](const QString& message, const QString& trace) { AppExceptionHandler(message, trace); });
     buildFrame();
+    // The backstage made the recent list: the parts that use it follow.
+    recent_ = std::make_unique<RecentProjects>(*bvgcRecentProjectsGroup1);
+    session_ = std::make_unique<ProjectSession>(*this, *grid_, *recent_);
+    lifecycle_ = std::make_unique<MainLifecycle>(*this, *recent_, *grid_, *session_);
+    fileCommands_ = std::make_unique<ProjectFileCommands>(*this, *recent_);
     fFirstShown = false;
     fProjectID = -1;
-    fillLanguages();
+    captions_->fillLanguages();
     // The window re-captions itself after every change of language.
     connect(&Localizer::instance(), &Localizer::translated, this, &TfmMain::LocalizeCaptions);
-    setProjectCommandsEnabled(false);
+    session_->setCommandsEnabled(false);
     setMainView(this);
 }
 
@@ -166,7 +125,7 @@ void TfmMain::buildFrame()
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    buildRibbon();
+    commands_->buildRibbon();
     column->addWidget(dxRibbon);
 
     auto* body = new QSplitter(Qt::Horizontal, central);
@@ -229,81 +188,23 @@ void TfmMain::buildFrame()
     statusBar()->setObjectName(QStringLiteral("dxRibbonStatusBar"));
 }
 
-void TfmMain::buildRibbon()
-{
-    dxRibbon = new ui::Ribbon(this);
-    dxRibbon->setObjectName(QStringLiteral("dxRibbon"));
-    for (const char* t : kTabs)
-        dxRibbon->addTab(QString::fromLatin1(t), QString::fromLatin1(t));
-    for (const GroupDef& g : kRibbon) {
-        ui::RibbonGroup* group =
-            dxRibbon->addGroup(QString::fromLatin1(g.tab), QString::fromLatin1(g.group), QString());
-        for (const char* item : g.items) {
-            QAction* a = addAction(QString::fromLatin1(item), {}, false);
-            // The relatives commands open menus the persons page fills.
-            const QString name = QString::fromLatin1(item);
-            if (!a->menu() && (name == QStringLiteral("bnParents") || name == QStringLiteral("bnBrotherSister")
-                               || name == QStringLiteral("bnPartner") || name == QStringLiteral("bnChildren")
-                               || name == QStringLiteral("bnGraphsPerson") || name == QStringLiteral("bnReportsPerson"))) {
-                auto* menu = new QMenu(this);
-                menu->setObjectName(name + QStringLiteral("Menu"));
-                a->setMenu(menu);
-            }
-            group->addAction(a);
-        }
-    }
-    cbLang = new QComboBox;
-    cbLang->setObjectName(QStringLiteral("cbLang"));
-    cbLang->setMinimumWidth(220);
-    dxRibbon->group(QStringLiteral("dxBarManagerBarLang"))->addWidget(cbLang);
-    dxRibbon->group(QStringLiteral("dxBarManagerBarTodo1"))->setVisible(true);
-    connect(cbLang, &QComboBox::currentIndexChanged, this, &TfmMain::cbLangChange);
-
-    // Backstage and quick-access commands; the three design shortcuts never move.
-    addAction(QStringLiteral("bnNewProj"), {}, false);
-    addAction(QStringLiteral("bnNewProj2"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    addAction(QStringLiteral("bnOpenProj"), {}, false)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    QAction* importAction = addAction(QStringLiteral("bnImport"), {}, bool(mainHooks().showImport));
-    connect(importAction, &QAction::triggered, this, &TfmMain::bnImportClick);
-    connect(addAction(QStringLiteral("bnExport"), {}, false), &QAction::triggered, this, [this] {
-        if (mainHooks().showExport && fProjectID > 0)
-            mainHooks().showExport(this);
-    });
-    addAction(QStringLiteral("bnCloseProj"), {}, false);
-    QAction* setup = addAction(QStringLiteral("bnSetup"), {}, true);
-    setup->setShortcut(QKeySequence(Qt::Key_F12));
-    // F12 opens the settings from every page, also without a project.
-    setup->setShortcutContext(Qt::ApplicationShortcut);
-    connect(setup, &QAction::triggered, this, &TfmMain::bnSetupClick);
-    connect(addAction(QStringLiteral("bnExit"), {}, true), &QAction::triggered, this, &TfmMain::bnExitClick);
-    connect(action(QStringLiteral("bnHelp")), &QAction::triggered, this, [this] { ShowHelp(this, 1000); });
-    action(QStringLiteral("bnHelp"))->setEnabled(true);
-    for (const char* v : {"bnViewTable", "bnViewCard", "bnViewMap"})
-        action(QString::fromLatin1(v))->setCheckable(true);
-    connect(dxRibbon, &ui::Ribbon::applicationButtonClicked, this, &TfmMain::showBackstage);
-    // The ribbon's own help button.
-    QToolButton* help = dxRibbon->helpButton();
-    help->setIcon(themed("help-contents"));
-    connect(help, &QToolButton::clicked, this, [this] { ShowHelp(this, 1002); });
-}
-
 void TfmMain::buildNavBar()
 {
     dxNavBar = new ui::SideBar(this);
     dxNavBar->setObjectName(QStringLiteral("dxNavBar"));
     dxNavBar->setMinimumWidth(120);
-    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupPers"), QString(), themed("system-users"));
-    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupFam"), QString(), themed("user-home"));
-    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupEven"), QString(), themed("x-office-calendar"));
-    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupDoc"), QString(), themed("image-x-generic"));
-    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupRefer"), QString(), themed("accessories-dictionary"));
-    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupTodo"), QString(), themed("emblem-default"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupPers"), QString(), MainCommands::themedIcon("system-users"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupFam"), QString(), MainCommands::themedIcon("user-home"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupEven"), QString(), MainCommands::themedIcon("x-office-calendar"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupDoc"), QString(), MainCommands::themedIcon("image-x-generic"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupRefer"), QString(), MainCommands::themedIcon("accessories-dictionary"));
+    dxNavBar->addGroup(QStringLiteral("dxNavBarGroupTodo"), QString(), MainCommands::themedIcon("emblem-default"));
     const char* const items[] = {"dxNavBarItemSOUR",     "dxNavBarItemREPO",   "dxNavBarItemTypeEvent",
                                  "dxNavBarItemPLACE",    "dxNavBarItemDYNA",   "dxNavBarItemREWARD",
                                  "dxNavBarItemCEMETERY", "dxNavBarItemCHURCH", "dxNavBarItemBATTLE"};
     for (int k = 0; k < 9; ++k)
         dxNavBar->addItem(grpRefer, QString::fromLatin1(items[k]), QString::fromLatin1(items[k]), k,
-                          themed("folder"));
+                          MainCommands::themedIcon("folder"));
     connect(dxNavBar, &ui::SideBar::activeGroupChanged, this, [this] {
         if (!groupChangeDetached_)
             dxNavBarActiveGroupChanged();
@@ -602,49 +503,488 @@ void TfmMain::buildBackstage(QWidget* page)
     new ViewCommands(*this);
 }
 
-void TfmMain::fillLanguages()
+void TfmMain::setNavGroupCaption(NavGroup group, const QString& caption)
 {
-    const QSignalBlocker block(cbLang);
-    cbLang->clear();
-    cbLang->addItem(QStringLiteral("English (Original translation)"));
-    // dxLang maps each item of the combo to its locale id.
-    if (dmMain) {
-        dmMain->dxLang.open();
-        dmMain->dxLang.emptyTable();
-        dmMain->dxLang.appendRecord({0, 1033, QStringLiteral("English (Original translation)")});
+    switch (group) {
+    case NavGroup::Pers:
+        dxNavBar->setGroupCaption(grpPers, caption);
+        break;
+    case NavGroup::Fam:
+        dxNavBar->setGroupCaption(grpFam, caption);
+        break;
+    case NavGroup::Doc:
+        dxNavBar->setGroupCaption(grpDoc, caption);
+        break;
+    case NavGroup::Even:
+        dxNavBar->setGroupCaption(grpEven, caption);
+        break;
+    case NavGroup::Todo:
+        dxNavBar->setGroupCaption(grpTodo, caption);
+        break;
     }
+}
+
+int TfmMain::persEvenColumnSet() const
+{
+    return persEvenColumnSet_;
+}
+
+void TfmMain::setRewardImage(const QByteArray& picture)
+{
+    QPixmap pixmap;
+    if (!picture.isEmpty())
+        pixmap = QPixmap::fromImage(image::decodeDataImage(picture));
+    imgReward->setPixmap(pixmap);
+    imgReward->setVisible(!pixmap.isNull());
+}
+
+void TfmMain::reloadList(NavGroup group, int key)
+{
+    if (group == NavGroup::Pers && persPage)
+        persPage->refreshPersons(key > 0 ? key : persPage->currentId());
+    else if (group == NavGroup::Fam && famPage)
+        famPage->refreshFamilies(key);
+    else if (group == NavGroup::Even && evenPage)
+        evenPage->refreshEvents(key);
+    // The counts in the navigation and in the list of projects follow every
+    // change, also of a page that is not open (a family the wizard made).
+    UpdateNavBarCounts();
+    UpdateProjectPersonCount(fProjectID);
+}
+
+void TfmMain::setReferencePicture(RefPicture control, const QByteArray& bytes, bool fallback)
+{
+    if (referPage)
+        referPage->setReferencePicture(control, bytes, fallback);
+}
+
+void TfmMain::setBattleCommands(const BattleCommands& commands)
+{
+    if (referPage)
+        referPage->setBattleCommands(commands);
+}
+
+void TfmMain::setHeaderText(const QString& text)
+{
+    ui::setDataText(lblHeader2, text);
+}
+
+void TfmMain::setNewPlaceCommands(const NewPlaceCommands& commands)
+{
+    if (placesPage)
+        placesPage->setNewPlaceCommands(commands);
+}
+
+void TfmMain::setPlacePicture(const QByteArray& picture)
+{
+    if (placesPage)
+        placesPage->setPlacePicture(picture);
+}
+
+bool TfmMain::placeMapReady() const
+{
+    return placesPage && placesPage->placeMapReady();
+}
+
+void TfmMain::placeMapCall(const QString& script)
+{
+    if (placesPage)
+        placesPage->placeMapCall(script);
+}
+
+QString TfmMain::docTypeFilter() const
+{
+    return docPage ? docPage->GetDocTypeFilter() : QStringLiteral("2");
+}
+
+bool TfmMain::docPageShown() const
+{
+    return pcMain->currentIndex() == pgDoc;
+}
+
+void TfmMain::setDocHeader(const QString& text)
+{
+    ui::setDataText(lblHeader2, text);
+}
+
+void TfmMain::showDocPreview(const DocPreview& preview)
+{
+    if (docPage)
+        docPage->showDocPreview(preview);
+}
+
+QSize TfmMain::docPreviewBound() const
+{
+    return docPage ? docPage->previewBound() : QSize();
+}
+
+void TfmMain::docListReloaded()
+{
+    if (docPage)
+        docPage->fillGallery();
+}
+
+void TfmMain::AddDocumentFiles(const QStringList& files, int albumId, QStringList* result)
+{
+    // The dialog is modal: while it shows, the user can only cancel; it
+    // appears once the work has taken a second.
+    QProgressDialog progress(this);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(1000);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setCancelButtonText(GetUIString(LocRes::sCancel));
+    progress.setRange(0, static_cast<int>(files.size()));
+    const QList<int> ids = kl::AddDocumentFiles(files, albumId, [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    if (result)
+        for (int id : ids)
+            result->append(QString::number(id));
+}
+
+void TfmMain::applyMapProvider()
+{
+    // The places page's map view exists only while a provider is chosen.
+    QAction* map = action(QStringLiteral("bnViewMap"));
+    // The command is shown on the places page only (UpdateRibbonForPage).
+    map->setEnabled(map->isVisible() && settings.TypeMaps != 2);
+    if (settings.TypeMaps == 2 && pcPlace)
+        pcPlace->setCurrentIndex(0);
+    // The place card's map types follow the provider.
+    if (placesPage)
+        placesPage->refillTypeMap(settings.TypeMaps);
+}
+
+void TfmMain::bnSetupClick()
+{
+    if (ShowSetup(0))
+        storeSessionSettings();
+}
+
+void TfmMain::ApplyMainFont()
+{
+    // Every control of the window inherits the main font.
+    setFont(QFont(settings.mFontMain_Name, settings.mFontMain_Size));
+    if (dmMain)
+        dmMain->setGridStyleFontSize(settings.mFontMain_Size);
+}
+
+void TfmMain::ApplyWordWrap(bool wrap)
+{
+    settings.WordWrap = wrap;
+    for (QPlainTextEdit* ed : notesEditors) {
+        ed->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        ed->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        ed->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+}
+
+void TfmMain::applyHeaderAndTabs()
+{
+    gbHeader->setVisible(settings.ShowHeader && fProjectID != -1);
+    ApplyTabStyle();
+}
+
+void TfmMain::cbLangChange(int index)
+{
+    lifecycle_->forgetKeptLanguage();
     Localizer& loc = Localizer::instance();
-    const QString file = programDir() + QStringLiteral("KLLang.ini");
-    if (QFileInfo::exists(file) && loc.loadFile(file)) {
-        int index = 0;
-        for (const Localizer::LanguageInfo& l : loc.languages()) {
-            cbLang->addItem(l.name);
-            if (dmMain)
-                dmMain->dxLang.appendRecord({++index, l.localeId, l.name});
-        }
-    } else {
-        loc.clear();
+    if (loc.languageCount() > 0)
+        loc.setLanguageIndex(index - 1);
+    // The persons' texts (sexes and the like) follow the new language.
+    persModel->retranslate();
+}
+
+void TfmMain::ShowHelp(QWidget* form, int helpContext)
+{
+    kl::ShowHelp(form, helpContext);
+}
+
+void TfmMain::bnExitClick()
+{
+    close();
+}
+
+void TfmMain::AppExceptionHandler(const QString& message, const QString& trace)
+{
+    static bool showing = false;
+    if (showing) {
+        // A failure while the report is up goes to the log only.
+        std::fprintf(stderr, "Unhandled exception: %s\n%s\n", message.toLocal8Bit().constData(),
+                     trace.toLocal8Bit().constData());
+        return;
     }
-    cbLang->setCurrentIndex(0);
-    captionLanguages();
+    showing = true;
+    ShowTrace(message, trace, MailSender::Handler);
+    showing = false;
 }
 
-void TfmMain::captionLanguages()
+void TfmMain::showEvent(QShowEvent* event)
 {
-    const Localizer& loc = Localizer::instance();
-    const bool english = loc.localeId() == 0 || loc.localeId() == 1033;
-    cbLang->setItemText(0, english ? QStringLiteral("English (Original translation)") : languageCaption(1033, QStringLiteral("English")));
-    int item = 1;
-    for (const Localizer::LanguageInfo& l : loc.languages())
-        if (item < cbLang->count())
-            cbLang->setItemText(item++, languageCaption(l.localeId, l.name));
+    QMainWindow::showEvent(event);
+    if (!fFirstShown) {
+        fFirstShown = true;
+        // The start-up sequence runs once, after the window is on screen.
+        QTimer::singleShot(0, this, &TfmMain::FormShow);
+    }
 }
 
-void TfmMain::setProjectCommandsEnabled(bool on)
+void TfmMain::changeEvent(QEvent* event)
 {
-    dxNavBar->setEnabled(on);
-    action(QStringLiteral("bnExport"))->setEnabled(on && bool(mainHooks().showExport));
-    action(QStringLiteral("bnCloseProj"))->setEnabled(on);
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && lifecycle_->startupDone())
+        FormActivate();
+}
+
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    if (!lifecycle_->isClosed())
+        FormClose();
+    setAttribute(Qt::WA_DeleteOnClose);
+    event->accept();
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(this, 1002);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TfmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutStartPage();
+}
+
+void TfmMain::layoutStartPage()
+{
+    QWidget* page = pcMain->widget(pgStart);
+    auto* outer = page->findChild<QWidget*>(QStringLiteral("dxBevel9"));
+    auto* inner = page->findChild<QWidget*>(QStringLiteral("dxBevel6"));
+    if (!outer || !inner)
+        return;
+    outer->move((page->width() - outer->width()) / 2, (page->height() - outer->height()) / 2);
+    inner->move((page->width() - inner->width()) / 2, outer->y() + 118);
+    const int tops[] = {13, 131, 249};
+    QWidget* buttons[] = {bnNewProjLogo, bnOpenProjLogo, bnImportLogo};
+    QWidget* labels[] = {lblNewLogo, lblOpenLogo, lblImportLogo};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->move(inner->x() + 16, inner->y() + tops[i]);
+        labels[i]->move(inner->x() + 150, inner->y() + tops[i]);
+    }
+    lblLogo1->adjustSize();
+    lblLogo2->adjustSize();
+    lblLogo1->move((page->width() - lblLogo1->width()) / 2, outer->y() + 16);
+    lblLogo2->move((page->width() - lblLogo2->width()) / 2, outer->y() + 48);
+}
+
+// --- the parts' commands under the window's names ------------------------
+
+QAction* TfmMain::action(const QString& name) const
+{
+    return commands_->action(name);
+}
+
+QStringList TfmMain::actionNames() const
+{
+    return commands_->names();
+}
+
+void TfmMain::registerAction(QAction* action)
+{
+    commands_->registerAction(action);
+}
+
+void TfmMain::registerTabBar(QTabBar* bar)
+{
+    tabBars_->add(bar, settings.TabStyle);
+}
+
+QList<QTabBar*> TfmMain::registeredTabBars() const
+{
+    return tabBars_->bars();
+}
+
+void TfmMain::ApplyTabStyle()
+{
+    tabBars_->apply(settings.TabStyle);
+}
+
+void TfmMain::LocalizeCaptions()
+{
+    captions_->localize();
+}
+
+int TfmMain::localizeRuns() const
+{
+    return captions_->runs();
+}
+
+void TfmMain::FormShow()
+{
+    lifecycle_->formShow();
+}
+
+void TfmMain::FormActivate()
+{
+    lifecycle_->formActivate();
+}
+
+void TfmMain::FormClose()
+{
+    lifecycle_->formClose();
+}
+
+void TfmMain::closeOnRequest()
+{
+    lifecycle_->closeOnRequest();
+}
+
+bool TfmMain::isClosed() const
+{
+    return lifecycle_->isClosed();
+}
+
+bool TfmMain::startupDone() const
+{
+    return lifecycle_->startupDone();
+}
+
+void TfmMain::storeSessionSettings()
+{
+    lifecycle_->storeSessionSettings();
+}
+
+void TfmMain::syncMainState()
+{
+    lifecycle_->syncMainState();
+}
+
+void TfmMain::OpenProject(int projectId, bool showInfoTab)
+{
+    session_->open(projectId, showInfoTab);
+}
+
+void TfmMain::CloseProject()
+{
+    session_->close();
+}
+
+void TfmMain::ApplyProjectLocale(int projectId)
+{
+    session_->applyLocale(projectId);
+}
+
+void TfmMain::openFromRecent(int projectId)
+{
+    session_->openFromRecent(projectId);
+}
+
+void TfmMain::UpdateProjectPersonCount(int projectId)
+{
+    session_->updatePersonCount(projectId);
+}
+
+void TfmMain::UpdateNavBarCounts()
+{
+    session_->updateNavBarCounts();
+}
+
+void TfmMain::reloadProjectData()
+{
+    session_->reloadData();
+}
+
+void TfmMain::SetPersGridColumn(const QString& fieldName, int index, int width, bool visible)
+{
+    grid_->setColumn(fieldName, index, width, visible);
+}
+
+bool TfmMain::personsGridOpen() const
+{
+    return grid_->isOpen();
+}
+
+int TfmMain::closePersonsGrid()
+{
+    return grid_->close();
+}
+
+void TfmMain::reopenPersonsGrid(int persId)
+{
+    grid_->reopen(persId);
+}
+
+void TfmMain::setFactCaption(const QString& column, const QString& caption)
+{
+    grid_->setFactCaption(column, caption);
+}
+
+void TfmMain::bnImportClick()
+{
+    fileCommands_->importProject();
+}
+
+void TfmMain::bnCopyProjectsClick()
+{
+    fileCommands_->copyProjects();
+}
+
+void TfmMain::bnMergeProjectsClick()
+{
+    fileCommands_->mergeProjects();
+}
+
+void TfmMain::SwitchMainPage(int page)
+{
+    pageSwitch_->switchMainPage(page);
+}
+
+void TfmMain::SwitchReferencePage(int kind)
+{
+    pageSwitch_->switchReferencePage(kind);
+}
+
+void TfmMain::UpdateRibbonForPage(int page, int kind, int view)
+{
+    pageSwitch_->updateRibbonForPage(page, kind, view);
+}
+
+void TfmMain::dxNavBarActiveGroupChanged()
+{
+    pageSwitch_->activeGroupChanged();
+}
+
+void TfmMain::dxNavBarItemSOURClick(int kind)
+{
+    pageSwitch_->referenceItemClicked(kind);
+}
+
+void TfmMain::localizeHeader()
+{
+    pageSwitch_->localizeHeader();
+}
+
+void TfmMain::showBackstage()
+{
+    pageSwitch_->toggleBackstage();
+}
+
+int TfmMain::currentRecordId(int page, int kind) const
+{
+    return pageSwitch_->currentRecordId(page, kind);
+}
+
+bool TfmMain::locateRecord(int page, int kind, int id)
+{
+    return pageSwitch_->locateRecord(page, kind, id);
 }
 
 } // namespace kl

@@ -9,7 +9,7 @@
 #include <QPointer>
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -21,10 +21,6 @@ class QStackedWidget;
 class QTabBar;
 class QTableView;
 class QToolButton;
-
-namespace kl {
-enum LocRes : int;
-}
 
 namespace kl {
 
@@ -47,6 +43,15 @@ class FavouritesTree;
 class ReferencePage;
 class SourcesPanel;
 class PlacesPage;
+class MainCommands;
+class TabBarStyles;
+class PersonsGridLayout;
+class PageSwitcher;
+class MainCaptions;
+class RecentProjects;
+class ProjectSession;
+class MainLifecycle;
+class ProjectFileCommands;
 
 // One record page of the main window: its list beside a record panel, split
 // so that the panel can stand below or above the list, or be hidden.
@@ -130,8 +135,8 @@ public:
     QMap<int, RecordPage> pages;   // by key: page * 100 + reference kind (persons: 100)
     QList<QPlainTextEdit*> notesEditors;
 
-    QAction* action(const QString& name) const { return actions_.value(name); }
-    QStringList actionNames() const { return actions_.keys(); }
+    QAction* action(const QString& name) const;
+    QStringList actionNames() const;
 
     // --- life cycle ----------------------------------------------------
     void FormShow();
@@ -142,7 +147,7 @@ public:
     // cancelled as its Cancel does, every event loop ends, and the program's
     // close follows without a question (runProgram).
     void closeOnRequest();
-    bool isClosed() const { return closed_; }
+    bool isClosed() const;
 
     // --- projects ------------------------------------------------------
     void OpenProject(int projectId, bool showInfoTab);
@@ -202,6 +207,8 @@ public:
     void ApplyMainFont();
     void ApplyWordWrap(bool wrap);
     void applyHeaderAndTabs();
+    // Centres the start page's panel, buttons and their texts in the page.
+    void layoutStartPage();
     // Record-page tab bars follow the tab style ("TabStyle"): a page registers
     // each bar once (a destroyed bar drops out by itself), and ApplyTabStyle
     // shows every registered bar's tabs with text and icon, text only or icon
@@ -240,7 +247,7 @@ public:
     // Shows the error report of an exception nothing caught, and returns.
     void AppExceptionHandler(const QString& message, const QString& trace);
 
-    bool startupDone() const { return startupDone_; }
+    bool startupDone() const;
     // Layout values of the pages' own controls, read at start and written back at close.
     QVariant heldValue(const QString& name) const { return heldLayout_.value(name); }
     void setHeldValue(const QString& name, const QVariant& value) { heldLayout_.insert(name, value); }
@@ -251,7 +258,7 @@ Q_SIGNALS:
 
 public:
     // Counts of LocalizeCaptions runs (tests check it runs once at start).
-    int localizeRuns() const { return localizeRuns_; }
+    int localizeRuns() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -261,11 +268,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void afterCopyOrMerge(int projectId, bool created, bool open);
     friend struct MainLayout;
     friend class ViewCommands; // the side lists' positions are held layout values
     void buildFrame();
-    void buildRibbon();
     void buildNavBar();
     void buildFavourites();
     void buildPages();
@@ -274,60 +279,24 @@ private:
     void buildPersonsPage(QWidget* page);
     RecordPage& addRecordPage(int key, QWidget* parent, const QString& gridName, const QString& panelName,
                               const QString& table, const QString& keyField);
-    QAction* addAction(const QString& name, const QString& caption = {}, bool enabled = true);
-    void fillLanguages();
-    // Names each language of the list by its own name and, where the
-    // interface speaks another, by the interface's word for it too.
-    void captionLanguages();
-    void chooseStartLanguage(class Registry& reg);
-    void restoreRecentList();
-    void saveRecentList();
-    void addRecentItem(int projectId, const QString& caption, const QString& description);
-    void setProjectCommandsEnabled(bool on);
-    void removeFactColumns();
-    // One message box naming the file and why it cannot be opened.
-    void showOpenProblem(const QString& path, LocRes message);
-    // The steps of OpenProject; OpenProject turns a failure after the switch into
-    // a message and a return to the project that was open.
-    void openProjectSteps(int projectId, bool showInfoTab);
-    void returnToPreviousProject(int failedProjectId);
-    // Once per project: persons marked living who cannot be (a death, a
-    // burial, a birth long ago; files imported before the import knew) are
-    // offered to be marked not living.
-    void offerNotLiving();
-    int previousProject_ = -1;
-    QString openingPath_; // the file being switched to, while the switch runs
-    void closeProjectDatasets();
-    void buildFactColumns();
-    void applyPersonsLayout();
-    void savePersonsLayout();
-    void loadDateSettings();
-    void openPageQuery(RecordPage& page);
-    void updatePersonsHeader();
-    void onPersonsCurrentChanged();
-    void layoutStartPage();
-    void localizePersonsGrid();
 
-    QHash<QString, QAction*> actions_;
-    QList<QPointer<QTabBar>> tabBars_;
-    QHash<QString, QString> factCaptions_;   // COL_n -> FACT_TYPE_NAME of the open project
-    QStringList factColumns_;
-    bool inGroupChange_ = false;
+    // The window's parts, each with its own job; the window's members of the
+    // same names hand over to them.
+    std::unique_ptr<MainCommands> commands_;
+    std::unique_ptr<TabBarStyles> tabBars_;
+    std::unique_ptr<PersonsGridLayout> grid_;
+    std::unique_ptr<PageSwitcher> pageSwitch_;
+    std::unique_ptr<MainCaptions> captions_;
+    std::unique_ptr<RecentProjects> recent_;
+    std::unique_ptr<ProjectSession> session_;
+    std::unique_ptr<MainLifecycle> lifecycle_;
+    std::unique_ptr<ProjectFileCommands> fileCommands_;
+
     bool groupChangeDetached_ = false;
-    bool closing_ = false;
-    bool closed_ = false;
-    bool closingOnRequest_ = false;
-    bool startupDone_ = false;
-    bool activatedOnce_ = false;
-    int localizeRuns_ = 0;
-    int pageBeforeBackstage_ = pgStart;
     // COLUMN_SET of the selected event tab of the person page (none yet: 0).
     int persEvenColumnSet_ = 0;
     // Layout values whose controls arrive with later windows: held and written back unchanged.
     QMap<QString, QVariant> heldLayout_;
-    // The stored language when the translation file lacks it: written back at
-    // close unless the user picks another language, so a damaged file loses nothing.
-    std::optional<int> keptLanguageIndex_;
 };
 
 // The one main window (nullptr while none exists).

@@ -1,5 +1,10 @@
-// Start-up sequence, close, settings and the recent-projects list of the main window.
+// Start-up sequence, close and the stored settings of the main window.
+#include "mainwindow/frame/MainLifecycle.h"
+
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/frame/PersonsGridLayout.h"
+#include "mainwindow/frame/ProjectSession.h"
+#include "mainwindow/frame/RecentProjects.h"
 #include "mainwindow/backstage/ArchiveCopy.h"
 #include "mainwindow/backstage/Backstage.h"
 #include "mainwindow/backstage/StartupChecks.h"
@@ -49,10 +54,6 @@ namespace kl {
 namespace {
 const QString kMainKey = QStringLiteral("SOFTWARE\\KL\\fmMain");
 const QString kSetupKey = QStringLiteral("SOFTWARE\\KL\\fmSetup");
-const QString kRecentKey = QStringLiteral("SOFTWARE\\KL\\fmMain\\RecentList");
-constexpr int kRoleDescription = Qt::UserRole + 1;
-constexpr int kRoleImage = Qt::UserRole + 2;
-constexpr int kRolePinned = Qt::UserRole + 3;
 
 // Writes what the settings file holds, or raises when it cannot be written.
 void syncOrThrow(Registry& reg)
@@ -138,37 +139,28 @@ void copyMainState(const TfmMain& w)
 }
 } // namespace
 
-void TfmMain::syncMainState()
+MainLifecycle::MainLifecycle(TfmMain& w, RecentProjects& recent, PersonsGridLayout& grid, ProjectSession& session)
+    : w_(w)
+    , recent_(recent)
+    , grid_(grid)
+    , session_(session)
 {
-    copyMainState(*this);
-    if (siteSettings().loadedBy == this)
-        siteSettings().store = [w = QPointer<TfmMain>(this)] {
+}
+
+void MainLifecycle::syncMainState()
+{
+    copyMainState(w_);
+    if (siteSettings().loadedBy == &w_)
+        siteSettings().store = [w = QPointer<TfmMain>(&w_)] {
             if (w)
                 storeSiteSettings(*w);
         };
-    mainState().fDateFormat = fDateFormat;
-    mainState().fJulianDate = fJulianDate;
-    mainState().fDateStrFormat = fDateStrFormat;
+    mainState().fDateFormat = w_.fDateFormat;
+    mainState().fJulianDate = w_.fJulianDate;
+    mainState().fDateStrFormat = w_.fDateStrFormat;
 }
 
-void TfmMain::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (!fFirstShown) {
-        fFirstShown = true;
-        // The start-up sequence runs once, after the window is on screen.
-        QTimer::singleShot(0, this, &TfmMain::FormShow);
-    }
-}
-
-void TfmMain::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && startupDone_)
-        FormActivate();
-}
-
-void TfmMain::FormShow()
+void MainLifecycle::formShow()
 {
     if (startupDone_)
         return;
@@ -176,31 +168,31 @@ void TfmMain::FormShow()
     {
         Registry setup;
         if (setup.openKey(kSetupKey, false))
-            readFrameSettings(setup, settings);
+            readFrameSettings(setup, w_.settings);
     }
     // 2a. what runs killed halfway left is cleared before the list is shown
     const QStringList interrupted = clearInterruptedWork();
     // 3. recent projects
-    restoreRecentList();
+    recent_.restore();
     // 4. first start for this user?
     Registry reg;
     {
         Registry probe;
-        fHadSettings = probe.openKey(kMainKey, false) && probe.hasContent();
+        w_.fHadSettings = probe.openKey(kMainKey, false) && probe.hasContent();
     }
     reg.openKey(kMainKey, true);
     // 5. language
     chooseStartLanguage(reg);
     // 7. appearance and program settings
-    readMainSettings(reg, settings);
-    applyHeaderAndTabs();
-    dxNavBar->setSmallIcons(settings.SmallIcons);
-    ApplyMainFont();
-    ApplyWordWrap(settings.WordWrap);
-    fScreenProfile = screenProfile(mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
+    readMainSettings(reg, w_.settings);
+    w_.applyHeaderAndTabs();
+    w_.dxNavBar->setSmallIcons(w_.settings.SmallIcons);
+    w_.ApplyMainFont();
+    w_.ApplyWordWrap(w_.settings.WordWrap);
+    w_.fScreenProfile = screenProfile(mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
     syncMainState();
     // 8. side bar
-    MainLayout::restoreNavBar(*this, reg);
+    MainLayout::restoreNavBar(w_, reg);
     // 9. the last project
     const int last = reg.readInteger(QStringLiteral("fProjectID"), -1);
     if (last != -1 && dmMain && dmMain->ADOConnectionM.isOpen()) {
@@ -213,24 +205,24 @@ void TfmMain::FormShow()
             if (example.toInt() != 0)
                 path = programDir() + path;
             if (QFileInfo::exists(path))
-                OpenProject(last, true);
+                w_.OpenProject(last, true);
         }
     }
-    if (fProjectID == -1)
-        CloseProject();
+    if (w_.fProjectID == -1)
+        w_.CloseProject();
     // Said once: the notes are gone.
     if (!interrupted.isEmpty())
         ui::messageBox(interrupted.join(QStringLiteral("\n")), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Information, ui::Button::None, this);
+                       ui::Icon::Information, ui::Button::None, &w_);
     // 11. layouts
-    MainLayout::restorePanels(*this, reg);
+    MainLayout::restorePanels(w_, reg);
     // 12. page and record
-    MainLayout::restorePageAndRecord(*this, reg);
+    MainLayout::restorePageAndRecord(w_, reg);
     // 13. version
-    statusPanels[2]->setText(text::Format(GetUIString(sVersionNo), {GetVersionInfoValue(QStringLiteral("FileVersion"))}));
+    w_.statusPanels[2]->setText(text::Format(GetUIString(sVersionNo), {GetVersionInfoValue(QStringLiteral("FileVersion"))}));
     reg.closeKey();
     // 15. first start: projects folder and the screen-size defaults
-    if (!fHadSettings) {
+    if (!w_.fHadSettings) {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString projects = QDir(docs).filePath(QStringLiteral("KLProjects"));
         // The projects are the user's alone, whatever the umask.
@@ -243,156 +235,86 @@ void TfmMain::FormShow()
                 dmMain->ADOConnectionM.exec(QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES (?, ?)"),
                                             {{{}, QStringLiteral("PROJ_PATH")}, {{}, projects}});
         }
-        MainLayout::applyScreenDefaults(*this, mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
+        MainLayout::applyScreenDefaults(w_, mainHooks().screenHeight ? mainHooks().screenHeight() : std::nullopt);
         syncMainState();
     }
     // Skin and colour scheme of the settings.
-    restoreSkin(*this);
+    restoreSkin(w_);
     // 17-20: reminders, the update check, then the alert timer.
-    runStartupChecks(*this);
+    runStartupChecks(w_);
     startupDone_ = true;
-    Q_EMIT startupFinished();
-    if (isActiveWindow())
-        FormActivate();
+    Q_EMIT w_.startupFinished();
+    if (w_.isActiveWindow())
+        formActivate();
 }
 
-void TfmMain::FormActivate()
+void MainLifecycle::formActivate()
 {
     if (activatedOnce_ || !startupDone_)
         return;
     activatedOnce_ = true;
-    if (fHadSettings)
+    if (w_.fHadSettings)
         return;
-    fHadSettings = true;
+    w_.fHadSettings = true;
     if (mainHooks().newProject)
         mainHooks().newProject();
-    else if (backstage)
-        backstage->bnNewProjClick();
+    else if (w_.backstage)
+        w_.backstage->bnNewProjClick();
 }
 
-void TfmMain::chooseStartLanguage(Registry& reg)
+void MainLifecycle::chooseStartLanguage(Registry& reg)
 {
     Localizer& loc = Localizer::instance();
-    const int runs = localizeRuns_;
-    const QSignalBlocker block(cbLang);
-    if (cbLang->count() > 1) {
+    const int runs = w_.localizeRuns();
+    const QSignalBlocker block(w_.cbLang);
+    if (w_.cbLang->count() > 1) {
         if (reg.valueExists(QStringLiteral("LanguageIndex"))) {
             const int n = reg.readInteger(QStringLiteral("LanguageIndex"));
-            if (n > cbLang->count() - 1)
+            if (n > w_.cbLang->count() - 1)
                 keptLanguageIndex_ = n;
             loc.setLanguageIndex(n - 1);
-            cbLang->setCurrentIndex(std::clamp(n, 0, cbLang->count() - 1));
+            w_.cbLang->setCurrentIndex(std::clamp(n, 0, w_.cbLang->count() - 1));
         } else {
             const int system = mainHooks().systemLocaleId ? mainHooks().systemLocaleId() : 1033;
             if (system == 1033)
                 loc.setLanguageIndex(-1);
             else
                 loc.setLanguageByLocale(system);
-            cbLang->setCurrentIndex(loc.languageIndex() + 1);
+            w_.cbLang->setCurrentIndex(loc.languageIndex() + 1);
         }
     } else {
-        cbLang->setCurrentIndex(0);
+        w_.cbLang->setCurrentIndex(0);
         // Without a usable translation file the stored language waits for a sound one.
         if (reg.valueExists(QStringLiteral("LanguageIndex")) && reg.readInteger(QStringLiteral("LanguageIndex")) > 0)
             keptLanguageIndex_ = reg.readInteger(QStringLiteral("LanguageIndex"));
     }
     // The window is captioned once in every case.
-    if (localizeRuns_ == runs)
-        LocalizeCaptions();
+    if (w_.localizeRuns() == runs)
+        w_.LocalizeCaptions();
 }
 
-void TfmMain::restoreRecentList()
-{
-    bvgcRecentProjectsGroup1->clear();
-    Registry reg;
-    if (!reg.openKey(kRecentKey, false))
-        return;
-    QStringList names = reg.getKeyNames();
-    // Entries come back in the order they were written: "2" before "10".
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        bool okA = false, okB = false;
-        const int na = a.toInt(&okA), nb = b.toInt(&okB);
-        if (okA && okB)
-            return na < nb;
-        return okA != okB ? okA : a < b;
-    });
-    for (const QString& name : names) {
-        Registry entry;
-        if (!entry.openKey(kRecentKey + QLatin1Char('\\') + name, false))
-            continue;
-        auto* item = new QListWidgetItem(commandIcon(QStringLiteral("projectItem")),
-                                         entry.readString(QStringLiteral("Caption")), bvgcRecentProjectsGroup1);
-        item->setData(Qt::UserRole, entry.readInteger(QStringLiteral("Tag")));
-        item->setData(kRoleDescription, entry.readString(QStringLiteral("Description")));
-        item->setData(kRoleImage, entry.readInteger(QStringLiteral("ImageIndex"), 38));
-        item->setData(kRolePinned, entry.readBool(QStringLiteral("Pinned")));
-        item->setToolTip(ui::plainToolTip(item->data(kRoleDescription).toString()));
-    }
-}
-
-void TfmMain::saveRecentList()
-{
-    Registry reg;
-    reg.deleteKey(kRecentKey);
-    for (int i = 0; i < bvgcRecentProjectsGroup1->count(); ++i) {
-        const QListWidgetItem* item = bvgcRecentProjectsGroup1->item(i);
-        reg.openKey(kRecentKey + QLatin1Char('\\') + QString::number(i), true);
-        reg.writeString(QStringLiteral("Caption"), item->text());
-        reg.writeString(QStringLiteral("Description"), item->data(kRoleDescription).toString());
-        reg.writeInteger(QStringLiteral("Tag"), item->data(Qt::UserRole).toInt());
-        reg.writeInteger(QStringLiteral("ImageIndex"), item->data(kRoleImage).toInt());
-        reg.writeBool(QStringLiteral("Pinned"), item->data(kRolePinned).toBool());
-    }
-    syncOrThrow(reg);
-}
-
-void TfmMain::storeSessionSettings()
+void MainLifecycle::storeSessionSettings()
 {
     // A settings file that cannot be written is reported; the command that
     // changed them has done its work all the same.
     try {
         Registry reg;
         reg.openKey(kMainKey, true);
-        copySiteSettingsBack(settings);
-        writeMainSettings(reg, settings);
-        reg.writeInteger(QStringLiteral("fProjectID"), fProjectID);
+        copySiteSettingsBack(w_.settings);
+        writeMainSettings(reg, w_.settings);
+        reg.writeInteger(QStringLiteral("fProjectID"), w_.fProjectID);
         syncOrThrow(reg);
         Registry setup;
         setup.openKey(kSetupKey, true);
-        writeFrameSettings(setup, settings);
+        writeFrameSettings(setup, w_.settings);
         syncOrThrow(setup);
-        saveRecentList();
+        recent_.save();
     } catch (const std::exception& e) {
         ShowTrace(e);
     }
 }
 
-void TfmMain::addRecentItem(int projectId, const QString& caption, const QString& description)
-{
-    // The project's older entry goes first, so the list never holds it twice.
-    for (int i = bvgcRecentProjectsGroup1->count() - 1; i >= 0; --i)
-        if (bvgcRecentProjectsGroup1->item(i)->data(Qt::UserRole).toInt() == projectId)
-            delete bvgcRecentProjectsGroup1->takeItem(i);
-    while (bvgcRecentProjectsGroup1->count() >= 10)
-        delete bvgcRecentProjectsGroup1->takeItem(bvgcRecentProjectsGroup1->count() - 1);
-    auto* item = new QListWidgetItem(commandIcon(QStringLiteral("projectItem")), caption);
-    item->setData(Qt::UserRole, projectId);
-    item->setData(kRoleDescription, description);
-    item->setData(kRoleImage, 38);
-    item->setData(kRolePinned, false);
-    item->setToolTip(ui::plainToolTip(description));
-    bvgcRecentProjectsGroup1->insertItem(0, item);
-}
-
-void TfmMain::closeEvent(QCloseEvent* event)
-{
-    if (!closed_)
-        FormClose();
-    setAttribute(Qt::WA_DeleteOnClose);
-    event->accept();
-}
-
-void TfmMain::closeOnRequest()
+void MainLifecycle::closeOnRequest()
 {
     if (closingOnRequest_)
         return;
@@ -411,7 +333,7 @@ void TfmMain::closeOnRequest()
     QCoreApplication::exit(0);
 }
 
-void TfmMain::FormClose()
+void MainLifecycle::formClose()
 {
     if (closed_)
         return;
@@ -423,31 +345,31 @@ void TfmMain::FormClose()
             fn();
         } catch (const Error& e) {
             if (!reported)
-                AppExceptionHandler(e.message(), e.stackTrace().isEmpty() ? lastThrowTrace() : e.stackTrace());
+                w_.AppExceptionHandler(e.message(), e.stackTrace().isEmpty() ? lastThrowTrace() : e.stackTrace());
             reported = true;
         } catch (const std::exception& e) {
             if (!reported)
-                AppExceptionHandler(QString::fromLocal8Bit(e.what()), lastThrowTrace());
+                w_.AppExceptionHandler(QString::fromLocal8Bit(e.what()), lastThrowTrace());
             reported = true;
         }
     };
     // The archive offer comes before anything is saved.
     step([this] {
-        if (backstage) {
-            backstage->StopSyncServer();
-            backstage->StopSiteBuild();
+        if (w_.backstage) {
+            w_.backstage->StopSyncServer();
+            w_.backstage->StopSiteBuild();
         }
     });
     // Nobody is there to answer when the system asks the program to close.
     if (!closingOnRequest_)
-        step([this] { offerArchiveAtClose(*this); });
+        step([this] { offerArchiveAtClose(w_); });
     ui::WaitCursor::start();
-    step([this] { UpdateProjectPersonCount(fProjectID); });
+    step([this] { w_.UpdateProjectPersonCount(w_.fProjectID); });
     // The chart window changes these while it is open (its header's hide
     // button, the export question's check box).
     if (startupDone_) {
-        settings.ShowHeaderTree = mainState().ShowHeaderTree;
-        settings.ConfirmAfterExport = mainState().ConfirmAfterExport;
+        w_.settings.ShowHeaderTree = mainState().ShowHeaderTree;
+        w_.settings.ConfirmAfterExport = mainState().ConfirmAfterExport;
     }
     step([this] {
         Registry reg;
@@ -455,71 +377,33 @@ void TfmMain::FormClose()
         reg.writeString(QStringLiteral("klFilePath"), programDir());
         reg.writeString(QStringLiteral("klVersionNo"), GetVersionInfoValue(QStringLiteral("FileVersion")));
         // The sync and site tabs may have changed their settings.
-        copySiteSettingsBack(settings);
-        settings.PortNo = mainState().PortNo;
-        settings.SyncAddress = mainState().SyncAddress;
-        writeMainSettings(reg, settings);
-        MainLayout::store(*this, reg);
-        MainLayout::storePanels(*this, reg);
+        copySiteSettingsBack(w_.settings);
+        w_.settings.PortNo = mainState().PortNo;
+        w_.settings.SyncAddress = mainState().SyncAddress;
+        writeMainSettings(reg, w_.settings);
+        MainLayout::store(w_, reg);
+        MainLayout::storePanels(w_, reg);
         syncOrThrow(reg);
     });
-    step([this] { storeSkin(*this); });
-    step([this] { savePersonsLayout(); });
-    step([this] { saveRecentList(); });
+    step([this] { storeSkin(w_); });
+    step([this] { grid_.save(); });
+    step([this] { recent_.save(); });
     step([this] {
         Registry setup;
         setup.openKey(kSetupKey, true);
-        writeFrameSettings(setup, settings);
+        writeFrameSettings(setup, w_.settings);
         syncOrThrow(setup);
     });
     // The project's last connection folds its log into the file and removes it,
     // so nothing is left beside the project once the program has closed.
     step([this] {
-        closeProjectDatasets();
+        session_.closeDatasets();
         if (dmMain)
             dmMain->ADOConnection.close();
     });
     ui::WaitCursor::stop();
     // Chart pages of this run are temporary; other running programs keep theirs.
     removeOutputRunFolder();
-}
-
-void TfmMain::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(this, 1002);
-        event->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-void TfmMain::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    layoutStartPage();
-}
-
-void TfmMain::layoutStartPage()
-{
-    QWidget* page = pcMain->widget(pgStart);
-    auto* outer = page->findChild<QWidget*>(QStringLiteral("dxBevel9"));
-    auto* inner = page->findChild<QWidget*>(QStringLiteral("dxBevel6"));
-    if (!outer || !inner)
-        return;
-    outer->move((page->width() - outer->width()) / 2, (page->height() - outer->height()) / 2);
-    inner->move((page->width() - inner->width()) / 2, outer->y() + 118);
-    const int tops[] = {13, 131, 249};
-    QWidget* buttons[] = {bnNewProjLogo, bnOpenProjLogo, bnImportLogo};
-    QWidget* labels[] = {lblNewLogo, lblOpenLogo, lblImportLogo};
-    for (int i = 0; i < 3; ++i) {
-        buttons[i]->move(inner->x() + 16, inner->y() + tops[i]);
-        labels[i]->move(inner->x() + 150, inner->y() + tops[i]);
-    }
-    lblLogo1->adjustSize();
-    lblLogo2->adjustSize();
-    lblLogo1->move((page->width() - lblLogo1->width()) / 2, outer->y() + 16);
-    lblLogo2->move((page->width() - lblLogo2->width()) / 2, outer->y() + 48);
 }
 
 } // namespace kl

@@ -1,5 +1,8 @@
 // Re-captioning the main window from the named UI strings.
+#include "mainwindow/frame/MainCaptions.h"
+
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/frame/PersonsGridLayout.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordCaptions.h"
@@ -15,17 +18,22 @@
 #include "mainwindow/pages/SourcesPanel.h"
 #include "mainwindow/pages/TasksPage.h"
 
+#include "common/strings/LanguageCaption.h"
+#include "common/strings/Localizer.h"
 #include "common/strings/UIStringTable.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/SystemInfo.h"
 #include "database/TdmMain.h"
 #include "mainwindow/PersonsModel.h"
+#include "platform/core/Paths.h"
 #include "platform/text/Format.h"
 #include "platform/ui/PlainText.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SideBar.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
@@ -181,22 +189,6 @@ const Binding kBindings[] = {
     {Target::Label, "lblRecentProj", sRecentProj},
 };
 
-struct ColumnBinding {
-    const char* field;
-    LocRes key;
-};
-
-const ColumnBinding kPersColumns[] = {
-    {"DISPLAY_NAME", sFullName},   {"SEX", sSex},                 {"SURN", sSurName},
-    {"GIVN", sName},               {"MIDN", sMiddleName},         {"MAR_SURN", sSurnameBirth},
-    {"NPFX", sNamePrefix},         {"NICK", sNickName},           {"SPFX", sSurNamePrefix},
-    {"NSFX", sNameSuffix},         {"IS_LIFE", sAlive},           {"BIRTH_DATE_ID", sBirthDate},
-    {"BIRTH_PLACE_ID", sBirthPlace}, {"DEAD_DATE_ID", sDeathDate}, {"DEAD_PLACE_ID", sDeathPlace},
-    {"RESN", sConfidentiality},    {"CREATE_DATE", sCreateDate},  {"MODIFY_DATE", sModifyDate},
-    {"LIFE_TIME", sLifeExp},       {"FAVORITE", sFavorite},       {"FATHER_NAME", sFather},
-    {"MOTHER_NAME", sMother},      {"AGE", sAge},                 {"NOTES", sNote},
-};
-
 QString noMnemonic(const QString& s)
 {
     QString out = s;
@@ -206,22 +198,17 @@ QString noMnemonic(const QString& s)
 
 } // namespace
 
-void TfmMain::localizePersonsGrid()
+MainCaptions::MainCaptions(TfmMain& w, PersonsGridLayout& grid)
+    : w_(w)
+    , grid_(grid)
 {
-    for (const ColumnBinding& c : kPersColumns)
-        persModel->setCaption(QString::fromLatin1(c.field), GetUIString(c.key));
-    persModel->setCaption(QStringLiteral("IMAGE_FOTO"),
-                          QStringLiteral("%1 (%2)").arg(GetUIString(sFoto), GetUIString(sFolded)));
-    persModel->setCaption(QStringLiteral("PERS_ID"), QStringLiteral("ID"));
-    for (auto it = factCaptions_.cbegin(); it != factCaptions_.cend(); ++it)
-        persModel->setCaption(it.key(), it.value());
 }
 
-void TfmMain::LocalizeCaptions()
+void MainCaptions::localize()
 {
-    ++localizeRuns_;
-    if (backstage)
-        backstage->localize();
+    ++runs_;
+    if (w_.backstage)
+        w_.backstage->localize();
     for (const Binding& b : kBindings) {
         const QString name = QString::fromLatin1(b.object);
         QString text = GetUIString(b.key);
@@ -229,52 +216,52 @@ void TfmMain::LocalizeCaptions()
             text += QStringLiteral(" 1.16");
         switch (b.target) {
         case Target::AppButton:
-            dxRibbon->applicationButton()->setText(text);
+            w_.dxRibbon->applicationButton()->setText(text);
             break;
         case Target::NavGroup: {
-            const int g = dxNavBar->groupIndex(name);
-            dxNavBar->setGroupCaption(g, text);
-            dxNavBar->setGroupHint(g, noMnemonic(text));
+            const int g = w_.dxNavBar->groupIndex(name);
+            w_.dxNavBar->setGroupCaption(g, text);
+            w_.dxNavBar->setGroupHint(g, noMnemonic(text));
             break;
         }
         case Target::NavItem:
-            dxNavBar->setItemCaption(name, noMnemonic(text));
+            w_.dxNavBar->setItemCaption(name, noMnemonic(text));
             break;
         case Target::Tab:
-            dxRibbon->setTabCaption(name, text);
+            w_.dxRibbon->setTabCaption(name, text);
             break;
         case Target::Group:
-            if (ui::RibbonGroup* g = dxRibbon->group(name))
+            if (ui::RibbonGroup* g = w_.dxRibbon->group(name))
                 g->setCaption(noMnemonic(text));
             break;
         case Target::Action:
-            if (QAction* a = action(name)) {
+            if (QAction* a = w_.action(name)) {
                 a->setText(text);
                 a->setToolTip(noMnemonic(text));
             }
             break;
         case Target::Label:
             // Translations come from a file beside the program: shown as plain text.
-            if (auto* l = findChild<QLabel*>(name))
+            if (auto* l = w_.findChild<QLabel*>(name))
                 ui::setDataText(l, noMnemonic(text));
             break;
         case Target::Button:
-            if (auto* t = findChild<QToolButton*>(name))
+            if (auto* t = w_.findChild<QToolButton*>(name))
                 t->setText(text);
             break;
         case Target::Hint:
-            if (auto* w = findChild<QWidget*>(name))
+            if (auto* w = w_.findChild<QWidget*>(name))
                 w->setToolTip(noMnemonic(text));
             break;
         }
     }
-    action(QStringLiteral("bnDisableSkin"))->setText(GetUIString(sDisableSkins));
+    w_.action(QStringLiteral("bnDisableSkin"))->setText(GetUIString(sDisableSkins));
     captionLanguages();
-    if (ViewCommands* view = viewCommands(*this))
+    if (ViewCommands* view = viewCommands(w_))
         view->localize();
     // The status bar's version follows the language at once, not at the next start.
-    statusPanels[2]->setText(text::Format(GetUIString(sVersionNo), {GetVersionInfoValue(QStringLiteral("FileVersion"))}));
-    localizePersonsGrid();
+    w_.statusPanels[2]->setText(text::Format(GetUIString(sVersionNo), {GetVersionInfoValue(QStringLiteral("FileVersion"))}));
+    grid_.localize();
     if (dmMain) {
         // The data module's texts: the sexes and the shared editor items.
         dmMain->setSexName(QStringLiteral("M"), GetUIString(sMale));
@@ -285,30 +272,68 @@ void TfmMain::LocalizeCaptions()
             return i >= 0 ? UIStringTable::instance().text(i) : key;
         });
     }
-    persModel->retranslate();
+    w_.persModel->retranslate();
     // The pages' panels, relatives tree and menus in the new language.
-    persPage->localize();
-    famPage->localize();
-    if (docPage)
-        docPage->localize();
-    for (RecordDocsPanel* panel : findChildren<RecordDocsPanel*>())
+    w_.persPage->localize();
+    w_.famPage->localize();
+    if (w_.docPage)
+        w_.docPage->localize();
+    for (RecordDocsPanel* panel : w_.findChildren<RecordDocsPanel*>())
         panel->localize();
-    localizeNotesCaptions(*this);
-    if (referPage)
-        referPage->localize();
-    if (sourPanel)
-        sourPanel->Localize();
-    tasksPage->localize();
-    if (placesPage)
-        placesPage->localize();
-    evenPage->localize();
+    localizeNotesCaptions(w_);
+    if (w_.referPage)
+        w_.referPage->localize();
+    if (w_.sourPanel)
+        w_.sourPanel->Localize();
+    w_.tasksPage->localize();
+    if (w_.placesPage)
+        w_.placesPage->localize();
+    w_.evenPage->localize();
     // Column captions are never cut, in whatever language.
-    for (QHeaderView* h : findChildren<QHeaderView*>())
+    for (QHeaderView* h : w_.findChildren<QHeaderView*>())
         keepCaptionsWhole(h);
     // Counts stay in the group captions of an open project.
-    UpdateNavBarCounts();
-    localizeHeader();
-    layoutStartPage();
+    w_.UpdateNavBarCounts();
+    w_.localizeHeader();
+    w_.layoutStartPage();
+}
+
+void MainCaptions::fillLanguages()
+{
+    const QSignalBlocker block(w_.cbLang);
+    w_.cbLang->clear();
+    w_.cbLang->addItem(QStringLiteral("English (Original translation)"));
+    // dxLang maps each item of the combo to its locale id.
+    if (dmMain) {
+        dmMain->dxLang.open();
+        dmMain->dxLang.emptyTable();
+        dmMain->dxLang.appendRecord({0, 1033, QStringLiteral("English (Original translation)")});
+    }
+    Localizer& loc = Localizer::instance();
+    const QString file = programDir() + QStringLiteral("KLLang.ini");
+    if (QFileInfo::exists(file) && loc.loadFile(file)) {
+        int index = 0;
+        for (const Localizer::LanguageInfo& l : loc.languages()) {
+            w_.cbLang->addItem(l.name);
+            if (dmMain)
+                dmMain->dxLang.appendRecord({++index, l.localeId, l.name});
+        }
+    } else {
+        loc.clear();
+    }
+    w_.cbLang->setCurrentIndex(0);
+    captionLanguages();
+}
+
+void MainCaptions::captionLanguages()
+{
+    const Localizer& loc = Localizer::instance();
+    const bool english = loc.localeId() == 0 || loc.localeId() == 1033;
+    w_.cbLang->setItemText(0, english ? QStringLiteral("English (Original translation)") : languageCaption(1033, QStringLiteral("English")));
+    int item = 1;
+    for (const Localizer::LanguageInfo& l : loc.languages())
+        if (item < w_.cbLang->count())
+            w_.cbLang->setItemText(item++, languageCaption(l.localeId, l.name));
 }
 
 } // namespace kl

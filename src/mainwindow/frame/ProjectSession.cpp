@@ -1,5 +1,9 @@
-// Opening and closing projects in the main window.
+#include "mainwindow/frame/ProjectSession.h"
+
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/frame/PersonsGridLayout.h"
+#include "mainwindow/frame/RecentProjects.h"
+#include "mainwindow/MainHooks.h"
 #include "database/projects/ProjectFileProblem.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/ReferencePage.h"
@@ -43,6 +47,7 @@
 #include "platform/ui/SideBar.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -56,45 +61,6 @@
 namespace kl {
 
 namespace {
-
-const QString kMainKey = QStringLiteral("SOFTWARE\\KL\\fmMain");
-
-struct DefaultColumn {
-    const char* field;
-    int index;
-    int width;
-    bool visible;
-};
-
-// The persons grid without a saved layout.
-const DefaultColumn kDefaultPersColumns[] = {
-    {"PERS_ID", 0, 34, true},        {"FAVORITE", 1, -1, true},        {"DISPLAY_NAME", 2, 300, true},
-    {"SEX", 3, 70, true},            {"SURN", 4, 95, false},           {"GIVN", 5, 73, false},
-    {"MIDN", 6, 85, false},          {"MAR_SURN", 7, 95, false},       {"NPFX", 8, 80, false},
-    {"NICK", 9, 80, false},          {"SPFX", 10, 56, false},          {"NSFX", 11, 70, false},
-    {"IS_LIFE", 12, 65, true},       {"BIRTH_DATE_ID", 13, 112, true}, {"BIRTH_PLACE_ID", 14, 150, true},
-    {"AGE", 15, 65, true},           {"DEAD_DATE_ID", 16, 112, true},  {"DEAD_PLACE_ID", 17, 65, false},
-    {"LIFE_TIME", 18, 115, true},    {"FATHER_NAME", 19, 300, true},   {"MOTHER_NAME", 20, 300, true},
-    {"RESN", 21, 64, false},         {"IMAGE_FOTO", 22, 100, true},    {"NOTES", 23, 100, true},
-    {"CREATE_DATE", 24, 140, true},  {"MODIFY_DATE", 25, 112, false},  {"COL_2", -1, 75, false},
-    {"COL_3", -1, 82, false},        {"COL_4", -1, 70, false},         {"COL_5", -1, 50, false},
-    {"COL_6", -1, 80, false},        {"COL_7", -1, 80, false},         {"COL_9", -1, 95, false},
-    {"COL_12", 26, 160, true},       {"COL_14", -1, 76, false},        {"COL_17", -1, 120, false},
-    {"COL_18", -1, 120, false},      {"COL_21", -1, 80, false},        {"COL_24", -1, 83, false},
-};
-
-bool isDesignColumn(const QString& field)
-{
-    for (const DefaultColumn& c : kDefaultPersColumns)
-        if (field == QLatin1String(c.field))
-            return true;
-    return false;
-}
-
-QString persLayoutKey(int projectId)
-{
-    return kMainKey + QStringLiteral("\\grdPersTableViewV2_%1").arg(projectId);
-}
 
 // "SupportEmail" of the program settings, else the support mailbox of the error reports.
 QString supportAddress()
@@ -110,7 +76,14 @@ QString supportAddress()
 
 } // namespace
 
-void TfmMain::offerNotLiving()
+ProjectSession::ProjectSession(TfmMain& w, PersonsGridLayout& grid, RecentProjects& recent)
+    : w_(w)
+    , grid_(grid)
+    , recent_(recent)
+{
+}
+
+void ProjectSession::offerNotLiving()
 {
     db::Connection& c = dmMain->ADOConnection;
     try {
@@ -121,7 +94,7 @@ void TfmMain::offerNotLiving()
         db::Transaction t(c);
         if (count > 0
             && ui::messageBox(text::Format(countedText(sLivingNotLiving, count), {count}), GetUIString(sConfirmation),
-                              ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::Yes, this)
+                              ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::Yes, &w_)
                    == ui::Button::Yes)
             markNotLiving(c, year);
         setLivingChecked(c);
@@ -132,20 +105,20 @@ void TfmMain::offerNotLiving()
     }
 }
 
-void TfmMain::closeProjectDatasets()
+void ProjectSession::closeDatasets()
 {
-    persModel->close();
-    persPage->clear();
-    if (placesPage)
-        placesPage->close();
-    famPage->close();
-    docPage->clear();
-    evenPage->close();
-    tlFavPers->clearTree();
-    tlFavFam->clearTree();
-    if (referPage)
-        referPage->clear();
-    for (RecordPage& p : pages) {
+    w_.persModel->close();
+    w_.persPage->clear();
+    if (w_.placesPage)
+        w_.placesPage->close();
+    w_.famPage->close();
+    w_.docPage->clear();
+    w_.evenPage->close();
+    w_.tlFavPers->clearTree();
+    w_.tlFavFam->clearTree();
+    if (w_.referPage)
+        w_.referPage->clear();
+    for (RecordPage& p : w_.pages) {
         // A lazy page's list and dataset belong to its page class.
         if (p.lazy)
             continue;
@@ -162,20 +135,20 @@ void TfmMain::closeProjectDatasets()
                 q->close();
 }
 
-void TfmMain::UpdateProjectPersonCount(int projectId)
+void ProjectSession::updatePersonCount(int projectId)
 {
-    if (projectId == -1 || !persModel->isOpen() || !dmMain || !dmMain->ADOConnectionM.isOpen())
+    if (projectId == -1 || !w_.persModel->isOpen() || !dmMain || !dmMain->ADOConnectionM.isOpen())
         return;
     dmMain->ADOConnectionM.exec(QStringLiteral("UPDATE PROJ SET PERS_COUNT = ? WHERE PROJ_ID = ?"),
-                                {{{}, persModel->totalCount()}, {{}, projectId}});
+                                {{{}, w_.persModel->totalCount()}, {{}, projectId}});
 }
 
-void TfmMain::UpdateNavBarCounts()
+void ProjectSession::updateNavBarCounts()
 {
     const LocRes keys[] = {sPersons, sFamilies, sPersEvents, sFotoDocs, sReferences, sTaskList};
-    if (fProjectID < 1 || !dmMain || !dmMain->ADOConnection.isOpen()) {
-        for (int g : {grpPers, grpFam, grpEven, grpDoc, grpTodo})
-            dxNavBar->setGroupCaption(g, GetUIString(keys[g]));
+    if (w_.fProjectID < 1 || !dmMain || !dmMain->ADOConnection.isOpen()) {
+        for (int g : {TfmMain::grpPers, TfmMain::grpFam, TfmMain::grpEven, TfmMain::grpDoc, TfmMain::grpTodo})
+            w_.dxNavBar->setGroupCaption(g, GetUIString(keys[g]));
         return;
     }
     db::Connection& c = dmMain->ADOConnection;
@@ -184,59 +157,24 @@ void TfmMain::UpdateNavBarCounts()
         return c.tableExists(t) ? c.scalar(QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + t).toInt() : 0;
     };
     const int counts[] = {
-        persModel->isOpen() ? persModel->totalCount() : count("PERS"),
-        famPage->model()->isOpen() ? famPage->model()->totalCount() : count("FAM"),
+        w_.persModel->isOpen() ? w_.persModel->totalCount() : count("PERS"),
+        w_.famPage->model()->isOpen() ? w_.famPage->model()->totalCount() : count("FAM"),
         count("PERS_EVEN"),
         count("DOC"),
         0,
         // The one count the task list's caption shows, also after the tasks page's changes.
         taskListCount(*dmMain),
     };
-    for (int g : {grpPers, grpFam, grpEven, grpDoc, grpTodo})
-        dxNavBar->setGroupCaption(g, navGroupCaption(GetUIString(keys[g]), counts[g]));
+    for (int g : {TfmMain::grpPers, TfmMain::grpFam, TfmMain::grpEven, TfmMain::grpDoc, TfmMain::grpTodo})
+        w_.dxNavBar->setGroupCaption(g, navGroupCaption(GetUIString(keys[g]), counts[g]));
 }
 
-void TfmMain::setNavGroupCaption(NavGroup group, const QString& caption)
+void ProjectSession::open(int projectId, bool showInfoTab)
 {
-    switch (group) {
-    case NavGroup::Pers:
-        dxNavBar->setGroupCaption(grpPers, caption);
-        break;
-    case NavGroup::Fam:
-        dxNavBar->setGroupCaption(grpFam, caption);
-        break;
-    case NavGroup::Doc:
-        dxNavBar->setGroupCaption(grpDoc, caption);
-        break;
-    case NavGroup::Even:
-        dxNavBar->setGroupCaption(grpEven, caption);
-        break;
-    case NavGroup::Todo:
-        dxNavBar->setGroupCaption(grpTodo, caption);
-        break;
-    }
-}
-
-int TfmMain::persEvenColumnSet() const
-{
-    return persEvenColumnSet_;
-}
-
-void TfmMain::setRewardImage(const QByteArray& picture)
-{
-    QPixmap pixmap;
-    if (!picture.isEmpty())
-        pixmap = QPixmap::fromImage(image::decodeDataImage(picture));
-    imgReward->setPixmap(pixmap);
-    imgReward->setVisible(!pixmap.isNull());
-}
-
-void TfmMain::OpenProject(int projectId, bool showInfoTab)
-{
-    previousProject_ = dmMain && dmMain->ADOConnection.isOpen() ? fProjectID : -1;
+    previousProject_ = dmMain && dmMain->ADOConnection.isOpen() ? w_.fProjectID : -1;
     openingPath_.clear();
     try {
-        openProjectSteps(projectId, showInfoTab);
+        openSteps(projectId, showInfoTab);
     } catch (const std::exception&) {
         // Before the switch a failure is the program's own and is reported as such.
         if (openingPath_.isEmpty())
@@ -244,7 +182,7 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
         const QString path = openingPath_;
         openingPath_.clear();
         showOpenProblem(path, sProjectDamaged);
-        returnToPreviousProject(projectId);
+        returnToPrevious(projectId);
         return;
     }
     openingPath_.clear();
@@ -252,28 +190,28 @@ void TfmMain::OpenProject(int projectId, bool showInfoTab)
 
 // What fails after the switch returns to the project that was open (or to the
 // start page), so the window never points at a half-open file.
-void TfmMain::returnToPreviousProject(int failedProjectId)
+void ProjectSession::returnToPrevious(int failedProjectId)
 {
     const int previous = previousProject_;
-    closeProjectDatasets();
+    closeDatasets();
     dmMain->ADOConnection.close();
-    fProjectID = -1;
+    w_.fProjectID = -1;
     mainState().fProjectID = -1;
     if (previous != -1 && previous != failedProjectId) {
-        OpenProject(previous, false);
-        if (fProjectID == previous)
+        open(previous, false);
+        if (w_.fProjectID == previous)
             return;
     }
-    CloseProject();
+    close();
 }
 
-void TfmMain::showOpenProblem(const QString& path, LocRes message)
+void ProjectSession::showOpenProblem(const QString& path, LocRes message)
 {
     ui::messageBox(text::Format(GetUIString(message), {QDir::toNativeSeparators(path)}), GetUIString(sError),
                    static_cast<int>(ui::Button::Ok), ui::Icon::Error);
 }
 
-void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
+void ProjectSession::openSteps(int projectId, bool showInfoTab)
 {
     if (!dmMain || !dmMain->ADOConnectionM.isOpen())
         return;
@@ -324,10 +262,10 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
     removeDeadImportScratch(example ? QString() : docPath);
     // 3-4. leave the open project: its layout, its datasets and its columns
     if (dmMain->ADOConnection.isOpen()) {
-        savePersonsLayout();
-        removeFactColumns();
+        grid_.save();
+        grid_.clearFactColumns();
     }
-    closeProjectDatasets();
+    closeDatasets();
 
     // 5. reconnect; from here on a failure returns to the project that was open
     openingPath_ = path;
@@ -353,23 +291,23 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
                        GetUIString(sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error);
         openingPath_.clear();
         if (previousProject_ != -1 && previousProject_ != projectId) {
-            returnToPreviousProject(projectId);
+            returnToPrevious(projectId);
             return;
         }
-        fProjectID = projectId;
-        CloseProject();
+        w_.fProjectID = projectId;
+        close();
         return;
     }
 
     offerNotLiving();
 
     // 8-9. header, caption and project state
-    gbHeader->setVisible(settings.ShowHeader);
-    setWindowTitle(projName + QStringLiteral(" - Kinloom"));
-    fProjectID = projectId;
-    fDocPath = example ? programDir() + docPath : docPath;
-    mainState().fProjectID = fProjectID;
-    mainState().fProjectDocPath = fDocPath;
+    w_.gbHeader->setVisible(w_.settings.ShowHeader);
+    w_.setWindowTitle(projName + QStringLiteral(" - Kinloom"));
+    w_.fProjectID = projectId;
+    w_.fDocPath = example ? programDir() + docPath : docPath;
+    mainState().fProjectID = w_.fProjectID;
+    mainState().fProjectDocPath = w_.fDocPath;
     mainState().fShownAlbumID.clear();
     mainState().fPersHistory.clear();
     mainState().fPersHistoryPos = -1;
@@ -378,77 +316,77 @@ void TfmMain::openProjectSteps(int projectId, bool showInfoTab)
     const QString description =
         text::Format(GetUIString(sProjectDescr), {created.isValid() ? created.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
                                                   persCount, fileName, QStringLiteral("\r\n"), notes});
-    addRecentItem(projectId, projName, description);
+    recent_.add(projectId, projName, description);
 
     // 12-13. the persons grid of this project with its fact columns
     dmMain->preparePersQuery();
-    persModel->open(&dmMain->ADOConnection);
-    buildFactColumns();
-    localizePersonsGrid();
+    w_.persModel->open(&dmMain->ADOConnection);
+    grid_.buildFactColumns();
+    grid_.localize();
 
     // 14. commands
-    setProjectCommandsEnabled(true);
-    if (showInfoTab && backstage)
-        backstage->setCurrentTab(Backstage::tabInfo);
+    setCommandsEnabled(true);
+    if (showInfoTab && w_.backstage)
+        w_.backstage->setCurrentTab(Backstage::tabInfo);
 
     // 15. the grid's layout for this project
-    applyPersonsLayout();
-    persPage->ensureReadableColumns();
+    grid_.apply();
+    w_.persPage->ensureReadableColumns();
 
     // 17. the lists the pages and lookups show, and the coded-value lists
     dmMain->openProjectLists();
     LoadDictionaries();
 
     // 18-19. the person page's event tabs, document tabs and category menu
-    if (persPage) {
-        persPage->LoadPersEvenTabs();
-        persPage->LoadPersDocTabs();
+    if (w_.persPage) {
+        w_.persPage->LoadPersEvenTabs();
+        w_.persPage->LoadPersDocTabs();
     }
 
     // 20. date settings
     loadDateSettings();
 
     // 21.
-    UpdateNavBarCounts();
-    UpdateProjectPersonCount(fProjectID);
-    storeSessionSettings();
+    updateNavBarCounts();
+    updatePersonCount(w_.fProjectID);
+    w_.storeSessionSettings();
 }
 
-void TfmMain::CloseProject()
+void ProjectSession::close()
 {
-    if (backstage) {
-        backstage->StopSyncServer();
-        backstage->StopSiteBuild();
+    if (w_.backstage) {
+        w_.backstage->StopSyncServer();
+        w_.backstage->StopSiteBuild();
     }
-    UpdateProjectPersonCount(fProjectID);
+    updatePersonCount(w_.fProjectID);
     if (dmMain && dmMain->ADOConnection.isOpen()) {
-        savePersonsLayout();
-        removeFactColumns();
+        grid_.save();
+        grid_.clearFactColumns();
     }
-    setWindowTitle(QStringLiteral("Kinloom"));
-    if (dxNavBar->activeGroup() != grpPers) {
-        SwitchMainPage(pgPers);
+    w_.setWindowTitle(QStringLiteral("Kinloom"));
+    if (w_.dxNavBar->activeGroup() != TfmMain::grpPers) {
+        w_.SwitchMainPage(TfmMain::pgPers);
     }
     mainState().fPersHistory.clear();
     mainState().fPersHistoryPos = -1;
-    setProjectCommandsEnabled(false);
-    action(QStringLiteral("bnPrev"))->setEnabled(false);
-    action(QStringLiteral("bnNext"))->setEnabled(false);
-    fProjectID = -1;
+    setCommandsEnabled(false);
+    w_.action(QStringLiteral("bnPrev"))->setEnabled(false);
+    w_.action(QStringLiteral("bnNext"))->setEnabled(false);
+    w_.fProjectID = -1;
     mainState().fProjectID = -1;
-    pcMain->setCurrentIndex(pgStart);
-    SwitchMainPage(pgStart);
-    closeProjectDatasets();
+    w_.pcMain->setCurrentIndex(TfmMain::pgStart);
+    w_.SwitchMainPage(TfmMain::pgStart);
+    closeDatasets();
     if (dmMain)
         dmMain->ADOConnection.close();
-    gbHeader->setVisible(false);
-    lblHeader2->clear();
-    setRewardImage({});
-    UpdateNavBarCounts();
-    storeSessionSettings();
+    w_.gbHeader->setVisible(false);
+    w_.lblHeader2->clear();
+    w_.setRewardImage({});
+    updateNavBarCounts();
+    w_.storeSessionSettings();
 }
 
-void TfmMain::ApplyProjectLocale(int projectId)
+void ProjectSession::applyLocale(int projectId)
 {
     if (!dmMain || !dmMain->ADOConnectionM.isOpen())
         return;
@@ -461,151 +399,44 @@ void TfmMain::ApplyProjectLocale(int projectId)
     // dxLang maps locale ids to the items of the language combo.
     if (dmMain->dxLang.locate(QStringLiteral("LOCID"), locale.toInt())) {
         const int index = dmMain->dxLang.fieldByName(QStringLiteral("INDEX")).asInteger();
-        if (index >= 0 && index < cbLang->count())
-            cbLang->setCurrentIndex(index);
+        if (index >= 0 && index < w_.cbLang->count())
+            w_.cbLang->setCurrentIndex(index);
     }
 }
 
-void TfmMain::openFromRecent(int projectId)
+void ProjectSession::openFromRecent(int projectId)
 {
-    UpdateProjectPersonCount(fProjectID);
-    OpenProject(projectId, false);
-    if (fProjectID != projectId)
+    updatePersonCount(w_.fProjectID);
+    open(projectId, false);
+    if (w_.fProjectID != projectId)
         return;
-    ApplyProjectLocale(projectId);
-    if (dxNavBar->activeGroup() == grpPers)
-        dxNavBarActiveGroupChanged();
+    applyLocale(projectId);
+    if (w_.dxNavBar->activeGroup() == TfmMain::grpPers)
+        w_.dxNavBarActiveGroupChanged();
     else
-        dxNavBar->setActiveGroup(grpPers);
+        w_.dxNavBar->setActiveGroup(TfmMain::grpPers);
 }
 
-void TfmMain::SetPersGridColumn(const QString& fieldName, int index, int width, bool visible)
+void ProjectSession::reloadData()
 {
-    const int logical = persModel->columnOfField(fieldName);
-    if (logical < 0)
+    if (w_.fProjectID == -1 || !dmMain || !dmMain->ADOConnection.isOpen())
         return;
-    QHeaderView* h = grdPers->horizontalHeader();
-    if (width != -1)
-        h->resizeSection(logical, width);
-    h->setSectionHidden(logical, !visible);
-    if (index != -1)
-        h->moveSection(h->visualIndex(logical), qBound(0, index, h->count() - 1));
-}
-
-void TfmMain::removeFactColumns()
-{
-    factCaptions_.clear();
-    factColumns_.clear();
-}
-
-void TfmMain::buildFactColumns()
-{
-    factCaptions_.clear();
-    factColumns_.clear();
-    db::Connection& c = dmMain->ADOConnection;
-    if (!c.tableExists(QStringLiteral("FACT_TYPE")))
-        return;
-    // A fact column's name reaches the grid only as a real PERS column of the "COL_<n>" form.
-    db::Statement st(c, QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, COLUMN_SIZE, FACT_TYPE_NAME FROM FACT_TYPE "
-                                       "WHERE SHOW_IN_TBL <> 0 AND ACTIVE <> 0"));
-    while (st.step()) {
-        const QString name = st.text(0);
-        if (!isFactColumnName(name) || persModel->columnOfField(name) < 0)
-            continue;
-        factColumns_ << name;
-        factCaptions_.insert(name, st.text(3));
-        const QString type = st.text(1);
-        if ((type == QStringLiteral("TEXT") || type == QStringLiteral("URL")) && st.int64(2) > 0)
-            grdPers->horizontalHeader()->resizeSection(persModel->columnOfField(name),
-                                                       static_cast<int>(qMin<qint64>(st.int64(2), 400)));
-    }
-}
-
-void TfmMain::applyPersonsLayout()
-{
-    QHeaderView* h = grdPers->horizontalHeader();
-    const QStringList& fields = persModel->fields();
-    // Design columns and the project's fact columns are shown; other columns wait in the grid hidden.
-    for (int i = 0; i < fields.size(); ++i)
-        h->setSectionHidden(i, !isDesignColumn(fields.at(i)) && !factColumns_.contains(fields.at(i)));
-    ui::GridSort sort;
-    if (ui::restoreGridLayout(h, fields, persLayoutKey(fProjectID), &sort)) {
-        const int c = persModel->columnOfField(sort.field);
-        if (c >= 0) {
-            h->setSortIndicator(c, sort.order);
-            persModel->sort(c, sort.order);
-        }
-    } else {
-        for (const DefaultColumn& d : kDefaultPersColumns) {
-            bool visible = d.visible;
-            if (QLatin1String(d.field) == QLatin1String("COL_12") && fScreenProfile == QStringLiteral("SMALL"))
-                visible = false;
-            SetPersGridColumn(QString::fromLatin1(d.field), d.index, d.width, visible);
-        }
-        h->setSortIndicator(-1, Qt::AscendingOrder);
-    }
-    // The table settings and the grouping live beside the columns, per project.
-    ui::GridView::of(grdPers)->restore(persLayoutKey(fProjectID), false, fields);
-    Registry reg;
-    if (reg.openKey(kMainKey, false)) {
-        const QString stem = QStringLiteral("grdPersTableView_%1").arg(fProjectID);
-        heldLayout_.insert(stem + QStringLiteral("_FindPanel"), reg.readBool(stem + QStringLiteral("_FindPanel")));
-        heldLayout_.insert(stem + QStringLiteral("_Navigator"), reg.readBool(stem + QStringLiteral("_Navigator")));
-        heldLayout_.insert(stem + QStringLiteral("_ColumnAutoWidth"),
-                           reg.readBool(stem + QStringLiteral("_ColumnAutoWidth")));
-        // The persons grid keeps these three per project.
-        ui::GridView* g = ui::GridView::of(grdPers);
-        g->setFindPanel(heldLayout_.value(stem + QStringLiteral("_FindPanel")).toBool());
-        g->setNavigator(heldLayout_.value(stem + QStringLiteral("_Navigator")).toBool());
-        if (reg.valueExists(stem + QStringLiteral("_ColumnAutoWidth")))
-            g->setColumnAutoWidth(heldLayout_.value(stem + QStringLiteral("_ColumnAutoWidth")).toBool());
-    }
-}
-
-void TfmMain::savePersonsLayout()
-{
-    if (fProjectID == -1 || !persModel->isOpen())
-        return;
-    ui::GridSort sort;
-    sort.field = persModel->sortField();
-    sort.order = persModel->sortOrder();
-    ui::saveGridLayout(grdPers->horizontalHeader(), persModel->fields(), persLayoutKey(fProjectID), sort);
-    if (const ui::GridView* g = ui::GridView::find(grdPers))
-        g->save(persLayoutKey(fProjectID), false, persModel->fields());
-    Registry reg;
-    reg.openKey(kMainKey, true);
-    const QString stem = QStringLiteral("grdPersTableView_%1").arg(fProjectID);
-    if (const ui::GridView* g = ui::GridView::find(grdPers)) {
-        heldLayout_.insert(stem + QStringLiteral("_FindPanel"), g->findPanel());
-        heldLayout_.insert(stem + QStringLiteral("_Navigator"), g->navigator());
-        heldLayout_.insert(stem + QStringLiteral("_ColumnAutoWidth"), g->columnAutoWidth());
-    }
-    for (const char* s : {"_FindPanel", "_Navigator", "_ColumnAutoWidth"})
-        reg.writeBool(stem + QLatin1String(s), heldLayout_.value(stem + QLatin1String(s), false).toBool());
-    if (!reg.sync())
-        throw Error(QStringLiteral("The settings file %1 cannot be written.").arg(Registry::fileName()));
-}
-
-void TfmMain::reloadProjectData()
-{
-    if (fProjectID == -1 || !dmMain || !dmMain->ADOConnection.isOpen())
-        return;
-    const int persId = closePersonsGrid();
+    const int persId = grid_.close();
     PersonNameIndex::ofProject().drop();
     LoadProjectDateSettings(dmMain->ADOConnection, mainState());
     for (db::Query* q : {dmMain->qryPersAll, dmMain->qryDates, dmMain->qryPlaceList})
         if (q)
             q->close();
-    reopenPersonsGrid(persId);
+    grid_.reopen(persId);
     dmMain->openProjectLists();
-    UpdateNavBarCounts();
-    UpdateProjectPersonCount(fProjectID);
+    updateNavBarCounts();
+    updatePersonCount(w_.fProjectID);
 }
 
-void TfmMain::loadDateSettings()
+void ProjectSession::loadDateSettings()
 {
     db::Connection& c = dmMain->ADOConnection;
-    int* fields[] = {&fDateFormat, &fJulianDate, &fDateStrFormat};
+    int* fields[] = {&w_.fDateFormat, &w_.fJulianDate, &w_.fDateStrFormat};
     const char* const names[] = {"DATE_FORMAT", "JULIAN_DATE", "DATE_STR_FORMAT"};
     for (int i = 0; i < 3; ++i) {
         const QString name = QString::fromLatin1(names[i]);
@@ -632,9 +463,16 @@ void TfmMain::loadDateSettings()
         }
         *fields[i] = values.first().trimmed().toInt();
     }
-    mainState().fDateFormat = fDateFormat;
-    mainState().fJulianDate = fJulianDate;
-    mainState().fDateStrFormat = fDateStrFormat;
+    mainState().fDateFormat = w_.fDateFormat;
+    mainState().fJulianDate = w_.fJulianDate;
+    mainState().fDateStrFormat = w_.fDateStrFormat;
+}
+
+void ProjectSession::setCommandsEnabled(bool on)
+{
+    w_.dxNavBar->setEnabled(on);
+    w_.action(QStringLiteral("bnExport"))->setEnabled(on && bool(mainHooks().showExport));
+    w_.action(QStringLiteral("bnCloseProj"))->setEnabled(on);
 }
 
 } // namespace kl
