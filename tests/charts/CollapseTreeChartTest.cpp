@@ -342,7 +342,9 @@ TEST_F(CollapseTreeChartTest, PartnerLinesRunOverNoCard)
     roots.insert(roots.end(), {tree.root, tree.uncle, tree.twoSistersMan, tree.husbands.back(), larger.root,
                                larger.founder, larger.uncleNieceChild, largest.root, largest.founder});
     QStringList faults;
-    int partnerLines = 0, apart = 0;
+    int partnerLines = 0;
+    // The template, order and kind of each chart that draws a couple on two rows.
+    QSet<QString> apart;
     for (const int templ : {76, 77})
         for (const int order : {1, 2})
             for (const int kind : {0, 1, 2, 3})
@@ -359,13 +361,14 @@ TEST_F(CollapseTreeChartTest, PartnerLinesRunOverNoCard)
                     for (const FamNode& f : chart->tables().dxFam) {
                         const PersNode* a = f.PERS1_ID > 0 ? chart->tables().pers(f.PERS1_ID) : nullptr;
                         const PersNode* b = f.PERS2_ID > 0 ? chart->tables().pers(f.PERS2_ID) : nullptr;
-                        apart += a && b && a->LEVEL != b->LEVEL;
+                        if (a && b && a->LEVEL != b->LEVEL)
+                            apart << QStringLiteral("%1 %2 %3").arg(templ).arg(order).arg(kind);
                     }
                     faults << partnerLinesThroughCards(
                         *chart, QStringLiteral("template %1 order %2 kind %3 root %4: ").arg(templ).arg(order).arg(kind).arg(root));
                 }
     EXPECT_GT(partnerLines, 200);
-    EXPECT_GT(apart, 20) << "couples drawn on two rows";
+    EXPECT_EQ(apart.size(), 16) << "a couple drawn on two rows in every template, order and kind";
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults\n" << faults.mid(0, 30).join(QLatin1Char('\n')).toStdString();
 }
 

@@ -3,8 +3,9 @@
 // it draws alone: a person's generations are the lengths of its lines of
 // parents up from the root (or of children down), every line counted, so an
 // ancestor reached along lines of different lengths has several. A person with no
-// such line takes its drawn partner's generations, else its drawn child's
-// plus one, else its drawn parent's minus one (a brother: his parents').
+// such line takes those of its nearest drawn relatives that have some: its
+// partner's generations, else its drawn child's plus one, else its drawn
+// parent's minus one (a brother: his parents').
 //
 // A card stands on its generation's row when its row is one of them. A card
 // off those rows is forced there only by a partner drawn beside it (a
@@ -104,20 +105,29 @@ inline GenerationRowsCheck checkGenerationRows(const charts::PedigreeChart& char
         childrenOf[static_cast<size_t>(p)].push_back(c);
     }
     std::vector<GenerationSet> gens = drawnLines(t, root, parentsOf, childrenOf);
-    // Persons with no line of their own take their drawn relatives'.
-    for (int round = 0; round < 64; ++round)
+    // Persons with no line of their own take the generations of their
+    // nearest drawn relatives that have some, ring by ring (what a round
+    // finds is taken at its end, so the table's order does not matter).
+    for (int round = 0; round < 512; ++round) {
+        std::vector<GenerationSet> next = gens;
+        bool grew = false;
         for (size_t i = 0; i < count; ++i) {
             if (gens[i].any())
                 continue;
             for (const int q : partners[i])
-                gens[i] |= gens[static_cast<size_t>(q)];
-            if (gens[i].none())
+                next[i] |= gens[static_cast<size_t>(q)];
+            if (next[i].none())
                 for (const int c : childrenOf[i])
-                    gens[i] |= gens[static_cast<size_t>(c)] << 1;
-            if (gens[i].none())
+                    next[i] |= gens[static_cast<size_t>(c)] << 1;
+            if (next[i].none())
                 for (const int q : parentsOf[i])
-                    gens[i] |= gens[static_cast<size_t>(q)] >> 1;
+                    next[i] |= gens[static_cast<size_t>(q)] >> 1;
+            grew |= next[i].any();
         }
+        gens = std::move(next);
+        if (!grew)
+            break;
+    }
     std::vector<char> ok(count, 0);
     for (size_t i = 0; i < count; ++i)
         ok[i] = gens[i].none() || hasGeneration(gens[i], t.dxPers[i].LEVEL);

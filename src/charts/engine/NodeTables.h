@@ -17,8 +17,10 @@ struct PersNode {
     int FAM_P_ID = 0; // the adoptive family whose parents are drawn; 0 none
     int CHILD_TYPE_ID = 0;
     int LEVEL = 0; // the row the card is drawn on
-    // The generation the walk reached the person in (0 the root's, parents 1,
-    // children -1): the row it would stand on if no tie forced it elsewhere.
+    // The person's generation (0 the root's, parents 1, children -1): while
+    // the walk runs, the row it was first reached on; once the rows are
+    // settled, one of the lengths of its lines to the root (that row when it
+    // is one of them, else the one nearest the root's).
     int generation = 0;
     // Drawn on a row that is none of its generations: a partner or a parent
     // of someone drawn elsewhere forced it there. The card shows its generation.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/engine/ChartContext.h"
+#include "charts/engine/LineGenerations.h"
 #include "charts/engine/NodeTables.h"
 
 #include <QHash>
@@ -156,10 +157,12 @@ private:
     // overlap (a row is moved the least that keeps its cards their width and
     // gap apart, in their order). Every kind is then packed (`packRows`).
     void settleRows();
-    // Moves every card below the rows of its drawn parents.
-    void keepChildrenBelowParents();
-    // Marks the cards that stand on none of their generations' rows.
-    void markOffGenerationCards();
+    // Puts every card on a row of its generations (`generations` by row of
+    // dxPers), below the rows of its drawn parents and on its partners' row.
+    void keepChildrenBelowParents(const std::vector<Generations>& generations);
+    // Marks the cards that stand on none of their generations' rows
+    // (`walked`: the rows the walk gave the cards).
+    void markOffGenerationCards(const std::vector<Generations>& generations, const std::vector<int>& walked);
     // The chart made as narrow as its cards need: each row keeps its
     // order while cards are drawn toward their parents, partners and
     // children, then the strips no card covers are closed to one gap.

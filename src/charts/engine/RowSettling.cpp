@@ -1,6 +1,7 @@
 // The last step of a card chart's layout: rows whose cards never overlap, and
 // every kind packed as narrow as its cards need.
 #include "charts/engine/PedigreeChart.h"
+#include "charts/engine/LineGenerations.h"
 #include "charts/engine/RowPacking.h"
 
 #include <algorithm>
@@ -71,9 +72,14 @@ std::vector<int> connectedParts(const std::vector<std::vector<int>>& next)
 } // namespace
 
 
-void PedigreeChart::keepChildrenBelowParents()
+void PedigreeChart::keepChildrenBelowParents(const std::vector<Generations>& generations)
 {
     const size_t count = tables_.dxPers.size();
+    // Each card starts on the row of its generation nearest the root's; one
+    // with no line to the root keeps the row the walk gave it.
+    for (size_t i = 0; i < count; ++i)
+        if (const std::optional<int> g = nearestGeneration(generations[i]))
+            tables_.dxPers[i].LEVEL = *g;
     // What ties rows together: a child lies below its parents, partners share a row.
     std::vector<std::pair<int, int>> links = tables_.parentChildLinks();
     std::vector<std::vector<int>> upOrBeside(count);
@@ -89,19 +95,22 @@ void PedigreeChart::keepChildrenBelowParents()
     }
     // A child who reaches its own parent by going up and to partners (a son
     // married to his mother, someone his own ancestor) cannot stand below
-    // that parent: such a child keeps the row the walk gave it, and its line
-    // goes round the cards.
+    // that parent: such a child keeps its row, and its line goes round the cards.
     const std::vector<int> part = connectedParts(upOrBeside);
     links.erase(std::remove_if(links.begin(), links.end(),
                                [&part](const std::pair<int, int>& l) {
                                    return part[static_cast<size_t>(l.first)] == part[static_cast<size_t>(l.second)];
                                }),
                 links.end());
-    // Where the walk left a child on a parent's row or above it, the one
-    // farther from the root's row moves: on the root's row and above, the
-    // parent goes up to the row above the child (its own parents follow);
-    // below it, the child goes down below the parent (its children follow).
-    // So the root keeps its row and each card moves away from it only.
+    // Where a child stands on a parent's row or above it, the one farther
+    // from the root's row moves away from it: on the root's row and above,
+    // the parent goes up, below it the child goes down. It goes to the
+    // nearest of its own generations past the other card, or right next to
+    // that card when it has none there. So the root keeps its row and each
+    // card moves away from it only.
+    const auto moveTo = [&generations](size_t card, int from, int step) {
+        return nextGeneration(generations[card], from, step).value_or(from);
+    };
     const size_t passes = count + 1;
     for (size_t pass = 0; pass < passes; ++pass) {
         bool moved = false;
@@ -111,9 +120,9 @@ void PedigreeChart::keepChildrenBelowParents()
             if (child.LEVEL < parent.LEVEL)
                 continue;
             if (child.LEVEL >= 0)
-                parent.LEVEL = child.LEVEL + 1;
+                parent.LEVEL = moveTo(static_cast<size_t>(p), child.LEVEL + 1, 1);
             else
-                child.LEVEL = parent.LEVEL - 1;
+                child.LEVEL = moveTo(static_cast<size_t>(c), parent.LEVEL - 1, -1);
             moved = true;
         }
         // Partners share a row, the one farther from the root's.
@@ -134,105 +143,26 @@ void PedigreeChart::keepChildrenBelowParents()
     }
 }
 
-void PedigreeChart::markOffGenerationCards()
+void PedigreeChart::markOffGenerationCards(const std::vector<Generations>& generations, const std::vector<int>& walked)
 {
-    // A person reached along lines of different length (an ancestor met
-    // again through a cousin marriage) is of every one of those
-    // generations: its own, where the walk met it, and, going away from the
-    // root's row, one more than each generation of a drawn child (above the
-    // root's row) or one less than each of a drawn parent's (below it). A
-    // card stands on its generations' rows when its row is one of them.
-    const size_t count = tables_.dxPers.size();
-    if (count == 0)
-        return;
-    int lowest = 0, highest = 0;
-    for (const PersNode& n : tables_.dxPers) {
-        lowest = std::min(lowest, n.LEVEL);
-        highest = std::max(highest, n.LEVEL);
-    }
-    // Only the generations that are rows of the chart matter: one bit per row.
-    const size_t words = static_cast<size_t>(highest - lowest) / 64 + 1;
-    std::vector<quint64> bits(count * words, 0);
-    const auto set = [&](size_t card, int level) {
-        if (level < lowest || level > highest)
-            return false;
-        const size_t bit = static_cast<size_t>(level - lowest);
-        quint64& word = bits[card * words + bit / 64];
-        const quint64 mask = quint64(1) << (bit % 64);
-        if (word & mask)
-            return false;
-        word |= mask;
-        return true;
-    };
-    const auto has = [&](size_t card, int level) {
-        if (level < lowest || level > highest)
-            return false;
-        const size_t bit = static_cast<size_t>(level - lowest);
-        return ((bits[card * words + bit / 64] >> (bit % 64)) & 1) != 0;
-    };
-    std::vector<std::vector<int>> outward(count);
-    for (const auto& [p, c] : tables_.parentChildLinks()) {
-        if (tables_.dxPers[static_cast<size_t>(c)].LEVEL >= 0)
-            outward[static_cast<size_t>(c)].push_back(p);
-        else
-            outward[static_cast<size_t>(p)].push_back(c);
-    }
-    std::vector<int> open;
-    for (size_t i = 0; i < count; ++i)
-        if (set(i, tables_.dxPers[i].generation))
-            open.push_back(static_cast<int>(i));
-    // The generations of a relative one step away: the card's own moved one
-    // row up or down, a word at a time; bits past the last row fall away.
-    const size_t rowBits = static_cast<size_t>(highest - lowest) + 1;
-    const quint64 lastMask = rowBits % 64 == 0 ? ~quint64(0) : (quint64(1) << (rowBits % 64)) - 1;
-    const auto spread = [&](size_t from, size_t to, bool up) {
-        bool grew = false;
-        const quint64* src = &bits[from * words];
-        quint64* dst = &bits[to * words];
-        for (size_t w = 0; w < words; ++w) {
-            quint64 moved = up ? (src[w] << 1) | (w > 0 ? src[w - 1] >> 63 : 0)
-                               : (src[w] >> 1) | (w + 1 < words ? src[w + 1] << 63 : 0);
-            if (w + 1 == words)
-                moved &= lastMask;
-            if (moved & ~dst[w]) {
-                dst[w] |= moved;
-                grew = true;
-            }
-        }
-        return grew;
-    };
-    // Each card's generations only grow, within the rows: the walk ends even
-    // where a person is recorded as his own ancestor.
-    while (!open.empty()) {
-        const size_t i = static_cast<size_t>(open.back());
-        open.pop_back();
-        for (const int k : outward[i])
-            if (spread(i, static_cast<size_t>(k), tables_.dxPers[i].LEVEL >= 0))
-                open.push_back(k);
-    }
-    // A partner with no parent or child of its own on the chart (a second
-    // wife drawn beside her husband) is of her husband's generations.
-    std::vector<char> linked(count, 0);
-    for (size_t i = 0; i < count; ++i)
-        linked[i] = !outward[i].empty();
-    for (const auto& [p, c] : tables_.parentChildLinks())
-        linked[static_cast<size_t>(p)] = linked[static_cast<size_t>(c)] = 1;
-    for (const FamNode& fam : tables_.dxFam) {
-        const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
-        const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
-        if (a < 0 || b < 0 || a == b)
-            continue;
-        for (const auto& [to, from] : {std::pair{a, b}, std::pair{b, a}})
-            if (!linked[static_cast<size_t>(to)])
-                for (size_t w = 0; w < words; ++w)
-                    bits[static_cast<size_t>(to) * words + w] |= bits[static_cast<size_t>(from) * words + w];
-    }
+    // A card stands on its generations' rows when its row is one of them. A
+    // marked one shows the generation the walk met it in when that is one of
+    // its own, else its own nearest the root's. A card with no line to the
+    // root counts as standing on its own.
     tables_.generationsDrawn.clear();
-    for (size_t i = 0; i < count; ++i) {
-        tables_.dxPers[i].offGeneration = !has(i, tables_.dxPers[i].LEVEL);
-        for (int level = lowest; level <= highest; ++level)
-            if (has(i, level))
-                tables_.generationsDrawn.insert(level);
+    for (size_t i = 0; i < tables_.dxPers.size(); ++i) {
+        PersNode& n = tables_.dxPers[i];
+        const Generations& own = generations[i];
+        if (own.empty()) {
+            n.offGeneration = false;
+            n.generation = n.LEVEL;
+            tables_.generationsDrawn.insert(n.LEVEL);
+            continue;
+        }
+        n.offGeneration = !hasGeneration(own, n.LEVEL);
+        n.generation = hasGeneration(own, walked[i]) ? walked[i] : *nearestGeneration(own);
+        for (const int g : own)
+            tables_.generationsDrawn.insert(g);
     }
 }
 
@@ -241,8 +171,13 @@ void PedigreeChart::settleRows()
     const int count = static_cast<int>(tables_.dxPers.size());
     if (count == 0)
         return;
-    keepChildrenBelowParents();
-    markOffGenerationCards();
+    const std::vector<Generations> generations = lineGenerations(tables_, ctx_.tab->PersID);
+    std::vector<int> walked;
+    walked.reserve(tables_.dxPers.size());
+    for (const PersNode& n : tables_.dxPers)
+        walked.push_back(n.LEVEL);
+    keepChildrenBelowParents(generations);
+    markOffGenerationCards(generations, walked);
     const double step = W_ + G_;
     // The rows in the order the walk left their cards (the table's order on a tie).
     std::map<int, std::vector<int>> byLevel;

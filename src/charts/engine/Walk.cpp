@@ -165,8 +165,11 @@ void PedigreeChart::addShowParentIfHasParents(int persId)
 
 void PedigreeChart::setCardPosition(PersNode& n, int x, int level)
 {
-    (void)level;
     const bool first = !n.X;
+    // A card kept from the last layout stands where this walk first reaches
+    // it, as a new card would.
+    if (first)
+        n.LEVEL = level;
     n.X = x;
     n.Y = GetLevelY(n.LEVEL);
     if (first)
