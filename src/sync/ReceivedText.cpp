@@ -338,15 +338,61 @@ std::pair<qsizetype, qsizetype> baseLinesTouched(const std::vector<qsizetype>& s
     return a1 > a0 ? std::pair{lineAt(a0), lineAt(a1 - 1)} : std::pair{lineAt(a0 - 1), lineAt(a0)};
 }
 
+// For each change of `diff` (of `base` into `other`), the base's lines it
+// touches where it touches the fewest. Where the text repeats, an insertion
+// or a deletion stands as well a few characters on, up to its neighbours:
+// a line's last "1" made "21" reads as well as "2" typed before the "1" as
+// "1" typed after it, at the next line's start. Taken where the search put
+// it, it would touch a line it never changed.
+std::vector<std::pair<qsizetype, qsizetype>> fewestBaseLinesTouched(const std::vector<qsizetype>& starts, const Diff& diff,
+                                                                    QStringView base, QStringView other)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    out.reserve(diff.changes.size());
+    for (size_t n = 0; n < diff.changes.size(); ++n) {
+        const Change& c = diff.changes[n];
+        const qsizetype lo = n == 0 ? 0 : diff.changes[n - 1].aEnd;
+        const qsizetype hi = n + 1 == diff.changes.size() ? base.size() : diff.changes[n + 1].aBegin;
+        qsizetype left = 0, right = 0;
+        if (c.aBegin == c.aEnd && c.bBegin < c.bEnd) {
+            while (c.aBegin - left > lo && c.bEnd - left > c.bBegin && base[c.aBegin - left - 1] == other[c.bEnd - left - 1])
+                ++left;
+            while (c.aBegin + right < hi && c.bBegin + right < c.bEnd && base[c.aBegin + right] == other[c.bBegin + right])
+                ++right;
+        } else if (c.bBegin == c.bEnd && c.aBegin < c.aEnd) {
+            while (c.aBegin - left > lo && base[c.aBegin - left - 1] == base[c.aEnd - left - 1])
+                ++left;
+            while (c.aEnd + right < hi && base[c.aBegin + right] == base[c.aEnd + right])
+                ++right;
+        }
+        auto best = baseLinesTouched(starts, c.aBegin, c.aEnd);
+        for (qsizetype shift = -left; shift <= right; ++shift) {
+            const auto lines = baseLinesTouched(starts, c.aBegin + shift, c.aEnd + shift);
+            if (lines.second - lines.first < best.second - best.first)
+                best = lines;
+        }
+        out.push_back(best);
+    }
+    return out;
+}
+
 // The phone's changes against the base moved onto the desktop's text, or
 // nullopt when one of them touches a place or line the desktop changed too.
-// Lines are the base's where known (`baseStarts`), else the desktop's now.
+// Lines are the base's where known (`baseStarts`; `base` read into
+// `received` and `desk`), else the desktop's now.
 std::optional<Diff> besideDesktopChanges(const Diff& phone, const Diff& desktop, const std::vector<qsizetype>& line,
-                                         const std::vector<qsizetype>& baseStarts)
+                                         const std::vector<qsizetype>& baseStarts, QStringView base,
+                                         QStringView received, QStringView desk)
 {
     Diff out;
     out.cost = phone.cost;
-    for (const Change& p : phone.changes) {
+    std::vector<std::pair<qsizetype, qsizetype>> phoneLines, deskLines;
+    if (!baseStarts.empty()) {
+        phoneLines = fewestBaseLinesTouched(baseStarts, phone, base, received);
+        deskLines = fewestBaseLinesTouched(baseStarts, desktop, base, desk);
+    }
+    for (size_t n = 0; n < phone.changes.size(); ++n) {
+        const Change& p = phone.changes[n];
         qsizetype shift = 0;
         for (const Change& d : desktop.changes) {
             if (p.aBegin <= d.aEnd && d.aBegin <= p.aEnd)
@@ -356,9 +402,8 @@ std::optional<Diff> besideDesktopChanges(const Diff& phone, const Diff& desktop,
         }
         const Change moved{p.aBegin + shift, p.aEnd + shift, p.bBegin, p.bEnd};
         if (!baseStarts.empty()) {
-            const auto mine = baseLinesTouched(baseStarts, p.aBegin, p.aEnd);
-            for (const Change& d : desktop.changes) {
-                const auto theirs = baseLinesTouched(baseStarts, d.aBegin, d.aEnd);
+            const auto mine = phoneLines[n];
+            for (const auto& theirs : deskLines) {
                 if (mine.first <= theirs.second && theirs.first <= mine.second)
                     return std::nullopt;
             }
@@ -704,7 +749,7 @@ MergedText mergeOn(const MergeBase& b, const Reading& r, Diff phone)
         out.value = applyChanges(b.desktop, b.sent, area, std::move(phone), b.received);
         return out;
     }
-    if (std::optional<Diff> both = besideDesktopChanges(phone, mine, linesOf(b.sent), b.baseStarts)) {
+    if (std::optional<Diff> both = besideDesktopChanges(phone, mine, linesOf(b.sent), b.baseStarts, r.base, b.received, desk)) {
         out.value = applyChanges(b.desktop, b.sent, area, std::move(*both), b.received);
         return out;
     }

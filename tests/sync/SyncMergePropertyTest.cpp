@@ -614,6 +614,8 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          255, 11, 10, {{13, 1, 0, 16, 0, 0, 0, 0, true}, {8, 0, 0, 0, 18, 0, 0, 0, false}}},
         {"three receives, the desktop and the phone each typing at the start of a line next to the other's",
          255, 3, 0, {{0, 1, 21, 11, 1, 0, 0, 0, true}, {3, 0, 0, 0, 0, 0, 0, 0, false}, {0, 0, 0, 0, 0, 0, 0, 0, false}}},
+        {"after a receive the phone types into a line again; the desktop retyped the end of the line before",
+         255, 7, 1, {{0, 1, 21, 11, 1, 0, 0, 0, true}, {1, 0, 0, 0, 0, 0, 0, 0, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
