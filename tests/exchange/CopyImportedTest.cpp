@@ -1,3 +1,4 @@
+#include "CopyInto.h"
 #include "ImportFixture.h"
 
 #include "exchange/copy/CopyJob.h"
@@ -42,20 +43,6 @@ QStringList placedEvents(const QString& file)
     return out;
 }
 
-// A new project "<name>.kldb" beside the others, to receive `source` whole.
-copy::JobOptions intoNew(const ImportFixture& t, const QString& name, const QString& source, int projId, copy::Variant v)
-{
-    copy::JobOptions o;
-    o.masterPath = t.masterPath;
-    o.templateDir = binDir();
-    o.targetFile = makeProject(t.dir->path(), QStringLiteral("en"), name + QStringLiteral(".kldb"));
-    o.docFolder = t.dir->file(name + QStringLiteral("_files"));
-    o.newTarget = true;
-    o.sources << copy::JobSource{projId, QStringLiteral("Imported"), source, {}};
-    o.variant = v;
-    return o;
-}
-
 } // namespace
 
 // An imported project's places stand beside the root with the import's "no
@@ -77,7 +64,7 @@ TEST_F(ImportFixture, CopyAndMergeOfAnImportedProjectKeepItsPlaceTree)
     for (copy::Variant v : {copy::Variant::Copy, copy::Variant::Merge}) {
         SCOPED_TRACE(v == copy::Variant::Copy ? "copy" : "merge");
         const QString name = v == copy::Variant::Copy ? QStringLiteral("Copied") : QStringLiteral("Merged");
-        const copy::JobOptions o = intoNew(*this, name, source, 0, v);
+        const copy::JobOptions o = wholeInto(*this, name, source, v);
         const copy::JobResult r = copy::runCopyJob(o);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_TRUE(r.problems.isEmpty()) << copy::problemText(r.problems).toStdString();
@@ -112,7 +99,7 @@ TEST_F(ImportFixture, ExampleTreeCopiesAndMergesWithoutWarnings)
     const QStringList tree = placeTree(io.details.file);
     for (copy::Variant v : {copy::Variant::Copy, copy::Variant::Merge}) {
         const QString name = v == copy::Variant::Copy ? QStringLiteral("ExampleCopy") : QStringLiteral("ExampleMerge");
-        const copy::JobOptions o = intoNew(*this, name, io.details.file, imported.projectId, v);
+        const copy::JobOptions o = wholeInto(*this, name, io.details.file, v, imported.projectId);
         QElapsedTimer t;
         t.start();
         const copy::JobResult r = copy::runCopyJob(o);

@@ -7,9 +7,11 @@
 
 namespace kl::test {
 
-// A new project beside the others that receives `source` whole, by a copy or
-// a merge.
-inline copy::JobOptions wholeInto(const ImportFixture& t, const QString& name, const QString& source, copy::Variant v)
+// A new project "<name>.kldb" beside the others that receives `source` whole,
+// by a copy or a merge (`projId` the source's key in the master list, 0 for
+// one not listed).
+inline copy::JobOptions wholeInto(const ImportFixture& t, const QString& name, const QString& source, copy::Variant v,
+                                  int projId = 0)
 {
     copy::JobOptions o;
     o.masterPath = t.masterPath;
@@ -17,7 +19,7 @@ inline copy::JobOptions wholeInto(const ImportFixture& t, const QString& name, c
     o.targetFile = makeProject(t.dir->path(), QStringLiteral("en"), name + QStringLiteral(".kldb"));
     o.docFolder = t.dir->file(name + QStringLiteral("_files"));
     o.newTarget = true;
-    o.sources << copy::JobSource{0, QStringLiteral("Imported"), source, {}};
+    o.sources << copy::JobSource{projId, QStringLiteral("Imported"), source, {}};
     o.variant = v;
     return o;
 }
