@@ -553,14 +553,19 @@ std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent
 
 // The lines of `held` (a phone's text, wire form) parted where the desktop's
 // `value` has line breaks, the phone's text read against it: a line the
-// phone changed is parted where the desktop's changed line begins.
-std::vector<HeldLine> linesAlong(QStringView held, const QString& value)
+// phone changed is parted where the desktop's changed line begins. The
+// desktop's last `tail` characters are those the phone never held: read
+// against them too, the phone's text may line up a line off where its cut
+// end repeats the text that follows (the fewest changes then drop a line
+// in the middle rather than the tail), and its lines are parted wrongly.
+std::vector<HeldLine> linesAlong(QStringView held, const QString& value, qsizetype tail)
 {
     const SentText sent = sentWithOrigins(value);
     const std::vector<qsizetype> starts = lineStarts(sent);
     if (starts.size() < 2 || held.isEmpty())
         return {};
-    const Diff d = diffOf(sent.text, held);
+    const QStringView area = QStringView(sent.text).first(sent.text.size() - std::clamp<qsizetype>(tail, 0, sent.text.size()));
+    const Diff d = diffOf(area, held);
     std::vector<qsizetype> ends;
     for (size_t i = 1; i < starts.size(); ++i) {
         const qsizetype s = starts[i];
@@ -791,6 +796,21 @@ bool endGoneEitherWay(const Diff& cut, QStringView part, QStringView after, QStr
     return rest.startsWith(gone) && after.startsWith(rest.sliced(gone.size()));
 }
 
+// Whether a phone's text whose end reads as gone either way (`cut`: its
+// changes read as a cut phone's) ends as the whole sent text does past what
+// repetition explains. Read as a whole-note phone deleting from the cut
+// reading's end, that deletion slides back along repeated text only as far
+// as the cut reading's change before; the shared end beyond it is text a cut
+// phone would have typed to match the whole text's end by chance, so the
+// phone held the whole text.
+bool keepsWholeEnd(const Diff& cut, QStringView whole, QStringView received, qsizetype clientChars)
+{
+    const qsizetype kept = cut.changes.size() > 1 ? received.size() - cut.changes[cut.changes.size() - 2].bEnd
+                                                  : received.size();
+    const qsizetype beyond = sharedEnd(received, whole) - kept;
+    return std::min(beyond, whole.size() - clientChars) >= kWholeEvidence;
+}
+
 } // namespace
 
 static MergedText mergeWithBase(const QString& received, const QString& desktop, int clientChars,
@@ -860,7 +880,10 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
             // have deleted; read as whole, that end would go though the
             // phone may never have held it. Both texts stay unless both
             // readings come to the same.
-            if (endGoneEitherWay(cut, readings[1].base, after, received)) {
+            const bool endGone = endGoneEitherWay(cut, readings[1].base, after, received);
+            if (endGone && keepsWholeEnd(cut, readings[0].base, received, clientChars))
+                return mergeOn(b, readings[0], std::move(phone));
+            if (endGone) {
                 MergedText asCut = mergeOn(b, readings[1], std::move(cut));
                 const MergedText asWhole = mergeOn(b, readings[0], std::move(phone));
                 if (asCut.conflict || asWhole.conflict || asCut.value != asWhole.value)
@@ -887,7 +910,7 @@ MergedText mergeReceived(const QString& received, const QString& desktop, int cl
     const QString now = outText(out.value);
     out.held.derived = !out.conflict && out.held.tail <= now.size() && now.first(now.size() - out.held.tail) == out.held.text;
     if (!out.conflict && kind == MergeKind::Note)
-        out.held.lines = linesAlong(out.held.text, out.value);
+        out.held.lines = linesAlong(out.held.text, out.value, out.held.tail);
     return out;
 }
 

@@ -616,6 +616,10 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          255, 3, 0, {{0, 1, 21, 11, 1, 0, 0, 0, true}, {3, 0, 0, 0, 0, 0, 0, 0, false}, {0, 0, 0, 0, 0, 0, 0, 0, false}}},
         {"after a receive the phone types into a line again; the desktop retyped the end of the line before",
          255, 7, 1, {{0, 1, 21, 11, 1, 0, 0, 0, true}, {1, 0, 0, 0, 0, 0, 0, 0, false}}},
+        {"a cut phone types into a line after a receive; the desktop into the first",
+         255, 10, 0, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {23, 1, 0, 14, 0, 0, 0, 0, false}, {0, 0, 0, 0, 17, 0, 0, 0, false}}},
+        {"a whole-note phone deletes from a line just past a cut phone's end; the desktop types into the first",
+         0, 10, 7, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 8, 2, 38, 20, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
