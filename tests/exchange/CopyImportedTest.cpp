@@ -5,10 +5,7 @@
 #include "support/ExampleTree.h"
 #include "support/ProjectFixture.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace kl::test {
 
@@ -61,17 +58,11 @@ TEST_F(ImportFixture, CopyAndMergeOfAnImportedProjectKeepItsPlaceTree)
     EXPECT_FALSE(placedEvents(source).isEmpty());
     ASSERT_EQ(tree, (QStringList{QStringLiteral("(no parent) > Kiev"), QStringLiteral("(no parent) > Moscow, Russia"),
                                  QStringLiteral("(no parent) > Tver, Russia")}));
-    for (copy::Variant v : {copy::Variant::Copy, copy::Variant::Merge}) {
-        SCOPED_TRACE(v == copy::Variant::Copy ? "copy" : "merge");
-        const QString name = v == copy::Variant::Copy ? QStringLiteral("Copied") : QStringLiteral("Merged");
-        const copy::JobOptions o = wholeInto(*this, name, source, v);
-        const copy::JobResult r = copy::runCopyJob(o);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
-        EXPECT_TRUE(r.problems.isEmpty()) << copy::problemText(r.problems).toStdString();
-        EXPECT_EQ(placeTree(o.targetFile), tree);
+    eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
+        EXPECT_EQ(placeTree(project), tree);
         // The events still name their places.
-        EXPECT_EQ(placedEvents(o.targetFile), placedEvents(source));
-    }
+        EXPECT_EQ(placedEvents(project), placedEvents(source));
+    });
     // Merged again into the same target, the places are matched, not doubled.
     copy::JobOptions again;
     again.masterPath = masterPath;
@@ -97,19 +88,13 @@ TEST_F(ImportFixture, ExampleTreeCopiesAndMergesWithoutWarnings)
     const gedcom::ImportResult imported = runGedcomImport(io);
     ASSERT_TRUE(imported.ok) << imported.error.toStdString();
     const QStringList tree = placeTree(io.details.file);
-    for (copy::Variant v : {copy::Variant::Copy, copy::Variant::Merge}) {
-        const QString name = v == copy::Variant::Copy ? QStringLiteral("ExampleCopy") : QStringLiteral("ExampleMerge");
-        const copy::JobOptions o = wholeInto(*this, name, io.details.file, v, imported.projectId);
-        QElapsedTimer t;
-        t.start();
-        const copy::JobResult r = copy::runCopyJob(o);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
-        std::printf("example %s: %d persons, %d problems, %lld ms\n", qPrintable(name), r.persons,
-                    static_cast<int>(r.problems.size()), static_cast<long long>(t.elapsed()));
-        EXPECT_TRUE(r.problems.isEmpty()) << copy::problemText(r.problems).left(2000).toStdString();
-        EXPECT_EQ(placeTree(o.targetFile), tree);
-        EXPECT_EQ(r.persons, imported.persons);
-    }
+    eachWholeCopy(
+        *this, io.details.file,
+        [&](const QString& project, const copy::JobResult& r) {
+            EXPECT_EQ(placeTree(project), tree);
+            EXPECT_EQ(r.persons, imported.persons);
+        },
+        imported.projectId);
 }
 
 } // namespace kl::test

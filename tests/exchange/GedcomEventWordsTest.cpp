@@ -193,21 +193,13 @@ TEST_F(ImportFixture, CopyAndMergeKeepNamesAndEventsAsWritten)
     const QStringList original = textEventWords(kEventWords);
     const QStringList names = gedcomFileLines(originalExport).filter(QRegularExpression(QStringLiteral("^[12] (NAME|GIVN|SURN|NICK|TYPE married)")));
     target.close();
-    for (copy::Variant v : {copy::Variant::Copy, copy::Variant::Merge}) {
-        SCOPED_TRACE(v == copy::Variant::Copy ? "copy" : "merge");
-        const QString name = v == copy::Variant::Copy ? QStringLiteral("Copied") : QStringLiteral("Merged");
-        const copy::JobOptions o = wholeInto(*this, name, source, v);
-        const copy::JobResult r = copy::runCopyJob(o);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
-        EXPECT_TRUE(r.problems.isEmpty()) << copy::problemText(r.problems).toStdString();
-        target.open(o.targetFile);
-        const QString copied = exportFile(name + QStringLiteral(".ged"));
-        target.close();
+    eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
+        const QString copied = exportOfProject(*this, project);
         EXPECT_EQ(gedTagsFindings(originalExport, copied), QString());
         EXPECT_EQ(fileEventWords(copied), original) << gedcomFileLines(copied).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(gedcomFileLines(copied).filter(QRegularExpression(QStringLiteral("^[12] (NAME|GIVN|SURN|NICK|TYPE married)"))),
                   names);
-    }
+    });
 }
 
 // Random persons with random events (standard, another program's, EVEN of

@@ -1,3 +1,4 @@
+#include "CopyInto.h"
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
@@ -80,21 +81,9 @@ TEST_F(ImportFixture, KeptLinesGoWithTheirRecords)
 {
     ASSERT_TRUE(import(kOwnLines).ok);
     const QString source = target.path();
-    for (copy::Variant v : {copy::Variant::Copy, copy::Variant::Merge}) {
-        SCOPED_TRACE(v == copy::Variant::Copy ? "copy" : "merge");
-        copy::JobOptions o;
-        o.masterPath = masterPath;
-        o.templateDir = binDir();
-        const QString name = v == copy::Variant::Copy ? QStringLiteral("Copied") : QStringLiteral("Merged");
-        o.targetFile = makeProject(dir->path(), QStringLiteral("en"), name + QStringLiteral(".kldb"));
-        o.docFolder = dir->file(name + QStringLiteral("_files"));
-        o.newTarget = true;
-        o.sources << copy::JobSource{0, QStringLiteral("Imported"), source, {}};
-        o.variant = v;
-        const copy::JobResult r = copy::runCopyJob(o);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
+    eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
         db::Connection copied;
-        copied.open(o.targetFile);
+        copied.open(project);
         EXPECT_EQ(copied.scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES")).toInt(), 11);
         // Each row names a record of the copy.
         EXPECT_EQ(copied.scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'INDI' AND REC_ID NOT IN "
@@ -106,7 +95,7 @@ TEST_F(ImportFixture, KeptLinesGoWithTheirRecords)
                                 {{{}, QStringLiteral("1 _ASSO @INDI:%1@\n2 RELA Godfather").arg(mary)}})
                       .toInt(),
                   1);
-    }
+    });
 
     deleteFamilyCascade(target, scalar(QStringLiteral("SELECT MIN(FAM_ID) FROM FAM")).toInt());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'FAM'")).toInt(), 0);

@@ -228,16 +228,9 @@ TEST_F(ImportFixture, CopyAndMergeKeepMarkupNotes)
     const QStringList original = noteLines(gedcomFileLines(exportFile(QStringLiteral("original-export.ged"))));
     ASSERT_EQ(original, noteLines(kMarkupNotes));
     target.close();
-    for (copy::Variant v : {copy::Variant::Copy, copy::Variant::Merge}) {
-        SCOPED_TRACE(v == copy::Variant::Copy ? "copy" : "merge");
-        const QString name = v == copy::Variant::Copy ? QStringLiteral("Copied") : QStringLiteral("Merged");
-        const copy::JobOptions o = wholeInto(*this, name, source, v);
-        const copy::JobResult r = copy::runCopyJob(o);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
-        target.open(o.targetFile);
-        EXPECT_EQ(noteLines(gedcomFileLines(exportFile(name + QStringLiteral(".ged")))), original);
-        target.close();
-    }
+    eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
+        EXPECT_EQ(noteLines(gedcomFileLines(exportOfProject(*this, project))), original);
+    });
 }
 
 } // namespace kl::test
