@@ -147,31 +147,45 @@ QString FormatLocale(const QLocale& locale, QStringView pattern, std::initialize
 
 namespace {
 
+// Calls `found(start, ph)` for each placeholder of `pattern` in order, "%%"
+// passed over; `ph` is null where the one at `start` is malformed, and the
+// walk goes on after its "%".
+template <class Found>
+void eachPlaceholder(QStringView pattern, const Found& found)
+{
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        if (pattern[i] != u'%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
+            i += 2;
+            continue;
+        }
+        Placeholder ph;
+        if (!parsePlaceholder(pattern, i, ph)) {
+            found(i, nullptr);
+            ++i;
+            continue;
+        }
+        found(i, &ph);
+        i = ph.end;
+    }
+}
+
 bool sameFormPlaceholders(QStringView english, QStringView translation)
 {
     auto kinds = [](QStringView pattern, bool* malformed) {
         QString out;
-        qsizetype i = 0;
-        while (i < pattern.size()) {
-            if (pattern[i] != u'%') {
-                ++i;
-                continue;
-            }
-            if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
-                i += 2;
-                continue;
-            }
-            Placeholder ph;
-            if (!parsePlaceholder(pattern, i, ph)) {
+        eachPlaceholder(pattern, [&](qsizetype, const Placeholder* ph) {
+            if (!ph) {
                 *malformed = true;
-                ++i;
-                continue;
+                return;
             }
             // %d, %u and %x all take a whole number; %f and %n a number.
-            const QChar t = ph.type == u'u' || ph.type == u'x' ? QChar(u'd') : ph.type == u'n' ? QChar(u'f') : ph.type;
-            out += t;
-            i = ph.end;
-        }
+            out += ph->type == u'u' || ph->type == u'x' ? QChar(u'd') : ph->type == u'n' ? QChar(u'f') : ph->type;
+        });
         return out;
     };
     bool englishMalformed = false;
@@ -205,25 +219,10 @@ bool samePlaceholders(QStringView english, QStringView translation)
 QStringList formatPlaceholders(QStringView pattern)
 {
     QStringList list;
-    qsizetype i = 0;
-    while (i < pattern.size()) {
-        if (pattern[i] != u'%') {
-            ++i;
-            continue;
-        }
-        if (i + 1 < pattern.size() && pattern[i + 1] == u'%') {
-            i += 2;
-            continue;
-        }
-        Placeholder ph;
-        if (!parsePlaceholder(pattern, i, ph)) {
-            list << pattern.mid(i, 2).toString();
-            i += 1;
-            continue;
-        }
-        list << pattern.mid(i, ph.end - i).toString();
-        i = ph.end;
-    }
+    // A malformed one is listed as its "%" and the character after it.
+    eachPlaceholder(pattern, [&](qsizetype at, const Placeholder* ph) {
+        list << pattern.mid(at, ph ? ph->end - at : 2).toString();
+    });
     return list;
 }
 
