@@ -7,10 +7,7 @@
 
 namespace kl {
 
-namespace {
-
-// Coordinates as the geocoder writes them: the number's shortest exact text.
-QString coordinateText(const QJsonValue& v)
+QString geocodeCoordinateText(const QJsonValue& v)
 {
     if (v.isString())
         return v.toString();
@@ -18,8 +15,6 @@ QString coordinateText(const QJsonValue& v)
         return {};
     return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
 }
-
-} // namespace
 
 std::vector<TPlaceData> parseGeocodeAnswer(const QByteArray& body)
 {
@@ -37,8 +32,8 @@ std::vector<TPlaceData> parseGeocodeAnswer(const QByteArray& body)
         data.PlaceType = result.value(QStringLiteral("types")).toArray().at(0).toString();
         const QJsonObject location =
             result.value(QStringLiteral("geometry")).toObject().value(QStringLiteral("location")).toObject();
-        data.Latitude = coordinateText(location.value(QStringLiteral("lat")));
-        data.Longitude = coordinateText(location.value(QStringLiteral("lng")));
+        data.Latitude = geocodeCoordinateText(location.value(QStringLiteral("lat")));
+        data.Longitude = geocodeCoordinateText(location.value(QStringLiteral("lng")));
         data.FullName = result.value(QStringLiteral("formatted_address")).toString();
         for (const QJsonValue& c : result.value(QStringLiteral("address_components")).toArray()) {
             const QJsonObject comp = c.toObject();

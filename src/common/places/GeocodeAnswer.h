@@ -3,8 +3,11 @@
 #include "common/places/PlaceData.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <vector>
+
+class QJsonValue;
 
 namespace kl {
 
@@ -13,5 +16,9 @@ namespace kl {
 // "address_components"). A status other than "OK" or an unreadable body gives
 // no suggestion.
 std::vector<TPlaceData> parseGeocodeAnswer(const QByteArray& body);
+
+// A coordinate of such an answer as the geocoder wrote it: a text as it
+// stands, a number as its shortest exact text, anything else empty.
+QString geocodeCoordinateText(const QJsonValue& v);
 
 } // namespace kl

@@ -1,25 +1,16 @@
 #include "common/places/GeocodeSearch.h"
 
+#include "common/places/GeocodeAnswer.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 namespace kl {
 
 namespace {
-
-QString coordinateText(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (!v.isDouble())
-        return {};
-    return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-}
 
 QString statusMessage(const QString& status)
 {
@@ -98,8 +89,8 @@ GeocodeSearchResult parseGeocodeSearchAnswer(const QByteArray& body)
         const QJsonObject geometry = r.value(QStringLiteral("geometry")).toObject();
         row.LOCATION_TYPE = geometry.value(QStringLiteral("location_type")).toString().left(100);
         const QJsonObject location = geometry.value(QStringLiteral("location")).toObject();
-        row.LOCATION_LAT = coordinateText(location.value(QStringLiteral("lat"))).left(50);
-        row.LOCATION_LNG = coordinateText(location.value(QStringLiteral("lng"))).left(50);
+        row.LOCATION_LAT = geocodeCoordinateText(location.value(QStringLiteral("lat"))).left(50);
+        row.LOCATION_LNG = geocodeCoordinateText(location.value(QStringLiteral("lng"))).left(50);
         out.dxMesto.push_back(row);
         const QJsonArray comps = r.value(QStringLiteral("address_components")).toArray();
         int level = static_cast<int>(comps.size());
