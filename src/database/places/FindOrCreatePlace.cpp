@@ -5,7 +5,6 @@
 #include "database/relations/RelationSql.h"
 #include "platform/core/Error.h"
 #include "platform/db/Query.h"
-#include "platform/db/Statement.h"
 
 namespace kl {
 
@@ -29,17 +28,6 @@ QVariant coordinate(const QString& text)
     if (!ok)
         throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return v == 0.0 ? QVariant() : QVariant(v);
-}
-
-std::vector<QVariant> firstRowOn(db::Connection& conn, const QString& sql, const db::Params& params)
-{
-    db::Statement st(conn, sql);
-    st.bindAll(params);
-    std::vector<QVariant> row;
-    if (st.step())
-        for (int i = 0; i < st.columnCount(); ++i)
-            row.push_back(st.value(i));
-    return row;
 }
 
 bool onOpenProject(const db::Connection& conn)
@@ -75,8 +63,8 @@ PlaceTypeId GetPlaceTypeID(const QString& typeName)
 
 PlaceTypeId GetPlaceTypeID(db::Connection& conn, const QString& typeName)
 {
-    const auto row = firstRowOn(conn, QStringLiteral("SELECT PLACE_TYPE_ID, IMAGE_ID FROM PLACE_TYPE WHERE "
-                                                  "UCASE(TYPE_NAME_EN) = UCASE(?) ORDER BY PLACE_TYPE_ID"),
+    const auto row = rel::firstRow(conn, QStringLiteral("SELECT PLACE_TYPE_ID, IMAGE_ID FROM PLACE_TYPE WHERE "
+                                                      "UCASE(TYPE_NAME_EN) = UCASE(?) ORDER BY PLACE_TYPE_ID"),
                                    {{{}, typeName}});
     if (!row.empty())
         return {row[0].toInt(), row[1].isNull() ? -1 : row[1].toInt()};
@@ -107,7 +95,7 @@ std::optional<int> findOrCreatePlace(db::Connection& conn, const TPlaceDataObj& 
     if (value.Components.empty()) {
         if (text.trimmed().isEmpty())
             return std::nullopt;
-        const auto found = firstRowOn(
+        const auto found = rel::firstRow(
             conn, QStringLiteral("SELECT PLACE_ID FROM PLACE WHERE UCASE(LONG_NAME) = UCASE(?) ORDER BY PLACE_ID"),
             {{{}, text}});
         if (!found.empty())
@@ -123,9 +111,9 @@ std::optional<int> findOrCreatePlace(db::Connection& conn, const TPlaceDataObj& 
             continue;
         const bool itself = i == 0;
         const PlaceTypeId type = GetPlaceTypeID(conn, c.TypeName);
-        const auto row = firstRowOn(conn, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME FROM PLACE WHERE PARENT_ID = ? AND "
-                                                      "PLACE_TYPE_ID = ? AND UCASE(LONG_NAME) = UCASE(?) ORDER BY "
-                                                      "PLACE_ID"),
+        const auto row = rel::firstRow(conn, QStringLiteral("SELECT PLACE_ID, GOOGLE_NAME FROM PLACE WHERE PARENT_ID = ? AND "
+                                                          "PLACE_TYPE_ID = ? AND UCASE(LONG_NAME) = UCASE(?) ORDER BY "
+                                                          "PLACE_ID"),
                                        {{{}, parent}, {{}, type.typeId}, {{}, c.LongName}});
         if (!row.empty()) {
             parent = row[0].toInt();
