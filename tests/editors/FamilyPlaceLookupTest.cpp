@@ -1,10 +1,8 @@
-#include "PersonEditorFixture.h"
+#include "PlaceLookupFixture.h"
 
 #include "editors/PlaceFieldController.h"
 #include "editors/TfmParamFam.h"
 #include "editors/family/TfmFam.h"
-#include "support/HttpTestServer.h"
-#include "support/PlaceLookupWait.h"
 
 namespace kl::test {
 
@@ -16,38 +14,7 @@ const QByteArray kAnswer = R"({"status":"OK","results":[{"formatted_address":"С
 
 // The place fields of the family editor and of the family parameters dialog
 // look typed names up through the shared controller.
-class FamilyPlaceLookupTest : public PersonEditorTest {
-public:
-    void SetUp() override
-    {
-        PersonEditorTest::SetUp();
-        Registry reg;
-        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"));
-        reg.writeString(QStringLiteral("GeocodingURL"), server.url(QStringLiteral("/geo?address=%s&language=%s&key=%s")));
-        reg.writeBool(QStringLiteral("SearchGoogle"), true);
-        reg.sync();
-        PlaceFieldController::setOnlineForTests(1);
-        PlaceFieldController::setLangForTests(QStringLiteral("RU"));
-    }
-    void TearDown() override
-    {
-        PlaceFieldController::setOnlineForTests(-1);
-        PlaceFieldController::setLangForTests({});
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"));
-        PersonEditorTest::TearDown();
-    }
-    // Typing faster than the lookup's delay however busy the machine (between
-    // keys only what they posted runs, no timer), then the pause.
-    void typeAndWait(QWidget* field, const QString& text)
-    {
-        for (QChar ch : text) {
-            type(field, QString(ch));
-            QCoreApplication::sendPostedEvents();
-        }
-        ASSERT_TRUE(kl::test::waitPlaceLookup(field));
-    }
-    HttpTestServer server;
-};
+class FamilyPlaceLookupTest : public PlaceLookupTest {};
 
 } // namespace
 

@@ -1,8 +1,4 @@
-#include "PersonEditorFixture.h"
-
-#include "editors/PlaceFieldController.h"
-#include "support/HttpTestServer.h"
-#include "support/PlaceLookupWait.h"
+#include "PlaceLookupFixture.h"
 
 namespace kl::test {
 
@@ -12,43 +8,7 @@ const QByteArray kAnswer = R"({"status":"OK","results":[{"formatted_address":"Н
  "types":["street_address"],"geometry":{"location":{"lat":59.9368,"lng":30.3155}},
  "address_components":[{"long_name":"Санкт-Петербург","short_name":"СПб","types":["locality","political"]}]}]})";
 
-class PersonPlaceLookupTest : public PersonEditorTest {
-public:
-    void SetUp() override
-    {
-        PersonEditorTest::SetUp();
-        setup(true);
-        PlaceFieldController::setOnlineForTests(1);
-        PlaceFieldController::setLangForTests(QStringLiteral("RU"));
-    }
-    void TearDown() override
-    {
-        PlaceFieldController::setOnlineForTests(-1);
-        PlaceFieldController::setLangForTests({});
-        Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"));
-        PersonEditorTest::TearDown();
-    }
-    void setup(bool searchGoogle)
-    {
-        Registry reg;
-        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmSetup"));
-        reg.writeString(QStringLiteral("GeocodingURL"), server.url(QStringLiteral("/geo?address=%s&language=%s&key=%s")));
-        reg.writeBool(QStringLiteral("SearchGoogle"), searchGoogle);
-        reg.sync();
-    }
-    void typeAndWait(QWidget* field, const QString& text)
-    {
-        // Each key restarts the lookup's delay: between keys only what they
-        // posted runs (no timer), so the typing is faster than the delay
-        // however busy the machine.
-        for (QChar ch : text) {
-            type(field, QString(ch));
-            QCoreApplication::sendPostedEvents();
-        }
-        ASSERT_TRUE(kl::test::waitPlaceLookup(field));
-    }
-    HttpTestServer server;
-};
+class PersonPlaceLookupTest : public PlaceLookupTest {};
 
 } // namespace
 
