@@ -65,21 +65,7 @@ var servers = [
   {urls: ['turn:127.0.0.1:@TCP@?transport=tcp'], username: name, credential: 'x'},
   {urls: ['turns:127.0.0.1:@TLS@?transport=tcp'], username: name, credential: 'x'},
   {urls: ['stun:127.0.0.1:@TCP@?transport=tcp']}];
-// One server at a time (a server the engine takes for malformed must not
-// spare the others); each attempt ends when its gathering has ended, or at
-// once when the window has no WebRTC.
-function attempt(win, server) {
-  return new Promise(function(done) {
-    try {
-      var PC = win && (win.RTCPeerConnection || win.webkitRTCPeerConnection);
-      if (!PC) { done('none'); return; }
-      var pc = new PC({iceServers: [server], iceTransportPolicy: 'relay'});
-      pc.onicegatheringstatechange = function() { if (pc.iceGatheringState === 'complete') done('gathered'); };
-      pc.createDataChannel('out');
-      pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function(e) { done('refused'); });
-    } catch (e) { done('error'); }
-  });
-}
+@ATTEMPT@
 var frame = document.createElement('iframe');
 document.body.appendChild(frame);
 var byIndex = frames[frames.length - 1];
@@ -95,11 +81,10 @@ other.onload = function() {
 </script></body></html>)");
     page.replace(QStringLiteral("@UDP@"), QString::number(udp.localPort()))
         .replace(QStringLiteral("@TCP@"), QString::number(tcp.serverPort()))
-        .replace(QStringLiteral("@TLS@"), QString::number(tls.serverPort()));
-    web::BrowserView view;
-    view.resize(400, 300);
-    view.browserPage()->setKeepPage(true);
-    view.setPageHtml(page);
+        .replace(QStringLiteral("@TLS@"), QString::number(tls.serverPort()))
+        .replace(QStringLiteral("@ATTEMPT@"), test::webRtcAttemptScript());
+    WaysOutView w(page);
+    web::BrowserView& view = w.view;
     ASSERT_TRUE(test::waitLoaded(&view));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.title().startsWith(QStringLiteral("done:")); }, test::kWaitMs))
         << view.title().toStdString();

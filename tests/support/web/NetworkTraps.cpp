@@ -62,6 +62,25 @@ QStringList NetworkTraps::arrivals() const
     return arrivals_;
 }
 
+QString webRtcAttemptScript()
+{
+    return QStringLiteral(R"(// One server at a time (a server the engine takes for malformed must not
+// spare the others); an attempt ends when its gathering has ended, or at once
+// when the window has no WebRTC.
+function attempt(win, server) {
+  return new Promise(function(done) {
+    try {
+      var PC = win && (win.RTCPeerConnection || win.webkitRTCPeerConnection);
+      if (!PC) { done('none'); return; }
+      var pc = new PC({iceServers: [server], iceTransportPolicy: 'relay'});
+      pc.onicegatheringstatechange = function() { if (pc.iceGatheringState === 'complete') done('gathered'); };
+      pc.createDataChannel('out');
+      pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function(e) { done('refused'); });
+    } catch (e) { done('error'); }
+  });
+})");
+}
+
 QString NetworkTraps::page() const
 {
     QStringList servers;
@@ -81,21 +100,7 @@ QString NetworkTraps::page() const
 <body><p id="secret">SECRET-OF-A-LIVING-PERSON</p><script>
 var secret = document.getElementById('secret').textContent;
 var servers = [@SERVERS@];
-// One server at a time (a server the engine takes for malformed must not
-// spare the others); an attempt ends when its gathering has ended, or at once
-// when the window has no WebRTC.
-function attempt(win, server) {
-  return new Promise(function(done) {
-    try {
-      var PC = win && (win.RTCPeerConnection || win.webkitRTCPeerConnection);
-      if (!PC) { done('none'); return; }
-      var pc = new PC({iceServers: [server], iceTransportPolicy: 'relay'});
-      pc.onicegatheringstatechange = function() { if (pc.iceGatheringState === 'complete') done('gathered'); };
-      pc.createDataChannel('out');
-      pc.createOffer().then(function(o) { return pc.setLocalDescription(o); }).catch(function(e) { done('refused'); });
-    } catch (e) { done('error'); }
-  });
-}
+@ATTEMPT@
 function fromAll(win) { return Promise.all(servers.map(function(s) { return attempt(win, s); })); }
 // A frame once loaded (an empty frame loads at once, inside appendChild).
 function frameOf(doc, tag, setup) {
@@ -184,7 +189,8 @@ Promise.all(all).then(function(r) { document.title = 'done:' + r.join(';'); });
 </script></body></html>)");
     return page.replace(QStringLiteral("@PRECONNECTS@"), preconnects.join(QString()))
         .replace(QStringLiteral("@SERVERS@"), servers.join(QStringLiteral(", ")))
-        .replace(QStringLiteral("@UDP@"), udp);
+        .replace(QStringLiteral("@UDP@"), udp)
+        .replace(QStringLiteral("@ATTEMPT@"), webRtcAttemptScript());
 }
 
 ::testing::AssertionResult nothingReachesTheNetwork(web::BrowserView* view, const QString& folder, const QString& fileName)

@@ -42,6 +42,11 @@ private:
     QStringList arrivals_;
 };
 
+// A page script's function `attempt(win, server)`: a promise of how a WebRTC
+// connection from the window `win` to the one ICE `server` ended: "none" (the
+// window has no WebRTC), "gathered", "refused" or "error".
+QString webRtcAttemptScript();
+
 // Loads NetworkTraps' page into `view` (the view of a window of the program,
 // with its own page and rules), as the file `fileName` in `folder` (the folder
 // whose files the window shows; a window that goes only to pages named as its
