@@ -39,6 +39,19 @@ bool listed(TfmMain* w, int id)
     return false;
 }
 
+// The copy fixture's project listed in the master database as "Tree" (a
+// Russian project of five persons); its key.
+int listTree(const MainWindowEnv& env, const test::CopySource& tree)
+{
+    db::Connection m;
+    m.open(env.masterPath());
+    m.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, IS_EXAMPLE, GROUP_ID, "
+                          "PERS_COUNT, CREATE_DATE) VALUES ('Tree', ?, ?, 'the fixture', 1, 0, 0, 5, "
+                          "'2024-03-07T10:00:00')"),
+           {{{}, tree.database}, {{}, tree.documents}});
+    return static_cast<int>(m.lastInsertId());
+}
+
 // The outcome of a copy or merge is the problem list when records were left
 // out, else a message: both are answered with OK, the "open" box as given.
 void answerOutcome(MainWindowEnv& env, ui::ScriptedModals& modals, bool open = false)
@@ -59,16 +72,7 @@ TEST(CopyFromMainWindow, CopyAndMergeAreListedAndOpened)
     ui::ScriptedModals modals;
     const int plain = env.addProject(QStringLiteral("Plain"), QString(), 2);
     const test::CopySource tree = test::makeCopySource(env.dataDir() + QStringLiteral("tree"), QStringLiteral("Tree"));
-    int treeId = 0;
-    {
-        db::Connection m;
-        m.open(env.masterPath());
-        m.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, IS_EXAMPLE, GROUP_ID, "
-                              "PERS_COUNT, CREATE_DATE) VALUES ('Tree', ?, ?, 'the fixture', 1, 0, 0, 5, "
-                              "'2024-03-07T10:00:00')"),
-               {{{}, tree.database}, {{}, tree.documents}});
-        treeId = static_cast<int>(m.lastInsertId());
-    }
+    const int treeId = listTree(env, tree);
     mainHooks().showCopyProject = nullptr;
     mainHooks().showMergeProject = nullptr;
     TfmMain* w = env.start();
@@ -150,15 +154,7 @@ TEST(CopyFromMainWindow, MergeIntoTheOpenProjectReopensItWithItsDates)
     ui::ScriptedModals modals;
     const int plain = env.addProject(QStringLiteral("Plain"), QString(), 2);
     const test::CopySource tree = test::makeCopySource(env.dataDir() + QStringLiteral("tree"), QStringLiteral("Tree"));
-    int treeId = 0;
-    {
-        db::Connection m;
-        m.open(env.masterPath());
-        m.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, NOTES, LANG_ID, IS_EXAMPLE, GROUP_ID, "
-                              "PERS_COUNT, CREATE_DATE) VALUES ('Tree', ?, ?, '', 1, 0, 0, 5, '2024-03-07T10:00:00')"),
-               {{{}, tree.database}, {{}, tree.documents}});
-        treeId = static_cast<int>(m.lastInsertId());
-    }
+    const int treeId = listTree(env, tree);
     mainHooks().showMergeProject = [&](QWidget* parent) {
         MergeEnv me{&dmMain->ADOConnectionM, env.programDir(), 1033};
         TfmMergeProject m(me, parent);
