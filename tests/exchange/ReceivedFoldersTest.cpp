@@ -230,10 +230,7 @@ TEST_F(ReceivedFolders, NoCopierFollowsALink)
             c.exec(QStringLiteral("INSERT INTO DOC (ALBUM_ID, DOC_NAME, FILE_NAME, FILE_PATH) VALUES (1, ?, ?, ?)"),
                    {{{}, QFileInfo(p).fileName()}, {{}, QFileInfo(p).fileName()}, {{}, p}});
     }
-    master.exec(QStringLiteral("INSERT INTO PROJ (PROJ_NAME, FILE_NAME, DOC_PATH, LANG_ID, IS_EXAMPLE, PERS_COUNT) "
-                               "VALUES ('Family', ?, ?, 2, 0, 0)"),
-                {{{}, file}, {{}, docs}});
-    const int projId = static_cast<int>(master.lastInsertId());
+    const int projId = registerAsIs(file, docs);
 
     // The one routine every copier uses, by itself.
     const struct {
@@ -256,17 +253,6 @@ TEST_F(ReceivedFolders, NoCopierFollowsALink)
     EXPECT_TRUE(readInsideFolder(docs + QStringLiteral("/photo.jpg"), docs, 4, &why).isEmpty());
     EXPECT_EQ(why, FileRefusal::TooLarge);
 
-    // Copies or merges the project into a new one in out/<name>.
-    auto runInto = [&](const QString& name, copy::Variant variant) {
-        copy::JobOptions o;
-        o.masterPath = masterPath;
-        o.templateDir = binDir();
-        o.targetFile = makeProject(dir->file(QStringLiteral("out/") + name), QStringLiteral("en"), name + QStringLiteral(".kldb"));
-        o.docFolder = dir->file(QStringLiteral("out/%1/%1_files").arg(name));
-        o.sources << copy::JobSource{projId, QStringLiteral("Family"), file, {}};
-        o.variant = variant;
-        return copy::runCopyJob(o);
-    };
     struct Way {
         const char* name;
         std::function<QString()> run; // the folder that received the output
@@ -274,8 +260,8 @@ TEST_F(ReceivedFolders, NoCopierFollowsALink)
     const Way ways[] = {
         {"copy",
          [&] {
-             const copy::JobResult r = runInto(QStringLiteral("copy"), copy::Variant::Copy);
-             EXPECT_TRUE(r.ok) << r.error.toStdString();
+             copy::JobResult r;
+             const QString out = copyOut(projId, file, QStringLiteral("copy"), copy::Variant::Copy, &r);
              int links = 0, outside = 0;
              for (const copy::Problem& p : r.problems) {
                  links += p.reason == GetUIString(sCopyFileLink);
@@ -284,35 +270,11 @@ TEST_F(ReceivedFolders, NoCopierFollowsALink)
              EXPECT_EQ(links, 1);
              EXPECT_EQ(outside, 3);
              EXPECT_EQ(r.problems.size(), 5); // and the pipe, not a file
-             return dir->file(QStringLiteral("out/copy"));
+             return out;
          }},
-        {"merge",
-         [&] {
-             EXPECT_TRUE(runInto(QStringLiteral("merge"), copy::Variant::Merge).ok);
-             return dir->file(QStringLiteral("out/merge"));
-         }},
-        {"GEDCOM with media",
-         [&] {
-             db::Connection c;
-             c.open(file);
-             exchange::ExportOptions o;
-             o.target = dir->file(QStringLiteral("out/ged/Family.ged"));
-             QDir().mkpath(dir->file(QStringLiteral("out/ged")));
-             o.includeMedia = true;
-             o.docFolder = docs;
-             o.now = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-             EXPECT_TRUE(exchange::ExportGedcom(c, o));
-             return dir->file(QStringLiteral("out/ged"));
-         }},
-        {"project archive",
-         [&] {
-             db::Connection c;
-             c.open(file);
-             const QString zip = dir->file(QStringLiteral("out/Family.zip"));
-             writeProjectArchive(c, file, docs, zip);
-             zip::extractAll(zip, dir->file(QStringLiteral("out/zip")));
-             return dir->file(QStringLiteral("out/zip"));
-         }},
+        {"merge", [&] { return copyOut(projId, file, QStringLiteral("merge"), copy::Variant::Merge); }},
+        {"GEDCOM with media", [&] { return gedcomOut(file, docs, QStringLiteral("ged")); }},
+        {"project archive", [&] { return archiveOut(file, docs, QStringLiteral("zip")); }},
     };
     for (const Way& w : ways) {
         SCOPED_TRACE(w.name);
