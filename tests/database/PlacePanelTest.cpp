@@ -8,10 +8,12 @@
 #include "database/places/PlaceTreeRows.h"
 #include "platform/db/Query.h"
 #include "support/DmTestProject.h"
+#include "support/GeocodeRows.h"
 
 #include <QLocale>
 
 using namespace kl;
+using kl::test::geocodeDetail;
 
 namespace {
 
@@ -59,25 +61,14 @@ protected:
     RecordingView view;
 };
 
-MestoDetailRow detail(int sortNo, const QString& name, const QString& type, bool load = true)
-{
-    MestoDetailRow d;
-    d.MESTO_ID = 1;
-    d.SORT_NO = sortNo;
-    d.SHORT_NAME = name;
-    d.LONG_NAME = name;
-    d.TYPE = type;
-    d.IS_LOAD = load;
-    return d;
-}
 
 // A recorded answer: Тула, its region, the country, and an unticked postal code.
 std::vector<MestoDetailRow> tulaDetails()
 {
-    return {detail(4, QStringLiteral("300000"), QStringLiteral("postal_code"), false),
-            detail(3, QStringLiteral("Тула"), QStringLiteral("locality")),
-            detail(2, QStringLiteral("Тульская область"), QStringLiteral("administrative_area_level_1")),
-            detail(1, QStringLiteral("Россия"), QStringLiteral("country"))};
+    return {geocodeDetail(4, QStringLiteral("300000"), QStringLiteral("postal_code"), false),
+            geocodeDetail(3, QStringLiteral("Тула"), QStringLiteral("locality")),
+            geocodeDetail(2, QStringLiteral("Тульская область"), QStringLiteral("administrative_area_level_1")),
+            geocodeDetail(1, QStringLiteral("Россия"), QStringLiteral("country"))};
 }
 
 MestoRow tulaResult()
@@ -236,7 +227,7 @@ TEST_F(PlacePanelTest, FindAndCreateWritesNothingAfterAFailure)
     MestoRow bad = tulaResult();
     bad.LOCATION_LAT = QStringLiteral("54,19");
     const int now = count(QStringLiteral("PLACE"));
-    EXPECT_ANY_THROW(FindAndCreatePlace(bad, {detail(1, QStringLiteral("Япония"), QStringLiteral("country"))}));
+    EXPECT_ANY_THROW(FindAndCreatePlace(bad, {geocodeDetail(1, QStringLiteral("Япония"), QStringLiteral("country"))}));
     EXPECT_EQ(count(QStringLiteral("PLACE")), now);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/ui/RepositoryDelegate.h"
 #include "platform/ui/SideBar.h"
 #include "platform/web/BrowserView.h"
+#include "support/GeocodeRows.h"
 #include "support/HttpTestServer.h"
 #include "support/InterfaceLanguages.h"
 #include "support/ProjectFixture.h"
@@ -54,6 +55,7 @@
 #include <memory>
 
 using namespace kl;
+using kl::test::geocodeDetail;
 using kl::test::MainWindowEnv;
 
 namespace {
@@ -144,17 +146,6 @@ protected:
     std::vector<MestoDetailRow> foundDetails;
 };
 
-MestoDetailRow detail(int sortNo, const QString& name, const QString& type, bool load = true)
-{
-    MestoDetailRow d;
-    d.MESTO_ID = 1;
-    d.SORT_NO = sortNo;
-    d.SHORT_NAME = name;
-    d.LONG_NAME = name;
-    d.TYPE = type;
-    d.IS_LOAD = load;
-    return d;
-}
 
 } // namespace
 
@@ -397,9 +388,9 @@ TEST_F(PlacesPageTest, FindAndCreateLocatesTheMostSpecificPlace)
     found.FORMATTED_ADDRESS = QStringLiteral("Алексин, Тульская обл., Россия");
     found.LOCATION_LAT = QStringLiteral("54.5083349");
     found.LOCATION_LNG = QStringLiteral("37.0678422");
-    foundDetails = {detail(3, QStringLiteral("Алексин"), QStringLiteral("locality")),
-                    detail(2, QStringLiteral("Тульская область"), QStringLiteral("administrative_area_level_1")),
-                    detail(1, QStringLiteral("Россия"), QStringLiteral("country"))};
+    foundDetails = {geocodeDetail(3, QStringLiteral("Алексин"), QStringLiteral("locality")),
+                    geocodeDetail(2, QStringLiteral("Тульская область"), QStringLiteral("administrative_area_level_1")),
+                    geocodeDetail(1, QStringLiteral("Россия"), QStringLiteral("country"))};
     // The stored country and region have the geocoder's types.
     conn().exec(QStringLiteral("UPDATE PLACE SET PLACE_TYPE_ID = (SELECT PLACE_TYPE_ID FROM PLACE_TYPE WHERE UPPER(TYPE_NAME_EN) = "
                                "'COUNTRY') WHERE PLACE_ID = ?"),
@@ -426,9 +417,9 @@ TEST_F(PlacesPageTest, FindAndCreateFailureIsReportedAndWritesNothing)
     found.FORMATTED_ADDRESS = QStringLiteral("Тула, Россия");
     found.LOCATION_LAT = QStringLiteral("54.19");
     found.LOCATION_LNG = QStringLiteral("37.61");
-    foundDetails = {detail(3, QStringLiteral("Тула-2"), QStringLiteral("locality")),
-                    detail(2, QStringLiteral("Новая область"), QStringLiteral("administrative_area_level_1")),
-                    detail(1, QStringLiteral("Новая страна"), QStringLiteral("country"))};
+    foundDetails = {geocodeDetail(3, QStringLiteral("Тула-2"), QStringLiteral("locality")),
+                    geocodeDetail(2, QStringLiteral("Новая область"), QStringLiteral("administrative_area_level_1")),
+                    geocodeDetail(1, QStringLiteral("Новая страна"), QStringLiteral("country"))};
     conn().exec(QStringLiteral("CREATE TEMP TRIGGER no_town BEFORE INSERT ON PLACE WHEN NEW.LONG_NAME = 'Тула-2' "
                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     const int places = scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE")).toInt();
