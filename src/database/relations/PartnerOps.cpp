@@ -191,30 +191,32 @@ bool LinkPartners(int husband, int wife)
             (confirmParent(false, rel::displayName(wife), c) ? ym : nm).push_back(c);
 
     auto count = [](const std::vector<HalfChild>& v) { return static_cast<int>(v.size()); };
+    // Only one of the two has a family without a partner (`fam`, the man's
+    // when `holderIsMan`), its children split into those confirmed as the
+    // other's too (`yes`) and the rest (`no`): the larger group keeps `fam`
+    // (the confirmed ones on a tie), which is the couple's when they are the
+    // confirmed ones; the other group goes to a family of its own.
+    const auto joinHalfFamily = [&](int fam, bool holderIsMan, const std::vector<HalfChild>& yes,
+                                    const std::vector<HalfChild>& no) {
+        const int holder = holderIsMan ? husband : wife;
+        const int joining = holderIsMan ? wife : husband;
+        if (no.empty()) {
+            rel::completeFamily(fam, !holderIsMan, joining, *p);
+        } else if (yes.empty()) {
+            newCoupleFamily(husband, wife, *p);
+        } else if (count(yes) < count(no)) {
+            moveChildren(idsOf(yes), newCoupleFamily(husband, wife, *p));
+        } else {
+            moveChildren(idsOf(no), newHalfOf(holder, holderIsMan));
+            rel::completeFamily(fam, !holderIsMan, joining, *p);
+        }
+    };
     if (!fw && !fh) {
         newCoupleFamily(husband, wife, *p);
     } else if (fh && !fw) {
-        if (nm.empty()) {
-            rel::completeFamily(*fh, false, wife, *p);
-        } else if (ym.empty()) {
-            newCoupleFamily(husband, wife, *p);
-        } else if (count(ym) < count(nm)) {
-            moveChildren(idsOf(ym), newCoupleFamily(husband, wife, *p));
-        } else {
-            moveChildren(idsOf(nm), newHalfOf(husband, true));
-            rel::completeFamily(*fh, false, wife, *p);
-        }
+        joinHalfFamily(*fh, true, ym, nm);
     } else if (fw && !fh) {
-        if (nw.empty()) {
-            rel::completeFamily(*fw, true, husband, *p);
-        } else if (yw.empty()) {
-            newCoupleFamily(husband, wife, *p);
-        } else if (count(yw) < count(nw)) {
-            moveChildren(idsOf(yw), newCoupleFamily(husband, wife, *p));
-        } else {
-            moveChildren(idsOf(nw), newHalfOf(wife, false));
-            rel::completeFamily(*fw, true, husband, *p);
-        }
+        joinHalfFamily(*fw, false, yw, nw);
     } else if (nm.empty() && nw.empty()) {
         rel::completeFamily(*fw, true, husband, *p);
         rel::exec(QStringLiteral("UPDATE CHILD SET FAM_ID = ? WHERE FAM_ID = ?"), {{{}, *fw}, {{}, *fh}});
