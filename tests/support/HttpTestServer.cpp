@@ -128,7 +128,7 @@ HttpTestServer::HttpTestServer(bool tls) : tls_(tls)
     if (tls_)
         ctx_ = loopbackTlsContext("HTTP server");
     listenFd_ = listenOnLoopback("HTTP server", &port_);
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { acceptUntilStopped(listenFd_, stop_, [this](int fd) { serve(fd); }); });
 }
 
 HttpTestServer::~HttpTestServer()
@@ -174,19 +174,6 @@ QList<HttpTestServer::Request> HttpTestServer::requests() const
 QString HttpTestServer::caFile()
 {
     return fixturesDir() + QStringLiteral("/smtp/ca.pem");
-}
-
-void HttpTestServer::run()
-{
-    while (!stop_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        const int fd = ::accept(listenFd_, nullptr, nullptr);
-        if (fd < 0)
-            continue;
-        serve(fd);
-    }
 }
 
 void HttpTestServer::serve(int fd)

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,6 +45,20 @@ int listenOnLoopback(const char* server, int* port)
     }
     *port = ntohs(addr.sin_port);
     return fd;
+}
+
+void acceptUntilStopped(int listenFd, const std::atomic<bool>& stop, const std::function<void(int fd)>& serve)
+{
+    while (!stop) {
+        // A short poll, so that a stop is seen soon even when no one connects.
+        pollfd p{listenFd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int fd = ::accept(listenFd, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        serve(fd);
+    }
 }
 
 void stopListening(int listenFd, std::atomic<bool>& stop, std::thread& thread)

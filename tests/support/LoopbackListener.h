@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -18,6 +19,10 @@ std::shared_ptr<ssl_ctx_st> loopbackTlsContext(const char* server);
 // client that hangs up mid-write must not end the test run: SIGPIPE is
 // ignored from here on. Throws naming `server` when it cannot listen.
 int listenOnLoopback(const char* server, int* port);
+
+// Accepts on `listenFd` until `stop`, handing each connection to `serve`
+// one at a time (the server's thread; `serve` owns the descriptor).
+void acceptUntilStopped(int listenFd, const std::atomic<bool>& stop, const std::function<void(int fd)>& serve);
 
 // Ends a server's thread that accepts on `listenFd` until `stop`: wakes the
 // waiting accept, joins the thread and closes the socket.

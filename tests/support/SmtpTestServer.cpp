@@ -85,7 +85,7 @@ SmtpTestServer::SmtpTestServer() : SmtpTestServer(Options{}) {}
 SmtpTestServer::SmtpTestServer(Options options) : options_(std::move(options)), ctx_(loopbackTlsContext("mail server"))
 {
     listenFd_ = listenOnLoopback("mail server", &port_);
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { acceptUntilStopped(listenFd_, stop_, [this](int fd) { serve(fd); }); });
 }
 
 SmtpTestServer::~SmtpTestServer()
@@ -111,19 +111,6 @@ bool SmtpTestServer::saw(const QByteArray& verb) const
         if (c.line.toUpper().startsWith(verb.toUpper()))
             return true;
     return false;
-}
-
-void SmtpTestServer::run()
-{
-    while (!stop_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        const int fd = ::accept(listenFd_, nullptr, nullptr);
-        if (fd < 0)
-            continue;
-        serve(fd);
-    }
 }
 
 void SmtpTestServer::serve(int fd)

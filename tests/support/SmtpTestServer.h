@@ -56,7 +56,6 @@ public:
     static QString caFile();
 
 private:
-    void run();
     void serve(int fd);
 
     Options options_;
