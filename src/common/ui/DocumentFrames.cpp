@@ -53,11 +53,14 @@ struct Wrapped {
     qreal widest = 0;
 };
 
-Wrapped wrapText(const QString& text, const QFont& font, int width)
+// Lays each paragraph of `text` out in lines of `width`, one font height
+// apart, and hands it with its line count to `done`: measuring and drawing
+// both lay out through here, so a caption is drawn in the lines measured.
+template <class Done>
+void layParagraphs(const QString& text, const QFont& font, int width, const Done& done)
 {
-    Wrapped result;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (const QString& paragraph : paragraphs) {
+    const int lineHeight = QFontMetrics(font).height();
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -66,37 +69,34 @@ Wrapped wrapText(const QString& text, const QFont& font, int width)
         int lines = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            result.widest = std::max(result.widest, line.naturalTextWidth());
+            line.setPosition(QPointF(0, lines * lineHeight));
             ++lines;
         }
         layout.endLayout();
-        result.lines += std::max(1, lines);
+        done(layout, lines);
     }
+}
+
+Wrapped wrapText(const QString& text, const QFont& font, int width)
+{
+    Wrapped result;
+    layParagraphs(text, font, width, [&](const QTextLayout& layout, int lines) {
+        for (int i = 0; i < lines; ++i)
+            result.widest = std::max(result.widest, layout.lineAt(i).naturalTextWidth());
+        result.lines += std::max(1, lines);
+    });
     return result;
 }
 
 // Draws a text caption wrapped at the box's width the way wrapText measures it.
 void drawWrapped(QPainter& p, const QRect& box, const QString& text, const QFont& font)
 {
-    const QFontMetrics fm(font);
+    const int lineHeight = QFontMetrics(font).height();
     qreal y = box.top();
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        qreal height = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(box.width());
-            line.setPosition(QPointF(0, height));
-            height += fm.height();
-        }
-        layout.endLayout();
+    layParagraphs(text, font, box.width(), [&](const QTextLayout& layout, int lines) {
         layout.draw(&p, QPointF(box.left(), y));
-        y += std::max<qreal>(height, fm.height());
-    }
+        y += std::max(1, lines) * lineHeight;
+    });
 }
 
 } // namespace
