@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks of the real main window share: settings as an earlier
-// run left them, a working copy of the master database beside the run, the
-// projects registered there, and the peak memory of the process.
+// run left them, the projects registered in the master database's working
+// copy (bench::workingMaster), and the peak memory of the process.
 #include "BenchProject.h"
 
 #include "database/TdmMain.h"
@@ -29,22 +29,6 @@ inline void settingsOfAnEarlierRun(const QTemporaryDir& dir)
     Registry reg;
     reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmMain"), true);
     reg.writeInteger(QStringLiteral("WindowState"), 0);
-}
-
-// Points the program at the build's program folder and copies its master
-// database into the run's folder; the copy's path, or empty (said on stderr)
-// when the databases have not been built.
-inline QString workingMaster(const QTemporaryDir& dir)
-{
-    const QString bin = programFolder() + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString master = dir.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
-        return {};
-    }
-    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return master;
 }
 
 // Lists the project in the master database as the recent list shows it.

@@ -1,10 +1,13 @@
 #pragma once
 // The project a benchmark measures: the file named as its first argument, or
-// else a 100,000-person project generated into the benchmark's temporary folder.
+// else a 100,000-person project generated into the benchmark's temporary
+// folder; the build's program folder and a working copy of its master database.
 #include "database/tools/ProjectGenerator.h"
+#include "platform/core/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,6 +20,22 @@ namespace kl::bench {
 inline QString programFolder()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"));
+}
+
+// Points the program at the build's program folder and copies its master
+// database into the run's folder; the copy's path, or empty (said on stderr)
+// when the databases have not been built.
+inline QString workingMaster(const QTemporaryDir& dir)
+{
+    const QString bin = programFolder() + QLatin1Char('/');
+    setProgramDir(bin);
+    const QString master = dir.filePath(QStringLiteral("KL.kldb"));
+    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), master)) {
+        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+        return {};
+    }
+    QFile::setPermissions(master, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return master;
 }
 
 inline QString projectToMeasure(int argc, char** argv, const QTemporaryDir& dir, const gen::ProjectGenOptions& options = {})

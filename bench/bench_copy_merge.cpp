@@ -3,6 +3,8 @@
 // new project, and two generated 50,000-person projects (seeds 1 and 2)
 // merged into a new project. Prints each figure against its bar and exits
 // non-zero when one is over.
+#include "BenchProject.h"
+
 #include "database/newproject/NewProject.h"
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/copy/CopyJob.h"
@@ -80,14 +82,10 @@ int main(int argc, char** argv)
     qputenv("KINLOOM_DATA_DIR", tmp.path().toUtf8());
     ui::Application app(argc, argv);
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
-    const QString bin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")) + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString masterFile = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), masterFile)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    const QString bin = bench::programFolder() + QLatin1Char('/');
+    const QString masterFile = bench::workingMaster(tmp);
+    if (masterFile.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(masterFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     db::Connection master;
     master.open(masterFile);
 

@@ -44,13 +44,9 @@ int main(int argc, char** argv)
     ui::Application app(argc, argv);
     Registry::setFileName(tmp.filePath(QStringLiteral("registry.ini")));
     const QString bin = bench::programFolder() + QLatin1Char('/');
-    setProgramDir(bin);
-    const QString masterPath = tmp.filePath(QStringLiteral("KL.kldb"));
-    if (!QFile::copy(bin + QStringLiteral("KL.kldb"), masterPath)) {
-        std::fprintf(stderr, "Build the databases first (KL.kldb in %s)\n", qPrintable(bin));
+    const QString masterPath = bench::workingMaster(tmp);
+    if (masterPath.isEmpty())
         return 1;
-    }
-    QFile::setPermissions(masterPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const QString ged = bench::gedcomToImport(app.arguments(), tmp.path());
 
