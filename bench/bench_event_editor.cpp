@@ -8,16 +8,13 @@
 // Usage: bench_event_editor [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
 #include "BenchStart.h"
-#include "BenchProject.h"
+#include "BenchEditors.h"
 #include "BenchReport.h"
 
-#include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
-#include "editors/DeleteRecords.h"
 #include "editors/events/TfmEvenPers.h"
 #include "editors/search/ShowSearch.h"
 #include "editors/search/TfmSearch.h"
-#include "platform/settings/Registry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -35,14 +31,8 @@ int main(int argc, char** argv)
 {
     bench::startLikeTheProgram("bench_event_editor");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Registry::setFileName(dir.filePath(QStringLiteral("registry.ini")));
-    const QString project = bench::projectToMeasure(argc, argv, dir);
-    TdmMain dm;
-    dmMain = &dm;
-    TdmMain::connectTo(dm.ADOConnection, project);
-    installFamilyEditors();
-    db::Connection& c = dm.ADOConnection;
+    bench::EditorBench run(argc, argv);
+    db::Connection& c = run.project();
     bench::Figures figures;
 
     const int stored = c.scalar(QStringLiteral("SELECT PERS_EVEN_ID FROM PERS_EVEN ORDER BY PERS_EVEN_ID LIMIT 1 OFFSET 150000")).toInt();
@@ -102,6 +92,5 @@ int main(int argc, char** argv)
     }
     figures.add("event_participant_pick_ms", static_cast<double>(t.elapsed()), 500);
     std::printf("saved: %s\n", saved ? "yes" : "no");
-    dmMain = nullptr;
     return saved ? figures.exitCode() : 1;
 }

@@ -9,8 +9,7 @@
 // 100,000 persons is generated into a temporary folder first).
 #include "BenchReport.h"
 #include "BenchStart.h"
-#include "BenchProject.h"
-#include "database/TdmMain.h"
+#include "BenchEditors.h"
 #include "database/persons/PersonNameIndex.h"
 #include "database/tools/ProjectGenerator.h"
 #include "editors/DeleteRecords.h"
@@ -18,13 +17,11 @@
 #include "editors/person/DeletePers.h"
 #include "editors/person/TfmPers.h"
 #include "platform/db/Statement.h"
-#include "platform/settings/Registry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -44,15 +41,9 @@ int main(int argc, char** argv)
 {
     bench::startLikeTheProgram("bench_person_editor");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Registry::setFileName(dir.filePath(QStringLiteral("registry.ini")));
-    const QString project = bench::projectToMeasure(argc, argv, dir);
-    TdmMain dm;
-    dmMain = &dm;
-    TdmMain::connectTo(dm.ADOConnection, project);
-    installFamilyEditors();
+    bench::EditorBench run(argc, argv);
     TfmPers::setProjectLangForTests(QStringLiteral("RU"));
-    db::Connection& c = dm.ADOConnection;
+    db::Connection& c = run.project();
 
     const int persons = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
     const int someone = c.scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SEX = 'M' ORDER BY PERS_ID LIMIT 1 OFFSET 50000")).toInt();

@@ -6,19 +6,15 @@
 // Usage: bench_pick_dialogs [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
 #include "BenchStart.h"
-#include "BenchProject.h"
+#include "BenchEditors.h"
 #include "BenchReport.h"
-#include "database/TdmMain.h"
 #include "database/tools/ProjectGenerator.h"
-#include "editors/DeleteRecords.h"
 #include "editors/family/TfmFam.h"
 #include "editors/search/TfmSearch.h"
-#include "platform/settings/Registry.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -45,14 +41,8 @@ int main(int argc, char** argv)
 {
     bench::startLikeTheProgram("bench_pick_dialogs");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Registry::setFileName(dir.filePath(QStringLiteral("registry.ini")));
-    const QString project = bench::projectToMeasure(argc, argv, dir);
-    TdmMain dm;
-    dmMain = &dm;
-    TdmMain::connectTo(dm.ADOConnection, project);
-    installFamilyEditors();
-    db::Connection& c = dm.ADOConnection;
+    bench::EditorBench run(argc, argv);
+    db::Connection& c = run.project();
 
     // A child whose parents are children of a family themselves (a third generation).
     const int child = c.scalar(QStringLiteral("SELECT C.PERS_ID FROM CHILD AS C INNER JOIN FAM AS F ON C.FAM_ID = F.FAM_ID "
@@ -82,6 +72,5 @@ int main(int argc, char** argv)
     figures.add("search_all_open_ms", static_cast<double>(allMs), 200);
     figures.add("search_father_open_ms", static_cast<double>(fatherMs), 200);
     figures.add("family_editor_open_ms", static_cast<double>(famMs), 500);
-    dmMain = nullptr;
     return figures.exitCode();
 }
