@@ -1,6 +1,6 @@
 // Kinship terms of the cards: the relation of each person to the root.
 #include "charts/engine/CardSupport.h"
-#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/KinshipTerms.h"
 #include "charts/engine/ProjectReader.h"
 
 #include "common/names/KinshipWords.h"
@@ -80,17 +80,17 @@ const TermPair* extraTerm(int level, int gen)
 
 } // namespace
 
-QString PedigreeChart::relationTst(int level)
+QString KinshipTerms::relationTst(int level)
 {
-    return QStringLiteral("%1, level=%2 genCnt=%3").arg(testCounter_++).arg(level).arg(genCnt_);
+    return QStringLiteral("%1, level=%2 genCnt=%3").arg(s_.testCounter++).arg(level).arg(s_.genCnt);
 }
 
-QString PedigreeChart::GetRelationLabel(int childType, int level, const QString& sex, int siblingKind, int partnerOf,
+QString KinshipTerms::GetRelationLabel(int childType, int level, const QString& sex, int siblingKind, int partnerOf,
                                         PersNode* row)
 {
     const bool m = sex == QLatin1String("M"), f = sex == QLatin1String("F");
     if (childType == 2) {
-        if (level == -1 && genCnt_ == 0 && (m || f))
+        if (level == -1 && s_.genCnt == 0 && (m || f))
             return GetUIString(m ? LocRes::sSonAdoptive : LocRes::sDauAdoptive);
         return {};
     }
@@ -100,14 +100,14 @@ QString PedigreeChart::GetRelationLabel(int childType, int level, const QString&
         return {};
     auto pick = [m](const TermPair& t) { return GetUIString(m ? t.male : t.female); };
     if (level == 0 && partnerOf > 0) {
-        const QString ps = reader_->sex(partnerOf);
+        const QString ps = s_.reader.sex(partnerOf);
         if (ps == QLatin1String("M"))
             return GetUIString(m ? LocRes::sBrotherinlaw : LocRes::sSisterinlaw);
         if (ps == QLatin1String("F"))
             return GetUIString(m ? LocRes::sBrotherinlaw2 : LocRes::sSisterinlaw2);
         return {};
     }
-    if (level == 0 && genCnt_ == 1) {
+    if (level == 0 && s_.genCnt == 1) {
         switch (siblingKind) {
         case 0: return GetUIString(m ? LocRes::sBrother : LocRes::sSister);
         case 1: return GetUIString(m ? LocRes::sPreBrother : LocRes::sPreSister);
@@ -116,9 +116,9 @@ QString PedigreeChart::GetRelationLabel(int childType, int level, const QString&
         }
     }
     // The root's own descendants read as the reports name them.
-    if (level < 0 && genCnt_ == 0)
+    if (level < 0 && s_.genCnt == 0)
         return lineageWord(level, sex);
-    if (level <= -5 && genCnt_ >= 1 && genCnt_ <= 3) {
+    if (level <= -5 && s_.genCnt >= 1 && s_.genCnt <= 3) {
         using L = LocRes;
         static const TermPair numberedTerms[4] = {
             {L::sGreatGrandSonNumber, L::sGreatGrandDaughterNumber},
@@ -126,17 +126,17 @@ QString PedigreeChart::GetRelationLabel(int childType, int level, const QString&
             {L::sSecondCousinGreatGrandsonNumber, L::sSecondCousinGreatGranddauNumber},
             {L::sFourCousinGreatGrandsonNumber, L::sFourCousinGreatGranddauNumber},
         };
-        const TermPair& t = numberedTerms[genCnt_];
+        const TermPair& t = numberedTerms[s_.genCnt];
         return numbered(m ? t.male : t.female, -level - 2);
     }
-    if (const TermPair* t = collateralTerm(level, genCnt_))
+    if (const TermPair* t = collateralTerm(level, s_.genCnt))
         return pick(*t);
-    if (const TermPair* t = extraTerm(level, genCnt_))
+    if (const TermPair* t = extraTerm(level, s_.genCnt))
         return pick(*t);
     return {};
 }
 
-QString PedigreeChart::partnerTerm(const QString& placedSex, const QString& partnerSex, int level, bool divorced,
+QString KinshipTerms::partnerTerm(const QString& placedSex, const QString& partnerSex, int level, bool divorced,
                                    PersNode* row)
 {
     if (row)
@@ -144,7 +144,7 @@ QString PedigreeChart::partnerTerm(const QString& placedSex, const QString& part
     if (partnerSex != QLatin1String("M") && partnerSex != QLatin1String("F"))
         return {};
     const bool placedMan = placedSex == QLatin1String("M"), placedWoman = placedSex == QLatin1String("F");
-    if (genCnt_ != 0 || (!placedMan && !placedWoman))
+    if (s_.genCnt != 0 || (!placedMan && !placedWoman))
         return {};
     if (level == 0) {
         if (placedMan)
@@ -155,7 +155,7 @@ QString PedigreeChart::partnerTerm(const QString& placedSex, const QString& part
     return descendantPartnerWord(level, partnerSex);
 }
 
-QString PedigreeChart::ancestorTerm(int depth, const QString& sex, bool direct, int partnerOf,
+QString KinshipTerms::ancestorTerm(int depth, const QString& sex, bool direct, int partnerOf,
                                     const QString& childSex)
 {
     return ancestorKinshipTerm(depth, sex, direct, partnerOf > 0 ? childSex : QString());

@@ -1,6 +1,7 @@
 // The last step of a card chart's layout: rows whose cards never overlap, and
 // every kind packed as narrow as its cards need.
-#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/RowSettling.h"
+#include "charts/engine/RowPlacement.h"
 #include "charts/engine/LineGenerations.h"
 #include "charts/engine/RowPacking.h"
 
@@ -72,22 +73,22 @@ std::vector<int> connectedParts(const std::vector<std::vector<int>>& next)
 } // namespace
 
 
-void PedigreeChart::keepChildrenBelowParents(const std::vector<Generations>& generations)
+void RowSettling::keepChildrenBelowParents(const std::vector<Generations>& generations)
 {
-    const size_t count = tables_.dxPers.size();
+    const size_t count = s_.tables.dxPers.size();
     // Each card starts on the row of its generation nearest the root's; one
     // with no line to the root keeps the row the walk gave it.
     for (size_t i = 0; i < count; ++i)
         if (const std::optional<int> g = nearestGeneration(generations[i]))
-            tables_.dxPers[i].LEVEL = *g;
+            s_.tables.dxPers[i].LEVEL = *g;
     // What ties rows together: a child lies below its parents, partners share a row.
-    std::vector<std::pair<int, int>> links = tables_.parentChildLinks();
+    std::vector<std::pair<int, int>> links = s_.tables.parentChildLinks();
     std::vector<std::vector<int>> upOrBeside(count);
     for (const auto& [p, c] : links)
         upOrBeside[static_cast<size_t>(c)].push_back(p);
-    for (const FamNode& fam : tables_.dxFam) {
-        const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
-        const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
+    for (const FamNode& fam : s_.tables.dxFam) {
+        const int a = fam.PERS1_ID > 0 ? s_.tables.persRow(fam.PERS1_ID) : -1;
+        const int b = fam.PERS2_ID > 0 ? s_.tables.persRow(fam.PERS2_ID) : -1;
         if (a >= 0 && b >= 0 && a != b) {
             upOrBeside[static_cast<size_t>(a)].push_back(b);
             upOrBeside[static_cast<size_t>(b)].push_back(a);
@@ -115,8 +116,8 @@ void PedigreeChart::keepChildrenBelowParents(const std::vector<Generations>& gen
     for (size_t pass = 0; pass < passes; ++pass) {
         bool moved = false;
         for (const auto& [p, c] : links) {
-            PersNode& child = tables_.dxPers[static_cast<size_t>(c)];
-            PersNode& parent = tables_.dxPers[static_cast<size_t>(p)];
+            PersNode& child = s_.tables.dxPers[static_cast<size_t>(c)];
+            PersNode& parent = s_.tables.dxPers[static_cast<size_t>(p)];
             if (child.LEVEL < parent.LEVEL)
                 continue;
             if (child.LEVEL >= 0)
@@ -126,13 +127,13 @@ void PedigreeChart::keepChildrenBelowParents(const std::vector<Generations>& gen
             moved = true;
         }
         // Partners share a row, the one farther from the root's.
-        for (const FamNode& fam : tables_.dxFam) {
-            const int a = fam.PERS1_ID > 0 ? tables_.persRow(fam.PERS1_ID) : -1;
-            const int b = fam.PERS2_ID > 0 ? tables_.persRow(fam.PERS2_ID) : -1;
+        for (const FamNode& fam : s_.tables.dxFam) {
+            const int a = fam.PERS1_ID > 0 ? s_.tables.persRow(fam.PERS1_ID) : -1;
+            const int b = fam.PERS2_ID > 0 ? s_.tables.persRow(fam.PERS2_ID) : -1;
             if (a < 0 || b < 0)
                 continue;
-            int& la = tables_.dxPers[static_cast<size_t>(a)].LEVEL;
-            int& lb = tables_.dxPers[static_cast<size_t>(b)].LEVEL;
+            int& la = s_.tables.dxPers[static_cast<size_t>(a)].LEVEL;
+            int& lb = s_.tables.dxPers[static_cast<size_t>(b)].LEVEL;
             if (la == lb || (la >= 0) != (lb >= 0))
                 continue;
             la = lb = la >= 0 ? std::max(la, lb) : std::min(la, lb);
@@ -143,59 +144,59 @@ void PedigreeChart::keepChildrenBelowParents(const std::vector<Generations>& gen
     }
 }
 
-void PedigreeChart::markOffGenerationCards(const std::vector<Generations>& generations, const std::vector<int>& walked)
+void RowSettling::markOffGenerationCards(const std::vector<Generations>& generations, const std::vector<int>& walked)
 {
     // A card stands on its generations' rows when its row is one of them. A
     // marked one shows the generation the walk met it in when that is one of
     // its own, else its own nearest the root's. A card with no line to the
     // root counts as standing on its own.
-    tables_.generationsDrawn.clear();
-    for (size_t i = 0; i < tables_.dxPers.size(); ++i) {
-        PersNode& n = tables_.dxPers[i];
+    s_.tables.generationsDrawn.clear();
+    for (size_t i = 0; i < s_.tables.dxPers.size(); ++i) {
+        PersNode& n = s_.tables.dxPers[i];
         const Generations& own = generations[i];
         if (own.empty()) {
             n.offGeneration = false;
             n.generation = n.LEVEL;
-            tables_.generationsDrawn.insert(n.LEVEL);
+            s_.tables.generationsDrawn.insert(n.LEVEL);
             continue;
         }
         n.offGeneration = !hasGeneration(own, n.LEVEL);
         n.generation = hasGeneration(own, walked[i]) ? walked[i] : *nearestGeneration(own);
         for (const int g : own)
-            tables_.generationsDrawn.insert(g);
+            s_.tables.generationsDrawn.insert(g);
     }
 }
 
-void PedigreeChart::settleRows()
+void RowSettling::settleRows()
 {
-    const int count = static_cast<int>(tables_.dxPers.size());
+    const int count = static_cast<int>(s_.tables.dxPers.size());
     if (count == 0)
         return;
-    const std::vector<Generations> generations = lineGenerations(tables_, ctx_.tab->PersID);
+    const std::vector<Generations> generations = lineGenerations(s_.tables, s_.ctx.tab->PersID);
     std::vector<int> walked;
-    walked.reserve(tables_.dxPers.size());
-    for (const PersNode& n : tables_.dxPers)
+    walked.reserve(s_.tables.dxPers.size());
+    for (const PersNode& n : s_.tables.dxPers)
         walked.push_back(n.LEVEL);
     keepChildrenBelowParents(generations);
     markOffGenerationCards(generations, walked);
-    const double step = W_ + G_;
+    const double step = s_.W + s_.G;
     // The rows in the order the walk left their cards (the table's order on a tie).
     std::map<int, std::vector<int>> byLevel;
     for (int i = 0; i < count; ++i)
-        byLevel[tables_.dxPers[static_cast<size_t>(i)].LEVEL].push_back(i);
+        byLevel[s_.tables.dxPers[static_cast<size_t>(i)].LEVEL].push_back(i);
     std::vector<double> xs(static_cast<size_t>(count), 0.0);
     std::vector<std::vector<int>> rows;
     rows.reserve(byLevel.size());
     for (auto& [level, cards] : byLevel) {
         std::vector<int> placed, unplaced;
         for (const int i : cards)
-            (tables_.dxPers[static_cast<size_t>(i)].X ? placed : unplaced).push_back(i);
+            (s_.tables.dxPers[static_cast<size_t>(i)].X ? placed : unplaced).push_back(i);
         std::stable_sort(placed.begin(), placed.end(), [this](int a, int b) {
-            return *tables_.dxPers[static_cast<size_t>(a)].X < *tables_.dxPers[static_cast<size_t>(b)].X;
+            return *s_.tables.dxPers[static_cast<size_t>(a)].X < *s_.tables.dxPers[static_cast<size_t>(b)].X;
         });
         std::vector<double> targets;
         for (const int i : placed)
-            targets.push_back(*tables_.dxPers[static_cast<size_t>(i)].X);
+            targets.push_back(*s_.tables.dxPers[static_cast<size_t>(i)].X);
         // A card the walk did not reach again goes to the right end of its row.
         for (const int i : unplaced) {
             targets.push_back(targets.empty() ? 0.0 : targets.back() + step);
@@ -208,18 +209,18 @@ void PedigreeChart::settleRows()
     }
     packRows(rows, xs);
     // Positions stay relative to the root's card.
-    const int rootRow = tables_.persRow(ctx_.tab->PersID);
+    const int rootRow = s_.tables.persRow(s_.ctx.tab->PersID);
     const long long origin = rootRow >= 0 ? std::llround(xs[static_cast<size_t>(rootRow)]) : 0;
     for (int i = 0; i < count; ++i) {
-        PersNode& n = tables_.dxPers[static_cast<size_t>(i)];
+        PersNode& n = s_.tables.dxPers[static_cast<size_t>(i)];
         n.X = static_cast<int>(std::llround(xs[static_cast<size_t>(i)]) - origin);
-        n.Y = GetLevelY(n.LEVEL);
+        n.Y = placement_.GetLevelY(n.LEVEL);
     }
 }
 
-void PedigreeChart::packRows(std::vector<std::vector<int>>& rows, std::vector<double>& xs)
+void RowSettling::packRows(std::vector<std::vector<int>>& rows, std::vector<double>& xs)
 {
-    const double step = W_ + G_;
+    const double step = s_.W + s_.G;
     const size_t count = xs.size();
     // What each card is drawn toward: x of another card plus an offset.
     struct Link {
@@ -228,19 +229,19 @@ void PedigreeChart::packRows(std::vector<std::vector<int>>& rows, std::vector<do
         double weight;
     };
     std::vector<std::vector<Link>> links(count);
-    const QHash<int, std::vector<int>> natural = tables_.childrenByFamily(false);
-    const QHash<int, std::vector<int>> adopted = tables_.childrenByFamily(true);
-    for (const FamNode& fam : tables_.dxFam) {
+    const QHash<int, std::vector<int>> natural = s_.tables.childrenByFamily(false);
+    const QHash<int, std::vector<int>> adopted = s_.tables.childrenByFamily(true);
+    for (const FamNode& fam : s_.tables.dxFam) {
         std::vector<int> parents;
         for (const int id : {fam.PERS1_ID, fam.PERS2_ID})
-            if (const int row = id > 0 ? tables_.persRow(id) : -1; row >= 0)
+            if (const int row = id > 0 ? s_.tables.persRow(id) : -1; row >= 0)
                 parents.push_back(row);
         if (parents.empty())
             continue;
         // A couple on one row stands side by side around the family's junction.
         QHash<int, double> junctionOffset;
-        if (parents.size() == 2 && tables_.dxPers[static_cast<size_t>(parents[0])].LEVEL ==
-                                       tables_.dxPers[static_cast<size_t>(parents[1])].LEVEL) {
+        if (parents.size() == 2 && s_.tables.dxPers[static_cast<size_t>(parents[0])].LEVEL ==
+                                       s_.tables.dxPers[static_cast<size_t>(parents[1])].LEVEL) {
             int left = parents[0], right = parents[1];
             if (xs[static_cast<size_t>(left)] > xs[static_cast<size_t>(right)])
                 std::swap(left, right);
@@ -258,9 +259,9 @@ void PedigreeChart::packRows(std::vector<std::vector<int>>& rows, std::vector<do
         // A child who could not go below its parents is not drawn in between them.
         int lowestParent = INT_MAX;
         for (const int p : parents)
-            lowestParent = std::min(lowestParent, tables_.dxPers[static_cast<size_t>(p)].LEVEL);
+            lowestParent = std::min(lowestParent, s_.tables.dxPers[static_cast<size_t>(p)].LEVEL);
         for (const int k : kids)
-            if (const int level = tables_.dxPers[static_cast<size_t>(k)].LEVEL; level < lowestParent)
+            if (const int level = s_.tables.dxPers[static_cast<size_t>(k)].LEVEL; level < lowestParent)
                 kidsByLevel[level].push_back(k);
         for (auto& [level, row] : kidsByLevel) {
             std::sort(row.begin(), row.end(),
@@ -305,7 +306,7 @@ void PedigreeChart::packRows(std::vector<std::vector<int>>& rows, std::vector<do
             const double n = static_cast<double>(row.size());
             for (size_t k = 0; k < row.size(); ++k) {
                 const double i = static_cast<double>(k);
-                targets[k] = std::clamp(targets[k], bandLeft + i * step, bandRight - W_ - (n - 1 - i) * step);
+                targets[k] = std::clamp(targets[k], bandLeft + i * step, bandRight - s_.W - (n - 1 - i) * step);
             }
         }
         const std::vector<double> out = separateInOrder(targets, weights, step);
@@ -317,12 +318,12 @@ void PedigreeChart::packRows(std::vector<std::vector<int>>& rows, std::vector<do
         if (!widest || row.size() > widest->size())
             widest = &row;
     for (int sweep = 0; sweep < kPackingSweeps; ++sweep) {
-        if (ctx_.checkCancel)
-            ctx_.checkCancel();
+        if (s_.ctx.checkCancel)
+            s_.ctx.checkCancel();
         if (sweep == kPackingSweeps / 2 && widest && !widest->empty()) {
-            const double width = static_cast<double>(widest->size()) * step - G_;
+            const double width = static_cast<double>(widest->size()) * step - s_.G;
             const double centre =
-                (xs[static_cast<size_t>(widest->front())] + xs[static_cast<size_t>(widest->back())] + W_) / 2;
+                (xs[static_cast<size_t>(widest->front())] + xs[static_cast<size_t>(widest->back())] + s_.W) / 2;
             bandLeft = centre - width * kBandWidth / 2;
             bandRight = centre + width * kBandWidth / 2;
             banded = true;
@@ -339,12 +340,12 @@ void PedigreeChart::packRows(std::vector<std::vector<int>>& rows, std::vector<do
         for (size_t k = 0; k < row.size(); ++k) {
             long long x = std::llround(xs[static_cast<size_t>(row[k])]);
             if (k > 0)
-                x = std::max(x, last + W_ + G_);
+                x = std::max(x, last + s_.W + s_.G);
             last = x;
-            spans[static_cast<size_t>(row[k])] = {static_cast<int>(x), W_};
+            spans[static_cast<size_t>(row[k])] = {static_cast<int>(x), s_.W};
         }
     }
-    const std::vector<int> shift = closeEmptyColumns(spans, G_);
+    const std::vector<int> shift = closeEmptyColumns(spans, s_.G);
     for (size_t i = 0; i < count; ++i)
         xs[i] = spans[i].x + shift[i];
 }

@@ -1,6 +1,9 @@
 // The chart page of kinds 0 to 3: one HTML document holding one inline SVG
 // drawing, written as a list of lines whose positions the chart window keeps.
-#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/PedigreePage.h"
+#include "charts/engine/PedigreeCardWriter.h"
+#include "charts/engine/PedigreeConnectors.h"
+#include "charts/engine/PedigreeRelatives.h"
 #include "charts/engine/CardSupport.h"
 #include "charts/engine/ChartFiles.h"
 #include "charts/engine/SvgHelpers.h"
@@ -14,6 +17,7 @@
 #include "platform/text/Numbers.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -40,52 +44,74 @@ QString fmt(const QString& pattern, const QStringList& args)
 const QString kTextFormat =
     QStringLiteral(".%s { fill: %s; font-family: %s; font-size: %spt; font-style: %s; font-weight: %s; } ");
 
+const QString kRowFormat = QStringLiteral("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" class=\"%s\" /> ");
+
 } // namespace
 
-int PedigreeChart::titleOffset() const
-{
-    const TBackData& back = ctx_.tab->Back;
-    return back.Enabled && back.ImageStyle == 1 ? 0 : TitleHeight;
-}
+PedigreePage::PedigreePage(PedigreeState& state) : s_(state), ctx_(state.ctx), out_(state.out) {}
 
-void PedigreeChart::RenderPedigree(int templId)
+void PedigreePage::write(int templId)
 {
     if (ctx_.master && ctx_.templ.TEMPL_ID != templId)
         ctx_.templ = TemplateRow::load(*ctx_.master, templId);
+    s_.applyTemplateSizes();
+    checkOneCardPerPerson();
+    measure();
+    QStringList& L = out_.PageLines;
+    L.clear();
+    out_.TitleIndex = -1;
+    writeHead();
+    writeSvgStart();
+    writeTextStyles();
+    writeLineStyles();
+    writeCardStyles();
+    writeShapes();
+    writeBands();
+    writeCards();
+    PedigreeConnectors(s_).RenderConnectors(nullptr, nullptr, nullptr);
+    writeStatistics();
+    writeEnd();
+}
+
+void PedigreePage::checkOneCardPerPerson() const
+{
+    // One card per person: the ids of the card's elements must be unique.
+    QSet<int> seen;
+    for (const PersNode& n : s_.tables.dxPers) {
+        if (seen.contains(n.PERS_ID))
+            throw Error(QStringLiteral("The chart holds person %1 twice.").arg(n.PERS_ID));
+        seen.insert(n.PERS_ID);
+    }
+}
+
+void PedigreePage::measure()
+{
     const TemplateRow& t = ctx_.templ;
     TTabData& tab = *ctx_.tab;
-    applyTemplateSizes();
-
-    // One card per person: the ids of the card's elements must be unique.
-    {
-        QSet<int> seen;
-        for (const PersNode& n : tables_.dxPers) {
-            if (seen.contains(n.PERS_ID))
-                throw Error(QStringLiteral("The chart holds person %1 twice.").arg(n.PERS_ID));
-            seen.insert(n.PERS_ID);
-        }
-    }
-
-    const QStringList titleLines = t.titleLines();
-    TitleHeight = GetTitleHeight(ctx_.siteMode, t.SHOW_TITLE, t.TITLE_FONT_SIZE, static_cast<int>(titleLines.size()));
-    const int titleH = TitleHeight;
-    const int rowH = t.CARD_HEIGHT + t.LEVEL_OFFSET;
-    const int rows = std::abs(HighLevel) + std::abs(LowLevel) + 1;
-    LevelCount = rows;
-    GenerationCount = tables_.generationCount();
+    titleLines_ = t.titleLines();
+    out_.TitleHeight =
+        GetTitleHeight(ctx_.siteMode, t.SHOW_TITLE, t.TITLE_FONT_SIZE, static_cast<int>(titleLines_.size()));
+    titleH_ = out_.TitleHeight;
+    rowH_ = t.CARD_HEIGHT + t.LEVEL_OFFSET;
+    rows_ = std::abs(out_.HighLevel) + std::abs(out_.LowLevel) + 1;
+    out_.LevelCount = rows_;
+    out_.GenerationCount = s_.tables.generationCount();
     const TBackData& back = tab.Back;
-    const bool picture = back.Enabled;
-    const bool pictureExists = picture && !back.ImageFile.isEmpty() && QFile::exists(back.ImageFile);
-    const QString pictureRef =
-        pictureExists ? BackgroundPictureRef(back.ImageFile) : QString();
-    if (!picture || back.ImageStyle == 0) {
+    picture_ = back.Enabled;
+    pictureExists_ = picture_ && !back.ImageFile.isEmpty() && QFile::exists(back.ImageFile);
+    pictureRef_ = pictureExists_ ? BackgroundPictureRef(back.ImageFile) : QString();
+    if (!picture_ || back.ImageStyle == 0) {
         tab.Back.XG = 0;
         tab.Back.YG = 0;
     }
+}
 
-    QStringList& L = PageLines;
-    L.clear();
-    TitleIndex = -1;
+void PedigreePage::writeHead()
+{
+    QStringList& L = out_.PageLines;
+    const TemplateRow& t = ctx_.templ;
+    TTabData& tab = *ctx_.tab;
+    const TBackData& back = tab.Back;
     L << QStringLiteral("<!DOCTYPE html> ") << QStringLiteral("<html> ") << QStringLiteral("\t<head> ")
       << QStringLiteral("\t\t<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge; charset=utf-8\"> ");
     static const LocRes kindNames[4] = {LocRes::sGraph0, LocRes::sGraph1, LocRes::sGraph2, LocRes::sGraph3};
@@ -93,7 +119,7 @@ void PedigreeChart::RenderPedigree(int templId)
     L << fmt(QStringLiteral("\t\t<title>%s - %s</title> "),
              {text::escapeHtml(kindName), text::escapeHtml(tab.DisplayName)});
     L << QStringLiteral("<style>");
-    L << BackgroundRules(picture, pictureExists, back.ImageStyle != 1, pictureRef, t.BGR_TYPE, t.BGR_TYPE1_COLOR);
+    L << BackgroundRules(picture_, pictureExists_, back.ImageStyle != 1, pictureRef_, t.BGR_TYPE, t.BGR_TYPE1_COLOR);
     L << QStringLiteral("\t    html, body {margin: 0px; padding: 0px; width: 100%; height: 100%; border: 0; outline: 0; } ")
       << QStringLiteral("\t    svg {overflow: hidden} ") << QStringLiteral("a {}") << QStringLiteral("\t  </style> ");
     L << QStringLiteral("<script src=\"draggingNodesV2.min.js\"></script> ")
@@ -102,23 +128,34 @@ void PedigreeChart::RenderPedigree(int templId)
                         "{ se.setAttribute(\"width\", mW);\tse.setAttribute(\"height\", mH); } }")
       << QStringLiteral("   </script> ") << QStringLiteral("\t</head> ") << QStringLiteral("<body>")
       << QStringLiteral("\t\t<span class=\"center\"> ");
+}
 
+void PedigreePage::writeSvgStart()
+{
+    QStringList& L = out_.PageLines;
+    TTabData& tab = *ctx_.tab;
+    const TBackData& back = tab.Back;
     // Drawing and displayed sizes.
-    int drawW = tab.CanvasWidth, drawH = tab.CanvasHeight + titleH;
-    if (picture && back.ImageStyle == 1) {
+    int drawW = tab.CanvasWidth, drawH = tab.CanvasHeight + titleH_;
+    if (picture_ && back.ImageStyle == 1) {
         drawW = back.WidthB;
         drawH = back.HeightB;
-    } else if (picture) {
+    } else if (picture_) {
         drawW = back.ChartW;
-        drawH = back.ChartH + titleH;
+        drawH = back.ChartH + titleH_;
     }
-    const int scale = tab.Scale > 0 ? tab.Scale : 100;
+    scale_ = tab.Scale > 0 ? tab.Scale : 100;
     tab.SizeLineIndex =
         AppendSvgStart(L, QStringLiteral("\t\t"), QSize(drawW, drawH), tab.Scale, ctx_.wholeChart, ctx_.browserSize,
                        QStringLiteral("preserve-AspectRatio=\"none\" id=\"svg2\" version=\"1.1\" onload=\"makeDraggable(evt)\">"));
     L << QStringLiteral("<title>Kinloom</title> ") << QStringLiteral("<desc>Description Kinloom</desc> ")
       << QStringLiteral("<style type=\"text/css\">") << QStringLiteral("<![CDATA[");
+}
 
+void PedigreePage::writeTextStyles()
+{
+    QStringList& L = out_.PageLines;
+    const TemplateRow& t = ctx_.templ;
     L << fmt(kTextFormat, {QStringLiteral("textTitle"), t.TITLE_FONT_COLOR, CssFontName(t.TITLE_FONT_NAME),
                            num(t.TITLE_FONT_SIZE), FontStyleWord(t.TITLE_FONT_STYLE), FontWeightWord(t.TITLE_FONT_STYLE)});
     L << fmt(kTextFormat, {QStringLiteral("textFooter"), QStringLiteral("black"), QStringLiteral("Arial"),
@@ -129,6 +166,12 @@ void PedigreeChart::RenderPedigree(int templId)
                            num(t.CARD_FONT_SIZE), FontStyleWord(t.CARD_FONT_STYLE), FontWeightWord(t.CARD_FONT_STYLE)});
     L << fmt(kTextFormat, {QStringLiteral("textCardFav"), t.CARD_FONT_COLOR, CssFontName(t.CARD_FONT_NAME),
                            num(t.CARD_FONT_SIZE), FontStyleWord(t.CARD_FONT_STYLE), QStringLiteral("bold")});
+}
+
+void PedigreePage::writeLineStyles()
+{
+    QStringList& L = out_.PageLines;
+    const TemplateRow& t = ctx_.templ;
     const QString even = t.bandFill(true), odd = t.bandFill(false);
     L << fmt(QStringLiteral(".rowGenEven { fill: %s; stroke:none; } "), {even});
     L << fmt(QStringLiteral(".rowGenOdd  { fill: %s; stroke:none; } "), {odd});
@@ -165,6 +208,12 @@ void PedigreeChart::RenderPedigree(int templId)
     lineClass(QStringLiteral("lineBeetwenPart"), t.LINE2_COLOR, t.LINE2_TYPE, t.LINE2_THICK);
     lineClass(QStringLiteral("lineBeetwenPartRazvod"), t.LINE3_COLOR, t.LINE3_TYPE, t.LINE3_THICK);
     lineClass(QStringLiteral("lineBeetwenPartNoReg"), t.LINE4_COLOR, t.LINE4_TYPE, t.LINE4_THICK);
+}
+
+void PedigreePage::writeCardStyles()
+{
+    QStringList& L = out_.PageLines;
+    const TemplateRow& t = ctx_.templ;
     const bool frame = t.framePicture();
     if (frame)
         L << t.STYLE_CODE;
@@ -196,6 +245,14 @@ void PedigreeChart::RenderPedigree(int templId)
       << QStringLiteral("      <rect width=\"80\" height=\"80\" fill=\"url(#smallGrid)\"/> ")
       << QStringLiteral("      <path d=\"M 80 0 L 0 0 0 80\" fill=\"none\" stroke=\"gray\" stroke-width=\"1\"/> ")
       << QStringLiteral("    </pattern> ") << QStringLiteral("</defs> ");
+}
+
+void PedigreePage::writeShapes()
+{
+    QStringList& L = out_.PageLines;
+    const TemplateRow& t = ctx_.templ;
+    TTabData& tab = *ctx_.tab;
+    const bool frame = t.framePicture();
     const QString shadowOffset = num(t.SHADOW_OFFSET);
     L << QStringLiteral("<filter id=\"f3\" x=\"0\" y=\"0\" width=\"200%\" height=\"200%\"> \r\n   <feOffset "
                         "result=\"offOut\" in=\"SourceAlpha\" dx=\"")
@@ -254,77 +311,92 @@ void PedigreeChart::RenderPedigree(int templId)
     photoIds_ = personPhotoIds(tab.Folder);
     if (t.SHOW_FOTO == 0) {
         QStringList stock;
-        for (const PersNode& n : tables_.dxPers)
-            if (!photoIds_->contains(n.PERS_ID))
+        for (const PersNode& n : s_.tables.dxPers)
+            if (!photoIds_.contains(n.PERS_ID))
                 stock << stockPicture(n);
         stock.removeDuplicates();
         std::sort(stock.begin(), stock.end());
         L << stockPicturePatterns(t, stock);
     }
     L << QStringLiteral("</defs> ");
+}
 
+void PedigreePage::writeBands()
+{
+    QStringList& L = out_.PageLines;
+    const TemplateRow& t = ctx_.templ;
+    TTabData& tab = *ctx_.tab;
+    const TBackData& back = tab.Back;
     if (t.SHOW_TITLE && !ctx_.siteMode)
         L << fmt(QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" class=\"%s\" /> "),
-                 {num(tab.CanvasWidth), num(titleH), QStringLiteral("rowGenEven")});
-    RowsBeforeIndex = static_cast<int>(L.size()) - 1;
-    const QString rowFormat = QStringLiteral("<rect x=\"0\" y=\"%d\" width=\"%d\" height=\"%d\" class=\"%s\" /> ");
-    if (!picture) {
-        for (int k = 1; k <= rows; ++k)
-            L << fmt(rowFormat, {num((k - 1) * rowH + titleH), num(tab.CanvasWidth), num(rowH),
+                 {num(tab.CanvasWidth), num(titleH_), QStringLiteral("rowGenEven")});
+    out_.RowsBeforeIndex = static_cast<int>(L.size()) - 1;
+    if (!picture_) {
+        for (int k = 1; k <= rows_; ++k)
+            L << fmt(kRowFormat, {num((k - 1) * rowH_ + titleH_), num(tab.CanvasWidth), num(rowH_),
                                  k % 2 == 1 ? QStringLiteral("rowGenOdd") : QStringLiteral("rowGenEven")});
     } else if (back.ImageStyle == 1) {
         L << QStringLiteral("<g id=\"back_img\" transform=\"translate(0,0) scale(1)\"> ")
           << fmt(QStringLiteral("\t<image id=\"img_elm\" xlink:href=\"%s\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" "
                                 "preserveAspectRatio=\"none\" %s/> "),
-                 {pictureRef, num(back.WidthB), num(back.HeightB), QString()})
+                 {pictureRef_, num(back.WidthB), num(back.HeightB), QString()})
           << QStringLiteral("</g> ");
     }
     const QString gridFormat =
         QStringLiteral("<rect id=\"gridRect\" style=\"display: none;\" x= \"0\" y=\"0\" width=\"%d\" height=\"%d\" "
                        "fill=\"url(#grid)\"/>");
-    if (!picture)
+    if (!picture_)
         L << fmt(gridFormat, {num(tab.CanvasWidth), num(tab.CanvasHeight)});
     else if (back.ImageStyle == 1)
         L << fmt(gridFormat, {num(back.WidthB), num(back.HeightB)}) + QLatin1Char(' ');
     else
         L << fmt(gridFormat, {num(back.ChartW), num(back.ChartH)}) + QLatin1Char(' ');
     if (t.SHOW_TITLE) {
-        const int x = (picture && back.ImageStyle == 1 ? back.WidthB : tab.CanvasWidth) / 2;
-        for (int i = 0; i < titleLines.size(); ++i) {
+        const int x = (picture_ && back.ImageStyle == 1 ? back.WidthB : tab.CanvasWidth) / 2;
+        for (int i = 0; i < titleLines_.size(); ++i) {
             if (i == 0)
-                TitleIndex = static_cast<int>(L.size());
+                out_.TitleIndex = static_cast<int>(L.size());
             L << fmt(QStringLiteral("<text text-anchor=\"middle\" x=\"%d\" y=\"%d\" class=\"textTitle\">%s</text>"),
-                     {num(x), num(t.TITLE_FONT_SIZE * (i + 1) + 40 + 4 * i), text::escapeHtml(titleLines.at(i))});
+                     {num(x), num(t.TITLE_FONT_SIZE * (i + 1) + 40 + 4 * i), text::escapeHtml(titleLines_.at(i))});
         }
     }
-    if (picture && back.ImageStyle == 1)
+    if (picture_ && back.ImageStyle == 1)
         L << fmt(QStringLiteral("<g id=\"areaRect\" transform=\"translate(%d,%d) scale(%s)\"> "),
                  {num(back.XG - tab.ShiftLeft), num(back.YG), FloatToSvg(back.ScaleG / 100.0)});
     else
         L << QStringLiteral("<g id=\"areaRect\" transform=\"translate(0,0)\">");
-    LastRowIndex = RowsBeforeIndex + rows;
+    out_.LastRowIndex = out_.RowsBeforeIndex + rows_;
+}
 
-    FoldedCards.clear();
-    foldCards_ = !ctx_.siteMode && static_cast<qsizetype>(tables_.dxPers.size()) >= ctx_.foldCardsFrom;
+void PedigreePage::writeCards()
+{
+    QStringList& L = out_.PageLines;
+    out_.FoldedCards.clear();
+    const bool fold = !ctx_.siteMode && static_cast<qsizetype>(s_.tables.dxPers.size()) >= ctx_.foldCardsFrom;
     const qsizetype areaLine = L.size() - 1;
-    for (const PersNode& n : tables_.dxPers)
-        RenderCard(n);
-    foldCards_ = false;
-    foldWrittenCards(areaLine);
-    photoIds_.reset();
-    RenderConnectors(nullptr, nullptr, nullptr);
+    PedigreeCardWriter cards(s_, photoIds_, fold);
+    for (const PersNode& n : s_.tables.dxPers)
+        cards.writeCard(n);
+    cards.foldWrittenCards(areaLine);
+    photoIds_.clear();
+}
 
+void PedigreePage::writeStatistics()
+{
+    QStringList& L = out_.PageLines;
+    TTabData& tab = *ctx_.tab;
+    const TBackData& back = tab.Back;
     if (tab.ShowStatC || tab.ShowStatL) {
         tab.CanvasWidth += 300;
-        tab.CanvasHeight = rows * rowH + (tab.ShowStatC ? 120 : 0);
+        tab.CanvasHeight = rows_ * rowH_ + (tab.ShowStatC ? 120 : 0);
         tab.ChartWidth += 300;
         tab.ChartHeight = tab.CanvasHeight;
-        if (!(picture && back.ImageStyle == 1)) {
+        if (!(picture_ && back.ImageStyle == 1)) {
             L[tab.SizeLineIndex] = fmt(QStringLiteral("width=\"%d\" height=\"%d\" "),
-                                       {num(ZoomedSize(tab.CanvasWidth, scale)),
-                                        num(ZoomedSize(tab.CanvasHeight + titleH, scale))});
+                                       {num(ZoomedSize(tab.CanvasWidth, scale_)),
+                                        num(ZoomedSize(tab.CanvasHeight + titleH_, scale_))});
             L[tab.SizeLineIndex + 1] = fmt(QStringLiteral("viewBox=\"0 0 %d %d\" "),
-                                           {num(tab.CanvasWidth), num(tab.CanvasHeight + titleH)});
+                                           {num(tab.CanvasWidth), num(tab.CanvasHeight + titleH_)});
         }
         const int x = tab.CanvasWidth - 300;
         const QString heading =
@@ -357,21 +429,27 @@ void PedigreeChart::RenderPedigree(int templId)
                                                   {value(s.childrenPerFamily, -1, -1, perRow)}))});
         };
         if (tab.ShowStatC)
-            block(rows * rowH + titleH, fmt(GetUIString(LocRes::sStatGenerats), {num(GenerationCount)}),
-                  CalcTreeStatistics(-250), false);
+            block(rows_ * rowH_ + titleH_, fmt(GetUIString(LocRes::sStatGenerats), {num(out_.GenerationCount)}),
+                  PedigreeRelatives(s_).CalcTreeStatistics(-250), false);
         if (tab.ShowStatL) {
-            for (int k = 1; k <= rows; ++k) {
-                const int level = HighLevel - (k - 1);
-                if (!picture)
-                    L[RowsBeforeIndex + k] =
-                        fmt(rowFormat, {num((k - 1) * rowH + titleH), num(tab.CanvasWidth), num(rowH),
+            for (int k = 1; k <= rows_; ++k) {
+                const int level = out_.HighLevel - (k - 1);
+                if (!picture_)
+                    L[out_.RowsBeforeIndex + k] =
+                        fmt(kRowFormat, {num((k - 1) * rowH_ + titleH_), num(tab.CanvasWidth), num(rowH_),
                                         k % 2 == 1 ? QStringLiteral("rowGenOdd") : QStringLiteral("rowGenEven")});
-                const int top = tab.OrderType == 2 ? rowH * (rows - k) + titleH : (k - 1) * rowH + titleH;
-                block(top, fmt(GetUIString(LocRes::sStatGenerat), {num(k), num(-level)}), CalcTreeStatistics(level),
-                      true);
+                const int top = tab.OrderType == 2 ? rowH_ * (rows_ - k) + titleH_ : (k - 1) * rowH_ + titleH_;
+                block(top, fmt(GetUIString(LocRes::sStatGenerat), {num(k), num(-level)}),
+                      PedigreeRelatives(s_).CalcTreeStatistics(level), true);
             }
         }
     }
+}
+
+void PedigreePage::writeEnd()
+{
+    QStringList& L = out_.PageLines;
+    TTabData& tab = *ctx_.tab;
     L << QStringLiteral("   </g>") << QStringLiteral("\t\t</svg> ") << QStringLiteral("</span>")
       << QStringLiteral("</body>") << QStringLiteral("</html>");
 
@@ -379,31 +457,10 @@ void PedigreeChart::RenderPedigree(int templId)
         return;
     if (!QDir().mkpath(tab.Folder))
         throw Error(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(tab.Folder)));
-    PagePath = QDir(tab.Folder).filePath(QStringLiteral("output_1.html"));
+    out_.PagePath = QDir(tab.Folder).filePath(QStringLiteral("output_1.html"));
     // A failed write keeps the page that was there.
-    writePageFile(PagePath, L);
+    writePageFile(out_.PagePath, L);
     writePageScript(tab.Folder);
-}
-
-void PedigreeChart::foldWrittenCards(qsizetype formsLine)
-{
-    if (foldingCards_.empty())
-        return;
-    QStringList markups;
-    markups.reserve(static_cast<qsizetype>(foldingCards_.size()));
-    for (const FoldingCard& card : foldingCards_)
-        markups << card.markup;
-    const FoldedCardPage page = foldCardMarkup(markups);
-    // Before the first card: the page script reads the forms as a card unfolds.
-    PageLines[formsLine] += page.forms;
-    for (size_t i = 0; i < foldingCards_.size(); ++i) {
-        const FoldingCard& card = foldingCards_[i];
-        const QString& attribute = page.cards[static_cast<qsizetype>(i)];
-        QString& group = PageLines[card.groupLine];
-        group.insert(group.lastIndexOf(QLatin1Char('>')), QLatin1Char(' ') + attribute);
-        FoldedCards.insert(card.id, attribute);
-    }
-    foldingCards_.clear();
 }
 
 } // namespace kl::charts

@@ -1,6 +1,6 @@
 // Relatives of a person with the tab's display options applied, and the
 // statistics of the persons on a chart.
-#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/PedigreeRelatives.h"
 #include "charts/engine/ProjectReader.h"
 
 #include "common/dates/DateArithmetic.h"
@@ -37,9 +37,9 @@ bool birthBounds(const TChildData& c, Day& lo, Day& hi)
 
 } // namespace
 
-void PedigreeChart::fillChildDates(TChildData& c, int birthDateId)
+void PedigreeRelatives::fillChildDates(TChildData& c, int birthDateId)
 {
-    const TDateNode* d = birthDateId > 0 ? reader_->date(birthDateId) : nullptr;
+    const TDateNode* d = birthDateId > 0 ? s_.reader.date(birthDateId) : nullptr;
     if (!d)
         return;
     c.BirthDateId = birthDateId;
@@ -53,9 +53,9 @@ void PedigreeChart::fillChildDates(TChildData& c, int birthDateId)
     c.Y2 = d->Y2;
 }
 
-void PedigreeChart::sortChildren(std::vector<TChildData>& list) const
+void PedigreeRelatives::sortChildren(std::vector<TChildData>& list) const
 {
-    const int order = ctx_.tab->ChildOrder;
+    const int order = s_.ctx.tab->ChildOrder;
     if (order == 0 || order == 1) {
         std::stable_sort(list.begin(), list.end(),
                          [](const TChildData& a, const TChildData& b) { return a.PersId < b.PersId; });
@@ -88,9 +88,9 @@ void PedigreeChart::sortChildren(std::vector<TChildData>& list) const
     }
 }
 
-bool PedigreeChart::showsAdopted(int persId)
+bool PedigreeRelatives::showsAdopted(int persId)
 {
-    if (ctx_.tab->ShowAdopChilds)
+    if (s_.ctx.tab->ShowAdopChilds)
         return true;
     // Hidden adopted children are drawn under their birth family; one who has
     // none would be left off the chart of the family that raised him.
@@ -99,11 +99,11 @@ bool PedigreeChart::showsAdopted(int persId)
     return fam < 1;
 }
 
-std::vector<TChildData> PedigreeChart::GetChildren(int famId)
+std::vector<TChildData> PedigreeRelatives::GetChildren(int famId)
 {
     std::vector<TChildData> out;
     QSet<int> seen;
-    for (const ProjectReader::Child& r : reader_->children(famId)) {
+    for (const ProjectReader::Child& r : s_.reader.children(famId)) {
         if (r.linkType != 1 && r.linkType != 2)
             continue;
         if (r.linkType != 1 && !showsAdopted(r.persId))
@@ -123,13 +123,13 @@ std::vector<TChildData> PedigreeChart::GetChildren(int famId)
     return out;
 }
 
-std::vector<TChildData> PedigreeChart::GetSiblings(int famId, int persId)
+std::vector<TChildData> PedigreeRelatives::GetSiblings(int famId, int persId)
 {
     std::vector<TChildData> out;
     if (famId < 1)
         return out;
     QSet<int> seen;
-    for (const ProjectReader::Child& r : reader_->children(famId)) {
+    for (const ProjectReader::Child& r : s_.reader.children(famId)) {
         if (r.linkType != 1 && r.linkType != 2)
             continue;
         if (seen.contains(r.persId) || r.persId == persId)
@@ -148,21 +148,21 @@ std::vector<TChildData> PedigreeChart::GetSiblings(int famId, int persId)
     return out;
 }
 
-std::vector<TFamData> PedigreeChart::GetPartners(int persId, int excludedPartner)
+std::vector<TFamData> PedigreeRelatives::GetPartners(int persId, int excludedPartner)
 {
     std::vector<TFamData> out;
     if (persId < 1)
         return out;
-    const QString sex = reader_->sex(persId);
+    const QString sex = s_.reader.sex(persId);
     const bool man = sex == QLatin1String("M");
     if (!man && sex != QLatin1String("F"))
         return out;
-    const TTabData& tab = *ctx_.tab;
+    const TTabData& tab = *s_.ctx.tab;
     const bool isRoot = persId == tab.PersID;
     auto inScope = [isRoot](int scope) { return scope == 0 || (scope == 1 && isRoot) || (scope == 2 && !isRoot); };
     QSet<int> keys;
-    for (const int famId : reader_->familiesOf(persId, man)) {
-        const ProjectReader::Family* f = reader_->family(famId);
+    for (const int famId : s_.reader.familiesOf(persId, man)) {
+        const ProjectReader::Family* f = s_.reader.family(famId);
         if (!f)
             continue;
         const int partner = man ? f->woman : f->man; // -1 when the column is null
@@ -195,40 +195,40 @@ std::vector<TFamData> PedigreeChart::GetPartners(int persId, int excludedPartner
     return out;
 }
 
-int PedigreeChart::CountChildSlots(int famId)
+int PedigreeRelatives::CountChildSlots(int famId)
 {
-    const auto it = childSlots_.constFind(famId);
-    if (it != childSlots_.constEnd())
+    const auto it = s_.childSlots.constFind(famId);
+    if (it != s_.childSlots.constEnd())
         return *it;
     int n = 0;
     for (const TChildData& c : GetChildren(famId))
         n += 1 + static_cast<int>(GetPartners(c.Key, -1).size());
-    childSlots_.insert(famId, n);
+    s_.childSlots.insert(famId, n);
     return n;
 }
 
-void PedigreeChart::GetParentsFamily(int persId, int& father, int& mother, int& famId)
+void PedigreeRelatives::GetParentsFamily(int persId, int& father, int& mother, int& famId)
 {
-    const ProjectReader::Parents p = reader_->parents(persId, 1);
+    const ProjectReader::Parents p = s_.reader.parents(persId, 1);
     father = p.father;
     mother = p.mother;
     famId = p.famId;
 }
 
-void PedigreeChart::GetAdoptiveParentsFamily(int persId, int& father, int& mother, int& famId)
+void PedigreeRelatives::GetAdoptiveParentsFamily(int persId, int& father, int& mother, int& famId)
 {
-    const ProjectReader::Parents p = reader_->parents(persId, 2);
+    const ProjectReader::Parents p = s_.reader.parents(persId, 2);
     father = p.father;
     mother = p.mother;
     famId = p.famId;
 }
 
-TreeStatistics PedigreeChart::CalcTreeStatistics(int level) const
+TreeStatistics PedigreeRelatives::CalcTreeStatistics(int level) const
 {
     TreeStatistics s;
     const bool all = level == -250;
     qint64 lifeSum[3] = {0, 0, 0}, lifeCnt[3] = {0, 0, 0}, ageSum[3] = {0, 0, 0}, ageCnt[3] = {0, 0, 0};
-    for (const PersNode& n : tables_.dxPers) {
+    for (const PersNode& n : s_.tables.dxPers) {
         if (!all && n.LEVEL != level)
             continue;
         const bool m = n.SEX == QLatin1String("M"), f = n.SEX == QLatin1String("F");
@@ -274,16 +274,16 @@ TreeStatistics PedigreeChart::CalcTreeStatistics(int level) const
     s.ageMen = avg(ageSum[1], ageCnt[1]);
     s.ageWomen = avg(ageSum[2], ageCnt[2]);
 
-    const QHash<int, std::vector<int>> children = tables_.childrenByFamily(false);
+    const QHash<int, std::vector<int>> children = s_.tables.childrenByFamily(false);
     qint64 families = 0, childCount = 0;
-    for (const FamNode& fam : tables_.dxFam) {
+    for (const FamNode& fam : s_.tables.dxFam) {
         bool counted = all;
         if (!all) {
             if (fam.PERS1_ID >= 1) {
-                const PersNode* p = tables_.pers(fam.PERS1_ID);
+                const PersNode* p = s_.tables.pers(fam.PERS1_ID);
                 counted = p && p->LEVEL == level;
             } else if (fam.PERS2_ID >= 1) {
-                const PersNode* p = tables_.pers(fam.PERS2_ID);
+                const PersNode* p = s_.tables.pers(fam.PERS2_ID);
                 counted = p && p->LEVEL == level;
             }
         }

@@ -1,12 +1,10 @@
 // The layout walk of card charts of kinds 0 to 3: which relatives appear, in
 // which order they are placed and on which row.
-#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/PedigreeWalk.h"
 #include "charts/engine/CardSupport.h"
 #include "charts/engine/ProjectReader.h"
 
 #include "common/strings/UIStrings.h"
-#include "platform/core/Error.h"
-#include "platform/db/Statement.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,45 +42,69 @@ int partnerOf(const TFamData& entry, int persId)
 
 } // namespace
 
-PedigreeChart::PedigreeChart(ChartContext& context) : ctx_(context)
+PedigreeWalk::PedigreeWalk(PedigreeState& state, bool completeLines, int generationLimit)
+    : s_(state), relatives_(state), placement_(state, relatives_), kinship_(state), completeLines_(completeLines),
+      generationLimit_(generationLimit)
 {
-    if (!ctx_.project)
-        throw Error(QStringLiteral("The chart has no project connection."));
-    if (!ctx_.tab)
-        throw Error(QStringLiteral("The chart has no tab."));
-    reader_ = std::make_unique<ProjectReader>(*ctx_.project, ctx_.dates);
-    reader_->exclude(&ctx_.excludedPersons, &ctx_.excludedFamilies);
-    applyTemplateSizes();
 }
 
-void PedigreeChart::applyTemplateSizes()
+void PedigreeWalk::walk(int rootPersId)
 {
-    W_ = ctx_.templ.CARD_WIDTH;
-    H_ = ctx_.templ.CARD_HEIGHT;
-    G_ = ctx_.templ.CARD_OFFSET;
-    V_ = ctx_.templ.LEVEL_OFFSET;
-}
-
-PedigreeChart::~PedigreeChart() = default;
-
-void PedigreeChart::LoadBranches()
-{
-    std::vector<TreeRow> rows;
-    db::Statement st(*ctx_.project,
-                     QStringLiteral("SELECT PERS_ID, SHOW_PARENT FROM TREE_INFO WHERE M_PERS_ID = ? ORDER BY TREE_INFO_ID"));
-    st.bind(1, ctx_.tab->PersID);
-    while (st.step()) {
-        if (st.isNull(0))
-            continue;
-        TreeRow r;
-        r.PERS_ID = static_cast<int>(st.int64(0));
-        r.SHOW_PARENT = !st.isNull(1) && st.int64(1) != 0;
-        rows.push_back(r);
+    TTabData& tab = *s_.ctx.tab;
+    if (tab.Sex.isEmpty())
+        tab.Sex = s_.reader.sex(rootPersId);
+    collectDirectLine(rootPersId);
+    const bool descent = descends(tab.Sex);
+    TPlaceParams p;
+    InitPlaceParams(0, false, false, false, false, 0, -1, 1, p);
+    PlacePersonWithFamilies(rootPersId, -1, 0, descent, 0, 1, -1, true, p, nullptr);
+    AddAncestors(rootPersId, 1, true, -1);
+    if (tab.TreeType == 3) {
+        // Entries added during the walk are walked too.
+        for (size_t i = 0; i < sideFamilies_.size(); ++i) {
+            const TFamData e = sideFamilies_[i];
+            AddAncestors(e.ManId, e.Level + 1, false, e.RootPartner);
+        }
     }
-    tables_.setTree(std::move(rows));
 }
 
-void PedigreeChart::collectDirectLine(int root)
+void PedigreeWalk::listBranches()
+{
+    QStringList& debugLines = s_.out.debugLines;
+    NodeTables& tables = s_.tables;
+    debugLines.append(QStringLiteral("mShowParentList ==============================================="));
+    for (const QString& id : std::as_const(showParentList_))
+        if (const PersNode* n = tables.pers(id.toInt()))
+            debugLines.append(id + QStringLiteral(" - ") + n->PERSON_NAME);
+
+    // The branch list follows the persons who have parents on this chart.
+    std::vector<TreeRow> rows;
+    QSet<int> listed;
+    for (const TreeRow& r : tables.dxTree) {
+        if (!showParentIds_.contains(r.PERS_ID) || listed.contains(r.PERS_ID))
+            continue;
+        TreeRow k = r;
+        if (const PersNode* n = tables.pers(r.PERS_ID))
+            k.PERS_NAME = n->PERSON_NAME.left(100);
+        listed.insert(r.PERS_ID);
+        rows.push_back(k);
+    }
+    for (const QString& id : std::as_const(showParentList_)) {
+        const int pid = id.toInt();
+        if (listed.contains(pid))
+            continue;
+        TreeRow k;
+        k.PERS_ID = pid;
+        k.SHOW_PARENT = true;
+        if (const PersNode* n = tables.pers(pid))
+            k.PERS_NAME = n->PERSON_NAME.left(100);
+        listed.insert(pid);
+        rows.push_back(k);
+    }
+    tables.setTree(std::move(rows));
+}
+
+void PedigreeWalk::collectDirectLine(int root)
 {
     // Breadth first, so that each ancestor keeps its nearest generation.
     directGeneration_.clear();
@@ -93,10 +115,10 @@ void PedigreeChart::collectDirectLine(int root)
     for (int generation = 1; !ring.empty() && withinLimit(generation); ++generation) {
         std::vector<int> next;
         for (const int child : ring) {
-            if (const TreeRow* tr = tables_.tree(child); tr && !tr->SHOW_PARENT)
+            if (const TreeRow* tr = s_.tables.tree(child); tr && !tr->SHOW_PARENT)
                 continue;
             int father = -1, mother = -1, fam = -1;
-            GetParentsFamily(child, father, mother, fam);
+            relatives_.GetParentsFamily(child, father, mother, fam);
             for (const int parent : {father, mother})
                 if (parent > 0 && !seen.contains(parent)) {
                     seen.insert(parent);
@@ -108,26 +130,26 @@ void PedigreeChart::collectDirectLine(int root)
     }
 }
 
-bool PedigreeChart::heldForItsRow(int persId, int directDepth) const
+bool PedigreeWalk::heldForItsRow(int persId, int directDepth) const
 {
     const auto it = directGeneration_.constFind(persId);
     if (it == directGeneration_.constEnd() || *it == directDepth)
         return false;
     // A layout that keeps its rows places them again: a row without a place
     // is a card this walk has not reached yet.
-    const PersNode* n = tables_.pers(persId);
+    const PersNode* n = s_.tables.pers(persId);
     return !(n && n->X);
 }
 
-bool PedigreeChart::walksAbove(int persId, int directDepth) const
+bool PedigreeWalk::walksAbove(int persId, int directDepth) const
 {
     const auto it = directGeneration_.constFind(persId);
     return it == directGeneration_.constEnd() || *it == directDepth;
 }
 
-bool PedigreeChart::descends(const QString& sex) const
+bool PedigreeWalk::descends(const QString& sex) const
 {
-    const int line = ctx_.tab->MWLine;
+    const int line = s_.ctx.tab->MWLine;
     if (line == 1)
         return sex == QLatin1String("M");
     if (line == 2)
@@ -135,7 +157,7 @@ bool PedigreeChart::descends(const QString& sex) const
     return true;
 }
 
-void PedigreeChart::addSideFamily(int partnerId, int level, int rootMark)
+void PedigreeWalk::addSideFamily(int partnerId, int level, int rootMark)
 {
     if (sideFamilyIds_.contains(partnerId))
         return;
@@ -147,7 +169,7 @@ void PedigreeChart::addSideFamily(int partnerId, int level, int rootMark)
     sideFamilies_.push_back(e);
 }
 
-void PedigreeChart::addShowParent(int persId)
+void PedigreeWalk::addShowParent(int persId)
 {
     if (showParentIds_.contains(persId))
         return;
@@ -155,15 +177,15 @@ void PedigreeChart::addShowParent(int persId)
     showParentList_.append(QString::number(persId));
 }
 
-void PedigreeChart::addShowParentIfHasParents(int persId)
+void PedigreeWalk::addShowParentIfHasParents(int persId)
 {
     int father = -1, mother = -1, fam = -1;
-    GetParentsFamily(persId, father, mother, fam);
+    relatives_.GetParentsFamily(persId, father, mother, fam);
     if (father > 0 || mother > 0)
         addShowParent(persId);
 }
 
-void PedigreeChart::setCardPosition(PersNode& n, int x, int level)
+void PedigreeWalk::setCardPosition(PersNode& n, int x, int level)
 {
     const bool first = !n.X;
     // A card kept from the last layout stands where this walk first reaches
@@ -171,192 +193,39 @@ void PedigreeChart::setCardPosition(PersNode& n, int x, int level)
     if (first)
         n.LEVEL = level;
     n.X = x;
-    n.Y = GetLevelY(n.LEVEL);
+    n.Y = placement_.GetLevelY(n.LEVEL);
     if (first)
-        levelCards_[n.LEVEL].push_back(tables_.persRow(n.PERS_ID));
+        s_.levelCards[n.LEVEL].push_back(s_.tables.persRow(n.PERS_ID));
 }
 
-PersNode& PedigreeChart::newCard(int persId, int level, int x)
+PersNode& PedigreeWalk::newCard(int persId, int level, int x)
 {
-    if ((tables_.dxPers.size() & 255) == 255 && ctx_.checkCancel)
-        ctx_.checkCancel();
-    PersNode& n = tables_.appendPers(persId);
+    if ((s_.tables.dxPers.size() & 255) == 255 && s_.ctx.checkCancel)
+        s_.ctx.checkCancel();
+    PersNode& n = s_.tables.appendPers(persId);
     n.LEVEL = level;
     n.generation = level;
     setCardPosition(n, x, level);
     return n;
 }
 
-void PedigreeChart::setChildFamily(PersNode& n, int famId, int childType)
+void PedigreeWalk::setChildFamily(PersNode& n, int famId, int childType)
 {
     if (n.FAM_ID != famId) {
-        const int row = tables_.persRow(n.PERS_ID);
+        const int row = s_.tables.persRow(n.PERS_ID);
         if (n.FAM_ID > 0) {
-            auto& old = childRows_[n.FAM_ID];
+            auto& old = s_.childRows[n.FAM_ID];
             old.erase(std::remove(old.begin(), old.end(), row), old.end());
         }
         n.FAM_ID = famId;
         if (famId > 0)
-            childRows_[famId].push_back(row);
+            s_.childRows[famId].push_back(row);
     }
     if (childType > 0)
         n.CHILD_TYPE_ID = childType;
 }
 
-void PedigreeChart::BuildPedigree(int templId, int rootPersId, bool withData)
-{
-    if (ctx_.master && ctx_.templ.TEMPL_ID != templId)
-        ctx_.templ = TemplateRow::load(*ctx_.master, templId);
-    // Each build starts from the template's own card size.
-    ctx_.templ.restoreCardSize();
-    // The size the cards' texts ask, from the template's own card (a card
-    // grows to twice that at most).
-    auto fitted = [this]() {
-        std::vector<const PersNode*> cards;
-        cards.reserve(tables_.dxPers.size());
-        for (const PersNode& n : tables_.dxPers)
-            cards.push_back(&n);
-        TemplateRow own = ctx_.templ;
-        own.restoreCardSize();
-        return fittedCardSize(own, ctx_.cardFields, cards);
-    };
-    // A layout that keeps what it loaded knows its cards' texts before it
-    // walks: the cards are sized for them first, and the chart is laid out
-    // once unless the walk reaches other persons.
-    std::optional<size_t> sizedCards;
-    if (!withData && !tables_.dxPers.empty()) {
-        const QSize size = fitted();
-        ctx_.templ.fitCardSize(size.width(), size.height());
-        sizedCards = tables_.dxPers.size();
-    }
-    const int laidOutWidth = ctx_.templ.CARD_WIDTH, laidOutHeight = ctx_.templ.CARD_HEIGHT;
-    layoutPass(templId, rootPersId, withData);
-    // A walk that kept its cards and added none left their texts as they were.
-    if (sizedCards == tables_.dxPers.size())
-        return;
-    // Cards whose dates or lines do not fit are drawn larger: the chart is
-    // laid out again for wider cards, keeping what it loaded.
-    const QSize size = fitted();
-    if (size.width() != laidOutWidth) {
-        ctx_.templ.fitCardSize(size.width(), size.height());
-        layoutPass(templId, rootPersId, false);
-    } else if (size.height() != laidOutHeight) {
-        // Taller cards move only the rows.
-        ctx_.templ.fitCardSize(size.width(), size.height());
-        applyTemplateSizes();
-        for (PersNode& n : tables_.dxPers)
-            if (n.Y)
-                n.Y = GetLevelY(n.LEVEL);
-        LoadNodeData(false);
-    }
-}
-
-void PedigreeChart::layoutPass(int templId, int rootPersId, bool withData)
-{
-    if (ctx_.master && ctx_.templ.TEMPL_ID != templId)
-        ctx_.templ = TemplateRow::load(*ctx_.master, templId);
-    const TemplateRow& t = ctx_.templ;
-    TTabData& tab = *ctx_.tab;
-    caption = t.windowCaption();
-    applyTemplateSizes();
-    tab.PersID = rootPersId;
-    if (withData) {
-        tables_.clearPersFam();
-    } else {
-        for (PersNode& n : tables_.dxPers) {
-            // A kept card is walked from its generation, as a new build would.
-            n.LEVEL = n.generation;
-            n.X.reset();
-            n.Y.reset();
-            n.X2 = 0;
-            n.Y2 = 0;
-        }
-    }
-    debugLines.clear();
-    reader_->clearCache();
-    auto clearWorking = [this]() {
-        levels_.clear();
-        levelCards_.clear();
-        sideFamilies_.clear();
-        sideFamilyIds_.clear();
-        showParentList_.clear();
-        showParentIds_.clear();
-        walkingFamilies_.clear();
-        walkedFamilies_.clear();
-        walkingAncestors_.clear();
-        ancestorsWalked_.clear();
-        directGeneration_.clear();
-        childRows_.clear();
-        childSlots_.clear();
-        // What was read of the project belongs to this build only.
-        reader_->clearCache();
-    };
-    clearWorking();
-    testCounter_ = 1;
-    genCnt_ = 0;
-    // The rows kept from the last build keep their family links.
-    for (int i = 0; i < static_cast<int>(tables_.dxPers.size()); ++i)
-        if (tables_.dxPers[static_cast<size_t>(i)].FAM_ID > 0)
-            childRows_[tables_.dxPers[static_cast<size_t>(i)].FAM_ID].push_back(i);
-    try {
-        if (tab.Sex.isEmpty())
-            tab.Sex = reader_->sex(rootPersId);
-        collectDirectLine(rootPersId);
-        const bool descent = descends(tab.Sex);
-        TPlaceParams p;
-        InitPlaceParams(0, false, false, false, false, 0, -1, 1, p);
-        PlacePersonWithFamilies(rootPersId, -1, 0, descent, 0, 1, -1, true, p, nullptr);
-        AddAncestors(rootPersId, 1, true, -1);
-        if (tab.TreeType == 3) {
-            // Entries added during the walk are walked too.
-            for (size_t i = 0; i < sideFamilies_.size(); ++i) {
-                const TFamData e = sideFamilies_[i];
-                AddAncestors(e.ManId, e.Level + 1, false, e.RootPartner);
-            }
-        }
-        settleRows();
-        LoadNodeData(withData);
-
-        debugLines.append(QStringLiteral("mShowParentList ==============================================="));
-        for (const QString& id : std::as_const(showParentList_))
-            if (const PersNode* n = tables_.pers(id.toInt()))
-                debugLines.append(id + QStringLiteral(" - ") + n->PERSON_NAME);
-
-        // The branch list follows the persons who have parents on this chart.
-        std::vector<TreeRow> rows;
-        QSet<int> listed;
-        for (const TreeRow& r : tables_.dxTree) {
-            if (!showParentIds_.contains(r.PERS_ID) || listed.contains(r.PERS_ID))
-                continue;
-            TreeRow k = r;
-            if (const PersNode* n = tables_.pers(r.PERS_ID))
-                k.PERS_NAME = n->PERSON_NAME.left(100);
-            listed.insert(r.PERS_ID);
-            rows.push_back(k);
-        }
-        for (const QString& id : std::as_const(showParentList_)) {
-            const int pid = id.toInt();
-            if (listed.contains(pid))
-                continue;
-            TreeRow k;
-            k.PERS_ID = pid;
-            k.SHOW_PARENT = true;
-            if (const PersNode* n = tables_.pers(pid))
-                k.PERS_NAME = n->PERSON_NAME.left(100);
-            listed.insert(pid);
-            rows.push_back(k);
-        }
-        tables_.setTree(std::move(rows));
-        if (!tab.Folder.isEmpty() && !ctx_.siteMode)
-            writeStockPictures();
-    } catch (...) {
-        clearWorking();
-        throw;
-    }
-    clearWorking();
-}
-
-void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int level, bool showChildren,
+void PedigreeWalk::PlacePersonWithFamilies(int persId, int excludedPartner, int level, bool showChildren,
                                             int siblingKind, int childType, int partnerOfId, bool withLabels,
                                             const TPlaceParams& params, TFamData* family)
 {
@@ -368,28 +237,28 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     // card placed: a tree of pedigree collapse reaches one couple along many
     // paths, and walking its descendants again each time places nothing new.
     const WalkKey key{persId, excludedPartner, showChildren, childType == 2, partnerOfId, withLabels};
-    if (const PersNode* n = tables_.pers(persId); n && n->X && walkedFamilies_.contains(key))
+    if (const PersNode* n = s_.tables.pers(persId); n && n->X && walkedFamilies_.contains(key))
         return;
-    const QString sex = reader_->sex(persId);
-    if (PersNode* n = tables_.pers(persId)) {
+    const QString sex = s_.reader.sex(persId);
+    if (PersNode* n = s_.tables.pers(persId)) {
         if (!n->X) {
-            const int x = PlaceOnLevel(params, family);
-            setCardPosition(*tables_.pers(persId), x, level);
+            const int x = placement_.PlaceOnLevel(params, family);
+            setCardPosition(*s_.tables.pers(persId), x, level);
         }
     } else {
-        const int x = PlaceOnLevel(params, family);
+        const int x = placement_.PlaceOnLevel(params, family);
         PersNode& nn = newCard(persId, level, x);
         if (withLabels)
-            nn.RELATION = GetRelationLabel(childType, level, sex, siblingKind, partnerOfId, &nn);
+            nn.RELATION = kinship_.GetRelationLabel(childType, level, sex, siblingKind, partnerOfId, &nn);
     }
     const PathGuard guard(walkingFamilies_, persId);
     if (!guard.entered())
         return;
 
     walkedFamilies_.insert(key);
-    const TTabData& tab = *ctx_.tab;
+    const TTabData& tab = *s_.ctx.tab;
     const bool isMan = sex == QLatin1String("M");
-    std::vector<TFamData> partners = GetPartners(persId, excludedPartner);
+    std::vector<TFamData> partners = relatives_.GetPartners(persId, excludedPartner);
     for (size_t i = 0; i < partners.size(); ++i) {
         TFamData& entry = partners[i];
         const int u = partnerOf(entry, persId);
@@ -397,9 +266,9 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
             addSideFamily(u, level, persId == tab.PersID ? persId : -1);
             addShowParentIfHasParents(u);
             int dir = 1;
-            if (const TLevelData* row = levelRow(level)) {
-                const int X = tables_.pers(persId)->X.value_or(0);
-                const int a = std::abs(X + 2 * (W_ / 2) + G_ - row->Left);
+            if (const TLevelData* row = placement_.levelRow(level)) {
+                const int X = s_.tables.pers(persId)->X.value_or(0);
+                const int a = std::abs(X + 2 * (s_.W / 2) + s_.G - row->Left);
                 const int b = std::abs(row->Right - X);
                 dir = a > b ? 1 : a < b ? 0 : (isMan ? 1 : 0);
             } else {
@@ -408,27 +277,27 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
             }
             TPlaceParams pp;
             InitPlaceParams(level, false, true, false, false, 0, -1, dir, pp);
-            const int x = PlaceOnLevel(pp, nullptr);
-            if (PersNode* pn = tables_.pers(u)) {
+            const int x = placement_.PlaceOnLevel(pp, nullptr);
+            if (PersNode* pn = s_.tables.pers(u)) {
                 if (!pn->X)
                     setCardPosition(*pn, x, level);
             } else {
                 PersNode& nn = newCard(u, level, x);
                 if (withLabels)
-                    nn.RELATION = partnerTerm(sex, reader_->sex(u), level, entry.Divorced, &nn);
+                    nn.RELATION = kinship_.partnerTerm(sex, s_.reader.sex(u), level, entry.Divorced, &nn);
             }
         }
-        tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
+        s_.tables.addFam(entry.FamId, entry.ManId, entry.WomanId);
 
         std::vector<TChildData> children;
         if (showChildren && withinLimit(level - 1))
-            children = GetChildren(entry.FamId);
+            children = relatives_.GetChildren(entry.FamId);
         entry.ChildCount = static_cast<int>(children.size());
-        if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
+        if (const PersNode* m = entry.ManId > 0 ? s_.tables.pers(entry.ManId) : nullptr)
             entry.ManX = m->X.value_or(0);
-        if (const PersNode* w = entry.WomanId > 0 ? tables_.pers(entry.WomanId) : nullptr)
+        if (const PersNode* w = entry.WomanId > 0 ? s_.tables.pers(entry.WomanId) : nullptr)
             entry.WomanX = w->X.value_or(0);
-        const int dir = IsRightOfLowerRow(entry.FamId) ? 1 : 0;
+        const int dir = placement_.IsRightOfLowerRow(entry.FamId) ? 1 : 0;
         for (size_t j = 0; j < children.size(); ++j) {
             const TChildData& c = children[j];
             const int type = childType == 2 ? 2 : c.LinkType;
@@ -437,11 +306,11 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
             InitPlaceParams(level - 1, false, false, true, false, 0, static_cast<int>(j), dir, cp);
             PlacePersonWithFamilies(c.Key, -1, level - 1, descends(c.Sex), 0, type, partnerOfId, labels, cp, &entry);
             if (entry.FamId > 0)
-                if (PersNode* cn = tables_.pers(c.Key))
+                if (PersNode* cn = s_.tables.pers(c.Key))
                     setChildFamily(*cn, entry.FamId, type);
         }
         if (i == 0 && !children.empty())
-            CentreOverChildren(persId, u, level, children);
+            placement_.CentreOverChildren(persId, u, level, children);
     }
     if (tab.TreeType == 3) {
         for (const TFamData& entry : partners) {
@@ -455,32 +324,32 @@ void PedigreeChart::PlacePersonWithFamilies(int persId, int excludedPartner, int
     }
 }
 
-void PedigreeChart::placeFamilyChildren(TFamData& entry, int depth, bool direct, bool adoptive, int siblingKind)
+void PedigreeWalk::placeFamilyChildren(TFamData& entry, int depth, bool direct, bool adoptive, int siblingKind)
 {
-    tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
+    s_.tables.addFam(entry.FamId, entry.ManId, entry.WomanId);
     const std::vector<TChildData> children =
-        withinLimit(depth - 1) ? GetChildren(entry.FamId) : std::vector<TChildData>();
+        withinLimit(depth - 1) ? relatives_.GetChildren(entry.FamId) : std::vector<TChildData>();
     entry.ChildCount = static_cast<int>(children.size());
-    if (const PersNode* m = entry.ManId > 0 ? tables_.pers(entry.ManId) : nullptr)
+    if (const PersNode* m = entry.ManId > 0 ? s_.tables.pers(entry.ManId) : nullptr)
         entry.ManX = m->X.value_or(0);
-    if (const PersNode* w = entry.WomanId > 0 ? tables_.pers(entry.WomanId) : nullptr)
+    if (const PersNode* w = entry.WomanId > 0 ? s_.tables.pers(entry.WomanId) : nullptr)
         entry.WomanX = w->X.value_or(0);
     for (size_t j = 0; j < children.size(); ++j) {
         TPlaceParams cp;
         InitPlaceParams(depth - 1, false, false, true, false, 0, static_cast<int>(j), 1, cp);
         PlacePersonWithFamilies(children[j].Key, -1, depth - 1, true, adoptive ? 0 : siblingKind, 1, -1,
                                 !adoptive && direct, cp, &entry);
-        if (PersNode* cn = tables_.pers(children[j].Key))
+        if (PersNode* cn = s_.tables.pers(children[j].Key))
             setChildFamily(*cn, entry.FamId, 0);
     }
 }
 
-void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive,
+void PedigreeWalk::placeOtherPartners(int parentId, int excludedId, int depth, bool direct, bool adoptive,
                                        int siblingKind, std::vector<TFamData>& partners)
 {
-    const int kind = ctx_.tab->TreeType;
-    const bool parentIsMan = reader_->sex(parentId) == QLatin1String("M");
-    partners = GetPartners(parentId, excludedId);
+    const int kind = s_.ctx.tab->TreeType;
+    const bool parentIsMan = s_.reader.sex(parentId) == QLatin1String("M");
+    partners = relatives_.GetPartners(parentId, excludedId);
     bool decided = false;
     int dir = 1;
     for (TFamData& entry : partners) {
@@ -498,15 +367,15 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
         addShowParentIfHasParents(u);
         if (!decided) {
             decided = true;
-            const TLevelData* row = levelRow(depth);
-            const PersNode* parent = tables_.pers(parentId);
+            const TLevelData* row = placement_.levelRow(depth);
+            const PersNode* parent = s_.tables.pers(parentId);
             const int X = parent ? parent->X.value_or(0) : 0;
             dir = !row || std::abs(X - row->Left) >= std::abs(row->Right - X) ? 1 : 0;
         }
         TPlaceParams pp;
         InitPlaceParams(depth, false, true, false, false, 0, -1, dir, pp);
-        const int x = PlaceOnLevel(pp, nullptr);
-        if (PersNode* pn = tables_.pers(u)) {
+        const int x = placement_.PlaceOnLevel(pp, nullptr);
+        if (PersNode* pn = s_.tables.pers(u)) {
             if (!pn->X)
                 setCardPosition(*pn, x, depth);
         } else {
@@ -514,7 +383,7 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
             if (!adoptive && direct && depth == 1)
                 nn.RELATION = GetUIString(parentIsMan ? LocRes::sStepMother : LocRes::sStepFather);
         }
-        tables_.addFam(entry.FamId, entry.ManId, entry.WomanId);
+        s_.tables.addFam(entry.FamId, entry.ManId, entry.WomanId);
         if (adoptive || kind >= 1)
             placeFamilyChildren(entry, depth, direct, adoptive, siblingKind);
     }
@@ -530,7 +399,7 @@ void PedigreeChart::placeOtherPartners(int parentId, int excludedId, int depth, 
     }
 }
 
-void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partnerOfId)
+void PedigreeWalk::AddAncestors(int persId, int depth, bool direct, int partnerOfId)
 {
     // Beyond the bound neither the parents nor the brothers and sisters
     // beside the person are drawn: the person's own pages show them.
@@ -539,9 +408,9 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
     const PathGuard guard(walkingAncestors_, persId);
     if (!guard.entered())
         return;
-    const TTabData& tab = *ctx_.tab;
+    const TTabData& tab = *s_.ctx.tab;
     const int kind = tab.TreeType;
-    if (!completeLines) {
+    if (!completeLines_) {
         // A person met again on another line: his ancestors stand on the
         // chart already, and the lines of this one lead to his card. Only a
         // walk on the root's direct line follows one that was not.
@@ -549,75 +418,75 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
         if (walked != ancestorsWalked_.constEnd() && (*walked || !direct)) {
             // The caller takes back the collateral degree a walk adds.
             if (direct && kind >= 1)
-                ++genCnt_;
+                ++s_.genCnt;
             return;
         }
         ancestorsWalked_.insert(persId, direct);
     }
-    const QString sex = reader_->sex(persId);
+    const QString sex = s_.reader.sex(persId);
     int father = -1, mother = -1, fam = -1;
-    GetParentsFamily(persId, father, mother, fam);
+    relatives_.GetParentsFamily(persId, father, mother, fam);
     // A child with no birth family is drawn under the family that raised it,
     // as its adoptive parents draw it among their children.
     int ownLinkType = 0;
     if (fam < 1 && !tab.ShowAdopParents) {
-        GetAdoptiveParentsFamily(persId, father, mother, fam);
+        relatives_.GetAdoptiveParentsFamily(persId, father, mother, fam);
         if (fam > 0)
             ownLinkType = 2;
     }
-    if (const TreeRow* tr = tables_.tree(persId); tr && !tr->SHOW_PARENT) {
+    if (const TreeRow* tr = s_.tables.tree(persId); tr && !tr->SHOW_PARENT) {
         father = mother = fam = -1;
         if (direct)
             addShowParent(persId);
     }
 
     if (kind >= 1) {
-        const std::vector<TChildData> siblings = GetSiblings(fam, persId);
-        const PersNode* person = tables_.pers(persId);
+        const std::vector<TChildData> siblings = relatives_.GetSiblings(fam, persId);
+        const PersNode* person = s_.tables.pers(persId);
         const int X = person ? person->X.value_or(0) : 0;
-        const TLevelData* own = levelRow(depth - 1);
+        const TLevelData* own = placement_.levelRow(depth - 1);
         const int dir = !own || std::abs(X - own->Left) >= std::abs(own->Right - X) ? 1 : 0;
         if (direct)
-            ++genCnt_;
+            ++s_.genCnt;
         for (size_t k = 0; k < siblings.size(); ++k) {
             const TChildData& s = siblings[k];
             int shift = 0;
-            const TLevelData* up = levelRow(depth);
-            const TLevelData* row = levelRow(depth - 1);
+            const TLevelData* up = placement_.levelRow(depth);
+            const TLevelData* row = placement_.levelRow(depth - 1);
             if (k == 0 && up && row) {
                 const bool two = father > 0 && mother > 0;
                 int p = 0;
                 for (const TChildData& o : siblings)
-                    p += static_cast<int>(GetPartners(o.Key, -1).size());
+                    p += static_cast<int>(relatives_.GetPartners(o.Key, -1).size());
                 const int n = static_cast<int>(siblings.size());
-                const int half = ((n + p) * W_ + (n + p - 1) * G_) / 2;
+                const int half = ((n + p) * s_.W + (n + p - 1) * s_.G) / 2;
                 if (dir == 1) {
-                    const int centre = two ? up->Right + W_ + G_ / 2 : up->Right + W_ / 2;
+                    const int centre = two ? up->Right + s_.W + s_.G / 2 : up->Right + s_.W / 2;
                     const int v = centre - half - row->Right;
                     shift = v > 0 ? v : 0;
                 } else {
-                    const int centre = two ? up->Left - G_ - W_ - G_ / 2 : up->Left - G_ - W_ / 2;
+                    const int centre = two ? up->Left - s_.G - s_.W - s_.G / 2 : up->Left - s_.G - s_.W / 2;
                     if (centre + half < row->Left)
-                        shift = G_ + centre + half - row->Left;
+                        shift = s_.G + centre + half - row->Left;
                 }
             }
-            const bool sibShow = kind >= 2 && descends(reader_->sex(s.Key));
+            const bool sibShow = kind >= 2 && descends(s_.reader.sex(s.Key));
             TPlaceParams sp;
             InitPlaceParams(depth - 1, false, false, false, k == 0, shift, -1, dir, sp);
             PlacePersonWithFamilies(s.Key, -1, depth - 1, sibShow, 0, 1, partnerOfId, direct || partnerOfId > 0, sp,
                                     nullptr);
-            if (PersNode* sn = tables_.pers(s.Key))
+            if (PersNode* sn = s_.tables.pers(s.Key))
                 setChildFamily(*sn, fam, s.LinkType == 2 ? 2 : 1);
         }
     }
 
     if (fam > 0) {
-        tables_.addFam(fam, father, mother);
-        if (PersNode* pn = tables_.pers(persId))
+        s_.tables.addFam(fam, father, mother);
+        if (PersNode* pn = s_.tables.pers(persId))
             setChildFamily(*pn, fam, ownLinkType);
     }
     int fx = -1, mx = -1;
-    ComputeParentsX(fam, persId, father, !direct, depth, mother, fx, mx);
+    placement_.ComputeParentsX(fam, persId, father, !direct, depth, mother, fx, mx);
     auto placeParent = [&](int parentId, int x, int dir, bool isFather) {
         TFamData given;
         given.ManX = x;
@@ -627,17 +496,17 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
         // A direct ancestor stands on the row of its own (nearest) generation.
         if (heldForItsRow(parentId, direct ? depth : -1))
             return;
-        if (PersNode* pn = tables_.pers(parentId)) {
+        if (PersNode* pn = s_.tables.pers(parentId)) {
             if (!pn->X)
-                setCardPosition(*pn, PlaceOnLevel(pp, &given), depth);
+                setCardPosition(*pn, placement_.PlaceOnLevel(pp, &given), depth);
             if (direct && isFather)
                 addShowParent(persId);
             return;
         }
-        const int px = PlaceOnLevel(pp, &given);
+        const int px = placement_.PlaceOnLevel(pp, &given);
         PersNode& nn = newCard(parentId, depth, px);
-        nn.RELATION_TST = relationTst(depth);
-        nn.RELATION = ancestorTerm(depth, reader_->sex(parentId), direct, partnerOfId, sex);
+        nn.RELATION_TST = kinship_.relationTst(depth);
+        nn.RELATION = kinship_.ancestorTerm(depth, s_.reader.sex(parentId), direct, partnerOfId, sex);
         if (direct)
             addShowParent(persId);
     };
@@ -656,12 +525,12 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
     if (father > 0 && walksAbove(father, direct ? depth : -1)) {
         AddAncestors(father, depth + 1, direct, partnerOfId);
         if (direct)
-            --genCnt_;
+            --s_.genCnt;
     }
     if (mother > 0 && walksAbove(mother, direct ? depth : -1)) {
         AddAncestors(mother, depth + 1, direct, partnerOfId);
         if (direct)
-            --genCnt_;
+            --s_.genCnt;
     }
     if (kind == 3) {
         for (const TFamData& e : fatherPartners)
@@ -675,30 +544,30 @@ void PedigreeChart::AddAncestors(int persId, int depth, bool direct, int partner
         AddAdoptiveParents(persId, depth);
 }
 
-void PedigreeChart::AddAdoptiveParents(int persId, int depth)
+void PedigreeWalk::AddAdoptiveParents(int persId, int depth)
 {
     if (!withinLimit(depth))
         return;
     int father = -1, mother = -1, fam = -1;
-    GetAdoptiveParentsFamily(persId, father, mother, fam);
+    relatives_.GetAdoptiveParentsFamily(persId, father, mother, fam);
     if (fam < 1)
         return;
-    const std::vector<TChildData> siblings = GetSiblings(fam, persId);
-    const PersNode* person = tables_.pers(persId);
+    const std::vector<TChildData> siblings = relatives_.GetSiblings(fam, persId);
+    const PersNode* person = s_.tables.pers(persId);
     const int X = person ? person->X.value_or(0) : 0;
-    const TLevelData* own = levelRow(depth - 1);
+    const TLevelData* own = placement_.levelRow(depth - 1);
     const int dir = !own || std::abs(X - own->Left) >= std::abs(own->Right - X) ? 1 : 0;
     for (const TChildData& s : siblings) {
         TPlaceParams sp;
         InitPlaceParams(depth - 1, false, false, false, false, 0, -1, dir, sp);
         PlacePersonWithFamilies(s.Key, -1, depth - 1, true, 0, 1, -1, false, sp, nullptr);
-        if (PersNode* sn = tables_.pers(s.Key))
+        if (PersNode* sn = s_.tables.pers(s.Key))
             setChildFamily(*sn, fam, s.LinkType == 2 ? 2 : 1);
     }
     int fx = -1, mx = -1;
-    ComputeParentsX(fam, persId, father, false, depth, mother, fx, mx);
-    tables_.addFam(fam, father, mother);
-    if (PersNode* pn = tables_.pers(persId))
+    placement_.ComputeParentsX(fam, persId, father, false, depth, mother, fx, mx);
+    s_.tables.addFam(fam, father, mother);
+    if (PersNode* pn = s_.tables.pers(persId))
         pn->FAM_P_ID = fam;
     auto placeParent = [&](int parentId, int x, int dir2, LocRes term) {
         TFamData given;
@@ -708,12 +577,12 @@ void PedigreeChart::AddAdoptiveParents(int persId, int depth)
         InitPlaceParams(depth, true, false, false, false, 0, -1, dir2, pp);
         if (heldForItsRow(parentId))
             return;
-        if (PersNode* pn = tables_.pers(parentId)) {
+        if (PersNode* pn = s_.tables.pers(parentId)) {
             if (!pn->X)
-                setCardPosition(*pn, PlaceOnLevel(pp, &given), depth);
+                setCardPosition(*pn, placement_.PlaceOnLevel(pp, &given), depth);
             return;
         }
-        const int px = PlaceOnLevel(pp, &given);
+        const int px = placement_.PlaceOnLevel(pp, &given);
         PersNode& nn = newCard(parentId, depth, px);
         if (depth == 1)
             nn.RELATION = GetUIString(term);

@@ -1,6 +1,6 @@
 // The lines of a card chart: partner lines, divorce and child marks, and the
 // lines from parents to children, with colliding horizontal runs moved apart.
-#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/PedigreeConnectors.h"
 #include "charts/engine/SvgHelpers.h"
 
 #include "common/strings/FormatText.h"
@@ -41,19 +41,19 @@ int cornerRadius(int d, int x0, int x1, int y0, int run, int y1)
 
 } // namespace
 
-double PedigreeChart::lineDy() const
+double PedigreeConnectors::lineDy() const
 {
-    const TemplateRow& t = ctx_.templ;
-    return t.framePicture() ? static_cast<double>(t.OFFSET_LINE_Y) * H_ / t.SOUR_H : 0.0;
+    const TemplateRow& t = s_.ctx.templ;
+    return t.framePicture() ? static_cast<double>(t.OFFSET_LINE_Y) * s_.H / t.SOUR_H : 0.0;
 }
 
-double PedigreeChart::lineDx() const
+double PedigreeConnectors::lineDx() const
 {
-    const TemplateRow& t = ctx_.templ;
-    return t.framePicture() ? static_cast<double>(t.OFFSET_LINE_X) * W_ / t.SOUR_W : 0.0;
+    const TemplateRow& t = s_.ctx.templ;
+    return t.framePicture() ? static_cast<double>(t.OFFSET_LINE_X) * s_.W / t.SOUR_W : 0.0;
 }
 
-int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb, int away)
+int PedigreeConnectors::PlaceHorizontalRun(int famId, int y, int xa, int xb, int away)
 {
     const int lo = std::min(xa, xb), hi = std::max(xa, xb);
     const auto it = segmentByY_.constFind(y);
@@ -66,7 +66,7 @@ int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb, int away
     for (const TSeg& s : level.segs) {
         if (s.famId != famId && s.left < hi && lo < s.right) {
             // Shifted once; an existing entry of the new y keeps being found first.
-            const int shifted = y + (away < 0 ? -ctx_.VShift : ctx_.VShift);
+            const int shifted = y + (away < 0 ? -s_.ctx.VShift : s_.ctx.VShift);
             if (!segmentByY_.contains(shifted))
                 segmentByY_.insert(shifted, static_cast<int>(segments_.size()));
             segments_.push_back({shifted, {{lo, hi, famId}}});
@@ -77,14 +77,14 @@ int PedigreeChart::PlaceHorizontalRun(int famId, int y, int xa, int xb, int away
     return y;
 }
 
-int PedigreeChart::freeColumn(int x, int top, int bottom) const
+int PedigreeConnectors::freeColumn(int x, int top, int bottom) const
 {
     // The cards of the rows crossed, as spans kept clear by a few pixels.
     constexpr int kClear = 4;
     std::vector<std::pair<int, int>> taken;
-    for (auto it = rowCards_.lower_bound(top - H_ + 1); it != rowCards_.end() && it->first < bottom; ++it)
+    for (auto it = rowCards_.lower_bound(top - s_.H + 1); it != rowCards_.end() && it->first < bottom; ++it)
         for (const int left : it->second)
-            taken.emplace_back(left - kClear, left + W_ + kClear);
+            taken.emplace_back(left - kClear, left + s_.W + kClear);
     if (taken.empty())
         return x;
     std::sort(taken.begin(), taken.end());
@@ -105,9 +105,9 @@ int PedigreeChart::freeColumn(int x, int top, int bottom) const
     return best;
 }
 
-int PedigreeChart::betweenRows(int y, int from, int to) const
+int PedigreeConnectors::betweenRows(int y, int from, int to) const
 {
-    const int H = H_, P = H_ + V_;
+    const int H = s_.H, P = s_.H + s_.V;
     if (!rowBase_ || P <= 0)
         return y;
     // Rows of cards fill [top, top + H] of every period P; the gaps the rest.
@@ -116,7 +116,7 @@ int PedigreeChart::betweenRows(int y, int from, int to) const
     const int inPeriod = y - *rowBase_ - k * P;
     if (inPeriod > H)
         return y;
-    const int above = *rowBase_ + (k - 1) * P + H + V_ / 2, below = *rowBase_ + k * P + H + V_ / 2;
+    const int above = *rowBase_ + (k - 1) * P + H + s_.V / 2, below = *rowBase_ + k * P + H + s_.V / 2;
     const int lo = std::min(from, to), hi = std::max(from, to);
     const bool aboveFits = lo < above && above < hi, belowFits = lo < below && below < hi;
     if (aboveFits != belowFits)
@@ -124,12 +124,12 @@ int PedigreeChart::betweenRows(int y, int from, int to) const
     return y - above <= below - y ? above : below;
 }
 
-QString PedigreeChart::detourPath(int x0, int y0, int x1, int y1, int toTop) const
+QString PedigreeConnectors::detourPath(int x0, int y0, int x1, int y1, int toTop) const
 {
     // The rows wholly between the start (on or beside the parents' row) and
     // the child's row.
     const bool down = y0 < toTop;
-    const int lo = down ? y0 : toTop, hi = down ? toTop : y0 - H_;
+    const int lo = down ? y0 : toTop, hi = down ? toTop : y0 - s_.H;
     std::vector<int> between;
     for (auto it = rowCards_.upper_bound(lo); it != rowCards_.end() && it->first < hi; ++it)
         between.push_back(it->first);
@@ -138,14 +138,14 @@ QString PedigreeChart::detourPath(int x0, int y0, int x1, int y1, int toTop) con
     if (!down)
         std::reverse(between.begin(), between.end());
     // The gap between rows on the side of a row that the line comes from.
-    auto gapBefore = [&](int top) { return down ? top - V_ / 2 : top + H_ + V_ / 2; };
+    auto gapBefore = [&](int top) { return down ? top - s_.V / 2 : top + s_.H + s_.V / 2; };
     QString path = QStringLiteral("M %1 %2").arg(n(x0), n(y0));
     int x = x0;
     for (const int top : between) {
         const std::vector<int>& lefts = rowCards_.at(top);
         auto inCard = [&](int c) {
             const auto it = std::upper_bound(lefts.begin(), lefts.end(), c);
-            return it != lefts.begin() && c < *std::prev(it) + W_ + 1;
+            return it != lefts.begin() && c < *std::prev(it) + s_.W + 1;
         };
         // The free place of the row nearest the way on: where the line is,
         // then where it ends, then the middle of a gap between cards.
@@ -154,12 +154,12 @@ QString PedigreeChart::detourPath(int x0, int y0, int x1, int y1, int toTop) con
             if (!inCard(c - 1) && !inCard(c + 1))
                 free.push_back(c);
         if (!lefts.empty()) {
-            free.push_back(lefts.front() - G_ / 2 - 1);
-            free.push_back(lefts.back() + W_ + G_ / 2 + 1);
+            free.push_back(lefts.front() - s_.G / 2 - 1);
+            free.push_back(lefts.back() + s_.W + s_.G / 2 + 1);
         }
         for (size_t k = 1; k < lefts.size(); ++k)
-            if (lefts[k] - lefts[k - 1] - W_ > 2)
-                free.push_back((lefts[k - 1] + W_ + lefts[k]) / 2);
+            if (lefts[k] - lefts[k - 1] - s_.W > 2)
+                free.push_back((lefts[k - 1] + s_.W + lefts[k]) / 2);
         int best = x;
         long long cost = -1;
         for (const int c : free) {
@@ -181,44 +181,44 @@ QString PedigreeChart::detourPath(int x0, int y0, int x1, int y1, int toTop) con
     return path + QStringLiteral(" V %1").arg(n(y1));
 }
 
-QString PedigreeChart::colorAttr()
+QString PedigreeConnectors::colorAttr()
 {
     std::uniform_int_distribution<int> byte(0, 255);
-    const int r = byte(ctx_.random), g = byte(ctx_.random), b = byte(ctx_.random);
+    const int r = byte(s_.ctx.random), g = byte(s_.ctx.random), b = byte(s_.ctx.random);
     return ColorToHtml(r | (g << 8) | (b << 16));
 }
 
-QString PedigreeChart::childLineAttr(const QString& familyAttr)
+QString PedigreeConnectors::childLineAttr(const QString& familyAttr)
 {
-    if (ctx_.LineStyle == 0)
+    if (s_.ctx.LineStyle == 0)
         return {};
-    if (ctx_.LineStyle == 1)
+    if (s_.ctx.LineStyle == 1)
         return familyAttr;
     return QStringLiteral("stroke=\"%1\"").arg(colorAttr());
 }
 
-void PedigreeChart::emitPath(std::vector<TPathCircleData>* pathList, const QString& id, const QString& d,
+void PedigreeConnectors::emitPath(std::vector<TPathCircleData>* pathList, const QString& id, const QString& d,
                              const QString& cls, const QString& attr, bool tight)
 {
     if (pathList) {
         pathList->push_back({id, d, 0, 0});
         return;
     }
-    PageLines << QStringLiteral("<path id=\"%1\" d=\"%2\" class=\"%3\" %4%5/> ")
+    s_.out.PageLines << QStringLiteral("<path id=\"%1\" d=\"%2\" class=\"%3\" %4%5/> ")
                      .arg(id, d, cls, attr, tight ? QString() : QStringLiteral(" "));
 }
 
-void PedigreeChart::RenderParentChildPath(std::vector<TPathCircleData>* pathList, int famId, int px, int childType,
+void PedigreeConnectors::RenderParentChildPath(std::vector<TPathCircleData>* pathList, int famId, int px, int childType,
                                           const QString& familyStroke, int d, int cy, int cx, int py, int childId)
 {
-    const int W = W_, H = H_, L = V_;
-    const int style = ctx_.templ.LINE1_STYLE;
+    const int W = s_.W, H = s_.H, L = s_.V;
+    const int style = s_.ctx.templ.LINE1_STYLE;
     const double dy = lineDy();
     const QString id = QStringLiteral("FAM_%1_%2").arg(famId).arg(childId);
     const QString cls = childType == 2 ? QStringLiteral("lineTreeAdop") : QStringLiteral("lineTree");
     const QString attr = childLineAttr(familyStroke);
     const int fx = cx + W / 2, pxc = px + W / 2;
-    const bool upward = ctx_.tab->OrderType == 2;
+    const bool upward = s_.ctx.tab->OrderType == 2;
     QString path = detourPath(pxc, static_cast<int>(upward ? py + dy : py + H - dy), fx,
                               static_cast<int>(upward ? cy + H - dy : cy + dy), cy);
     if (!path.isEmpty()) {
@@ -251,12 +251,12 @@ void PedigreeChart::RenderParentChildPath(std::vector<TPathCircleData>* pathList
     emitPath(pathList, id, path, cls, attr);
 }
 
-void PedigreeChart::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList, int famId, int jx, int childType,
+void PedigreeConnectors::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList, int famId, int jx, int childType,
                                           const QString& familyStroke, bool close, int radius, int cy, int cx, int jy,
                                           int childId)
 {
-    const int W = W_, H = H_, L = V_;
-    const int style = ctx_.templ.LINE1_STYLE;
+    const int W = s_.W, H = s_.H, L = s_.V;
+    const int style = s_.ctx.templ.LINE1_STYLE;
     const double dy = lineDy();
     const QString id = QStringLiteral("FAM_%1_%2").arg(famId).arg(childId);
     const QString cls = childType == 2 ? QStringLiteral("lineTreeAdop") : QStringLiteral("lineTree");
@@ -264,7 +264,7 @@ void PedigreeChart::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList
     const int fx = cx + W / 2, k = H / 2;
     int m = jy + (cy - jy) / 2;
     double e = 0;
-    if (ctx_.tab->OrderType != 2) {
+    if (s_.ctx.tab->OrderType != 2) {
         if (jy < cy + k) {
             if (jy >= cy)
                 m = cy - L / 3;
@@ -318,19 +318,19 @@ void PedigreeChart::RenderCoupleChildPath(std::vector<TPathCircleData>* pathList
     emitPath(pathList, id, path, cls, attr);
 }
 
-void PedigreeChart::cardPosition(const PersNode& p, int& x, int& y) const
+void PedigreeConnectors::cardPosition(const PersNode& p, int& x, int& y) const
 {
     x = p.X2 + p.OFFSET_X;
-    y = p.Y2 + p.OFFSET_Y + titleOffset();
+    y = p.Y2 + p.OFFSET_Y + s_.titleOffset();
 }
 
-PedigreeChart::CoupleJunction PedigreeChart::RenderPartnerLine(std::vector<TPathCircleData>* paths,
+PedigreeConnectors::CoupleJunction PedigreeConnectors::RenderPartnerLine(std::vector<TPathCircleData>* paths,
                                                                const FamNode& fam, const PersNode& p1,
                                                                const PersNode& p2, const QString& lineAttr)
 {
-    const TemplateRow& t = ctx_.templ;
-    const bool upward = ctx_.tab->OrderType == 2;
-    const int W = W_, H = H_, L = V_, G = G_;
+    const TemplateRow& t = s_.ctx.templ;
+    const bool upward = s_.ctx.tab->OrderType == 2;
+    const int W = s_.W, H = s_.H, L = s_.V, G = s_.G;
     const double dx = lineDx(), dy = lineDy();
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cardPosition(p1, x1, y1);
@@ -378,7 +378,7 @@ PedigreeChart::CoupleJunction PedigreeChart::RenderPartnerLine(std::vector<TPath
             const QString start = FloatToSvg(y1 + H - dy), end = FloatToSvg(y2 + H - dy);
             const int r = PlaceHorizontalRun(fam.FAM_ID, y1 + H + L / 3, q1, q2);
             if (t.LINE1_STYLE == 2) {
-                j.radius = std::min(L / 3, ctx_.Radius);
+                j.radius = std::min(L / 3, s_.ctx.Radius);
                 const int d = j.radius, s = x1 < x2 ? 0 : 1, e = x1 < x2 ? d : -d;
                 path = arc(q1, start, r - d, d, s, q1 + e, r, q2 - e, s, q2, r - d, end);
                 tight = x1 > x2;
@@ -390,7 +390,7 @@ PedigreeChart::CoupleJunction PedigreeChart::RenderPartnerLine(std::vector<TPath
             const QString start = FloatToSvg(y1 + dy), end = FloatToSvg(y2 + dy);
             const int r = PlaceHorizontalRun(fam.FAM_ID, y1 - L / 3, q1, q2, -1);
             if (t.LINE1_STYLE == 2) {
-                j.radius = std::min(L / 3, ctx_.Radius);
+                j.radius = std::min(L / 3, s_.ctx.Radius);
                 const int d = j.radius, s = x1 < x2 ? 1 : 0, e = x1 < x2 ? d : -d;
                 path = arc(q1, start, r + d, d, s, q1 + e, r, q2 - e, s, q2, r + d, end);
             } else {
@@ -404,7 +404,7 @@ PedigreeChart::CoupleJunction PedigreeChart::RenderPartnerLine(std::vector<TPath
     }
     j.x = x1 + W + (x2 - x1 - W) / 2;
     j.y = y1 + H / 2;
-    j.radius = std::min(L / 2, ctx_.Radius);
+    j.radius = std::min(L / 2, s_.ctx.Radius);
     const double a = x1 < x2 ? x1 - dx : x1 + dx, b = x1 < x2 ? x2 + dx : x2 - dx;
     const QString path = b <= a ? QStringLiteral("M %1 %2 H %3").arg(FloatToSvg(b + W), n(y2 + H / 2), FloatToSvg(a))
                                 : QStringLiteral("M %1 %2 H %3").arg(FloatToSvg(a + W), n(y1 + H / 2), FloatToSvg(b));
@@ -412,16 +412,16 @@ PedigreeChart::CoupleJunction PedigreeChart::RenderPartnerLine(std::vector<TPath
     return j;
 }
 
-void PedigreeChart::RenderOneParentChildren(std::vector<TPathCircleData>* paths, int famId, const PersNode& parent,
+void PedigreeConnectors::RenderOneParentChildren(std::vector<TPathCircleData>* paths, int famId, const PersNode& parent,
                                             const std::vector<int>& kids, const std::vector<int>& adoptedKids,
                                             const QString& lineAttr)
 {
     int px = 0, py = 0;
     cardPosition(parent, px, py);
-    const int radius = std::min(V_ / 2, ctx_.Radius);
+    const int radius = std::min(s_.V / 2, s_.ctx.Radius);
     for (const bool adoptedRow : {false, true})
         for (const int row : adoptedRow ? adoptedKids : kids) {
-            const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
+            const PersNode& c = s_.tables.dxPers[static_cast<size_t>(row)];
             int cx = 0, cy = 0;
             cardPosition(c, cx, cy);
             RenderParentChildPath(paths, famId, px, adoptedRow ? 2 : c.CHILD_TYPE_ID, lineAttr, radius, cy, cx, py,
@@ -429,11 +429,11 @@ void PedigreeChart::RenderOneParentChildren(std::vector<TPathCircleData>* paths,
         }
 }
 
-void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::vector<TPathCircleData>* circles,
+void PedigreeConnectors::RenderConnectors(std::vector<TPathCircleData>* paths, std::vector<TPathCircleData>* circles,
                                      std::vector<TPathCircleData>* rects)
 {
-    const TemplateRow& t = ctx_.templ;
-    const TTabData& tab = *ctx_.tab;
+    const TemplateRow& t = s_.ctx.templ;
+    const TTabData& tab = *s_.ctx.tab;
     const bool collecting = paths || circles || rects;
     std::vector<TPathCircleData> scratch;
     if (collecting) {
@@ -442,23 +442,23 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
     }
     segments_.clear();
     segmentByY_.clear();
-    const int titleH = titleOffset();
+    const int titleH = s_.titleOffset();
     rowBase_.reset();
-    if (!tables_.dxPers.empty() && H_ + V_ > 0)
-        rowBase_ = ((tables_.dxPers.front().Y2 + titleH) % (H_ + V_) + (H_ + V_)) % (H_ + V_);
+    if (!s_.tables.dxPers.empty() && s_.H + s_.V > 0)
+        rowBase_ = ((s_.tables.dxPers.front().Y2 + titleH) % (s_.H + s_.V) + (s_.H + s_.V)) % (s_.H + s_.V);
     rowCards_.clear();
-    for (const PersNode& p : tables_.dxPers)
+    for (const PersNode& p : s_.tables.dxPers)
         rowCards_[p.Y2 + p.OFFSET_Y + titleH].push_back(p.X2 + p.OFFSET_X);
     for (auto& [top, lefts] : rowCards_)
         std::sort(lefts.begin(), lefts.end());
-    const QHash<int, std::vector<int>> natural = tables_.childrenByFamily(false);
-    const QHash<int, std::vector<int>> adopted = tables_.childrenByFamily(true);
+    const QHash<int, std::vector<int>> natural = s_.tables.childrenByFamily(false);
+    const QHash<int, std::vector<int>> adopted = s_.tables.childrenByFamily(true);
     auto circle = [&](const QString& id, int cx, int cy, const QString& page) {
         if (collecting) {
             if (circles)
                 circles->push_back({id, QString(), cx, cy});
         } else {
-            PageLines << page;
+            s_.out.PageLines << page;
         }
     };
     auto rect = [&](const QString& id, int x, int y, const QString& page) {
@@ -466,19 +466,19 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
             if (rects)
                 rects->push_back({id, QString(), x, y});
         } else {
-            PageLines << page;
+            s_.out.PageLines << page;
         }
     };
 
-    for (const FamNode& fam : tables_.dxFam) {
+    for (const FamNode& fam : s_.tables.dxFam) {
         QString lineAttr, markAttr;
-        if (ctx_.LineStyle != 0) {
+        if (s_.ctx.LineStyle != 0) {
             const QString c = colorAttr();
             lineAttr = QStringLiteral("stroke=\"%1\"").arg(c);
             markAttr = QStringLiteral("fill=\"%1\" stroke=\"%1\"").arg(c);
         }
-        const PersNode* p1 = fam.PERS1_ID > 0 ? tables_.pers(fam.PERS1_ID) : nullptr;
-        const PersNode* p2 = fam.PERS2_ID > 0 ? tables_.pers(fam.PERS2_ID) : nullptr;
+        const PersNode* p1 = fam.PERS1_ID > 0 ? s_.tables.pers(fam.PERS1_ID) : nullptr;
+        const PersNode* p2 = fam.PERS2_ID > 0 ? s_.tables.pers(fam.PERS2_ID) : nullptr;
         const std::vector<int> kids = natural.value(fam.FAM_ID);
         const std::vector<int> adoptedKids = tab.ShowAdopParents ? adopted.value(fam.FAM_ID) : std::vector<int>();
         if (p1 && p2) {
@@ -497,7 +497,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
                     if (collecting)
                         paths->push_back({id, path, 0, 0});
                     else
-                        PageLines << QStringLiteral("<path id=\"%1\" d=\"%2\" stroke-width=\"2\" stroke-dasharray=\"none\" "
+                        s_.out.PageLines << QStringLiteral("<path id=\"%1\" d=\"%2\" stroke-width=\"2\" stroke-dasharray=\"none\" "
                                                     "class=\"divPath\"/>")
                                          .arg(id, path);
                 } else if (t.RAZ_MARK == 2) {
@@ -533,7 +533,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
             if (!kids.empty())
                 childMark(false);
             for (const int row : kids) {
-                const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
+                const PersNode& c = s_.tables.dxPers[static_cast<size_t>(row)];
                 int cx = 0, cy = 0;
                 cardPosition(c, cx, cy);
                 RenderCoupleChildPath(paths, fam.FAM_ID, u, c.CHILD_TYPE_ID, lineAttr, close, d, cy, cx, tY, c.PERS_ID);
@@ -541,7 +541,7 @@ void PedigreeChart::RenderConnectors(std::vector<TPathCircleData>* paths, std::v
             if (!adoptedKids.empty())
                 childMark(true);
             for (const int row : adoptedKids) {
-                const PersNode& c = tables_.dxPers[static_cast<size_t>(row)];
+                const PersNode& c = s_.tables.dxPers[static_cast<size_t>(row)];
                 int cx = 0, cy = 0;
                 cardPosition(c, cx, cy);
                 RenderCoupleChildPath(paths, fam.FAM_ID, u, 2, lineAttr, close, d, cy, cx, tY, c.PERS_ID);

@@ -1,5 +1,6 @@
 // The rows of a card chart: where each new card goes on its level.
-#include "charts/engine/PedigreeChart.h"
+#include "charts/engine/RowPlacement.h"
+#include "charts/engine/PedigreeRelatives.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,21 +8,21 @@
 
 namespace kl::charts {
 
-const TLevelData* PedigreeChart::levelRow(int level) const
+const TLevelData* RowPlacement::levelRow(int level) const
 {
-    const auto it = levels_.constFind(level);
-    return it == levels_.constEnd() ? nullptr : &*it;
+    const auto it = s_.levels.constFind(level);
+    return it == s_.levels.constEnd() ? nullptr : &*it;
 }
 
-int PedigreeChart::GetLevelY(int level) const
+int RowPlacement::GetLevelY(int level) const
 {
-    const int y = level * (H_ + V_);
-    return ctx_.tab->OrderType == 1 ? -y : y;
+    const int y = level * (s_.H + s_.V);
+    return s_.ctx.tab->OrderType == 1 ? -y : y;
 }
 
-int PedigreeChart::PlaceOnLevel(const TPlaceParams& p, const TFamData* family)
+int RowPlacement::PlaceOnLevel(const TPlaceParams& p, const TFamData* family)
 {
-    const int W = W_, G = G_;
+    const int W = s_.W, G = s_.G;
     auto centre = [&]() {
         if (!family)
             return 0;
@@ -35,8 +36,8 @@ int PedigreeChart::PlaceOnLevel(const TPlaceParams& p, const TFamData* family)
         return family->ManX;
     };
     const int givenX = family ? family->ManX : 0;
-    auto it = levels_.find(p.Level);
-    if (it == levels_.end()) {
+    auto it = s_.levels.find(p.Level);
+    if (it == s_.levels.end()) {
         TLevelData row;
         row.Level = p.Level;
         int x = 0;
@@ -56,7 +57,7 @@ int PedigreeChart::PlaceOnLevel(const TPlaceParams& p, const TFamData* family)
             row.Left = 0;
             row.Right = W + G;
         }
-        levels_.insert(p.Level, row);
+        s_.levels.insert(p.Level, row);
         return x;
     }
     TLevelData& row = *it;
@@ -78,7 +79,7 @@ int PedigreeChart::PlaceOnLevel(const TPlaceParams& p, const TFamData* family)
     if (p.PartnerRole)
         return p.Direction == 1 ? appendRight() : appendLeft();
     if (p.ChildRole) {
-        const int S = (W + G) * (family ? CountChildSlots(family->FamId) : 1) - G;
+        const int S = (W + G) * (family ? relatives_.CountChildSlots(family->FamId) : 1) - G;
         const int c = centre();
         if (p.Direction == 1) {
             int x = c - S / 2;
@@ -107,13 +108,13 @@ int PedigreeChart::PlaceOnLevel(const TPlaceParams& p, const TFamData* family)
     return p.Direction == 1 ? appendRight() : appendLeft();
 }
 
-bool PedigreeChart::IsRightOfLowerRow(int famId) const
+bool RowPlacement::IsRightOfLowerRow(int famId) const
 {
-    const FamNode* fam = tables_.fam(famId);
+    const FamNode* fam = s_.tables.fam(famId);
     if (!fam)
         return true;
-    const PersNode* man = fam->PERS1_ID > 0 ? tables_.pers(fam->PERS1_ID) : nullptr;
-    const PersNode* woman = fam->PERS2_ID > 0 ? tables_.pers(fam->PERS2_ID) : nullptr;
+    const PersNode* man = fam->PERS1_ID > 0 ? s_.tables.pers(fam->PERS1_ID) : nullptr;
+    const PersNode* woman = fam->PERS2_ID > 0 ? s_.tables.pers(fam->PERS2_ID) : nullptr;
     if (man && !man->X)
         man = nullptr;
     if (woman && !woman->X)
@@ -127,13 +128,13 @@ bool PedigreeChart::IsRightOfLowerRow(int famId) const
     else
         c = man ? *man->X : *woman->X;
     const int parentLevel = woman ? woman->LEVEL : man->LEVEL;
-    const auto cards = levelCards_.constFind(parentLevel - 1);
-    if (cards == levelCards_.constEnd())
+    const auto cards = s_.levelCards.constFind(parentLevel - 1);
+    if (cards == s_.levelCards.constEnd())
         return true;
     int lo = INT_MAX, hi = 0;
     bool any = false;
     for (const int row : *cards) {
-        const PersNode& n = tables_.dxPers[static_cast<size_t>(row)];
+        const PersNode& n = s_.tables.dxPers[static_cast<size_t>(row)];
         if (!n.X)
             continue;
         any = true;
@@ -145,19 +146,19 @@ bool PedigreeChart::IsRightOfLowerRow(int famId) const
     return c >= lo + (hi - lo) / 2;
 }
 
-void PedigreeChart::ComputeParentsX(int famId, int persId, int father, bool notDirect, int depth, int mother,
+void RowPlacement::ComputeParentsX(int famId, int persId, int father, bool notDirect, int depth, int mother,
                                     int& fatherX, int& motherX)
 {
-    const int W = W_, G = G_;
+    const int W = s_.W, G = s_.G;
     fatherX = -1;
     motherX = -1;
-    const PersNode* person = tables_.pers(persId);
+    const PersNode* person = s_.tables.pers(persId);
     const int X = person && person->X ? *person->X : 0;
     auto span = [&](bool leaveOutPerson, int& minX, int& maxX) {
         minX = INT_MAX;
         maxX = INT_MIN;
-        for (const int row : childRows_.value(famId)) {
-            const PersNode& n = tables_.dxPers[static_cast<size_t>(row)];
+        for (const int row : s_.childRows.value(famId)) {
+            const PersNode& n = s_.tables.dxPers[static_cast<size_t>(row)];
             if (!n.X || (leaveOutPerson && n.PERS_ID == persId))
                 continue;
             minX = std::min(minX, *n.X);
@@ -242,12 +243,12 @@ void PedigreeChart::ComputeParentsX(int famId, int persId, int father, bool notD
     }
 }
 
-void PedigreeChart::CentreOverChildren(int persId, int partnerId, int level, const std::vector<TChildData>& children)
+void RowPlacement::CentreOverChildren(int persId, int partnerId, int level, const std::vector<TChildData>& children)
 {
-    const int W = W_, G = G_;
+    const int W = s_.W, G = s_.G;
     int minX = INT_MAX, maxX = INT_MIN;
     for (const TChildData& c : children) {
-        const PersNode* n = tables_.pers(c.Key);
+        const PersNode* n = s_.tables.pers(c.Key);
         if (!n || !n->X)
             continue;
         minX = std::min(minX, *n->X);
@@ -255,14 +256,14 @@ void PedigreeChart::CentreOverChildren(int persId, int partnerId, int level, con
     }
     if (minX == INT_MAX)
         return;
-    const auto it = levels_.find(level);
-    if (it == levels_.end())
+    const auto it = s_.levels.find(level);
+    if (it == s_.levels.end())
         return;
     TLevelData& row = *it;
-    PersNode* person = tables_.pers(persId);
+    PersNode* person = s_.tables.pers(persId);
     if (!person || !person->X)
         return;
-    PersNode* partner = partnerId >= 1 ? tables_.pers(partnerId) : nullptr;
+    PersNode* partner = partnerId >= 1 ? s_.tables.pers(partnerId) : nullptr;
     if (partner && !partner->X)
         partner = nullptr;
     const int centre = minX + (W + maxX - minX) / 2;
