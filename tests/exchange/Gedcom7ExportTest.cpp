@@ -219,10 +219,11 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
 }
 
 // A couple married twice is two families in 7.0; each keeps exactly its
-// own events, read and written again in 7.0 and in 5.5.1.
+// own events, read and written again in 7.0 and in 5.5.1, whatever order
+// the partners name their families in.
 TEST_F(Gedcom7Export, EachMarriageOfACoupleKeepsItsOwnEvents)
 {
-    for (const char* name : {"shared-notes-void.ged", "round-trip.ged"}) {
+    for (const char* name : {"shared-notes-void.ged", "round-trip.ged", "remarriage-order.ged"}) {
         SCOPED_TRACE(name);
         const QByteArray original = readAll(fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name));
         ASSERT_TRUE(import(original, nullptr, QString::fromLatin1(name)).ok);
@@ -287,7 +288,8 @@ TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
         QStringList fiveKnown;
     };
     for (const Case& c : {Case{"structures.ged", {}, {}}, Case{"rules.ged", {}, {}}, Case{"shared-notes-void.ged", {}, {}},
-                          Case{"round-trip.ged", notes, fiveForms + notes}}) {
+                          Case{"round-trip.ged", notes, fiveForms + notes},
+                          Case{"remarriage-order.ged", {}, {}}}) {
         const char* name = c.name;
         SCOPED_TRACE(name);
         const QString path = fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name);
