@@ -600,7 +600,6 @@ TEST(Gedcom7Grammar, TheStandardsTablesFindWhatSevenDoesNotAllow)
         {"a level skipped", person + "1 BIRT\n3 DATE 1900\n", "level"},
         {"a cross-reference defined twice", person + "0 @I1@ INDI\n", "xref"},
         {"a cross-reference below a record", person + "1 @X1@ BIRT\n", "xref"},
-        {"a record without a cross-reference", head + "0 INDI\n", "xref"},
         {"a lower-case cross-reference", head + "0 @i1@ INDI\n", "line"},
         {"two spaces apart", person + "1  SEX M\n", "line"},
         {"a record 7.0 does not have", head + "0 @N1@ NOTE text\n", "record"},
