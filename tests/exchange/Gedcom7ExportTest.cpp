@@ -5,6 +5,7 @@
 #include "ImportFixture.h"
 
 #include "exchange/Gedcom7Dates.h"
+#include "support/ExampleTreeFiles.h"
 #include "support/Gedcom7Check.h"
 #include "support/ProjectFixture.h"
 #include "support/TableRows.h"
@@ -150,6 +151,11 @@ public:
         QStringList faults = kinds(gedcom7Check(readAll(file)));
         faults.removeIf([&brought](const QString& f) { return brought.contains(f); });
         EXPECT_EQ(faults, QStringList()) << readAll(file).toStdString();
+        // And by the check that knows only the standard's own tables.
+        const QStringList broughtByTables = original.isEmpty() ? QStringList() : kinds(ged7CheckFindings(original));
+        QStringList findings = kinds(ged7CheckFindings(file));
+        findings.removeIf([&broughtByTables](const QString& f) { return broughtByTables.contains(f); });
+        EXPECT_EQ(findings, QStringList()) << readAll(file).toStdString();
         // For reading by hand or with other tools: KL_DUMP_GEDCOM=<folder>.
         if (qEnvironmentVariableIsSet("KL_DUMP_GEDCOM")) {
             const QString out = qEnvironmentVariable("KL_DUMP_GEDCOM") + QLatin1Char('/') + QFileInfo(target.path()).baseName()
@@ -219,10 +225,11 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
 }
 
 // A couple married twice is two families in 7.0; each keeps exactly its
-// own events, read and written again in 7.0 and in 5.5.1.
+// own events, read and written again in 7.0 and in 5.5.1, whatever order
+// the partners name their families in.
 TEST_F(Gedcom7Export, EachMarriageOfACoupleKeepsItsOwnEvents)
 {
-    for (const char* name : {"shared-notes-void.ged", "round-trip.ged"}) {
+    for (const char* name : {"shared-notes-void.ged", "round-trip.ged", "remarriage-order.ged"}) {
         SCOPED_TRACE(name);
         const QByteArray original = readAll(fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name));
         ASSERT_TRUE(import(original, nullptr, QString::fromLatin1(name)).ok);
@@ -233,6 +240,70 @@ TEST_F(Gedcom7Export, EachMarriageOfACoupleKeepsItsOwnEvents)
         // Read again from its own 7.0 file, the project gives the same.
         ASSERT_TRUE(import(readAll(dir->file(QStringLiteral("seven.ged"))), nullptr, QStringLiteral("Again") + QString::fromLatin1(name)).ok);
         EXPECT_EQ(familiesOf(linesOf(readAll(export7(QStringLiteral("seven-again.ged"))))), families);
+    }
+}
+
+// Gramps' example tree, a real-size file of another program, as 7.0: valid
+// by both checks, and read again it gives every table the same trip through
+// 5.5.1 gives.
+TEST_F(Gedcom7Export, ExampleTreeAsSevenIsValidAndKeepsEveryTable)
+{
+    const QString example = exampleTreeGedcom();
+    if (example.isEmpty())
+        FAIL() << kNoExampleTree;
+    ASSERT_TRUE(import(readAll(example), nullptr, QStringLiteral("Example")).ok);
+    const QByteArray five = readAll(exportFile(QStringLiteral("five.ged"), false));
+    const QByteArray seven = readAll(export7(QStringLiteral("seven.ged")));
+    ASSERT_TRUE(import(five, nullptr, QStringLiteral("Five")).ok);
+    const auto first = projectRows(target);
+    ASSERT_TRUE(import(seven, nullptr, QStringLiteral("Seven")).ok);
+    EXPECT_EQ(rowChanges(first, projectRows(target)), QStringList());
+}
+
+// What other programs' 5.5.1 files hold where 7.0 has another form or no
+// place: in 7.0's form, or under an extension tag the header declares, so
+// that the file is valid, and read again it gives every table as the 5.5.1
+// trip does.
+TEST_F(Gedcom7Export, FiveFiveOneFormsSevenHasNoPlaceForLeaveValid)
+{
+    const QByteArray head = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+                            "0 @I2@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n1 FAMS @F1@\n"
+                            "0 @I3@ INDI\n1 NAME Eva /Lind/\n1 SEX F\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I1@\n";
+    struct Case {
+        const char* what;
+        QByteArray person; // the lines of Anna, child of F1 (the export numbers Karl I1, Eva I2)
+        QByteArray family; // and of her parents' family
+        QStringList seven; // a block of the 7.0 file
+    };
+    const Case cases[] = {
+        {"an association's relation", "1 ASSO @I2@\n2 RELA Godfather\n", "",
+         {QStringLiteral("1 ASSO @I1@"), QStringLiteral("2 ROLE OTHER"), QStringLiteral("3 PHRASE Godfather")}},
+        {"a relation of 7.0's list, and a second one", "1 ASSO @I3@\n2 RELA godp\n2 RELA Friend\n", "",
+         {QStringLiteral("1 ASSO @I2@"), QStringLiteral("2 ROLE GODP"), QStringLiteral("3 PHRASE godp"),
+          QStringLiteral("2 _RELA Friend")}},
+        {"a partner's age below a person's birth", "1 BIRT\n2 DATE 1901\n2 HUSB\n3 AGE 28\n", "",
+         {QStringLiteral("2 _HUSB"), QStringLiteral("3 AGE 28")}},
+        {"an age directly below a family event", "", "1 MARR\n2 DATE 1900\n2 AGE 23\n",
+         {QStringLiteral("2 DATE 1900"), QStringLiteral("2 _AGE 23")}},
+        {"an age in words", "1 DEAT\n2 DATE 1990\n2 AGE 88 years\n", "", {QStringLiteral("2 _AGE 88 years")}},
+        {"an address below an ordinance", "1 SLGC\n2 FAMC @F1@\n2 TEMP ADELA\n2 ADDR\n3 CITY Aberdeen\n", "",
+         {QStringLiteral("2 TEMP ADELA"), QStringLiteral("2 _ADDR"), QStringLiteral("3 CITY Aberdeen")}},
+        {"a time of a twelve-hour clock", "1 BIRT\n2 DATE 21 JUN 1855\n3 TIME 10:00 pm\n", "",
+         {QStringLiteral("2 DATE 21 JUN 1855"), QStringLiteral("3 _TIME 10:00 pm")}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QByteArray file = head + c.family + "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 SEX F\n1 FAMC @F1@\n" + c.person + "0 TRLR\n";
+        ASSERT_TRUE(import(file, nullptr, QStringLiteral("First%1").arg(round)).ok);
+        const QByteArray five = readAll(exportFile(QStringLiteral("five.ged"), false));
+        const QByteArray seven = readAll(export7(QStringLiteral("seven.ged")));
+        EXPECT_TRUE(holdsBlock(linesOf(seven), c.seven)) << seven.toStdString();
+        ASSERT_TRUE(import(five, nullptr, QStringLiteral("Five%1").arg(round)).ok);
+        const auto first = projectRows(target);
+        ASSERT_TRUE(import(seven, nullptr, QStringLiteral("Seven%1").arg(round)).ok);
+        EXPECT_EQ(rowChanges(first, projectRows(target)), QStringList()) << seven.toStdString();
     }
 }
 
@@ -287,7 +358,8 @@ TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
         QStringList fiveKnown;
     };
     for (const Case& c : {Case{"structures.ged", {}, {}}, Case{"rules.ged", {}, {}}, Case{"shared-notes-void.ged", {}, {}},
-                          Case{"round-trip.ged", notes, fiveForms + notes}}) {
+                          Case{"round-trip.ged", notes, fiveForms + notes},
+                          Case{"remarriage-order.ged", {}, {}}}) {
         const char* name = c.name;
         SCOPED_TRACE(name);
         const QString path = fixturesDir() + QStringLiteral("/gedcom7/") + QString::fromLatin1(name);
@@ -339,6 +411,38 @@ TEST_F(Gedcom7Export, MarriedSurnamesAreNamesOfTheirOwn)
     // The 7.0 file's married name is the person's surname now, her name at
     // birth the other.
     EXPECT_EQ(rows(QStringLiteral("SELECT SURN, MAR_SURN FROM PERS WHERE GIVN = 'Mary'")), QStringList{QStringLiteral("Smith|Jones")});
+}
+
+// An association's ROLE in a 7.0 file is the tie 5.5.1 writes as RELA, and
+// comes back as the ROLE it was; a file's odd ones leave valid.
+TEST_F(Gedcom7Export, AnAssociationsRoleIsItsRelation)
+{
+    struct Case {
+        const char* what;
+        QByteArray role;  // the lines below "1 ASSO @I2@"
+        QStringList five; // those lines in the 5.5.1 export
+        QStringList seven; // and in the 7.0 one
+    };
+    const Case cases[] = {
+        {"a role of the list", "2 ROLE GODP\n", {QStringLiteral("2 RELA GODP")}, {QStringLiteral("2 ROLE GODP")}},
+        {"another tie as phrase", "2 ROLE OTHER\n3 PHRASE Godfather\n", {QStringLiteral("2 RELA Godfather")},
+         {QStringLiteral("2 ROLE OTHER"), QStringLiteral("3 PHRASE Godfather")}},
+        {"a role without a word", "2 ROLE\n", {QStringLiteral("2 RELA")}, {QStringLiteral("2 ROLE")}},
+        {"two roles", "2 ROLE WITN\n2 ROLE FRIEND\n", {QStringLiteral("2 RELA WITN"), QStringLiteral("2 RELA FRIEND")},
+         {QStringLiteral("2 ROLE WITN"), QStringLiteral("2 _RELA FRIEND")}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME Anna /Berg/\n1 ASSO @I2@\n" + c.role
+                                + "0 @I2@ INDI\n1 NAME Karl /Berg/\n0 TRLR\n";
+        ASSERT_TRUE(import(file, nullptr, QStringLiteral("Role%1").arg(++round)).ok);
+        const QStringList five = linesOf(readAll(exportFile(QStringLiteral("five.ged"), false)));
+        // Valid but for what the file brought (a role without a word).
+        const QStringList seven = linesOf(readAll(export7(QStringLiteral("seven.ged"), false, file)));
+        EXPECT_TRUE(holdsBlock(five, QStringList{QStringLiteral("1 ASSO @I2@")} + c.five)) << five.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(holdsBlock(seven, QStringList{QStringLiteral("1 ASSO @I2@")} + c.seven)) << seven.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // The church ordinances of a 5.5.1 file in 7.0: their statuses in 7.0's
@@ -434,6 +538,101 @@ TEST(Gedcom7Grammar, FindsWhatSevenDoesNotAllow)
         SCOPED_TRACE(bad);
         EXPECT_NE(gedcom7Check(head + "0 @I1@ INDI\n" + bad + family + "0 TRLR\n"), QStringList());
     }
+}
+
+// The check that knows only the standard's tables: the hand-written 7.0
+// fixtures pass it (the one that keeps a CONC on purpose but for that), and
+// each broken line is found, as its kind of fault.
+TEST(Gedcom7Grammar, TheStandardsTablesFindWhatSevenDoesNotAllow)
+{
+    const QDir fixtures(fixturesDir() + QStringLiteral("/gedcom7"));
+    const QStringList files = fixtures.entryList({QStringLiteral("*.ged")}, QDir::Files);
+    ASSERT_GE(files.size(), 5);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList expected =
+            name == QLatin1String("rules.ged") ? QStringList{QStringLiteral("line 30: CONC: CONC is not 7.0")} : QStringList();
+        EXPECT_EQ(ged7CheckFindings(fixtures.filePath(name)), expected);
+    }
+
+    const QByteArray head = "0 HEAD\n1 GEDC\n2 VERS 7.0\n";
+    const QByteArray person = head + "0 @F1@ FAM\n0 @I1@ INDI\n";
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"a tag its superstructure does not have", person + "1 PAGE 1\n", "substructure"},
+        {"a tag of the right name in the wrong place", person + "1 BIRT\n2 TEMP SLAKE\n", "substructure"},
+        {"a second of what comes once", person + "1 SEX M\n1 SEX F\n", "cardinality"},
+        {"a required substructure missing", head + "0 @O1@ OBJE\n1 FILE a.jpg\n", "cardinality"},
+        {"a file without a file", head + "0 @O1@ OBJE\n1 RESN LOCKED\n", "cardinality"},
+        {"an event saying more than Y", person + "1 BIRT yes\n", "payload"},
+        {"a payload where none belongs", head + "0 @F2@ FAM text\n", "payload"},
+        {"text where a pointer belongs", person + "1 FAMC F1\n", "payload"},
+        {"a pointer where text belongs", person + "1 NOTE @F1@\n", "payload"},
+        {"a single @ opening text", person + "1 NOTE @home\n", "payload"},
+        {"a single @ opening a continuation", person + "1 NOTE a\n2 CONT @b\n", "payload"},
+        {"a pointer to a record of another kind", person + "1 FAMC @I1@\n", "pointer"},
+        {"a pointer to no record", person + "1 FAMS @F9@\n", "pointer"},
+        {"a value outside its enumeration", person + "1 SEX N\n", "enumeration"},
+        {"a 5.5.1 spelling of an enumeration", person + "1 FAMC @F1@\n2 PEDI adopted\n", "enumeration"},
+        {"a list with a value outside its set", person + "1 RESN PRIVACY, SECRET\n", "enumeration"},
+        {"a dual year", person + "1 BIRT\n2 DATE 11 FEB 1652/53\n", "date"},
+        {"a 5.5.1 calendar escape", person + "1 BIRT\n2 DATE @#DJULIAN@ 1700\n", "payload"},
+        {"a month of another calendar", person + "1 BIRT\n2 DATE JULIAN 1 VEND 1700\n", "date"},
+        {"a date phrase in brackets", person + "1 BIRT\n2 DATE (in the war)\n", "date"},
+        {"a range where a period belongs", person + "1 NO MARR\n2 DATE BEF 1950\n", "date"},
+        {"a change date that is not exact", person + "1 CHAN\n2 DATE ABT 2000\n", "date"},
+        {"an age not of 7.0", person + "1 DEAT\n2 AGE about 80\n", "payload"},
+        {"an hour past the day", person + "1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 25:00\n", "payload"},
+        {"a name with one slash", person + "1 NAME John /Smith\n", "payload"},
+        {"a count that is not a number", person + "1 NCHI two\n", "payload"},
+        {"a media type without its subtype", head + "0 @O1@ OBJE\n1 FILE a.jpg\n2 FORM jpg\n", "payload"},
+        {"a language that is no tag", head + "1 LANG English (UK)\n", "payload"},
+        {"CONC", person + "1 NOTE a\n2 CONC b\n", "CONC"},
+        {"CONT below a pointer", person + "1 FAMS @F1@\n2 CONT x\n", "CONT"},
+        {"an extension tag HEAD.SCHMA does not declare", person + "1 _X y\n", "extension"},
+        {"an extension tag below an extension, undeclared",
+         head + "1 SCHMA\n2 TAG _X https://example.org/x\n0 @I1@ INDI\n1 _X y\n2 _Y z\n", "extension"},
+        {"a SCHMA entry without its URI", head + "1 SCHMA\n2 TAG _X\n", "schema"},
+        {"a level skipped", person + "1 BIRT\n3 DATE 1900\n", "level"},
+        {"a cross-reference defined twice", person + "0 @I1@ INDI\n", "xref"},
+        {"a cross-reference below a record", person + "1 @X1@ BIRT\n", "xref"},
+        {"a lower-case cross-reference", head + "0 @i1@ INDI\n", "line"},
+        {"two spaces apart", person + "1  SEX M\n", "line"},
+        {"a record 7.0 does not have", head + "0 @N1@ NOTE text\n", "record"},
+        {"a banned character", person + "1 NOTE a\x01b\n", "character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList found = ged7CheckFindings(c.file + "0 TRLR\n");
+        EXPECT_FALSE(found.filter(QStringLiteral(": %1: ").arg(QString::fromLatin1(c.kind))).isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(found.filter(QStringLiteral("ged7_check.py")).isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    }
+    const Case wholeFiles[] = {
+        {"a 5.5.1 header", "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 TRLR\n", "header"},
+        {"a header without GEDC", "0 HEAD\n0 TRLR\n", "cardinality"},
+        {"a record before the header", "0 @I1@ INDI\n" + head + "0 TRLR\n", "header"},
+        {"no trailer", head + "0 @I1@ INDI\n", "trailer"},
+        {"a record after the trailer", head + "0 TRLR\n0 @I1@ INDI\n", "trailer"},
+        {"not UTF-8", head + "0 @I1@ INDI\n1 NAME J\xe9r\xf4me\n0 TRLR\n", "encoding"},
+    };
+    for (const Case& c : wholeFiles) {
+        SCOPED_TRACE(c.what);
+        const QStringList found = ged7CheckFindings(c.file);
+        EXPECT_FALSE(found.filter(QStringLiteral(": %1: ").arg(QString::fromLatin1(c.kind))).isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    }
+    // What 7.0 allows stays unreported: its dates, ages, phrases, pointers to
+    // no one, enumerations with extension values, declared extension tags.
+    EXPECT_EQ(ged7CheckFindings(head + "1 SCHMA\n2 TAG _X https://example.org/x\n0 @F1@ FAM\n1 HUSB @VOID@\n2 PHRASE someone\n"
+                                       "1 MARR\n2 DATE BET JULIAN 1 JAN 1700 AND 1701\n2 HUSB\n3 AGE > 25y 3m\n"
+                                       "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX _OTHER\n1 BIRT\n2 DATE 100 BCE\n"
+                                       "1 NO MARR\n2 DATE FROM 1900 TO 1950\n1 RESN CONFIDENTIAL, LOCKED\n1 _X y\n2 ANY thing\n"
+                                       "1 NOTE @@home\n2 CONT @@not a pointer\n1 FAMS @F1@\n1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 23:59:60.5Z\n"
+                                       "0 TRLR\n"),
+              QStringList());
 }
 
 } // namespace kl::test

@@ -2,6 +2,7 @@
 // paths relative to it. A received package is unpacked as every received
 // archive is (nothing outside the run's folder, no links, bounded); its media
 // are its own. A project goes out as a package with its documents inside.
+#include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
 #include "common/strings/UIStrings.h"
@@ -173,6 +174,7 @@ TEST_F(Gedzip, ProjectGoesOutAsAPackageWithItsDocuments)
     // A package holds a 7.0 file.
     EXPECT_TRUE(text.contains("\r\n2 VERS 7.0\r\n")) << text.constData();
     EXPECT_EQ(gedcom7Check(text), QStringList()) << text.constData();
+    EXPECT_EQ(ged7CheckFindings(text), QStringList()) << text.constData();
     EXPECT_EQ(zip::readEntry(o.target, QStringLiteral("gedcom.ged_files/anna.jpg")), anna);
     target.close();
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -166,6 +167,42 @@ inline QString gedTagsFindings(const QString& original, const QString& exported)
         return QStringLiteral("ged_tags.py did not finish");
     const QString out = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : out + QStringLiteral("\n(exit %1)").arg(p.exitCode());
+}
+
+// The findings of the independent 7.0 check (tools/ged7_check.py, which
+// reads only the grammar tables the standard publishes) on the file at
+// `path`, each "line N: kind: detail"; empty when the file passes. Every
+// extension tag must be declared in HEAD.SCHMA, as the export declares them.
+inline QStringList ged7CheckFindings(const QString& path)
+{
+    QProcess p;
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
+    p.start(python, {fixturesDir() + QStringLiteral("/tools/ged7_check.py"), QStringLiteral("--require-schema"), path});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {QStringLiteral("ged7_check.py did not finish")};
+    }
+    QStringList findings = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Exit 1 is "findings", 0 "none"; anything else is the check failing.
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1 || (p.exitCode() == 1) != !findings.isEmpty())
+        findings.append(QStringLiteral("ged7_check.py failed (exit %1): %2")
+                            .arg(p.exitCode())
+                            .arg(QString::fromUtf8(p.readAllStandardError())));
+    return findings;
+}
+
+// The same for a file's bytes.
+inline QStringList ged7CheckFindings(const QByteArray& file)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("check.ged"));
+    QFile f(path);
+    if (!dir.isValid() || !f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
+        return {QStringLiteral("could not write the file to check")};
+    f.close();
+    return ged7CheckFindings(path);
 }
 
 } // namespace kl::test

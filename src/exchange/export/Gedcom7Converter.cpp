@@ -50,6 +50,49 @@ void addChild(Record& r, size_t i, const char* tag, const QString& value)
     r.insert(r.begin() + static_cast<std::ptrdiff_t>(i) + 1, Line{r[i].level + 1, {}, QString::fromLatin1(tag), value});
 }
 
+// The line the structure at `i` stands below.
+size_t parentOf(const Record& r, size_t i)
+{
+    size_t p = i;
+    while (p > 0 && r[p].level >= r[i].level)
+        --p;
+    return p;
+}
+
+// The events of a family record, the only structures 7.0 gives a HUSB or
+// WIFE with the partner's age.
+bool isFamilyEvent7(QStringView tag)
+{
+    static const char* const kEvents[] = {"ANUL", "CENS", "DIV", "DIVF", "ENGA", "EVEN", "FACT", "MARB",
+                                          "MARC", "MARL", "MARR", "MARS", "NCHI", "RESI"};
+    return std::any_of(std::begin(kEvents), std::end(kEvents), [tag](const char* t) { return tag == QLatin1String(t); });
+}
+
+// What 7.0 allows below a church ordinance.
+bool belongsToOrdinance(QStringView tag, QStringView ordinance)
+{
+    static const char* const kDetails[] = {"DATE", "TEMP", "PLAC", "STAT", "NOTE", "SNOTE", "SOUR"};
+    return std::any_of(std::begin(kDetails), std::end(kDetails), [tag](const char* t) { return tag == QLatin1String(t); })
+           || (tag == QLatin1String("FAMC") && ordinance == QLatin1String("SLGC"));
+}
+
+// An age as 7.0 writes it ("< 8y", "25y 3m 2d", or nothing but a phrase);
+// 5.5.1 files also hold words ("CHILD", "88 years").
+bool isAge7(const QString& value)
+{
+    static const QRegularExpression kAge(
+        QStringLiteral("^([<>] )?(\\d+y( \\d+m)?( \\d+w)?( \\d+d)?|\\d+m( \\d+w)?( \\d+d)?|\\d+w( \\d+d)?|\\d+d)$"));
+    return value.isEmpty() || kAge.match(value).hasMatch();
+}
+
+// A time of day as 7.0 writes it ("22:05", "09:30:15.5Z"); 5.5.1 files also
+// hold "10:00 pm".
+bool isTime7(const QString& value)
+{
+    static const QRegularExpression kTime(QStringLiteral("^([01]?\\d|2[0-3]):[0-5]\\d(:([0-5]\\d|60)(\\.\\d+)?)?Z?$"));
+    return kTime.match(value).hasMatch();
+}
+
 // A payload in 7.0: "@" doubled only where it opens the payload.
 QString payload7(const QString& value551)
 {
@@ -206,6 +249,11 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
         l.tag = QStringLiteral("SNOTE");
         return true;
     }
+    // 7.0 names an association's tie by its one ROLE (a word of its list,
+    // or OTHER with the file's word as phrase, below), where 5.5.1 has RELA;
+    // a second RELA stays an extension of its own.
+    if (l.tag == QLatin1String("RELA") && parent == QLatin1String("ASSO") && !hasChild(r, parentOf(r, i), "ROLE"))
+        l.tag = QStringLiteral("ROLE");
     const QString exid = gedcom7::exidTypeOf(l.tag);
     if (!exid.isEmpty()) {
         l.tag = QStringLiteral("EXID");
@@ -273,10 +321,21 @@ void Gedcom7Converter::moveTag(Line& l, const QStringList& parents)
         || std::any_of(parents.begin(), parents.end(), [](const QString& p) { return p.startsWith(QLatin1Char('_')); }))
         return;
     const QString& parent = parents.back();
+    const bool inFamily = parents.front() == QLatin1String("FAM");
+    // A tag of 7.0 at a place 7.0 does not give it (as other programs' 5.5.1
+    // files have it: a partner's age below a person's birth, an address
+    // below an ordinance, "10:00 pm") moves as every unknown tag does.
+    const bool partner = l.tag == QLatin1String("HUSB") || l.tag == QLatin1String("WIFE");
     const bool moved = !gedcom7::isGedcom7Tag(l.tag)
                        || (l.tag == QLatin1String("ALIA") && (l.level != 1 || !isPointer(l.value)))
                        || (l.tag == QLatin1String("QUAY") && parent != QLatin1String("SOUR"))
-                       || (l.level == 1 && gedcom7::isYesOrNothingEvent(l.tag) && !l.value.isEmpty() && l.value != QLatin1String("Y"));
+                       || (l.level == 1 && gedcom7::isYesOrNothingEvent(l.tag) && !l.value.isEmpty() && l.value != QLatin1String("Y"))
+                       || (partner && !(inFamily && (l.level == 1 || (l.level == 2 && isFamilyEvent7(parent)))))
+                       || (l.tag == QLatin1String("AGE")
+                           && ((inFamily && (l.level != 3 || (parent != QLatin1String("HUSB") && parent != QLatin1String("WIFE"))))
+                               || !isAge7(l.value)))
+                       || (gedcom7::isOrdinanceTag(parent) && !belongsToOrdinance(l.tag, parent))
+                       || (l.tag == QLatin1String("TIME") && !isTime7(l.value));
     if (!moved)
         return;
     movedUris_.insert(QLatin1Char('_') + l.tag, gedcom7::movedTagUri(l.tag));

@@ -14,6 +14,9 @@
 
 #include "platform/db/Connection.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kl::gedcom {
 
 namespace {
@@ -58,10 +61,47 @@ std::shared_ptr<void> FamilyWriter::takeLookups()
 
 void FamilyWriter::writeFamilies()
 {
+    const std::vector<int> order = writeOrder();
     batches_.writeBatched(
         QStringLiteral("FAM"), m_.FamList.size(),
-        [this](int i) -> RecordBase& { return m_.FamList.items[static_cast<size_t>(i)]; },
-        [this](int i) { writeFamily(m_.FamList.items[static_cast<size_t>(i)], i); });
+        [this, &order](int i) -> RecordBase& { return m_.FamList.items[static_cast<size_t>(order[static_cast<size_t>(i)])]; },
+        [this, &order](int i) {
+            const int at = order[static_cast<size_t>(i)];
+            writeFamily(m_.FamList.items[static_cast<size_t>(at)], at);
+        });
+}
+
+// The list holds the families in the order the file first names them (a
+// child's link may name a couple's second marriage before the first). The
+// export gives a couple's events to the couple's family of the lowest key,
+// and the reader keeps them with the couple's first record in the file: so
+// among the records of one couple of a 7.0 file the keys follow the file's
+// own record order. Every other family keeps its place.
+std::vector<int> FamilyWriter::writeOrder() const
+{
+    const int count = m_.FamList.size();
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[static_cast<size_t>(i)] = i;
+    if (!m_.gedcom7)
+        return order;
+    QHash<QPair<int, int>, std::vector<int>> couples;
+    for (int i = 0; i < count; ++i) {
+        const TFAM& f = m_.FamList.items[static_cast<size_t>(i)];
+        if (f.defined && f.HusbIndex >= 0 && f.WifeIndex >= 0)
+            couples[{f.HusbIndex, f.WifeIndex}].push_back(i);
+    }
+    for (const std::vector<int>& places : std::as_const(couples)) {
+        if (places.size() < 2)
+            continue;
+        std::vector<int> records = places;
+        std::stable_sort(records.begin(), records.end(), [this](int a, int b) {
+            return m_.FamList.items[static_cast<size_t>(a)].line < m_.FamList.items[static_cast<size_t>(b)].line;
+        });
+        for (size_t k = 0; k < places.size(); ++k)
+            order[static_cast<size_t>(places[k])] = records[k];
+    }
+    return order;
 }
 
 void FamilyWriter::addFamilyNotes(qint64 famId, const QString& notes)

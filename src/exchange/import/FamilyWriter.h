@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace kl::gedcom {
 
@@ -29,6 +30,7 @@ public:
     std::shared_ptr<void> takeLookups();
 
 private:
+    std::vector<int> writeOrder() const;
     void writeFamily(TFAM& fam, int famIndex);
     void writeFamilyChildren(const TFAM& fam, int famIndex, qint64 famId, qint64 husb, qint64 wife);
     void addFamilyNotes(qint64 famId, const QString& notes);

@@ -149,6 +149,7 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
 {
     static const QString note = QStringLiteral("NOTE");
     static const QString kStatus = QStringLiteral("STAT");
+    static const QString kRelation = QStringLiteral("RELA");
     static const QString kTags[] = {QStringLiteral("RIN"), QStringLiteral("AFN"), QStringLiteral("RFN"),
                                     QStringLiteral("ALIA"), QStringLiteral("LANG")};
     const auto set = [&texts](GedcomRow& r, QString value) {
@@ -192,6 +193,9 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
                 r.value = rows[phrase].value;
                 gone.push_back(static_cast<size_t>(phrase));
             }
+            // An association's ROLE is the tie 5.5.1 writes as RELA.
+            if (r.tag == QLatin1String("ROLE") && parent == QLatin1String("ASSO"))
+                r.tag = kRelation;
         } else if (r.tag == QLatin1String("EXID")) {
             int n = 0;
             const qsizetype type = childOf(rows, i, QLatin1String("TYPE"), &n);
