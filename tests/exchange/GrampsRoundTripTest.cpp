@@ -117,10 +117,8 @@ const Counts kExampleDifferences = {
 
 // And for the file in the style of Family Tree Maker.
 const Counts kFtmDifferences = {
-    // The cause of death is the death's cause: gramps makes an event of the
-    // tag. Height and weight leave under their own tags, as they came.
-    {"event", -1},
-    {"attribute Cause", 1},
+    // The cause of death, height and weight leave under their own tags, as
+    // they came.
     // A child has one tie to its family, for both parents.
     {"tie Stepchild/", -1},
     {"tie Stepchild/Stepchild", 1},
