@@ -40,6 +40,20 @@ const FormCase kCases[] = {
      "1 NAME Bea /Late/",
      {"1 DEAT", "2 PLAC Wells", "3 MAP", "4 LATI N51.2", "4 LONG W2.6"},
      {}},
+    // Maps neither a place nor a GEDCOM file can hold (words, numbers that
+    // are none), of a place met before: the file written stays valid.
+    {"a map of words",
+     "0 @I1@ INDI\n1 NAME Ann /Odd/\n1 BIRT\n2 PLAC Bath\n"
+     "0 @I2@ INDI\n1 NAME Bea /Odd/\n1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI north\n4 LONG west\n",
+     "1 NAME Bea /Odd/",
+     {"2 PLAC Bath"},
+     {"4 LATI north", "4 LONG west"}},
+    {"a map of no numbers",
+     "0 @I1@ INDI\n1 NAME Ann /Odd/\n1 BIRT\n2 PLAC Bath\n"
+     "0 @I2@ INDI\n1 NAME Bea /Odd/\n1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI nan\n4 LONG Nnan\n",
+     "1 NAME Bea /Odd/",
+     {"2 PLAC Bath"},
+     {"4 LATI nan", "4 LONG Nnan"}},
     {"a place's form",
      "0 @I1@ INDI\n1 NAME Ann /Form/\n1 BIRT\n2 PLAC Bath, Somerset\n3 FORM City, County\n",
      "1 NAME Ann /Form/",

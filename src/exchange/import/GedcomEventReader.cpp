@@ -4,6 +4,8 @@
 #include "exchange/GedcomTags.h"
 #include "exchange/import/ImportValues.h"
 
+#include <cmath>
+
 namespace kl::gedcom {
 
 namespace {
@@ -250,9 +252,13 @@ bool GedcomEventReader::placeTakesMap(QStringView place, int map)
     });
     const Coordinates& held = placeCoordinates(place, lati, lon);
     const Coordinates own{ImportValues::gedcomCoordinate(lati), ImportValues::gedcomCoordinate(lon)};
-    // A map with no coordinates a place can hold, or of no named place, is
-    // the file's own too.
-    if ((!own.first && !own.second) || place.trimmed().isEmpty())
+    // A map of no coordinates (words, no numbers) says nothing a place or a
+    // GEDCOM file can hold: read and left out, as ever.
+    const auto none = [](const std::optional<double>& v) { return !v || !std::isfinite(*v); };
+    if (none(own.first) && none(own.second))
+        return true;
+    // One of no named place is the file's own.
+    if (place.trimmed().isEmpty())
         return false;
     return held == own;
 }
