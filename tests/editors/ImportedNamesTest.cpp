@@ -124,3 +124,51 @@ TEST_F(ImportedNamesTest, ExampleTreeKeepsEveryNameThroughSaveAndSync)
 }
 
 } // namespace kl::test
+
+namespace kl {
+// The names panel's routine (its header's name rows clash with the
+// editor's).
+void DeletePersName(TdmMain& dm, int persNameId);
+} // namespace kl
+
+namespace kl::test {
+
+// A name removed from an imported person takes the form the file gave it
+// along, whichever window removes it; the person's other names keep theirs.
+TEST_F(ImportedNamesTest, ARemovedNameLeavesNoKeptForm)
+{
+    const QByteArray file = "0 HEAD\n1 SOUR PAF\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                            "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 NAME Anna /Lind/\n2 TYPE married\n2 SOUR @S1@\n"
+                            "0 @S1@ SOUR\n1 TITL Parish book\n0 TRLR\n";
+    const struct {
+        const char* how;
+        bool editor; // the person editor's save, else the names panel
+    } cases[] = {{"the person editor", true}, {"the names panel", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(importAndOpen(gedcomFile(file), 2));
+        const int pers = value(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Berg'")).toInt();
+        const int name = value(QStringLiteral("SELECT PERS_NAME_ID FROM PERS_NAME WHERE SURN = 'Lind'")).toInt();
+        ASSERT_GT(name, 0);
+        const QString kept = QStringLiteral("SELECT COUNT(*) FROM GEDCOM_NAMES WHERE PERS_NAME_ID = ?");
+        ASSERT_EQ(value(kept, {{{}, name}}).toInt(), 1);
+        ASSERT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, name}}).toInt(), 1);
+        const int mainForms = value(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_NAMES WHERE PERS_NAME_ID IS NULL")).toInt();
+        ASSERT_EQ(mainForms, 1);
+
+        if (c.editor) {
+            TfmPers& e = open(1, {}, -1, -1, pers);
+            e.dxNameDelete.push_back(name);
+            ASSERT_TRUE(e.SavePerson());
+            e.reject();
+        } else {
+            DeletePersName(*dm, name);
+        }
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_NAME WHERE PERS_NAME_ID = ?"), {{{}, name}}).toInt(), 0);
+        EXPECT_EQ(value(kept, {{{}, name}}).toInt(), 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, name}}).toInt(), 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_NAMES WHERE PERS_NAME_ID IS NULL")).toInt(), mainForms);
+    }
+}
+
+} // namespace kl::test

@@ -214,22 +214,9 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
     // What still does not come back, each for its reason; this list only
     // shrinks.
     QStringList known{
-        // A separation leaves as an event typed by name.
-        QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 |  | 1 _SEPR"),
-        QStringLiteral("FAM -> INDI TagH102+-> INDI TagW102 | _SEPR:1 | 2 DATE 1928"),
-        // A place's form and coordinates belong to the place, made by an
-        // earlier line of the file without them.
-        QStringLiteral("INDI Tag57 | BIRT:1/PLAC:1 | 3 FORM City, County"),
-        QStringLiteral("INDI Tag60 | BIRT:1/PLAC:1 | 3 MAP"), QStringLiteral("INDI Tag60 | BIRT:1/PLAC:1/MAP:1 | 4 LATI N51.38"),
-        QStringLiteral("INDI Tag61 | BIRT:1/PLAC:1 | 3 MAP"), QStringLiteral("INDI Tag61 | BIRT:1/PLAC:1/MAP:1 | 4 LATI N51.38"),
-        // A residence's address becomes its place, its e-mail and web
-        // address facts of their own.
-        QStringLiteral("INDI Tag62 | RESI:1 | 2 ADDR 1 High Street"), QStringLiteral("INDI Tag62 | RESI:1/ADDR:1 | 3 CITY Bath"),
-        QStringLiteral("INDI Tag63 | RESI:1 | 2 ADDR 1 High Street"), QStringLiteral("INDI Tag63 | RESI:1/ADDR:1 | 3 CITY Bath"),
+        // A residence's e-mail and web address are facts of their own,
+        // which leave as such: below RESI readers make a residence of them.
         QStringLiteral("INDI Tag65 | RESI:1 | 2 EMAIL a@@example.org"), QStringLiteral("INDI Tag66 | RESI:1 | 2 WWW https://example.org"),
-        // The record ids are the project's own; the cause is the death's.
-        QStringLiteral("INDI Tag81 |  | 1 _UID 0123456789ABCDEF0123456789ABCDEF"),
-        QStringLiteral("INDI Tag86 |  | 1 _DCAUSE Fever"),
     };
     known.sort();
     missing.sort();

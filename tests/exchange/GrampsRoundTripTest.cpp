@@ -97,8 +97,9 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
 // Gramps' example tree:
 const Counts kExampleDifferences = {
     // NOTE records no record points to have no place in a project, and the
-    // several notes of one record are joined into one text.
-    {"note", -7},
+    // several notes of one record are joined into one text. (A residence's
+    // address leaves as its address, no longer also as a note of its street.)
+    {"note", -8},
     // A web address (under an address in the tree) is a fact of its own.
     {"attribute Web site", 1},
     // Media whose files were not found at import (the tree's pictures lie
@@ -117,10 +118,8 @@ const Counts kExampleDifferences = {
 
 // And for the file in the style of Family Tree Maker.
 const Counts kFtmDifferences = {
-    // The cause of death is the death's cause: gramps makes an event of the
-    // tag. Height and weight leave under their own tags, as they came.
-    {"event", -1},
-    {"attribute Cause", 1},
+    // The cause of death, height and weight leave under their own tags, as
+    // they came.
     // A child has one tie to its family, for both parents.
     {"tie Stepchild/", -1},
     {"tie Stepchild/Stepchild", 1},

@@ -144,7 +144,7 @@ inline QStringList withoutStamps(const QStringList& lines)
     QStringList out;
     bool inChange = false;
     for (const QString& l : lines) {
-        if (l.startsWith(QLatin1String("1 ")))
+        if (l.startsWith(QLatin1String("1 ")) || l.startsWith(QLatin1String("0 ")))
             inChange = l == QLatin1String("1 CHAN");
         if (inChange || l.startsWith(QLatin1String("1 FILE ")) || l.contains(QLatin1String(" _UID ")))
             continue;

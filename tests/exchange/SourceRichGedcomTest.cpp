@@ -99,7 +99,7 @@ TEST_F(SourceRich, AttributesAndOwnTagsAreKeptAsFactsAndEvents)
     const QStringList lines = exported();
     const QStringList john = record(lines, QStringLiteral("1 SSN 123-45-6789"));
     ASSERT_FALSE(john.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
-    for (const char* line : {"1 SSN 123-45-6789", "3 PAGE Card 55", "2 CAUS Pneumonia", "1 _MDCL Asthma",
+    for (const char* line : {"1 SSN 123-45-6789", "3 PAGE Card 55", "1 _DCAUSE Pneumonia", "1 _MDCL Asthma",
                              "1 _HEIG 6 ft", "1 _WEIG 180 lb", "1 _MILT",
                              "2 NOTE Illinois Volunteer Infantry",
                              "1 ALIA Johnny Carter"})

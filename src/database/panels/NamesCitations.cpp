@@ -1,6 +1,7 @@
 #include "database/panels/NamesCitations.h"
 
 #include "database/TdmMain.h"
+#include "database/schema/GedcomNames.h"
 #include "platform/db/Connection.h"
 
 namespace kl {
@@ -64,7 +65,13 @@ void EditPersName(TdmMain& dm, int persNameId, int persId, const PersNameRow& na
 
 void DeletePersName(TdmMain& dm, int persNameId)
 {
+    // The name goes with its citations and the form an imported file gave
+    // it: nothing is left pointing at a name that is no more.
+    db::Transaction t(dm.ADOConnection);
+    dm.ADOConnection.exec(QStringLiteral("DELETE FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, persNameId}});
+    deleteGedcomName(dm.ADOConnection, persNameId);
     dm.ADOConnection.exec(QStringLiteral("DELETE FROM PERS_NAME WHERE PERS_NAME_ID = ?"), {{{}, persNameId}});
+    t.commit();
 }
 
 QString citationKeyField(CitationOwner owner)

@@ -16,9 +16,14 @@ namespace kl {
 //   PERS_EVEN_ID  the event (a person's or a family's);
 //   FIELDS        nameFieldsDigest of EVEN_TYPE_ID and NOTES as the import
 //                 filled them: an event whose type or notes differ now was
-//                 changed, and the export composes it from its fields;
+//                 changed, and the export composes it from its fields; of a
+//                 residence whose place and notes came from its address, of
+//                 EVEN_TYPE_ID, NOTES and PLACE_ID;
 //   LINES         the event's line, its TYPE and its NOTE lines, in the form
-//                 of GEDCOM_LINES.LINES (a note's line breaks as CONT lines).
+//                 of GEDCOM_LINES.LINES (a note's line breaks as CONT lines);
+//                 such a residence's ADDR line with the lines below it; a
+//                 death's "1 _DCAUSE" line, when the file gave its cause so
+//                 (written so while the cause is still that text).
 inline constexpr const char kGedcomEventsTable[] = "GEDCOM_EVENTS";
 
 // Deletes the kept form of one event.

@@ -25,4 +25,11 @@ void deleteGedcomNames(db::Connection& c, qint64 persId)
     c.exec(QStringLiteral("DELETE FROM GEDCOM_NAMES WHERE PERS_ID = ?"), {{{}, persId}});
 }
 
+void deleteGedcomName(db::Connection& c, qint64 persNameId)
+{
+    if (!c.tableExists(QString::fromLatin1(kGedcomNamesTable)))
+        return;
+    c.exec(QStringLiteral("DELETE FROM GEDCOM_NAMES WHERE PERS_NAME_ID = ?"), {{{}, persNameId}});
+}
+
 } // namespace kl

@@ -32,5 +32,7 @@ QString nameFieldsDigest(const QVariantList& fields);
 
 // Deletes the kept names of one person.
 void deleteGedcomNames(db::Connection& c, qint64 persId);
+// Deletes the kept form of one of a person's other names (PERS_NAME_ID).
+void deleteGedcomName(db::Connection& c, qint64 persNameId);
 
 } // namespace kl

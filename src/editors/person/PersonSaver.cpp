@@ -19,6 +19,7 @@
 #include "database/persons/PersonNameIndex.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/schema/FactColumns.h"
+#include "database/schema/GedcomNames.h"
 #include "database/relations/RelationOps.h"
 #include "database/relations/RelationSql.h"
 #include "editors/person/PersonSupport.h"
@@ -460,6 +461,7 @@ void PersonSaver::saveNames()
     }
     for (int id : fm.dxNameDelete) {
         rel::exec(QStringLiteral("DELETE FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, id}});
+        deleteGedcomName(dmMain->ADOConnection, id);
         rel::exec(QStringLiteral("DELETE FROM PERS_NAME WHERE PERS_NAME_ID = ?"), {{{}, id}});
     }
 }

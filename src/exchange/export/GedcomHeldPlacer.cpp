@@ -44,6 +44,21 @@ bool GedcomHeldPlacer::recordHolds(QStringView tag) const
     return holds(tag, nullptr);
 }
 
+bool GedcomHeldPlacer::holdsBelowLast(QStringView tag) const
+{
+    if (!current_ || frames_.empty())
+        return false;
+    const QString& path = frames_.back().path;
+    for (const gedcom::HeldLines& r : *current_) {
+        if (r.holder != path)
+            continue;
+        const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
+        if (!lines.empty() && lines.front().tag == tag)
+            return true;
+    }
+    return false;
+}
+
 bool GedcomHeldPlacer::holds(QStringView tag, const QStringView* value) const
 {
     if (!current_)

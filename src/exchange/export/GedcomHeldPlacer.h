@@ -38,6 +38,9 @@ public:
     bool recordHolds(QStringView tag, QStringView value) const;
     // The same with any value.
     bool recordHolds(QStringView tag) const;
+    // Whether the record keeps a line of `tag` right below the line the
+    // writer wrote last (an event's own map below its place).
+    bool holdsBelowLast(QStringView tag) const;
     // Called by the writer before each line it writes.
     void before(int level, QByteArrayView tag, GedcomLineWriter& w)
     {

@@ -298,7 +298,9 @@ void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
         if (!hidden)
             held_->nextRecord("INDI", id);
         w_.slot(0, "INDI", 'I', id, true);
-        w_.bytes(1, "_UID", gedcomUid(l_->uidSeed, 'I', id));
+        // The id the file gave the person leaves in place of one of ours.
+        if (hidden || !held_->recordHolds(u"_UID"))
+            w_.bytes(1, "_UID", gedcomUid(l_->uidSeed, 'I', id));
         const int resn = intOr(pers, 12);
         if (!GedcomResn(resn).isEmpty())
             w_.line(1, "RESN", GedcomResn(resn));

@@ -127,7 +127,10 @@ void GedcomRecordLines::place(qint64 placeId)
     if (it == l_->places.constEnd() || it->name.isEmpty())
         return;
     w_.line(2, "PLAC", it->name);
-    if (!it->lat.isEmpty() || !it->lon.isEmpty()) {
+    // An event the file gave coordinates of its own (other than the place's)
+    // leaves with those alone.
+    const bool ownMap = held_->holdsBelowLast(u"MAP");
+    if (!ownMap && (!it->lat.isEmpty() || !it->lon.isEmpty())) {
         w_.bytes(3, "MAP", {});
         if (!it->lat.isEmpty())
             w_.bytes(4, "LATI", it->lat);
@@ -212,11 +215,24 @@ GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const
 {
     KeptEvent out;
     const auto it = l_->keptEvents.constFind(e.id);
-    if (e.twin || it == l_->keptEvents.constEnd() || it->fields != nameFieldsDigest({QString::number(e.type), e.notes}))
+    if (e.twin || it == l_->keptEvents.constEnd())
         return out;
     const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(it->lines);
     // The first line is the event's own, at the level below its record.
     if (lines.empty() || lines.front().level != 1)
+        return out;
+    // The cause the person's own line gave, whatever else changed since.
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].level == 1 && lines[i].tag == QLatin1String("_DCAUSE"))
+            out.causeApart = lines[i].value;
+    // A residence kept with the address its place and notes came from
+    // holds while its place is still that one.
+    const bool address = std::any_of(lines.begin(), lines.end(), [](const gedcom::HeldLine& l) {
+        return l.level == 2 && l.tag == QLatin1String("ADDR");
+    });
+    const QString place = e.placeId > 0 ? QString::number(e.placeId) : QString();
+    if (it->fields
+        != (address ? nameFieldsDigest({QString::number(e.type), e.notes, place}) : nameFieldsDigest({QString::number(e.type), e.notes})))
         return out;
     const QString& tag = lines.front().tag;
     if (tag == QLatin1String("CONT") || tag == QLatin1String("CONC") || tag == QLatin1String("NOTE") || tag == QLatin1String("TYPE"))
@@ -225,9 +241,14 @@ GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const
     out.value = lines.front().value;
     out.even = tag == QLatin1String("EVEN");
     const int below = lines.front().level + 1;
+    bool inAddress = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         const gedcom::HeldLine& l = lines[i];
-        if (l.level == below && l.tag == QLatin1String("TYPE"))
+        if (l.level <= below)
+            inAddress = l.level == below && l.tag == QLatin1String("ADDR");
+        if (inAddress)
+            out.address.push_back(l);
+        else if (l.level == below && l.tag == QLatin1String("TYPE"))
             out.type = l.value;
         else if (l.level == below && l.tag == QLatin1String("NOTE"))
             out.notes << l.value;
@@ -237,17 +258,27 @@ GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const
     return out;
 }
 
+bool GedcomRecordLines::isFilesOwnFamilyTag(const QString& code)
+{
+    return isGedcomUserTag(code) && !gedcom::familyLineTag(code.toUpper());
+}
+
 void GedcomRecordLines::event(int level, const Event& e, bool family)
 {
     static const EventType unknown{{}, QStringLiteral("Event"), QStringLiteral("Event"), QByteArrayLiteral("EVEN"), false, false};
     auto found = l_->eventTypes.constFind(e.type);
     const EventType& t = found == l_->eventTypes.constEnd() ? unknown : *found;
     // A family tag only in a family record; every other event of a couple,
-    // and a marriage of one person, goes as EVEN with its type's name.
-    const bool ownTag = family ? t.family || (t.asTag && t.code == QLatin1String("CENS")) : t.asTag && !t.family;
+    // and a marriage of one person, goes as EVEN with its type's name. A
+    // type made for another program's own tag (one the tag table does not
+    // read below a family) leaves under that tag in either record: that
+    // program (and Gramps) reads it back as written.
+    const bool ownTag = family ? t.family || (t.asTag && (t.code == QLatin1String("CENS") || isFilesOwnFamilyTag(t.code)))
+                               : t.asTag && !t.family;
     // An event no one changed since an import leaves with its value, type
     // words and notes as the file wrote them.
     const KeptEvent kept = keptEvent(e);
+    QString cause;
     // An event of its own kind says what happened on its EVEN line (the
     // import keeps that descriptor as the event's notes): a one-line note
     // goes back there.
@@ -273,13 +304,17 @@ void GedcomRecordLines::event(int level, const Event& e, bool family)
     else if (asEven)
         w_.line(level + 1, "TYPE", t.typeWords);
     date(level + 1, e.dateId);
-    place(e.placeId);
+    if (kept.address.empty())
+        place(e.placeId);
+    // The address the place and notes came from, as the file wrote it.
+    for (const gedcom::HeldLine& l : kept.address)
+        w_.line(level + l.level - 1, l.tag.toLatin1().constData(), l.value);
     if (!family) {
         const QString agency = l_->agencies.value(e.id);
         if (!agency.isEmpty())
             w_.line(level + 1, "AGNC", agency);
-        const QString cause = l_->causes.value(e.id);
-        if (!cause.isEmpty())
+        cause = l_->causes.value(e.id);
+        if (!cause.isEmpty() && cause != kept.causeApart)
             w_.line(level + 1, "CAUS", cause);
     }
     const QString resn = GedcomResn(e.resn);
@@ -298,6 +333,10 @@ void GedcomRecordLines::event(int level, const Event& e, bool family)
         citations(level + 1, find(l_->factCit, e.twin->id));
         media(level + 1, find(l_->factDocs, e.twin->id));
     }
+    // A cause the file gave on a line of the person's own, unchanged since,
+    // leaves there again; one typed in the project leaves as CAUS.
+    if (!cause.isEmpty() && cause == kept.causeApart)
+        w_.line(level, "_DCAUSE", cause);
 }
 
 } // namespace kl::exchange::gedcomout

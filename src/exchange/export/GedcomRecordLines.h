@@ -63,8 +63,13 @@ protected:
         QString value, type;
         bool even = false; // written as EVEN with its type's words
         QStringList notes;
+        QString causeApart; // the cause of death as the file's "_DCAUSE" line wrote it
+        std::vector<gedcom::HeldLine> address; // a residence's ADDR line and those below it
     };
     KeptEvent keptEvent(const Event& e) const;
+    // A type made for a family line of another program's own tag, which no
+    // table row reads as a family event of ours.
+    static bool isFilesOwnFamilyTag(const QString& code);
 
     QByteArrayView dateText(qint64 dateId) const { return l_->dateText(dateId); }
     template <class T>

@@ -2,6 +2,9 @@
 
 #include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
+#include "exchange/import/ImportValues.h"
+
+#include <cmath>
 
 namespace kl::gedcom {
 
@@ -67,10 +70,14 @@ TEvent GedcomEventReader::event(int j, bool person)
         } else if (t == QLatin1String("PLAC")) {
             takeShared(k, e.Plac);
             citationsBelow(k, e.Citations);
+            // A place's form has no place in the project (the place tree
+            // says it): it stays the file's line below this place.
+            bool mapped = false;
             children(k, [&](int l, const GedcomRow& rr) {
-                if (rr.tag == QLatin1String("FORM"))
-                    takeShared(l, e.editMore().PlacForm);
-                else if (rr.tag == QLatin1String("MAP")) {
+                if (rr.tag == QLatin1String("MAP")) {
+                    if (mapped || !placeTakesMap(e.Plac, l))
+                        return; // the file's own lines below this event's place
+                    mapped = true;
                     use(l);
                     children(l, [&](int m, const GedcomRow& r3) {
                         if (r3.tag == QLatin1String("LATI"))
@@ -84,8 +91,11 @@ TEvent GedcomEventReader::event(int j, bool person)
                     citationsBelow(l, e.Citations);
                 }
             });
+            if (!mapped)
+                placeCoordinates(e.Plac, {}, {});
         } else if (residence && t == QLatin1String("ADDR")) {
             TEventMore& more = e.editMore();
+            more.AddrLine = true;
             take(k, more.Addr);
             address(k, more.Adr1, more.Adr2, more.City, more.Stae, more.Post, more.Ctry);
         } else if (residence && t == QLatin1String("ADR1"))
@@ -209,6 +219,48 @@ TPersonalName GedcomEventReader::name(int j)
             n.editMore().Citations.push_back(citation(k));
     });
     return n;
+}
+
+// The coordinates a place has from its first line in the file: the first
+// one makes the place and gives it its own (or none).
+const GedcomEventReader::Coordinates& GedcomEventReader::placeCoordinates(QStringView place, const QString& lati, const QString& lon)
+{
+    const QString key = place.trimmed().toString().toUpper();
+    auto it = state_.placeCoordinates.find(key);
+    if (it != state_.placeCoordinates.end())
+        return *it;
+    // A place of the header's place tree (our own files) is made from there.
+    if (const auto header = state_.headerPlaces.constFind(key); header != state_.headerPlaces.constEnd()) {
+        const THeaderPlace& p = m_.Header.Places[static_cast<size_t>(*header)];
+        return *state_.placeCoordinates.insert(key, {ImportValues::gedcomCoordinate(p.Lati), ImportValues::gedcomCoordinate(p.Long_)});
+    }
+    return *state_.placeCoordinates.insert(key, {ImportValues::gedcomCoordinate(lati), ImportValues::gedcomCoordinate(lon)});
+}
+
+// Whether the project's place holds the coordinates of the MAP at row `map`:
+// those of the line that made it. Other ones (the place came before without
+// them, or with others) stay the file's lines below this event's place, so
+// that no other event of the place leaves with them.
+bool GedcomEventReader::placeTakesMap(QStringView place, int map)
+{
+    QString lati, lon;
+    children(map, [&](int, const GedcomRow& r) {
+        if (r.tag == QLatin1String("LATI") && lati.isEmpty())
+            lati = r.value.toString();
+        else if (r.tag == QLatin1String("LONG") && lon.isEmpty())
+            lon = r.value.toString();
+    });
+    const Coordinates& held = placeCoordinates(place, lati, lon);
+    const Coordinates own{ImportValues::gedcomCoordinate(lati), ImportValues::gedcomCoordinate(lon)};
+    // A map of no coordinates (words, no numbers) says nothing a place or a
+    // GEDCOM file can hold: read and left out, as ever.
+    const auto none = [](const std::optional<double>& v) { return !v || !std::isfinite(*v); };
+    if (none(own.first) && none(own.second))
+        return true;
+    // One of no named place is the file's own.
+    if (place.trimmed().isEmpty())
+        return false;
+    return held == own;
 }
 
 // A program's own tag with a date or a place below it (or the record key

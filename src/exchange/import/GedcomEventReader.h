@@ -2,6 +2,9 @@
 
 #include "exchange/import/GedcomStructureReader.h"
 
+#include <optional>
+#include <utility>
+
 namespace kl::gedcom {
 
 // The events, attributes and names of persons and families.
@@ -17,6 +20,11 @@ protected:
     bool ownEvent(int k);
     // A child's tie that says nothing beyond natural.
     static bool isNaturalTie(QStringView word);
+
+private:
+    using Coordinates = std::pair<std::optional<double>, std::optional<double>>;
+    const Coordinates& placeCoordinates(QStringView place, const QString& lati, const QString& lon);
+    bool placeTakesMap(QStringView place, int map);
 };
 
 } // namespace kl::gedcom

@@ -127,8 +127,11 @@ struct TChildFamilyLink {
 // the spouses' ages, the adoption. Kept apart so that the common
 // event (a type, a date, a place) stays small while a large file is parsed.
 struct TEventMore {
-    QString PlacForm, Age, Resn;
+    QString Age, Resn;
+    // The cause of death as another program's "_DCAUSE" line alone gave it.
+    QString Dcause;
     QString Addr, Adr1, Adr2, City, Stae, Post, Ctry;
+    bool AddrLine = false; // the parts stood below an ADDR line
     std::array<QString, 3> Phon;
     std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
     std::array<QString, 3> Email;

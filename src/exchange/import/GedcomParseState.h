@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kl::gedcom {
@@ -31,6 +33,9 @@ struct GedcomParseState {
     TextTable<QString> chanStamps;
     // The header's place tree entries by their text in upper case.
     QHash<QString, int> headerPlaces;
+    // The coordinates each place has from the first line naming it, by its
+    // text in upper case.
+    QHash<QString, std::pair<std::optional<double>, std::optional<double>>> placeCoordinates;
     // The couples of the family records read so far ("husband/wife" by
     // their cross-references in upper case).
     QSet<QString> couples;

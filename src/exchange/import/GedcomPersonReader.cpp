@@ -136,6 +136,10 @@ void GedcomPersonReader::keepDeathCauses(TIndi& rec, const std::vector<QString>&
         e.Tag = QStringLiteral("DEAT");
         death = rec.Events.insert(rec.Events.end(), std::move(e));
     }
+    // A cause the file gave by that line alone leaves by it again while
+    // no one changes it; a cited one stays with its citations, the death's.
+    if (death->Caus.isEmpty() && causes.size() == 1 && citations.empty())
+        death->editMore().Dcause = causes.front();
     for (const QString& cause : causes)
         if (!death->Caus.contains(cause))
             death->Caus = death->Caus.isEmpty() ? cause : death->Caus + QStringLiteral("; ") + cause;

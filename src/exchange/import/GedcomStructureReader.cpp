@@ -130,8 +130,12 @@ TNoteStr GedcomStructureReader::note(int j)
 }
 
 // CHAN, "_UID" and the like: read past; a record's change time is kept.
+// A person's or a family's own "_UID" is the id other programs know the
+// record by: it stays the file's line and leaves again as written.
 bool GedcomStructureReader::common(int j, const GedcomRow& r, RecordBase* rec)
 {
+    if (r.tag == QLatin1String("_UID") && isRecordUid(j))
+        return true;
     if (r.tag == QLatin1String("CHAN") || r.tag == QLatin1String("_UID") || r.tag == QLatin1String("_UPD")) {
         useTree(j);
         if (rec && r.tag == QLatin1String("CHAN")) {
@@ -163,6 +167,15 @@ bool GedcomStructureReader::common(int j, const GedcomRow& r, RecordBase* rec)
         return true;
     }
     return false;
+}
+
+bool GedcomStructureReader::isRecordUid(int j) const
+{
+    // Our own files' ids are made anew from the project by every export.
+    if (rows_.parent(j) != 0 || m_.Header.Sour.compare(QLatin1String("KINLOOM"), Qt::CaseInsensitive) == 0)
+        return false;
+    const QStringView top = row(0).tag;
+    return top == QLatin1String("INDI") || top == QLatin1String("FAM");
 }
 
 TSourceCitation GedcomStructureReader::citation(int j)

@@ -61,6 +61,8 @@ protected:
     void noteValue(int j, int& noteIndex, QString& text);
     TNoteStr note(int j);
     bool common(int j, const GedcomRow& r, RecordBase* rec = nullptr);
+    // A "_UID" line right below a person's or a family's level-0 line.
+    bool isRecordUid(int j) const;
     TSourceCitation citation(int j);
     int inlineSource(QStringView text);
     void citationsBelow(int j, std::vector<TSourceCitation>& out);

@@ -33,6 +33,9 @@ void GedcomUnreadLines::collect()
             continue;
         hold(i, p);
         const GedcomRow& r = row(i);
+        // A record's own id is kept, not news to list.
+        if (r.tag == QLatin1String("_UID") && isRecordUid(i))
+            continue;
         if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
             ++seen_[lastSeen_].count;
             continue;

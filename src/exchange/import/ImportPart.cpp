@@ -6,13 +6,11 @@
 
 namespace kl::gedcom {
 
-void ImportPart::keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes)
+namespace {
+
+// The event's own line, its TYPE and its NOTE lines.
+QString ownWords(const RecordKeys& keys, const TEvent& e)
 {
-    // No value, no note, no type words: composing gives the event back
-    // already. A note below its place joins the notes too and would come
-    // back below the event.
-    if ((e.Value.isEmpty() && e.Notes.empty() && e.Type.isEmpty()) || e.more().PlacNotes)
-        return;
     QString lines;
     appendHeldLine(lines, 1, {}, e.Tag, e.Value);
     if (!e.Type.isEmpty())
@@ -22,8 +20,45 @@ void ImportPart::keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qin
         if (!t.isEmpty())
             appendHeldLine(lines, 2, {}, u"NOTE", t);
     }
+    return lines;
+}
+
+} // namespace
+
+void ImportPart::keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes)
+{
+    // No value, no note, no type words, no cause given apart: composing
+    // gives the event back already. A note below its place joins the notes
+    // too and would come back below the event.
+    const QString& apart = e.more().Dcause;
+    if ((e.Value.isEmpty() && e.Notes.empty() && e.Type.isEmpty() && apart.isEmpty()) || e.more().PlacNotes)
+        return;
+    QString lines = ownWords(keys, e);
+    // The death's cause as the person's own line wrote it: the export
+    // writes it so while the cause is still that text.
+    if (!apart.isEmpty())
+        appendHeldLine(lines, 1, {}, u"_DCAUSE", apart);
     insertLater(QStringLiteral("INSERT INTO GEDCOM_EVENTS (PERS_EVEN_ID, FIELDS, LINES) VALUES (?, ?, ?)"),
                 {evenId, nameFieldsDigest({QString::number(type), notes}), lines});
+}
+
+void ImportPart::keepResidenceAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes,
+                                        const QVariant& place)
+{
+    if (e.more().PlacNotes)
+        return;
+    const TEventMore& m = e.more();
+    QString lines = ownWords(keys, e);
+    appendHeldLine(lines, 2, {}, u"ADDR", m.Addr);
+    const std::pair<const char16_t*, const QString*> parts[] = {{u"ADR1", &m.Adr1}, {u"ADR2", &m.Adr2}, {u"CITY", &m.City},
+                                                                {u"STAE", &m.Stae}, {u"POST", &m.Post}, {u"CTRY", &m.Ctry}};
+    for (const auto& [tag, value] : parts)
+        if (!value->isEmpty())
+            appendHeldLine(lines, 3, {}, QStringView(tag), *value);
+    // The place joins the fields the digest covers: a residence moved to
+    // another place leaves with that place instead.
+    insertLater(QStringLiteral("INSERT INTO GEDCOM_EVENTS (PERS_EVEN_ID, FIELDS, LINES) VALUES (?, ?, ?)"),
+                {evenId, nameFieldsDigest({QString::number(type), notes, place.isNull() ? QString() : place.toString()}), lines});
 }
 
 } // namespace kl::gedcom

@@ -66,6 +66,11 @@ protected:
     // An event's value, TYPE words and notes as the file wrote them
     // (GEDCOM_EVENTS), for an event whose NOTES are `notes` as stored.
     void keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes);
+    // The same for a residence whose place and notes the import built from
+    // its address (`place` the place it made): its ADDR lines are kept too,
+    // for as long as its place is that one.
+    void keepResidenceAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes,
+                                const QVariant& place);
 
     GedcomModel& m_;
     const WriterOptions& o_;

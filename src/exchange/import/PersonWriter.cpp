@@ -404,7 +404,12 @@ void PersonWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
                                "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
                 {evenId, type, persId, date, place, notes.trimmed(), ImportValues::RestrictionToResn(e.more().Resn)});
     // The notes hold only the event's own words: they can leave as written.
-    if (!causeInNotes && address.isEmpty() && !bare)
+    // A residence whose place and notes its ADDR lines gave leaves with
+    // those lines while they still say the same.
+    const bool fromAddress = tag == QLatin1String("RESI") && e.more().AddrLine && e.Plac.isEmpty();
+    if (!causeInNotes && fromAddress && !bare)
+        keepResidenceAsWritten(keys_, e, evenId, type, notes.trimmed(), place);
+    else if (!causeInNotes && address.isEmpty() && !bare)
         keepEventAsWritten(keys_, e, evenId, type, notes.trimmed());
     std::optional<int> role = sex == QLatin1String("F") ? lookups_.roleOf(type, 2) : std::nullopt;
     if (!role)

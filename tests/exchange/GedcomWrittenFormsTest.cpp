@@ -1,0 +1,154 @@
+// Lines that other programs write in a form of their own, and which the
+// project maps or keeps: a GEDCOM export writes each back in that form while
+// the data it stands for is unchanged, and in the standard form once someone
+// changed it; imported again and exported again, nothing more changes.
+#include "HeldLinesCheck.h"
+#include "ImportFixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace kl::test {
+
+namespace {
+
+struct FormCase {
+    const char* what;
+    const char* body;                       // the file's records
+    const char* record;                     // a line of the record looked at
+    std::vector<const char*> lines;         // lines of that record in the export, in their order
+    std::vector<const char*> absent;        // lines the record must not have
+    const char* change = nullptr;           // SQL run on the project before the export
+};
+
+const FormCase kCases[] = {
+    {"a place's coordinates from an earlier line stay with each event",
+     "0 @I1@ INDI\n1 NAME Ann /Map/\n1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI N51.38\n4 LONG W2.36\n"
+     "0 @I2@ INDI\n1 NAME Bea /Map/\n1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI N10.5\n4 LONG W3.5\n",
+     "1 NAME Bea /Map/",
+     {"2 PLAC Bath", "3 MAP", "4 LATI N10.5", "4 LONG W3.5"},
+     {"4 LATI N51.38"}},
+    {"the place's first coordinates stay its own",
+     "0 @I1@ INDI\n1 NAME Ann /Map/\n1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI N51.38\n4 LONG W2.36\n"
+     "0 @I2@ INDI\n1 NAME Bea /Map/\n1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI N10.5\n4 LONG W3.5\n",
+     "1 NAME Ann /Map/",
+     {"2 PLAC Bath", "3 MAP", "4 LATI N51.38", "4 LONG W2.36"},
+     {"4 LATI N10.5"}},
+    {"coordinates given after a place came without them",
+     "0 @I1@ INDI\n1 NAME Ann /Late/\n1 BIRT\n2 PLAC Wells\n"
+     "0 @I2@ INDI\n1 NAME Bea /Late/\n1 DEAT\n2 PLAC Wells\n3 MAP\n4 LATI N51.2\n4 LONG W2.6\n",
+     "1 NAME Bea /Late/",
+     {"1 DEAT", "2 PLAC Wells", "3 MAP", "4 LATI N51.2", "4 LONG W2.6"},
+     {}},
+    // Maps neither a place nor a GEDCOM file can hold (words, numbers that
+    // are none), of a place met before: the file written stays valid.
+    {"a map of words",
+     "0 @I1@ INDI\n1 NAME Ann /Odd/\n1 BIRT\n2 PLAC Bath\n"
+     "0 @I2@ INDI\n1 NAME Bea /Odd/\n1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI north\n4 LONG west\n",
+     "1 NAME Bea /Odd/",
+     {"2 PLAC Bath"},
+     {"4 LATI north", "4 LONG west"}},
+    {"a map of no numbers",
+     "0 @I1@ INDI\n1 NAME Ann /Odd/\n1 BIRT\n2 PLAC Bath\n"
+     "0 @I2@ INDI\n1 NAME Bea /Odd/\n1 BIRT\n2 PLAC Bath\n3 MAP\n4 LATI nan\n4 LONG Nnan\n",
+     "1 NAME Bea /Odd/",
+     {"2 PLAC Bath"},
+     {"4 LATI nan", "4 LONG Nnan"}},
+    {"a place's form",
+     "0 @I1@ INDI\n1 NAME Ann /Form/\n1 BIRT\n2 PLAC Bath, Somerset\n3 FORM City, County\n",
+     "1 NAME Ann /Form/",
+     {"2 PLAC Bath, Somerset", "3 FORM City, County"},
+     {}},
+    {"a cause of death on the person's own line",
+     "0 @I1@ INDI\n1 NAME Ann /Cause/\n1 DEAT\n2 DATE 1970\n1 _DCAUSE Fever\n",
+     "1 NAME Ann /Cause/",
+     {"1 DEAT", "2 DATE 1970", "1 _DCAUSE Fever"},
+     {"2 CAUS Fever"}},
+    {"a cause of death changed in the project",
+     "0 @I1@ INDI\n1 NAME Ann /Cause/\n1 DEAT\n2 DATE 1970\n1 _DCAUSE Fever\n",
+     "1 NAME Ann /Cause/",
+     {"1 DEAT", "2 DATE 1970", "2 CAUS Typhus"},
+     {"1 _DCAUSE Fever", "1 _DCAUSE Typhus"},
+     "UPDATE PERS_EVEN_VALUE SET VALUE_TEXT = 'Typhus' WHERE VALUE_TEXT = 'Fever'"},
+    {"a cause of death the death also gives",
+     "0 @I1@ INDI\n1 NAME Ann /Cause/\n1 DEAT\n2 CAUS Fever\n1 _DCAUSE Cough\n",
+     "1 NAME Ann /Cause/",
+     {"1 DEAT", "2 CAUS Fever; Cough"},
+     {"1 _DCAUSE Cough"}},
+    {"a residence's address",
+     "0 @I1@ INDI\n1 NAME Ann /Home/\n1 RESI\n2 DATE 1901\n2 ADDR 1 High Street\n3 CONT Lower Town\n3 CITY Bath\n3 CTRY England\n"
+     "2 NOTE Lodger\n",
+     "1 NAME Ann /Home/",
+     {"1 RESI", "2 DATE 1901", "2 ADDR 1 High Street", "3 CONT Lower Town", "3 CITY Bath", "3 CTRY England", "2 NOTE Lodger"},
+     {"2 PLAC Bath, England", "2 NOTE 1 High Street Lodger"}},
+    {"a residence moved to no place",
+     "0 @I1@ INDI\n1 NAME Ann /Home/\n1 RESI\n2 ADDR 1 High Street\n3 CITY Bath\n",
+     "1 NAME Ann /Home/",
+     {"1 RESI", "2 NOTE 1 High Street"},
+     {"2 ADDR 1 High Street", "3 CITY Bath"},
+     "UPDATE PERS_EVEN SET PLACE_ID = NULL WHERE NOTES = '1 High Street'"},
+    {"a person's own id",
+     "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
+     "1 NAME Ann /Uid/",
+     {"1 _UID 0123456789ABCDEF0123456789ABCDEF"},
+     {}},
+    {"a family's own id and separation",
+     "0 @I1@ INDI\n1 NAME Ann /Sepr/\n1 SEX F\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Tom /Sepr/\n1 SEX M\n1 FAMS @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 _UID FEDCBA9876543210FEDCBA9876543210\n1 _SEPR\n2 DATE 1928\n"
+     "1 EVEN\n2 TYPE Separation\n2 DATE 1930\n",
+     "1 HUSB @I2@",
+     {"1 _SEPR", "2 DATE 1928", "1 EVEN", "2 TYPE Separation", "2 DATE 1930", "1 _UID FEDCBA9876543210FEDCBA9876543210"},
+     {"2 TYPE _SEPR"}},
+};
+
+// The lines of `record` in their order, each found after the one before.
+QStringList missingInOrder(const QStringList& record, const std::vector<const char*>& lines)
+{
+    QStringList missing;
+    qsizetype at = 0;
+    for (const char* l : lines) {
+        const qsizetype found = record.indexOf(QString::fromUtf8(l), at);
+        if (found < 0)
+            missing << QString::fromUtf8(l);
+        else
+            at = found + 1;
+    }
+    return missing;
+}
+
+} // namespace
+
+TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
+{
+    int n = 0;
+    for (const FormCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Forms%1").arg(++n);
+        ASSERT_TRUE(import(ged(c.body), nullptr, name).ok);
+        if (c.change)
+            target.exec(QString::fromUtf8(c.change));
+        const QStringList lines = exportTarget(name + QStringLiteral(".ged"));
+        const QStringList record = gedcomRecordHolding(lines, QString::fromUtf8(c.record));
+        ASSERT_FALSE(record.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(missingInOrder(record, c.lines), QStringList()) << record.join(QLatin1Char('\n')).toStdString();
+        for (const char* l : c.absent)
+            EXPECT_FALSE(record.contains(QString::fromUtf8(l))) << l << '\n' << record.join(QLatin1Char('\n')).toStdString();
+        // A record has one id and one map below each place, whoever wrote them.
+        EXPECT_EQ(record.filter(QRegularExpression(QStringLiteral("^1 _UID "))).size(), 1) << record.join(QLatin1Char('\n')).toStdString();
+        for (qsizetype i = 0; i < record.size(); ++i)
+            if (record.at(i).startsWith(QLatin1String("2 PLAC "))) {
+                int maps = 0;
+                for (qsizetype j = i + 1; j < record.size() && record.at(j).at(0) > QLatin1Char('2'); ++j)
+                    maps += record.at(j) == QLatin1String("3 MAP") ? 1 : 0;
+                EXPECT_LE(maps, 1) << record.join(QLatin1Char('\n')).toStdString();
+            }
+
+        // Imported again from the export and exported again: the same file.
+        QFile f(dir->file(name + QStringLiteral(".ged")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
+        EXPECT_EQ(withoutStamps(exportTarget(name + QStringLiteral("Again.ged"))), withoutStamps(lines));
+    }
+}
+
+} // namespace kl::test
