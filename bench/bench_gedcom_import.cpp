@@ -1,6 +1,6 @@
 // Importing a large GEDCOM file: the 100,000-person generated project written
-// by the GEDCOM export (or a .ged named on the command line) goes into a new
-// project, geocoding off. Prints the figures (the time and the peak resident
+// by the GEDCOM export (made by a process of its own), or a .ged named on the
+// command line, goes into a new project, geocoding off. Prints the figures (the time and the peak resident
 // memory of the import) and exits non-zero over a bar.
 // KL_BENCH_KEEP_GED=<path> keeps the exported file for later runs,
 // KL_BENCH_KEEP_PROJECT=<path> the imported project.
@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ namespace {
 
 constexpr qint64 kBarMs = 6000;
 // The peak resident memory of the import (from just before it starts).
-constexpr double kPeakBarMb = 400;
+constexpr double kPeakBarMb = 300;
 
 int tableCount(const QString& file, const char* table)
 {
@@ -91,6 +92,10 @@ int main(int argc, char** argv)
     QString ged;
     QString source;
     QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--make-file")) {
+        bench::exportLargeGedcom(args[2], QDir(args[2]).filePath(QStringLiteral("large.kldb")));
+        return 0;
+    }
     if (args.size() > 1 && args[1] == QLatin1String("--gramps")) {
         args.removeAt(1);
         ged = args.size() > 1 ? args[1]
@@ -100,8 +105,19 @@ int main(int argc, char** argv)
     if (args.size() > 1) {
         ged = args[1];
     } else {
+        // Made by a process of its own: the allocator keeps some of what the
+        // generation and export freed (about 100 MB), which would count in
+        // the import's peak and which the program opening a file never holds.
         source = tmp.filePath(QStringLiteral("large.kldb"));
-        ged = bench::exportLargeGedcom(tmp.path(), source);
+        ged = tmp.filePath(QStringLiteral("large.ged"));
+        QProcess maker;
+        maker.setProcessChannelMode(QProcess::ForwardedChannels);
+        maker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--make-file"), tmp.path()});
+        if (!maker.waitForFinished(-1) || maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0
+            || !QFile::exists(ged)) {
+            std::fprintf(stderr, "the file to import was not made\n");
+            return 1;
+        }
         const QString keep = qEnvironmentVariable("KL_BENCH_KEEP_GED");
         if (!keep.isEmpty())
             QFile::copy(ged, keep);

@@ -5,12 +5,12 @@
 // client held (Start to "DONE_LOAD" sent). Prints the total for
 //   sync_loopback_s: the generated 10,000-person project (bar 10 s);
 //   sync_loopback_100k_s: the generated 100,000-person project, or the one
-//     named on the command line (bar 14 s), and its two halves
+//     named on the command line (bar 13.5 s), and its two halves
 //   sync_send_100k_s (bar 8 s, 3.5 s of them the pauses before the data
-//     messages) and sync_receive_100k_s (bar 9 s), with their stages
+//     messages) and sync_receive_100k_s (bar 7.5 s), with their stages
 //   sync_send_build_100k_s: the messages built and the texts sent recorded
 //     (bar 3 s), and sync_import_100k_s: the received project written into
-//     the one it came from (bar 7 s);
+//     the one it came from (bar 5.5 s);
 //   sync_receive_10k_births_removed_s: a receive of that project in which
 //     the phone took away 10,000 births (bar 9 s);
 //   sync_held_100k_s: what a send records of the texts a new phone holds
@@ -61,12 +61,12 @@ using namespace kl;
 namespace {
 
 constexpr double kBarS = 10;
-constexpr double kBar100kS = 14;
+constexpr double kBar100kS = 13.5;
 constexpr double kBarSend100kS = 8;
-constexpr double kBarReceive100kS = 9;
+constexpr double kBarReceive100kS = 7.5;
 constexpr double kBarHeld100kS = 2;
 constexpr double kBarBuild100kS = 3;
-constexpr double kBarImport100kS = 7;
+constexpr double kBarImport100kS = 5.5;
 constexpr int kBirthsRemoved = 10'000;
 constexpr double kBarBirthsRemovedS = 9;
 

@@ -115,6 +115,13 @@ std::vector<HeldText> textsOf(QStringView digests, bool confirmed)
     return out;
 }
 
+// How many rows `clientNo` has: room made once for a whole project's.
+qsizetype heldRowCount(db::Connection& c, const QString& clientNo)
+{
+    return qsizetype(
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOBILE_HELD WHERE CLIENT_NO = ?"), {{{}, clientNo}}).toLongLong());
+}
+
 // Makes the rows of one client (of the kinds `kinds`) what the records put
 // say, leaving a row that stays as it was untouched: taking the same
 // project twice changes nothing. Rows of those kinds not put go at finish().
@@ -133,18 +140,20 @@ public:
         db::Statement st(c, QStringLiteral("SELECT REC_KIND, REC_ID, CONFIRMED, DIGESTS, NOTE IS NULL "
                                            "FROM MOBILE_HELD WHERE CLIENT_NO = ?"));
         st.bind(1, clientNo);
+        stored_.reserve(heldRowCount(c, clientNo));
         while (st.step()) {
             if (!kinds.contains(int(st.int64(0))))
                 continue;
             // Only a row as this writer would write it can be left alone:
-            // anything else (another type, a kept note) is written again.
+            // anything else (another type, a kept note, the other state) is
+            // written again, so its digests need not be read. A receive after
+            // a send (or a send after a receive) turns every row over, and
+            // keeps no copy of the project's digests on the way.
             Stored row;
-            row.asWritten = st.type(2) == kIntegerType && (st.int64(2) == 0 || st.int64(2) == 1)
-                         && st.type(3) == kTextType && st.int64(4) != 0;
-            if (row.asWritten) {
-                row.confirmed = st.int64(2) != 0;
+            row.same = st.type(2) == kIntegerType && st.int64(2) == (confirmed_ ? 1 : 0) && st.type(3) == kTextType
+                    && st.int64(4) != 0;
+            if (row.same)
                 row.digests = st.text(3);
-            }
             stored_.insert({int(st.int64(0)), int(st.int64(1))}, std::move(row));
         }
     }
@@ -153,7 +162,7 @@ public:
     {
         const auto it = stored_.find({int(r.kind), r.id});
         if (it != stored_.end()) {
-            const bool same = it->asWritten && it->confirmed == confirmed_ && it->digests == digests;
+            const bool same = it->same && it->digests == digests;
             stored_.erase(it);
             if (same)
                 return;
@@ -186,11 +195,10 @@ private:
     static constexpr int kIntegerType = 1;
     static constexpr int kTextType = 3;
 
-    // A row of the client before this writer: its values when it holds them
-    // as put() writes them.
+    // A row of the client before this writer: its digests when it is held
+    // as put() writes it, in the state this writer writes.
     struct Stored {
-        bool asWritten = false;
-        bool confirmed = false;
+        bool same = false;
         QString digests;
     };
 
@@ -256,6 +264,7 @@ HeldTexts HeldTexts::load(db::Connection& project, const QString& clientNo)
     db::Statement st(project, QStringLiteral("SELECT REC_KIND, REC_ID, CONFIRMED, DIGESTS, NOTE FROM MOBILE_HELD "
                                              "WHERE CLIENT_NO = ?"));
     st.bind(1, clientNo);
+    out.rows_.reserve(heldRowCount(project, clientNo));
     while (st.step()) {
         const int kind = int(st.int64(0));
         std::vector<HeldText> texts = textsOf(st.text(3), st.int64(2) != 0);

@@ -194,9 +194,14 @@ private:
         if (v < 0)
             return std::nullopt;
         const int r = d.storedRow(v);
+        // Read at every received birth and death: the columns are found once.
+        if (dateColumns_[0] < 0)
+            for (size_t i = 0; i < std::size(kDateColumns); ++i)
+                dateColumns_[i] = column(d, kDateColumns[i]);
         db::Params p;
-        for (const char* f : kDateColumns)
-            p.push_back({{}, val(d, r, f)});
+        p.reserve(std::size(kDateColumns));
+        for (const int col : dateColumns_)
+            p.push_back({{}, d.valueAt(r, col)});
         return p;
     }
 
@@ -257,11 +262,16 @@ private:
         // it held it keeps the desktop's; one changed on both sides too, and
         // is listed.
         std::vector<QVariant> values;
-        if (got)
+        if (got) {
+            values.reserve(got->size());
             for (const auto& v : *got)
                 values.push_back(v.second);
-        HeldText phone = heldText(lifeEventKey(values, place), true);
-        phone.digest = heldDigest(phone.text);
+        }
+        // The project keeps the key's digest alone.
+        const QString phoneKey = lifeEventKey(values, place);
+        HeldText phone;
+        phone.confirmed = true;
+        phone.digest = heldDigest(phoneKey);
         phone.derived = true;
         back.texts.push_back(phone);
         if (const HeldText* held = held_.find(HeldKind::Person, persId, field)) {
@@ -269,10 +279,10 @@ private:
             if (phone.digest == held->digest)
                 return oldDate;
             const QString desktopKey = storedLifeEventKey(oldDate, oldPlace);
-            if (phone.text == desktopKey)
+            if (phoneKey == desktopKey)
                 return oldDate;
             if (heldDigest(desktopKey) != held->digest) {
-                conflicts_.push_back({HeldKind::Person, persId, field, phone.text});
+                conflicts_.push_back({HeldKind::Person, persId, field, phoneKey});
                 return oldDate;
             }
         }
@@ -600,6 +610,31 @@ private:
         return int(c_.lastInsertIdFor(QStringLiteral("PERS")));
     }
 
+    // The display name of kept person `id` as keptOrBuiltDisplayName gives it
+    // (`stored`: the names as writeKeptPerson reads them, `text`: the received
+    // ones merged). A person whose sex and names all came back as stored
+    // keeps the stored name without the person's row being read again.
+    QString displayName(int id, const QString& sex, const QVariant (&stored)[14], const QString (&text)[kPersonHeldTexts],
+                        const QString& storedSex, const QString& storedName)
+    {
+        // A name stored as a number reads as a text of its own spelling: the
+        // full comparison decides then.
+        bool same = sex == storedSex && !storedName.isEmpty();
+        for (int i = 0; same && i < 9; ++i)
+            same = (stored[i].isNull() || stored[i].typeId() == QMetaType::QString)
+                && (i < 5 || text[i - 5] == stored[i].toString());
+        if (same)
+            return storedName;
+        PersonNameParts parts;
+        const char* const kept[] = {"NPFX", "NICK", "SPFX", "NSFX", "ALIA"};
+        for (int i = 0; i < 5; ++i)
+            parts.insert(QLatin1String(kept[i]), stored[i].toString());
+        const char* const named[] = {"SURN", "GIVN", "MIDN", "MAR_SURN"};
+        for (int i = 0; i < 4; ++i)
+            parts.insert(QLatin1String(named[i]), text[i]);
+        return keptOrBuiltDisplayName(c_, id, sex, parts);
+    }
+
     // A person the desktop sent, coming back: what came back unchanged stays
     // as the desktop holds it, and a person the client did not change is not
     // written at all.
@@ -607,32 +642,31 @@ private:
     {
         const db::MemTable& pm = t_.dxPersMob;
         db::Statement& st = prepared(QStringLiteral("SELECT NPFX, NICK, SPFX, NSFX, ALIA, SURN, GIVN, MIDN, MAR_SURN, NOTES, "
-                                                    "BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID FROM PERS "
-                                                    "WHERE PERS_ID = ?"));
+                                                    "BIRTH_DATE_ID, BIRTH_PLACE_ID, DEAD_DATE_ID, DEAD_PLACE_ID, SEX, "
+                                                    "DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"));
         st.bind(1, id);
         if (!st.step())
             return;
         QVariant stored[14];
         for (int i = 0; i < 14; ++i)
             stored[i] = st.value(i);
+        const QString storedSex = st.text(14);
+        const QString storedName = st.text(15);
         st.reset();
-        PersonNameParts parts;
-        const char* const kept[] = {"NPFX", "NICK", "SPFX", "NSFX", "ALIA"};
-        for (int i = 0; i < 5; ++i)
-            parts.insert(QLatin1String(kept[i]), stored[i].toString());
         QString text[kPersonHeldTexts];
         const char* const received[] = {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"};
         HeldRecord back{HeldKind::Person, id, {}};
+        back.texts.reserve(kPersonHeldFields);
         for (int i = 0; i < kPersonHeldTexts; ++i) {
             MergedText m = keptOrReceived(pm, r, column(pm, received[i]), stored[5 + i].toString(), held_.find(HeldKind::Person, id, i));
             if (m.conflict)
                 conflicts_.push_back({HeldKind::Person, id, i, val(pm, r, received[i]).toString()});
             text[i] = std::move(m.value);
+            // The project keeps the digests alone: the text goes now rather
+            // than after the last person.
+            m.held.text = QString();
             back.texts.push_back(std::move(m.held));
         }
-        const char* const named[] = {"SURN", "GIVN", "MIDN", "MAR_SURN"};
-        for (int i = 0; i < 4; ++i)
-            parts.insert(QLatin1String(named[i]), text[i]);
         const QString sex = val(pm, r, "SEX").toString();
         const QVariant birthPlace = place(val(pm, r, "BIRTH_PLACE_ID"));
         // A main date changed in place leaves the person row's ids as they
@@ -646,7 +680,7 @@ private:
         received_.push_back(std::move(back));
         updateChanged("PERS", "PERS_ID", id,
                       {{"SEX", sex},
-                       {"DISPLAY_NAME", keptOrBuiltDisplayName(c_, id, sex, parts)},
+                       {"DISPLAY_NAME", displayName(id, sex, stored, text, storedSex, storedName)},
                        {"SURN", text[0]},
                        {"GIVN", text[1]},
                        {"MIDN", text[2]},
@@ -777,6 +811,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<db::Statement>> statements_;
     std::map<std::vector<const char*>, ChangeSql> changeSql_;
     std::map<std::pair<const db::MemTable*, const char*>, int> columns_;
+    int dateColumns_[std::size(kDateColumns)] = {-1};
 };
 
 } // namespace

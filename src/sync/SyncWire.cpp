@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 
 namespace kl::sync {
@@ -224,6 +225,9 @@ std::optional<QStringList> splitFields(const QString& line)
 std::optional<QStringList> splitValues(const QString& record)
 {
     QStringList values;
+    // Room for a record's values at once (a "#" in a quoted value only
+    // overcounts; a long run of them makes no more than a record's room).
+    values.reserve(std::min<qsizetype>(record.count(QLatin1Char('#')) + 1, 64));
     const qsizetype n = record.size();
     qsizetype p = 0;
     while (p < n && isSkipped(record[p]))

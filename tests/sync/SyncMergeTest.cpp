@@ -82,6 +82,8 @@ void onPhone(PhoneExchanges::Phone& phone, int persId, int pos, const std::funct
     });
 }
 
+constexpr int kSex = 2;      // in the phone's order
+constexpr int kGiven = 3;    // FIRST_NAME
 constexpr int kNotes = 9;    // a person's notes, in the phone's order
 constexpr int kSurname = 5;  // LAST_NAME
 
@@ -261,6 +263,43 @@ TEST(SyncMerge, NamesAndBirthsAreReadAgainstWhatThePhoneHeld)
         const QMap<QString, test::Rows> once = test::everyRow(t.project);
         x.receive(0);
         EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
+    }
+}
+
+// The display name a person keeps through a receive: the stored one while
+// its sex and names come back as they were (even one no template would
+// make), else one made from what the person now holds.
+TEST(SyncMerge, TheDisplayNameIsKeptWhileTheNamesComeBackAsStored)
+{
+    const struct {
+        const char* name;
+        const char* stored; // the desktop's DISPLAY_NAME before the receive
+        int pos;            // the phone's change (-1: none)
+        const char* phone;
+        bool kept;          // the stored name stays
+        const char* holds;  // else a text the new name holds
+    } cases[] = {
+        {"nothing changed", "Kept by hand", -1, "", true, ""},
+        {"the phone renamed", "Kept by hand", kGiven, "Wilhelm", false, "Wilhelm"},
+        {"the phone changed the sex", "Kept by hand", kSex, "F", false, "Smith"},
+        {"no stored name", "", -1, "", false, "Smith"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {0});
+        x.send();
+        t.setText("DISPLAY_NAME", "husband", QString::fromUtf8(c.stored));
+        if (c.pos >= 0)
+            onPhone(x.phones[0], t.id("husband"), c.pos, [&](const QString&) { return QString::fromUtf8(c.phone); });
+        x.receive(0);
+        const QString shown = t.text("DISPLAY_NAME", "husband");
+        if (c.kept) {
+            EXPECT_EQ(shown, QString::fromUtf8(c.stored));
+        } else {
+            EXPECT_NE(shown, QStringLiteral("Kept by hand"));
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.holds))) << shown.toStdString();
+        }
     }
 }
 
