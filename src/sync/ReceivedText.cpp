@@ -499,21 +499,37 @@ std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent
     };
     QString out;
     qsizetype deskNext = -1, phoneNext = 0, begin = 0;
+    // Where the next line may stand on the desktop when the lines are where
+    // they were: past the line before. A short line ("L", the start of the
+    // line a cut falls in) is found at many lines' starts; taken at the first
+    // of them it puts the lines after it out of place.
+    qsizetype deskFloor = 0;
     bool cut = false;
     for (const HeldLine& l : held.lines) {
         if (l.size <= 0 || steps > kMaxSteps)
             return std::nullopt;
         qsizetype found = -1;
-        // On the desktop: where the line before ended, or at a line's start.
+        // On the desktop: where the line before ended, or at a line's start,
+        // first past the line before, then anywhere (the desktop may have
+        // moved lines).
         if (at(desk, deskNext, l))
             found = deskNext;
-        for (size_t i = 0; found < 0 && i < starts.size() && steps <= kMaxSteps; ++i)
-            if (at(desk, starts[i], l))
-                found = starts[i];
+        const auto ordered = std::lower_bound(starts.begin(), starts.end(), deskFloor);
+        for (auto i = ordered; found < 0 && i != starts.end() && steps <= kMaxSteps; ++i)
+            if (at(desk, *i, l))
+                found = *i;
+        for (auto i = starts.begin(); found < 0 && i != ordered && steps <= kMaxSteps; ++i)
+            if (at(desk, *i, l))
+                found = *i;
         if (found >= 0) {
             out += desk.sliced(found, l.size);
             deskNext = found + l.size;
+            deskFloor = deskNext;
         } else {
+            // The desktop changed this line: its line on the desktop is the
+            // one at the floor, and the next one follows it.
+            const auto next = std::upper_bound(starts.begin(), starts.end(), deskFloor);
+            deskFloor = next == starts.end() ? desk.size() : *next;
             for (qsizetype p = phoneNext; found < 0 && p + l.size <= received.size() && steps <= kMaxSteps; ++p)
                 if (at(received, p, l))
                     found = p;

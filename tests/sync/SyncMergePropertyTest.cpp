@@ -620,6 +620,8 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          255, 10, 0, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {23, 1, 0, 14, 0, 0, 0, 0, false}, {0, 0, 0, 0, 17, 0, 0, 0, false}}},
         {"a whole-note phone deletes from a line just past a cut phone's end; the desktop types into the first",
          0, 10, 7, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 8, 2, 38, 20, true}}},
+        {"a whole-note phone types into the line a cut phone's end falls in; the desktop into the line before",
+         0, 10, 5, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 0, 0, 0, 0, true}, {34, 0, 0, 0, 18, 0, 1, 0, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
