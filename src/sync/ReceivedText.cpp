@@ -827,6 +827,31 @@ bool keepsWholeEnd(const Diff& cut, QStringView whole, QStringView received, qsi
     return std::min(beyond, whole.size() - clientChars) >= kWholeEvidence;
 }
 
+// A text either kind of phone could have sent: merged as the cut phone's
+// when both readings come to the same, else both texts kept and listed.
+MergedText sameEitherWay(const MergeBase& b, const Reading& asCutPhone, Diff cut, const Reading& asWholePhone, Diff whole)
+{
+    MergedText asCut = mergeOn(b, asCutPhone, std::move(cut));
+    const MergedText asWhole = mergeOn(b, asWholePhone, std::move(whole));
+    if (asCut.conflict || asWhole.conflict || asCut.value != asWhole.value)
+        return keptBoth(b);
+    return asCut;
+}
+
+// Whether a phone's text read as cut (`cut`: its changes to `part`, the
+// characters a cut phone held) ends, short of that cut, with a change that
+// deletes the end of that part (and may type in its place): a phone holding
+// the whole text that deleted it from the same place to its end and typed
+// the same sent the very same text. A text that still reaches the cut is a
+// cut phone typing over the end of its part.
+bool endRetyped(const Diff& cut, QStringView part, QStringView received, qsizetype clientChars)
+{
+    if (cut.changes.empty() || received.size() >= clientChars)
+        return false;
+    const Change& c = cut.changes.back();
+    return c.aEnd == part.size() && c.aBegin < c.aEnd && c.bEnd == received.size();
+}
+
 } // namespace
 
 static MergedText mergeWithBase(const QString& received, const QString& desktop, int clientChars,
@@ -883,8 +908,11 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
     }
     Diff phone = diffOf(readings[0].base, received);
     // A phone that deleted the end of a text the desktop then changed past
-    // the cut: held whole, it deleted what the desktop changed.
-    if (cutGuessed && readings[0].tail > 0 && endGoneEitherWay(phone, readings[0].base, {}, received))
+    // the cut (typing in its place or not): held whole, it deleted what the
+    // desktop changed.
+    if (cutGuessed && readings[0].tail > 0
+        && (endGoneEitherWay(phone, readings[0].base, {}, received)
+            || endRetyped(phone, readings[0].base, received, clientChars)))
         return keptBoth(b);
     if (readings.size() > 1) {
         // On a tie the cut wins: then nothing the phone may not have held is
@@ -899,16 +927,13 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
             const bool endGone = endGoneEitherWay(cut, readings[1].base, after, received);
             if (endGone && keepsWholeEnd(cut, readings[0].base, received, clientChars))
                 return mergeOn(b, readings[0], std::move(phone));
-            if (endGone) {
-                MergedText asCut = mergeOn(b, readings[1], std::move(cut));
-                const MergedText asWhole = mergeOn(b, readings[0], std::move(phone));
-                if (asCut.conflict || asWhole.conflict || asCut.value != asWhole.value)
-                    return keptBoth(b);
-                return asCut;
-            }
+            if (endGone)
+                return sameEitherWay(b, readings[1], std::move(cut), readings[0], std::move(phone));
             const CutReading read = readCut(received, readings[0].base, clientChars);
             if (read == CutReading::Doubt)
                 return keptBoth(b);
+            if (read == CutReading::Cut && endRetyped(cut, readings[1].base, received, clientChars))
+                return sameEitherWay(b, readings[1], std::move(cut), readings[0], std::move(phone));
             if (read == CutReading::Cut)
                 return mergeOn(b, readings[1], std::move(cut));
         }
