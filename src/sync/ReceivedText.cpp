@@ -482,8 +482,8 @@ std::vector<qsizetype> lineStarts(const SentText& sent)
 // the part before it is what the phone held. nullopt when a line the phone
 // may hold is found on neither side.
 // `deskEnd`: where the last line ends on the desktop's wire text when it was
-// found there (else -1), so that a tail the desktop changed since is still
-// told from the part the phone held.
+// found there, or where a cut phone's part ends there (else -1), so that a
+// tail the desktop changed since is still told from the part the phone held.
 std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent, QStringView received,
                                       int clientChars, qsizetype& deskEnd)
 {
@@ -505,9 +505,19 @@ std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent
     // of them it puts the lines after it out of place.
     qsizetype deskFloor = 0;
     bool cut = false;
+    // Where a cut phone's part ends on the desktop: after the line before
+    // the cut when the desktop has that line as it was, else where the
+    // desktop has the line after the cut as it was (-1: not known).
+    qsizetype deskDone = 0, cutDeskNext = -1, cutDeskDone = 0;
+    const HeldLine* afterCut = nullptr;
     for (const HeldLine& l : held.lines) {
         if (l.size <= 0 || steps > kMaxSteps)
             return std::nullopt;
+        if (begin == clientChars) {
+            afterCut = &l;
+            cutDeskNext = deskNext;
+            cutDeskDone = deskDone;
+        }
         qsizetype found = -1;
         // On the desktop: where the line before ended, or at a line's start,
         // first past the line before, then anywhere (the desktop may have
@@ -524,7 +534,7 @@ std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent
         if (found >= 0) {
             out += desk.sliced(found, l.size);
             deskNext = found + l.size;
-            deskFloor = deskNext;
+            deskFloor = deskDone = deskNext;
         } else {
             // The desktop changed this line: its line on the desktop is the
             // one at the floor, and the next one follows it.
@@ -545,8 +555,15 @@ std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent
         }
         begin += l.size;
     }
-    if (!cut)
+    if (!cut) {
         deskEnd = deskNext;
+    } else if (cutDeskNext >= 0) {
+        deskEnd = cutDeskNext;
+    } else if (afterCut) {
+        for (qsizetype p = cutDeskDone; deskEnd < 0 && p + afterCut->size <= desk.size() && steps <= kMaxSteps; ++p)
+            if (at(desk, p, *afterCut))
+                deskEnd = p;
+    }
     HeldText h = held;
     h.known = true;
     if (cut) {

@@ -309,9 +309,10 @@ public:
     // before where a phone keeping 255 characters cuts reads as that phone
     // retyping the end of its part as well as a phone holding the whole note
     // retyping the note's end: both texts are kept whole and the note listed.
-    // A text that still reaches the cut is that phone typing over the end of
-    // its part (the part past it stays); a whole-note phone's text past the
-    // cut by more than a cut phone may have typed is taken exactly.
+    // A text that still reaches the cut reads as that phone typing over the
+    // end of its part (the part past it stays), whichever phone sent it,
+    // unless it goes on past the cut by more than a cut phone may have typed:
+    // then the phone held the whole note, and its new end is taken exactly.
     // `deskEdits`: the desktop types into the note's last line (past the
     // cut) before the receive: the same holds of its value then.
     QString runEndRetyped(int from, const QString& typed, bool deskEdits)
@@ -752,6 +753,8 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          0, 10, 7, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 8, 2, 38, 20, true}}},
         {"a whole-note phone types into the line a cut phone's end falls in; the desktop into the line before",
          0, 10, 5, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 0, 0, 0, 0, true}, {34, 0, 0, 0, 18, 0, 1, 0, true}}},
+        {"a cut phone edits lines over three receives; the desktop changed the line its cut falls in before the first",
+         255, 11, 4, {{57, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 61, 1, 0, 23, false}, {62, 2, 0, 24, 2, 0, 0, 0, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
