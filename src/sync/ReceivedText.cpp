@@ -482,8 +482,8 @@ std::vector<qsizetype> lineStarts(const SentText& sent)
 // the part before it is what the phone held. nullopt when a line the phone
 // may hold is found on neither side.
 // `deskEnd`: where the last line ends on the desktop's wire text when it was
-// found there (else -1), so that a tail the desktop changed since is still
-// told from the part the phone held.
+// found there, or where a cut phone's part ends there (else -1), so that a
+// tail the desktop changed since is still told from the part the phone held.
 std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent, QStringView received,
                                       int clientChars, qsizetype& deskEnd)
 {
@@ -499,21 +499,47 @@ std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent
     };
     QString out;
     qsizetype deskNext = -1, phoneNext = 0, begin = 0;
+    // Where the next line may stand on the desktop when the lines are where
+    // they were: past the line before. A short line ("L", the start of the
+    // line a cut falls in) is found at many lines' starts; taken at the first
+    // of them it puts the lines after it out of place.
+    qsizetype deskFloor = 0;
     bool cut = false;
+    // Where a cut phone's part ends on the desktop: after the line before
+    // the cut when the desktop has that line as it was, else where the
+    // desktop has the line after the cut as it was (-1: not known).
+    qsizetype deskDone = 0, cutDeskNext = -1, cutDeskDone = 0;
+    const HeldLine* afterCut = nullptr;
     for (const HeldLine& l : held.lines) {
         if (l.size <= 0 || steps > kMaxSteps)
             return std::nullopt;
+        if (begin == clientChars) {
+            afterCut = &l;
+            cutDeskNext = deskNext;
+            cutDeskDone = deskDone;
+        }
         qsizetype found = -1;
-        // On the desktop: where the line before ended, or at a line's start.
+        // On the desktop: where the line before ended, or at a line's start,
+        // first past the line before, then anywhere (the desktop may have
+        // moved lines).
         if (at(desk, deskNext, l))
             found = deskNext;
-        for (size_t i = 0; found < 0 && i < starts.size() && steps <= kMaxSteps; ++i)
-            if (at(desk, starts[i], l))
-                found = starts[i];
+        const auto ordered = std::lower_bound(starts.begin(), starts.end(), deskFloor);
+        for (auto i = ordered; found < 0 && i != starts.end() && steps <= kMaxSteps; ++i)
+            if (at(desk, *i, l))
+                found = *i;
+        for (auto i = starts.begin(); found < 0 && i != ordered && steps <= kMaxSteps; ++i)
+            if (at(desk, *i, l))
+                found = *i;
         if (found >= 0) {
             out += desk.sliced(found, l.size);
             deskNext = found + l.size;
+            deskFloor = deskDone = deskNext;
         } else {
+            // The desktop changed this line: its line on the desktop is the
+            // one at the floor, and the next one follows it.
+            const auto next = std::upper_bound(starts.begin(), starts.end(), deskFloor);
+            deskFloor = next == starts.end() ? desk.size() : *next;
             for (qsizetype p = phoneNext; found < 0 && p + l.size <= received.size() && steps <= kMaxSteps; ++p)
                 if (at(received, p, l))
                     found = p;
@@ -529,8 +555,15 @@ std::optional<HeldText> heldFromLines(const HeldText& held, const SentText& sent
         }
         begin += l.size;
     }
-    if (!cut)
+    if (!cut) {
         deskEnd = deskNext;
+    } else if (cutDeskNext >= 0) {
+        deskEnd = cutDeskNext;
+    } else if (afterCut) {
+        for (qsizetype p = cutDeskDone; deskEnd < 0 && p + afterCut->size <= desk.size() && steps <= kMaxSteps; ++p)
+            if (at(desk, p, *afterCut))
+                deskEnd = p;
+    }
     HeldText h = held;
     h.known = true;
     if (cut) {
@@ -811,6 +844,31 @@ bool keepsWholeEnd(const Diff& cut, QStringView whole, QStringView received, qsi
     return std::min(beyond, whole.size() - clientChars) >= kWholeEvidence;
 }
 
+// A text either kind of phone could have sent: merged as the cut phone's
+// when both readings come to the same, else both texts kept and listed.
+MergedText sameEitherWay(const MergeBase& b, const Reading& asCutPhone, Diff cut, const Reading& asWholePhone, Diff whole)
+{
+    MergedText asCut = mergeOn(b, asCutPhone, std::move(cut));
+    const MergedText asWhole = mergeOn(b, asWholePhone, std::move(whole));
+    if (asCut.conflict || asWhole.conflict || asCut.value != asWhole.value)
+        return keptBoth(b);
+    return asCut;
+}
+
+// Whether a phone's text read as cut (`cut`: its changes to `part`, the
+// characters a cut phone held) ends, short of that cut, with a change that
+// deletes the end of that part (and may type in its place): a phone holding
+// the whole text that deleted it from the same place to its end and typed
+// the same sent the very same text. A text that still reaches the cut is a
+// cut phone typing over the end of its part.
+bool endRetyped(const Diff& cut, QStringView part, QStringView received, qsizetype clientChars)
+{
+    if (cut.changes.empty() || received.size() >= clientChars)
+        return false;
+    const Change& c = cut.changes.back();
+    return c.aEnd == part.size() && c.aBegin < c.aEnd && c.bEnd == received.size();
+}
+
 } // namespace
 
 static MergedText mergeWithBase(const QString& received, const QString& desktop, int clientChars,
@@ -867,8 +925,11 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
     }
     Diff phone = diffOf(readings[0].base, received);
     // A phone that deleted the end of a text the desktop then changed past
-    // the cut: held whole, it deleted what the desktop changed.
-    if (cutGuessed && readings[0].tail > 0 && endGoneEitherWay(phone, readings[0].base, {}, received))
+    // the cut (typing in its place or not): held whole, it deleted what the
+    // desktop changed.
+    if (cutGuessed && readings[0].tail > 0
+        && (endGoneEitherWay(phone, readings[0].base, {}, received)
+            || endRetyped(phone, readings[0].base, received, clientChars)))
         return keptBoth(b);
     if (readings.size() > 1) {
         // On a tie the cut wins: then nothing the phone may not have held is
@@ -883,16 +944,13 @@ static MergedText mergeWithBase(const QString& received, const QString& desktop,
             const bool endGone = endGoneEitherWay(cut, readings[1].base, after, received);
             if (endGone && keepsWholeEnd(cut, readings[0].base, received, clientChars))
                 return mergeOn(b, readings[0], std::move(phone));
-            if (endGone) {
-                MergedText asCut = mergeOn(b, readings[1], std::move(cut));
-                const MergedText asWhole = mergeOn(b, readings[0], std::move(phone));
-                if (asCut.conflict || asWhole.conflict || asCut.value != asWhole.value)
-                    return keptBoth(b);
-                return asCut;
-            }
+            if (endGone)
+                return sameEitherWay(b, readings[1], std::move(cut), readings[0], std::move(phone));
             const CutReading read = readCut(received, readings[0].base, clientChars);
             if (read == CutReading::Doubt)
                 return keptBoth(b);
+            if (read == CutReading::Cut && endRetyped(cut, readings[1].base, received, clientChars))
+                return sameEitherWay(b, readings[1], std::move(cut), readings[0], std::move(phone));
             if (read == CutReading::Cut)
                 return mergeOn(b, readings[1], std::move(cut));
         }

@@ -93,8 +93,11 @@ std::vector<HeldLine> heldLinesOf(const QString& desktop, qsizetype chars, qsize
 // held this text whole or cut is read from this text alone; on a doubt it was
 // cut, so what lies past its part is kept. A text that ends, with nothing
 // typed, where it deleted the end of a cut phone's part is also what a phone
-// holding the whole text sends when it deleted the text's end: unless both
-// readings come to the same, both texts are kept as for a conflict.
+// holding the whole text sends when it deleted the text's end, and so is one
+// that ends short of the cut with text typed where it deleted that end:
+// unless both readings come to the same, both texts are kept as for a
+// conflict. A text that still reaches the cut with its end retyped is a cut
+// phone typing over the end of its part.
 // A change on one side is taken; changes on both sides on different lines
 // are both taken; on the same lines the desktop's value stays and, for a
 // note, the phone's text follows under `conflictMark` (a line of its own).

@@ -1,6 +1,7 @@
 // Writing a received project: into a new project, over a project of another
 // desktop, and back into the project it came from (what the exchange does
 // not carry stays), with failures that must leave nothing behind.
+#include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -380,10 +381,18 @@ TEST(SyncImport, RoundTripKeepsNotesTheWireCannotCarry)
         {"long family note unchanged", "family", longNote, same, desktop},
         {"multi-line family note unchanged", "family", lines, same, desktop},
         {"child note, not sent, comes back empty", "childLink", lines, same, desktop},
-        // A phone that kept the first 255 characters rewrote them: the rest
-        // (no line breaks in this note) follows its text.
+        // A phone that kept the first 255 characters typed over the end of
+        // them and on: the rest (no line breaks in this note) follows its
+        // text.
+        {"long person note typed on past its part", "husband", longNote,
+         [](const QString& r) -> QString { return r.left(250) + QStringLiteral("Rewritten on the phone"); },
+         [](const QString& d, const QString&) -> QString { return d.left(250) + QStringLiteral("Rewritten on the phone") + d.mid(255); }},
+        // Rewritten short of 255 characters, the note reads as well as a
+        // phone holding all of it that rewrote it whole: both texts stay.
         {"long person note rewritten", "husband", longNote, [](const QString&) { return QStringLiteral("Rewritten on the phone"); },
-         [](const QString& d, const QString& s) -> QString { return s + d.mid(255); }},
+         [](const QString& d, const QString& s) -> QString {
+             return d + QStringLiteral("\n") + GetUIString(LocRes::sSyncPhoneText) + QStringLiteral("\n") + s;
+         }},
         {"family note added to", "family", lines, [](const QString& r) -> QString { return r + QStringLiteral(" (checked)"); },
          [](const QString& d, const QString&) -> QString { return d + QStringLiteral(" (checked)"); }},
         {"person note emptied", "husband", lines, [](const QString&) { return QString(); }, phone},

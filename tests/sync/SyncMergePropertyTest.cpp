@@ -304,7 +304,86 @@ public:
         return {};
     }
 
+    // After a send, the phone replaces the note of text 0 from character
+    // `from` of what it holds to its end with `typed`. A text that then ends
+    // before where a phone keeping 255 characters cuts reads as that phone
+    // retyping the end of its part as well as a phone holding the whole note
+    // retyping the note's end: both texts are kept whole and the note listed.
+    // A text that still reaches the cut reads as that phone typing over the
+    // end of its part (the part past it stays), whichever phone sent it,
+    // unless it goes on past the cut by more than a cut phone may have typed:
+    // then the phone held the whole note, and its new end is taken exactly.
+    // `deskEdits`: the desktop types into the note's last line (past the
+    // cut) before the receive: the same holds of its value then.
+    QString runEndRetyped(int from, const QString& typed, bool deskEdits)
+    {
+        send();
+        if (deskEdits) {
+            QString v = desktop(0);
+            v.insert(v.lastIndexOf(QStringLiteral("Line ")) + 5, QStringLiteral("DESK "));
+            setDesktop(0, v);
+        }
+        const QString before = desktop(0);
+        const QString held = phone(0, 0);
+        const qsizetype at = from % (held.size() + 1);
+        const QString sent = held.left(at) + typed;
+        const QString wire = sync::outText(before);
+        const qsizetype cut = sync::kClientTextChars;
+        const bool longNote = wire.size() > cut;
+        const QString asCut = wire.left(at) + typed + wire.mid(cut);
+        setPhone(0, 0, sent);
+        x_->receive(0);
+        if (::testing::Test::HasFailure())
+            return QStringLiteral("an exchange failed");
+        const QString now = desktop(0);
+        const QString got = sync::outText(now).trimmed();
+        const bool listed = x_->conflicts.size() == 1 && x_->conflicts[0].id == id(0);
+        const bool kept = listed && keptBoth(now, before, sent);
+        const QString where = QStringLiteral("held \"%1\", sent \"%2\", was \"%3\", now \"%4\"").arg(held, sent, before, now);
+        if (!x_->conflicts.empty() && !listed)
+            return QStringLiteral("another text listed: ") + where;
+        if (!longNote) {
+            if (listed || got != sent.trimmed())
+                return QStringLiteral("a short note's end not taken exactly: ") + where;
+        } else if (sent.size() < cut) {
+            if (!kept)
+                return QStringLiteral("either phone's retyped end, not kept and listed: ") + where;
+        } else if (x_->phones[0].keeps > 0) {
+            if (listed || got != asCut.trimmed())
+                return QStringLiteral("a cut phone's typing over its end not taken: ") + where;
+        } else if (deskEdits) {
+            // What the desktop typed past the cut is where the phone's end
+            // went, and the phone may have held it whole.
+            if (!kept && !(at < cut + kWholeEvidence && !listed && got == asCut.trimmed()))
+                return QStringLiteral("a retyped end beside the desktop's, not kept: ") + where;
+        } else {
+            const bool either = at < cut + kWholeEvidence && (kept || got == asCut.trimmed());
+            if (!either && (listed || got != sent.trimmed()))
+                return QStringLiteral("the retyped end not taken exactly: ") + where;
+        }
+        return secondReceiveChanges();
+    }
+
 private:
+    // The desktop's value as it was, then the phone's text under the mark.
+    static bool keptBoth(const QString& now, const QString& before, const QString& sent)
+    {
+        const QString mark = GetUIString(LocRes::sSyncPhoneText);
+        return now.startsWith(before)
+            && (now.endsWith(mark + QStringLiteral("\n") + sent) || now.endsWith(mark + QStringLiteral("\r\n") + sent));
+    }
+
+    // The same receive again changes nothing.
+    QString secondReceiveChanges()
+    {
+        const QMap<QString, test::Rows> once = test::everyRow(project_);
+        x_->receive(0);
+        const QStringList changed = test::differences(once, test::everyRow(project_));
+        if (!changed.isEmpty())
+            return QStringLiteral("a second receive changed ") + changed.join(QLatin1Char(' '));
+        return {};
+    }
+
     // Characters of the sent text, past where a cut phone's part ends, that
     // tell that the phone held them.
     static constexpr qsizetype kWholeEvidence = 8;
@@ -523,6 +602,12 @@ QString runEndScenario(int keeps, int lines, int seed, int from)
     return s.runEndDeleted(from);
 }
 
+QString runEndRetypedScenario(int keeps, int lines, int seed, int from, const QString& typed, bool deskEdits = false)
+{
+    Scenario s({keeps}, {{lines, seed}});
+    return s.runEndRetyped(from, typed, deskEdits);
+}
+
 QString runLineScenario(int keeps, int lines, int seed, const std::vector<LineRound>& rounds)
 {
     Scenario s({keeps}, {{lines, seed}});
@@ -568,6 +653,52 @@ RC_GTEST_PROP(SyncMergeProperty, AnEndDeletedIsTakenOrListedNeverGuessed, ())
     const QString failure = runEndScenario(keeps, lines, seed, from);
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());
+}
+
+// A phone deletes the end of a note and types in its place: where the text
+// it sends cannot tell whether it held 255 characters of the note or all of
+// it, both texts are kept and listed; a phone typing over the end of its part
+// keeps the part past it; else the new end is taken exactly.
+RC_GTEST_PROP(SyncMergeProperty, AnEndRetypedIsTakenOrListedNeverGuessed, ())
+{
+    const int keeps = *rc::gen::element(0, 255);
+    const int lines = *rc::gen::inRange(2, 20);
+    const int seed = *rc::gen::inRange(0, 12);
+    const int from = *rc::gen::oneOf(rc::gen::inRange(0, 600), rc::gen::inRange(235, 275));
+    // Letters the notes never hold, so that nothing typed is read as kept.
+    const QString typed = QStringLiteral("ACROSS-TYPED-ANEW").left(*rc::gen::inRange(1, 18));
+    const QString failure = runEndRetypedScenario(keeps, lines, seed, from, typed);
+    RC_LOG() << failure.toStdString();
+    RC_ASSERT(failure.isEmpty());
+}
+
+// Ends retyped on either kind of phone, a long note not sent back since it
+// went out.
+TEST(SyncMergeProperty, EndsRetypedStayFixed)
+{
+    struct Case {
+        const char* name;
+        int keeps, lines, seed, from;
+        const char* typed;
+        bool deskEdits;
+    };
+    const std::vector<Case> cases = {
+        {"a whole-note phone replaces the end from character 240 (listed)", 0, 12, 3, 240, "TYPED", false},
+        {"a cut phone replaces the end of its part from character 240 (listed)", 255, 12, 3, 240, "TYPED", false},
+        {"a whole-note phone replaces the end from character 240; the desktop types into the last line (listed)",
+         0, 12, 3, 240, "TYPED", true},
+        {"a whole-note phone replaces the end of a short note", 0, 6, 3, 140, "TYPED", false},
+        {"a cut phone types over the end of its part, 256 characters back", 255, 12, 3, 250, "ACROSS", false},
+        {"a cut phone types over the end of its part; the desktop types into the last line",
+         255, 12, 3, 250, "ACROSS", true},
+        {"a cut phone types at the end of its part", 255, 12, 3, 255, "ACROSS", false},
+        {"a whole-note phone replaces the end from well past the cut", 0, 12, 3, 300, "TYPED", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runEndRetypedScenario(c.keeps, c.lines, c.seed, c.from, QString::fromLatin1(c.typed), c.deskEdits).toStdString(),
+                  "");
+    }
 }
 
 // Sequences the property once found at fault, kept as they shrank.
@@ -620,6 +751,10 @@ TEST(SyncMergeProperty, LineRoundsFoundOnceStayFixed)
          255, 10, 0, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {23, 1, 0, 14, 0, 0, 0, 0, false}, {0, 0, 0, 0, 17, 0, 0, 0, false}}},
         {"a whole-note phone deletes from a line just past a cut phone's end; the desktop types into the first",
          0, 10, 7, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 8, 2, 38, 20, true}}},
+        {"a whole-note phone types into the line a cut phone's end falls in; the desktop into the line before",
+         0, 10, 5, {{0, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 0, 0, 0, 0, true}, {34, 0, 0, 0, 18, 0, 1, 0, true}}},
+        {"a cut phone edits lines over three receives; the desktop changed the line its cut falls in before the first",
+         255, 11, 4, {{57, 0, 0, 0, 0, 0, 0, 0, true}, {0, 0, 0, 0, 61, 1, 0, 23, false}, {62, 2, 0, 24, 2, 0, 0, 0, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -289,9 +289,20 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
                                       QStringLiteral("<2>"), QStringLiteral("<two>")),
                              QStringLiteral("# 4,"), QStringLiteral("No. 4,"));
          }},
+        // Typed over the end of its part and on past it: what it never held
+        // stays.
         {"phone of 255 characters, a change across the end of what it holds", 255,
+         [](const QString& h) -> QString { return h.left(250) + QStringLiteral("ACROSS"); },
+         [](const QString& d) { return desktopReplaced(d, 250, 255, QStringLiteral("ACROSS")); }},
+        // Its part's end retyped short of character 255: a phone holding the
+        // whole note that retyped its end from there sent the same. Both
+        // texts stay, the phone's below the mark.
+        {"phone of 255 characters, the end of its part retyped short of it", 255,
          [](const QString& h) -> QString { return h.left(250) + QStringLiteral("ABC"); },
-         [](const QString& d) { return desktopReplaced(d, 250, 255, QStringLiteral("ABC")); }},
+         [](const QString& d) { return keptWithPhones(onTheWire(d).left(250) + QStringLiteral("ABC"))(d); }},
+        {"phone holding the whole note, its end retyped from before character 255", 0,
+         [](const QString& h) -> QString { return h.left(240) + QStringLiteral("ABC"); },
+         [](const QString& d) { return keptWithPhones(onTheWire(d).left(240) + QStringLiteral("ABC"))(d); }},
         // A text that ends where its sent text did, before character 255:
         // a phone of 255 characters that deleted the end of its part and one
         // holding the whole note that deleted its end sent the same. Both

@@ -274,15 +274,23 @@ TEST(SyncWire, ReceivedTextMergedAgainstWhatThePhoneHeld)
         {"the end deleted, the desktop's tail changed since", QStringLiteral("ab"),
          QStringLiteral("abcd\nefghijklmnopqrstuvwxyz!"), 4, sentDigests("abcdefghijklmnopqrstuvwxyz", 4), note,
          QStringLiteral("abcd\nefghijklmnopqrstuvwxyz!\n== phone ==\nab"), true},
-        // What a cut phone does inside its part, or typed over its end,
-        // merges as before.
+        // Its part's end retyped short of the cut: a phone holding the whole
+        // text that retyped its end from there sent the same.
+        {"its part typed anew but for a few letters", QStringLiteral("XYbc"),
+         QStringLiteral("abcdefgh\nijklmnopqrstuvwxyz"), 8, sent("abcdefghijklmnopqrstuvwxyz"), note,
+         QStringLiteral("abcdefgh\nijklmnopqrstuvwxyz\n== phone ==\nXYbc"), true},
+        {"the end retyped from before the cut", QStringLiteral("abZ"), QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"), 4,
+         sent("abcdefghijklmnopqrstuvwxyz"), note, QStringLiteral("abcd\nefghijklmnopqrstuvwxyz\n== phone ==\nabZ"), true},
+        // What a cut phone does inside its part, or typed over its end and
+        // on, merges as before.
         {"cut phone, a deletion inside its part", QStringLiteral("acd"), QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"),
          4, sent("abcdefghijklmnopqrstuvwxyz"), note, QStringLiteral("acd\nefghijklmnopqrstuvwxyz"), false},
-        {"cut phone, its part typed anew but for a few letters", QStringLiteral("XYbc"),
-         QStringLiteral("abcdefgh\nijklmnopqrstuvwxyz"), 8, sent("abcdefghijklmnopqrstuvwxyz"), note,
-         QStringLiteral("XYbc\nijklmnopqrstuvwxyz"), false},
-        {"cut phone, the end of its part typed over", QStringLiteral("abZ"), QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"),
-         4, sent("abcdefghijklmnopqrstuvwxyz"), note, QStringLiteral("abZ\nefghijklmnopqrstuvwxyz"), false},
+        {"cut phone, the end of its part typed over and on", QStringLiteral("abZY"),
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"), 4, sent("abcdefghijklmnopqrstuvwxyz"), note,
+         QStringLiteral("abZY\nefghijklmnopqrstuvwxyz"), false},
+        {"cut phone, an edit that stops before its part's end", QStringLiteral("aZd"),
+         QStringLiteral("abcd\nefghijklmnopqrstuvwxyz"), 4, sent("abcdefghijklmnopqrstuvwxyz"), note,
+         QStringLiteral("aZd\nefghijklmnopqrstuvwxyz"), false},
         {"cut phone, the tail changed on the desktop meanwhile", QStringLiteral("abcd!"), QStringLiteral("abcd\nefgh!"), 4,
          back("abcd", "efgh"), note, QStringLiteral("abcd!\nefgh!"), false},
     };
