@@ -3,10 +3,13 @@
 // kept where it draws and left out far from it; a part whose place cannot be
 // told, and a text that cannot be cut, are kept whole everywhere.
 #include "charts/export/DrawingCut.h"
+#include "charts/export/DrawingRaster.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using kl::charts::DrawingCut;
+using kl::charts::DrawingRaster;
 
 namespace {
 
@@ -289,20 +292,22 @@ TEST(DrawingCut, PartsHoldPagesOnlyWhereTheyDraw)
         {"definitions only", "<defs><linearGradient id=\"g1\"><stop offset=\"0\"/></linearGradient></defs>", {}, {at(100, 100)}},
         {"reference to itself", "<use xlink:href=\"#loop\" x=\"10\" y=\"10\"/>", {at(100, 100), at(19000, 1900)}, {}},
     };
+    const kl::test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString part = QString::fromUtf8(c.part);
-        const DrawingCut cut(QString::fromUtf8(kStyledHead) + part + QLatin1Char('\n') + QString::fromUtf8(kTail));
-        ASSERT_TRUE(cut.isCut());
-        ASSERT_EQ(cut.parts().size(), 1u);
-        const DrawingCut::Part& p = cut.parts().front();
-        // As the print preview asks: a part that draws, within a pixel or two.
-        const auto holds = [&p](const QRectF& area) { return p.draws && DrawingCut::meets(p, area, 2); };
+        // As the print preview asks.
+        DrawingRaster raster;
+        QString why;
+        ASSERT_TRUE(raster.load(QString::fromUtf8(kStyledHead) + part + QLatin1Char('\n') + QString::fromUtf8(kTail), dir.path(), &why))
+            << why.toStdString();
+        ASSERT_TRUE(raster.cut().isCut());
+        ASSERT_EQ(raster.cut().parts().size(), 1u);
         for (const QRectF& a : c.held) {
-            EXPECT_TRUE(holds(a)) << a.x() << "," << a.y();
-            EXPECT_TRUE(cut.partsFor(a).contains(part)) << "drawn on the page that holds it";
+            EXPECT_TRUE(raster.holdsParts(a)) << a.x() << "," << a.y();
+            EXPECT_TRUE(raster.cut().partsFor(a).contains(part)) << "drawn on the page that holds it";
         }
         for (const QRectF& a : c.empty)
-            EXPECT_FALSE(holds(a)) << a.x() << "," << a.y() << " " << a.width() << "x" << a.height();
+            EXPECT_FALSE(raster.holdsParts(a)) << a.x() << "," << a.y() << " " << a.width() << "x" << a.height();
     }
 }
