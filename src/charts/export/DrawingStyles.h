@@ -60,7 +60,8 @@ private:
     };
     // The values of `property` that may apply to an element: its style
     // attribute's alone when that names it, else the matching rules' and its
-    // presentation attribute's. Empty: the parent's value applies.
+    // presentation attribute's. No value: the parent's applies; an empty
+    // value among them: the parent's may (a rule's selector may not hold).
     QStringList valuesOf(QLatin1StringView property, const std::vector<const Rule*>& rules,
                          const QHash<QString, QString>& style, const Attributes& attribute) const;
     const QFontMetricsF* metrics(const QString& family, bool bold, bool italic) const;
