@@ -19,6 +19,7 @@
 #include "platform/settings/Registry.h"
 #include "support/CollapseTree.h"
 #include "support/KillChild.h"
+#include "support/RoyalTree.h"
 #include "support/TempDir.h"
 #include "support/TestPictures.h"
 #include "support/Wait.h"
@@ -89,6 +90,26 @@ void expectInkOnEveryPage(const QString& pdf, int pages, const TempDir& dir)
     }
 }
 
+// The pages of a PDF, drawn by poppler into `dir` under `prefix`, that show
+// not one pixel other than white, by number from 1.
+std::vector<int> blankPages(const QString& pdf, const TempDir& dir, const QString& prefix)
+{
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("24"), QStringLiteral("-png"), pdf, dir.file(prefix)});
+    std::vector<int> blank;
+    const QFileInfoList pictures = QDir(dir.path()).entryInfoList({prefix + QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        const QImage page = QImage(pictures[i].filePath()).convertToFormat(QImage::Format_RGB32);
+        bool ink = false;
+        for (int y = 0; y < page.height() && !ink; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+            ink = std::any_of(row, row + page.width(), [](QRgb c) { return (c & 0xFFFFFF) != 0xFFFFFF; });
+        }
+        if (!ink)
+            blank.push_back(static_cast<int>(i) + 1);
+    }
+    return blank;
+}
+
 } // namespace
 
 // A complete pedigree of seven levels (127 cards), every seventh person with
@@ -101,6 +122,8 @@ public:
     virtual int makeTree() { return pedigree(levels()); }
     // The chart kind the window opens.
     virtual int kind() const { return 0; }
+    // Settings of the chart window, once the tree is there.
+    virtual void beforeWindow() {}
     void SetUp() override
     {
         ChartTest::SetUp();
@@ -110,6 +133,7 @@ public:
         Registry().deleteKey(QStringLiteral("SOFTWARE\\KL\\fmPrintPreview"));
         mainState().ConfirmAfterExport = false;
         root = makeTree();
+        beforeWindow();
         int n = 0;
         for (const QString& id : column(QStringLiteral("PERS_ID"), QStringLiteral("PERS")))
             if (n++ % 7 == 0)
@@ -494,6 +518,40 @@ TEST(ChartPrintPages, PagesThatALineOnlySpansAreLeftOut)
     expectInkOnEveryPage(pdf, static_cast<int>(pages.areas.size()), dir);
 }
 
+// A chart's title over the middle page of three, above the cards: its page
+// prints although no card or line reaches it; the empty page does not.
+TEST(ChartPrintPages, APageShowingOnlyTheTitlePrints)
+{
+    const QString svg = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"3000\" height=\"700\" viewBox=\"0 0 3000 700\">\n"
+        "<style>.textTitle { fill: #000000; font-family: Arial; font-size: 36pt; font-weight: bold; }"
+        " .cardM { fill: #8080c0; stroke: #000000; }</style>\n"
+        "<defs><text id=\"unused\" x=\"2500\" y=\"300\" class=\"textTitle\">Not drawn</text></defs>\n"
+        "<text text-anchor=\"middle\" x=\"1500\" y=\"76\" class=\"textTitle\">Houses</text>\n"
+        "<g id=\"areaRect\" transform=\"translate(0,0)\">\n"
+        "<rect x=\"100\" y=\"400\" width=\"200\" height=\"80\" class=\"cardM\"/>\n"
+        "</g>\n</svg>\n");
+    TempDir dir;
+    DrawingRaster raster;
+    QString why;
+    ASSERT_TRUE(raster.load(svg, dir.path(), &why)) << why.toStdString();
+    PdfPages pages;
+    pages.layout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+    std::vector<int> kept;
+    for (int n = 0; n < 3; ++n) {
+        const QRectF area(n * 1000, 0, 1000, 700);
+        if (raster.holdsParts(area)) {
+            kept.push_back(n + 1);
+            pages.areas.push_back(area);
+        }
+    }
+    EXPECT_EQ(kept, (std::vector<int>{1, 2}));
+    const QString pdf = dir.file(QStringLiteral("title.pdf"));
+    ASSERT_TRUE(writeChartPdf(raster, pages, pdf, {}, &why)) << why.toStdString();
+    ASSERT_EQ(pdfPages(pdf), static_cast<int>(pages.areas.size()));
+    expectInkOnEveryPage(pdf, static_cast<int>(pages.areas.size()), dir);
+}
+
 // The full tree of a dense tree (cousins marrying through twenty
 // generations, many paths to each founder, as a royal house has): its long
 // lines between far rows cross many pages whose area holds no card, and
@@ -527,5 +585,79 @@ TEST_F(ChartPrintTest, EmptyPagesAreLeftOutAndCounted)
 {
     expectEmptyPagesLeftOut(QStringLiteral("chart-print-empty-pages.png"));
 }
+
+// A royal house's tree (forty-four generations of cousins marrying, long
+// names) with the statistics of the chart and of every row beside it, in
+// the chart kinds whose pages are cut differently: the pedigree, the full
+// tree and the butterfly, whose cards are shown by reference. Saved as PDF
+// on small paper at full scale, in either orientation, without the frame
+// that would ink every page: the file has as many pages as the preview says
+// it prints, none of them blank, and every page it leaves out is blank.
+class ChartPrintRoyalTest : public ChartPrintTest, public ::testing::WithParamInterface<std::pair<int, bool>> {
+public:
+    int makeTree() override { return appendRoyalTree(conn(), RoyalTreeShape{44, 4, 11}).root; }
+    int kind() const override { return GetParam().first; }
+    void beforeWindow() override
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("SOFTWARE\\KL\\fmTree"), true);
+        reg.writeBool(QStringLiteral("ShowStatC"), true);
+        reg.writeBool(QStringLiteral("ShowStatL"), true);
+        reg.sync();
+    }
+};
+
+TEST_P(ChartPrintRoyalTest, NoPagePrintedBlankAndNoPageWithInkLeftOut)
+{
+    ASSERT_TRUE(source.vector);
+    const bool landscape = GetParam().second;
+    TfmPrintPreview preview;
+    ASSERT_TRUE(preview.open(source));
+    preview.bnA5->trigger();
+    (landscape ? preview.bnLang : preview.bnPortrait)->trigger();
+    preview.bnShowLine->setChecked(false);
+    ASSERT_TRUE(preview.bnSkipEmpty->isChecked());
+    const int left = preview.LeftOutCount, printed = preview.PageCount - left;
+    ASSERT_GT(printed, 20) << "a chart of many pages";
+    TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("chart.pdf"));
+    QString error;
+    ASSERT_TRUE(preview.SaveToPdf(pdf, &error)) << error.toStdString();
+    EXPECT_EQ(pdfPages(pdf), printed) << "as many pages as the preview prints";
+    const std::vector<int> blank = blankPages(pdf, dir, QStringLiteral("kept"));
+    EXPECT_TRUE(blank.empty()) << blank.size() << " blank pages printed, the first " << (blank.empty() ? 0 : blank.front());
+
+    preview.resize(1400, 900);
+    preview.bnStretchView->trigger();
+    preview.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QImage shot = preview.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            colours << shot.pixel(x, y);
+    EXPECT_GT(colours.size(), 8) << "the preview is drawn";
+    const QString shots = binDir() + QStringLiteral("../screenshots/");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(shot.save(shots + QStringLiteral("chart-print-royal-kind%1.png").arg(kind())));
+
+    preview.close();
+    // The pages left out, drawn as the print draws them, show nothing.
+    if (left == 0)
+        return;
+    const PrintGrid grid = computePrintGrid(source.size, preview.layout());
+    std::vector<QRect> areas;
+    for (int n = 1; n <= preview.PageCount; ++n)
+        if (preview.leftOut(n))
+            areas.push_back(grid.page(n));
+    const QString rest = dir.file(QStringLiteral("left.pdf"));
+    const QPageLayout paper(QPageSize(QPageSize::A5), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    ASSERT_TRUE(source.vector(areas, {}, false, paper, rest, {}, &error)) << error.toStdString();
+    EXPECT_EQ(blankPages(rest, dir, QStringLiteral("left")).size(), areas.size()) << "a page left out shows ink";
+}
+
+// Kind and orientation: each printed blank pages before, for its own reason.
+INSTANTIATE_TEST_SUITE_P(Kinds, ChartPrintRoyalTest,
+                         ::testing::Values(std::pair{0, false}, std::pair{3, true}, std::pair{5, false}));
 
 } // namespace kl::test

@@ -3,10 +3,13 @@
 // kept where it draws and left out far from it; a part whose place cannot be
 // told, and a text that cannot be cut, are kept whole everywhere.
 #include "charts/export/DrawingCut.h"
+#include "charts/export/DrawingRaster.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 using kl::charts::DrawingCut;
+using kl::charts::DrawingRaster;
 
 namespace {
 
@@ -82,7 +85,8 @@ TEST(DrawingCut, EachElementKeptWhereItDraws)
          at(12045, 40), at(12200, 40)},
         {"attribute holding a '>'", "<rect title=\"a>b\" x=\"400\" y=\"0\" width=\"10\" height=\"10\"/>", at(405, 5),
          at(2000, 5)},
-        {"reference to another element", "<use href=\"#rect_M\" x=\"10\" y=\"10\"/>", at(19000, 900), {}},
+        {"reference to another element", "<use href=\"#rect_M\" x=\"10\" y=\"10\"/>", at(200, 80), at(1000, 50)},
+        {"reference to an element not there", "<use href=\"#rect_X\" x=\"10\" y=\"10\"/>", at(19000, 900), {}},
         {"transform it does not know", "<rect transform=\"perspective(3)\" x=\"10\" width=\"5\" height=\"5\"/>",
          at(19000, 900), {}},
         {"transform in a style", "<rect style=\"transform: translateX(9000px)\" x=\"10\" width=\"5\" height=\"5\"/>",
@@ -212,4 +216,98 @@ TEST(DrawingCut, PlacesFollowTheOriginAndTheGroup)
     EXPECT_EQ(cut.parts()[1].bounds, QRectF(3700, 0, 10, 10));
     EXPECT_TRUE(cut.partsFor(at(1705, 5)).contains(QLatin1String("x=\"1000\"")));
     EXPECT_FALSE(cut.partsFor(at(1005, 5)).contains(QLatin1String("x=\"1000\"")));
+}
+
+namespace {
+
+// A chart drawing's head as the chart page writes it: texts sized by their
+// classes, lines of cards centred on their places, cards, a framed card and
+// the branch mark defined once and shown by reference.
+const char* const kStyledHead =
+    "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+    " xmlns:v=\"http://schemas.microsoft.com/visio/2003/SVGExtensions/\" width=\"20000\" height=\"2000\""
+    " viewBox=\"0 0 20000 2000\">\n<style type=\"text/css\"><![CDATA[\n"
+    ".textStat { fill: black; font-family: Arial; font-size: 8pt; font-style: normal; font-weight: normal; }\n"
+    ".textCard { fill: black; font-family: Arial; font-size: 9pt; }\n"
+    "tspan { text-anchor:middle; dominant-baseline: middle; }\n.lineTree { fill: none; stroke: black; }\n]]></style>\n"
+    "<defs>\n<g id=\"rect_M\" transform=\"scale(1)\"><rect x=\"0\" y=\"0\" width=\"140\" height=\"80\" class=\"cardM\"/></g>\n"
+    "<g id=\"plus_1\"><path class=\"st0\" d=\"M59.2,19H1.5v0c3.6-0.1,6.6-3.3,6.6-7.4V8.3\"/>"
+    "<line x1=\"30.6\" y1=\"5.9\" x2=\"30.6\" y2=\"14.3\"/></g>\n"
+    "<g id=\"frame_graph\"><path d=\"M0 0 H 300 V 200 H 0 Z\" fill=\"none\" stroke=\"black\"/></g>\n"
+    "<symbol id=\"frame_F\"><rect class=\"cardF\" x=\"10\" y=\"10\" width=\"280\" height=\"180\"/>"
+    "<use xlink:href=\"#frame_graph\" x=\"0\" y=\"0\"/></symbol>\n"
+    "<g id=\"rect_F\"><use xlink:href=\"#frame_F\" transform=\"scale(0.5)\"/></g>\n"
+    "<path id=\"myPath_1_1\" d=\"M 9000 1500 L 9600 1500\"/>\n"
+    "<g id=\"loop\"><use xlink:href=\"#loop\"/></g>\n</defs>\n"
+    "<g id=\"areaRect\" transform=\"translate(0,0)\">\n";
+
+} // namespace
+
+// A print page is kept only where a part puts something on it: a text
+// reaches as far as its characters in its class's font from its anchor, a
+// reference reaches where the element it shows is drawn, an editor's notes
+// and definitions draw nothing, and a part whose place cannot be told holds
+// every page.
+TEST(DrawingCut, PartsHoldPagesOnlyWhereTheyDraw)
+{
+    struct Case {
+        const char* name;
+        const char* part;
+        std::vector<QRectF> held;   // ink there: the page must print
+        std::vector<QRectF> empty;  // nothing there
+    };
+    const Case cases[] = {
+        {"statistics line anchored at its start",
+         "<text text-anchor=\"start\" x=\"9758\" y=\"1854\" class=\"textStat\">Number of persons: 1209 (M:741, F:468)</text>",
+         {at(9760, 1850), at(9900, 1850)},
+         {QRectF(8000, 1700, 1700, 300), QRectF(10300, 1700, 1000, 300), at(9800, 1700)}},
+        {"line ending at its anchor", "<text text-anchor=\"end\" x=\"5000\" y=\"500\" class=\"textStat\">Living people: 0</text>",
+         {at(4940, 497)},
+         {QRectF(5010, 400, 500, 200), QRectF(3000, 400, 1500, 200)}},
+        {"card line centred on its place",
+         "<text class=\"textCard\"><tspan x=\"3000\" y=\"1000\">Maximilian Habsburg-Lothringen</tspan></text>",
+         {at(2930, 1000), at(3070, 1000)},
+         {at(2700, 1000), at(3400, 1000), at(3000, 1100)}},
+        {"editor's notes inside a text",
+         "<text class=\"textCard\" text-anchor=\"\"><v:paragraph v:horizAlign=\"1\"/><v:tabList/>"
+         "<tspan x=\"6000\" y=\"1200\">Anna</tspan></text>",
+         {at(6000, 1200)},
+         {at(8000, 1200), at(100, 100)}},
+        {"card text clipped to its box",
+         "<g><clipPath id=\"cliptxt7\"><rect x=\"5000\" y=\"300\" width=\"78\" height=\"80\"/></clipPath>"
+         "<text class=\"textCard\" clip-path=\"url(#cliptxt7)\"><tspan x=\"5039\" y=\"320\">"
+         "A very long name indeed, far past the card's text box</tspan></text></g>",
+         {at(5039, 320), at(5076, 320)},
+         {at(5150, 320), at(4950, 320)}},
+        {"card shown by reference", "<use xlink:href=\"#rect_M\" x=\"12000\" y=\"300\"/>", {at(12138, 378)},
+         {at(12300, 300), at(11800, 300)}},
+        {"framed card through a symbol", "<g transform=\"translate(14000 600)\"><use xlink:href=\"#rect_F\"/></g>",
+         {at(14148, 698)},
+         {at(14400, 650), at(14000, 900)}},
+        {"branch mark by reference", "<use xlink:href=\"#plus_1\" x=\"7000\" y=\"1500\"/>", {at(7050, 1510)},
+         {at(7200, 1510), at(7050, 1600)}},
+        {"text along a path", "<text class=\"textCard\"> <textPath xlink:href=\"#myPath_1_1\" startOffset=\"50%\">Anna</textPath> </text>",
+         {at(9300, 1495)},
+         {at(100, 100), at(9300, 1300)}},
+        {"definitions only", "<defs><linearGradient id=\"g1\"><stop offset=\"0\"/></linearGradient></defs>", {}, {at(100, 100)}},
+        {"reference to itself", "<use xlink:href=\"#loop\" x=\"10\" y=\"10\"/>", {at(100, 100), at(19000, 1900)}, {}},
+    };
+    const kl::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString part = QString::fromUtf8(c.part);
+        // As the print preview asks.
+        DrawingRaster raster;
+        QString why;
+        ASSERT_TRUE(raster.load(QString::fromUtf8(kStyledHead) + part + QLatin1Char('\n') + QString::fromUtf8(kTail), dir.path(), &why))
+            << why.toStdString();
+        ASSERT_TRUE(raster.cut().isCut());
+        ASSERT_EQ(raster.cut().parts().size(), 1u);
+        for (const QRectF& a : c.held) {
+            EXPECT_TRUE(raster.holdsParts(a)) << a.x() << "," << a.y();
+            EXPECT_TRUE(raster.cut().partsFor(a).contains(part)) << "drawn on the page that holds it";
+        }
+        for (const QRectF& a : c.empty)
+            EXPECT_FALSE(raster.holdsParts(a)) << a.x() << "," << a.y() << " " << a.width() << "x" << a.height();
+    }
 }

@@ -1,7 +1,9 @@
 #include "charts/export/DrawingCut.h"
 
+#include "charts/export/DrawingStyles.h"
 #include "platform/text/NumberList.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTransform>
 
@@ -20,15 +22,17 @@ namespace {
 
 // A coordinate past this is no place a chart draws at: the part is kept everywhere.
 constexpr double kFar = 1e12;
-// The size assumed for a text whose size the element does not say (a chart's
-// title is 36 pt, its cards 9 pt).
+// The size assumed, per character and either side, for a text whose size
+// cannot be told (a chart's title is 36 pt, its cards 9 pt).
 constexpr double kTextEm = 48;
+constexpr const char* kSvgNamespace = "http://www.w3.org/2000/svg";
 
 struct Tag {
     qsizetype from = 0;
     qsizetype to = 0; // just past the '>'
-    QStringView name;
-    QStringView body; // the attributes
+    QStringView name;   // without its prefix
+    QStringView prefix; // its name space's, when it names one
+    QStringView body;   // the attributes
     bool closing = false;
     bool selfClosing = false;
 };
@@ -108,8 +112,10 @@ bool nextTag(const QString& s, qsizetype& pos, Tag& tag, bool* malformed)
             ++i;
         tag.name = QStringView(s).mid(nameFrom, i - nameFrom);
         const qsizetype colon = tag.name.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
+        if (colon >= 0) {
+            tag.prefix = tag.name.left(colon);
             tag.name = tag.name.mid(colon + 1);
+        }
         tag.selfClosing = !tag.closing && gt > i && s[gt - 1] == QLatin1Char('/');
         tag.body = QStringView(s).mid(i, gt - i - (tag.selfClosing ? 1 : 0));
         pos = gt + 1;
@@ -343,31 +349,86 @@ bool notDrawn(QStringView name)
     return std::any_of(std::begin(names), std::end(names), [name](const char* n) { return name == QLatin1String(n); });
 }
 
+// Passes over an element whose content is not markup (a style sheet, a
+// script); false when it never ends.
+bool skipRaw(const QString& s, qsizetype& pos, QStringView name)
+{
+    const qsizetype end = s.indexOf(QStringLiteral("</") + name.toString(), pos);
+    if (end < 0)
+        return false;
+    const qsizetype gt = tagEnd(s, end);
+    if (gt < 0)
+        return false;
+    pos = gt + 1;
+    return true;
+}
+
+bool rawContent(QStringView name) { return name == QLatin1String("style") || name == QLatin1String("script"); }
+
 // The rectangle one part draws in, and the boxes of its pieces (an element,
 // a stretch of a line), from its elements as they open and close.
+class Bounder;
+
+// What an element named from elsewhere (a use of it, a text on its path)
+// draws: its rectangle in its own place, or nothing.
+struct Extent {
+    QRectF rect;
+    bool draws = false;
+};
+
+// The elements of a drawing that others name, bounded once each when first named.
+class Targets {
+public:
+    Targets(const QString& text, const QSet<QString>& unfilled, const DrawingStyles& styles, const QSet<QString>& svgPrefixes)
+        : text_(text), unfilled_(unfilled), styles_(styles), svgPrefixes_(svgPrefixes)
+    {
+    }
+    // Notes an element's name where it starts; the first of a name counts.
+    void note(const Tag& tag)
+    {
+        const QStringView id = attribute(tag.body, QLatin1StringView("id"));
+        if (!id.isEmpty() && !at_.contains(id.toString()))
+            at_.insert(id.toString(), tag.from);
+    }
+    // What the element named `id` (noted before) draws; none when it cannot
+    // be told. With `clip`, only a clip whose shapes are in the user's units counts.
+    std::optional<Extent> extent(QStringView id, bool clip = false);
+    const QSet<QString>& svgPrefixes() const { return svgPrefixes_; }
+
+private:
+    const QString& text_;
+    const QSet<QString>& unfilled_;
+    const DrawingStyles& styles_;
+    const QSet<QString>& svgPrefixes_;
+    QHash<QString, qsizetype> at_;
+    QHash<QString, std::optional<Extent>> known_;
+    // The names being bounded: a name met again inside itself draws nowhere known.
+    QSet<QString> open_;
+};
+
 class Bounder {
 public:
     // `unfilled`: the classes the drawing's style gives no fill, whose lines
     // draw only along their pieces.
-    Bounder(const QTransform& base, const QSet<QString>& unfilled)
-        : base_(base), unfilled_(unfilled)
+    Bounder(const QTransform& base, const QSet<QString>& unfilled, const DrawingStyles& styles, Targets* targets)
+        : base_(base), unfilled_(unfilled), styles_(styles), targets_(targets)
     {
     }
 
     void reset()
     {
-        frames_.assign(1, Frame{base_, false, kTextEm});
+        frames_.assign(1, Frame{base_, false, false, DrawingStyles::Font(), std::nullopt});
         x0_ = y0_ = std::numeric_limits<double>::infinity();
         x1_ = y1_ = -std::numeric_limits<double>::infinity();
         unknown_ = false;
         textDepth_ = 0;
-        textAnchors_.clear();
-        textChars_ = 0;
+        chunks_.clear();
+        current_.clear();
         pieces_.clear();
         gathering_ = gathered_ = false;
     }
 
-    void open(const Tag& tag);
+    void open(const Tag& tag, bool target = false);
     void close()
     {
         if (frames_.size() > 1) {
@@ -378,8 +439,21 @@ public:
     }
     void text(QStringView chars)
     {
-        if (textDepth_ > 0 && !frames_.back().hidden)
-            textChars_ += chars.trimmed().size();
+        const Frame& f = frames_.back();
+        if (textDepth_ == 0 || f.hidden || f.onPath)
+            return;
+        const QString run = chars.toString().simplified();
+        if (run.isEmpty())
+            return;
+        const double w = styles_.width(f.font, run);
+        for (std::size_t k : current_) {
+            Chunk& c = chunks_[k];
+            c.width += w;
+            c.chars += run.size();
+            c.size = std::max(c.size, f.font.size);
+            c.sizeKnown = c.sizeKnown && f.font.sizeKnown;
+            c.anchors |= f.font.anchors;
+        }
     }
 
     // Whether the part's place is known, and where: its rectangle, and the
@@ -394,20 +468,48 @@ public:
             *pieces = std::move(pieces_);
         return true;
     }
+    // Whether the part's place is known and it draws nothing there (a group
+    // of definitions, a title).
+    bool drawsNothing() const { return !unknown_ && !(x0_ <= x1_ && y0_ <= y1_); }
 
 private:
     struct Frame {
         QTransform t;
         bool hidden;
-        double em;
+        bool onPath; // inside a text on a path: its characters follow the path
+        DrawingStyles::Font font;
+        // What a clip lets through, in the drawing's pixels; none: no clip known.
+        std::optional<QRectF> clip;
+    };
+    // A run of a text from a place its element names: the characters after
+    // it up to the next place named.
+    struct Chunk {
+        QPointF at;
+        QTransform t;
+        double width = 0, size = 0;
+        qsizetype chars = 0;
+        bool sizeKnown = true;
+        int anchors = 0;
+        // Reach beyond the measured width and line: shifts, turned glyphs, a
+        // place only partly named.
+        double slackX = 0, slackY = 0;
+        double minWidth = 0;
     };
 
     void add(const QTransform& t, const QRectF& local)
     {
-        const QRectF r = t.mapRect(local.normalized());
+        QRectF r = t.mapRect(local.normalized());
         if (!finite(r.left()) || !finite(r.right()) || !finite(r.top()) || !finite(r.bottom())) {
             unknown_ = true;
             return;
+        }
+        if (const std::optional<QRectF>& clip = frames_.back().clip) {
+            // Only what the clip lets through draws (a line's box may have no width).
+            const QPointF from(std::max(r.left(), clip->left()), std::max(r.top(), clip->top()));
+            const QPointF to(std::min(r.right(), clip->right()), std::min(r.bottom(), clip->bottom()));
+            if (from.x() > to.x() || from.y() > to.y())
+                return;
+            r = QRectF(from, to);
         }
         x0_ = std::min(x0_, r.left());
         y0_ = std::min(y0_, r.top());
@@ -471,61 +573,154 @@ private:
             unknown_ = true;
         return d;
     }
-    void anchors(const Frame& f, QStringView body)
+    std::vector<double> numbers(QStringView body, const char* name)
     {
-        std::vector<double> xs, ys;
-        for (auto [name, into] : {std::pair{"x", &xs}, std::pair{"y", &ys}}) {
-            const QStringView v = attribute(body, QLatin1StringView(name));
-            NumberReader r(v);
-            double d = 0;
-            while (!r.atEnd() && r.read(&d))
-                into->push_back(d);
-            if (!r.atEnd())
-                unknown_ = true;
-        }
-        if (xs.empty() && ys.empty())
+        std::vector<double> out;
+        NumberReader r(attribute(body, QLatin1StringView(name)));
+        double d = 0;
+        while (!r.atEnd() && r.read(&d))
+            out.push_back(d);
+        if (!r.atEnd())
+            unknown_ = true;
+        return out;
+    }
+    // Narrows a frame to the clip a "clip-path" names, where its shapes are
+    // known and in the element's own units.
+    void clipTo(Frame& f, QStringView ref)
+    {
+        ref = ref.trimmed();
+        if (!targets_ || !ref.startsWith(QLatin1String("url(#")) || !ref.endsWith(QLatin1Char(')')))
             return;
-        const std::size_t n = std::max(xs.size(), ys.size());
-        for (std::size_t k = 0; k < n; ++k)
-            textAnchors_.push_back({QPointF(xs.empty() ? 0 : xs[std::min(k, xs.size() - 1)],
-                                            ys.empty() ? 0 : ys[std::min(k, ys.size() - 1)]),
-                                    f.t, f.em});
+        const std::optional<Extent> e = targets_->extent(ref.mid(5, ref.size() - 6).trimmed(), true);
+        if (!e)
+            return;
+        const QRectF c = e->draws ? f.t.mapRect(e->rect) : QRectF(QPointF(0, 0), QSizeF(-1, -1));
+        f.clip = f.clip ? QRectF(QPointF(std::max(f.clip->left(), c.left()), std::max(f.clip->top(), c.top())),
+                                 QPointF(std::min(f.clip->right(), c.right()), std::min(f.clip->bottom(), c.bottom())))
+                        : c;
     }
-    void endText()
+    // The places a text or a span names start runs of its characters.
+    void startChunks(const Frame& f, QStringView body, bool textElement);
+    void endText();
+    // What an element named by `href` draws, at `t`; false when it cannot be told.
+    bool named(QStringView body, std::optional<Extent>* out)
     {
-        // A text reaches its length either side of its anchor (it may be
-        // centred or end there), about a size per character.
-        if (textAnchors_.empty())
-            textAnchors_.push_back({QPointF(), frames_.back().t, frames_.back().em});
-        for (const Anchor& a : textAnchors_) {
-            const double w = std::max<qsizetype>(textChars_, 1) * a.em, h = 2 * a.em;
-            add(a.t, QRectF(a.at.x() - w, a.at.y() - h, 2 * w, 2 * h));
-        }
-        textDepth_ = 0;
-        textAnchors_.clear();
-        textChars_ = 0;
+        QStringView href = attribute(body, QLatin1StringView("xlink:href"));
+        if (href.isNull())
+            href = attribute(body, QLatin1StringView("href"));
+        href = href.trimmed();
+        if (!targets_ || !href.startsWith(QLatin1Char('#')))
+            return false;
+        *out = targets_->extent(href.mid(1));
+        return out->has_value();
     }
-
-    struct Anchor {
-        QPointF at;
-        QTransform t;
-        double em;
-    };
+    // Whether an element of another name space than the drawing's (an
+    // editor's notes inside a text) is drawn: it is not, unless its prefix
+    // names the drawing's own.
+    bool foreign(const Tag& tag) const
+    {
+        if (tag.prefix.isEmpty() || (targets_ && targets_->svgPrefixes().contains(tag.prefix.toString())))
+            return false;
+        const QByteArray declared = "xmlns:" + tag.prefix.toLatin1();
+        return attribute(tag.body, QLatin1StringView(declared)) != QLatin1String(kSvgNamespace);
+    }
 
     QTransform base_;
     std::vector<Frame> frames_;
     double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
     bool unknown_ = false;
     std::size_t textDepth_ = 0;
-    std::vector<Anchor> textAnchors_;
-    qsizetype textChars_ = 0;
+    std::vector<Chunk> chunks_;
+    std::vector<std::size_t> current_; // the chunks the next characters extend
     const QSet<QString>& unfilled_;
+    const DrawingStyles& styles_;
+    Targets* targets_;
     std::vector<QRectF> pieces_;
     bool gathering_ = false, gathered_ = false;
     QRectF element_;
 };
 
-void Bounder::open(const Tag& tag)
+void Bounder::startChunks(const Frame& f, QStringView body, bool textElement)
+{
+    const std::vector<double> xs = numbers(body, "x"), ys = numbers(body, "y");
+    double slackX = 0, slackY = 0;
+    for (double d : numbers(body, "dx"))
+        slackX += std::abs(d);
+    for (double d : numbers(body, "dy"))
+        slackY += std::abs(d);
+    if (!attribute(body, QLatin1StringView("rotate")).isNull())
+        slackX = slackY = std::max(slackX, slackY) + f.font.size;
+    const QStringView length = attribute(body, QLatin1StringView("textLength"));
+    double minWidth = 0;
+    if (!length.isNull() && !number(length, &minWidth))
+        unknown_ = true;
+    if (xs.empty() && ys.empty() && !textElement) {
+        // A span without a place of its own goes on where the text stands.
+        for (std::size_t k : current_) {
+            chunks_[k].slackX += slackX + minWidth;
+            chunks_[k].slackY += slackY;
+        }
+        return;
+    }
+    // A place named in part keeps the other coordinate of the run before,
+    // wherever along it that run ended.
+    const Chunk* before = chunks_.empty() ? nullptr : &chunks_.back();
+    const double carriedX = before && xs.empty() ? before->width * 1.2 + before->slackX : 0;
+    const QPointF last = before ? before->at : QPointF();
+    current_.clear();
+    const std::size_t n = std::max<std::size_t>({xs.size(), ys.size(), 1});
+    for (std::size_t k = 0; k < n; ++k) {
+        Chunk c;
+        c.at = QPointF(xs.empty() ? (textElement ? 0 : last.x()) : xs[std::min(k, xs.size() - 1)],
+                       ys.empty() ? (textElement ? 0 : last.y()) : ys[std::min(k, ys.size() - 1)]);
+        c.t = f.t;
+        c.size = f.font.size;
+        c.sizeKnown = f.font.sizeKnown;
+        c.anchors = f.font.anchors | (xs.empty() && !textElement ? DrawingStyles::kStart | DrawingStyles::kEnd : 0);
+        c.slackX = slackX + carriedX;
+        c.slackY = slackY;
+        c.minWidth = minWidth;
+        current_.push_back(chunks_.size());
+        chunks_.push_back(c);
+    }
+}
+
+void Bounder::endText()
+{
+    for (const Chunk& c : chunks_) {
+        if (c.chars == 0 && c.minWidth <= 0)
+            continue;
+        if (!c.sizeKnown) {
+            // A size it cannot tell: a generous size per character, either side.
+            const double w = static_cast<double>(std::max<qsizetype>(c.chars, 1)) * kTextEm + c.slackX, h = 2 * kTextEm + c.slackY;
+            add(c.t, QRectF(c.at.x() - w, c.at.y() - h, 2 * w, 2 * h));
+            continue;
+        }
+        // The measured width with room for a font drawn a little wider than
+        // the one measured, placed by every anchor that may apply; the line
+        // from above the tallest letters to below the descenders, moved by
+        // half a line either way where the text is set on its middle.
+        const double w = std::max(c.width * 1.1 + 0.5 * c.size, c.minWidth);
+        double left = 0, right = 0;
+        if (c.anchors & DrawingStyles::kStart || c.anchors == 0)
+            right = w;
+        if (c.anchors & DrawingStyles::kMiddle) {
+            left = std::max(left, w / 2);
+            right = std::max(right, w / 2);
+        }
+        if (c.anchors & DrawingStyles::kEnd)
+            left = w;
+        left += c.slackX;
+        right += c.slackX;
+        const double above = 1.25 * c.size + c.slackY, below = 0.85 * c.size + c.slackY;
+        add(c.t, QRectF(c.at.x() - left, c.at.y() - above, left + right, above + below));
+    }
+    textDepth_ = 0;
+    chunks_.clear();
+    current_.clear();
+}
+
+void Bounder::open(const Tag& tag, bool target)
 {
     const Frame parent = frames_.back();
     Frame f = parent;
@@ -534,7 +729,10 @@ void Bounder::open(const Tag& tag)
         if (!tag.selfClosing)
             frames_.push_back(f);
     };
-    if (parent.hidden || notDrawn(name)) {
+    // An element named from elsewhere is drawn where it is named, a symbol
+    // or a clip's shapes as a group.
+    const bool symbol = target && (name == QLatin1String("symbol") || name == QLatin1String("clipPath"));
+    if (parent.hidden || (notDrawn(name) && !symbol) || foreign(tag)) {
         f.hidden = true;
         push();
         return;
@@ -551,12 +749,16 @@ void Bounder::open(const Tag& tag)
     if (style.contains(QLatin1String("transform")) || style.contains(QLatin1String("overflow"))
         || !attribute(body, QLatin1StringView("overflow")).isNull())
         unknown_ = true;
-    const QStringView fontSize = attribute(body, QLatin1StringView("font-size"));
-    double em = 0;
-    if (!fontSize.isNull() && number(fontSize, &em) && em > 0)
-        f.em = em;
-    if (name == QLatin1String("g") || name == QLatin1String("a") || name == QLatin1String("switch")) {
-        // A group draws what its children draw.
+    clipTo(f, attribute(body, QLatin1StringView("clip-path")));
+    const bool container = name == QLatin1String("g") || name == QLatin1String("a") || name == QLatin1String("switch") || symbol;
+    const bool textual = name == QLatin1String("text") || name == QLatin1String("tspan") || name == QLatin1String("textPath");
+    if (container || textual || name == QLatin1String("svg"))
+        f.font = styles_.fontOf(parent.font, name, [body](QLatin1StringView a) { return attribute(body, a); });
+    if (container) {
+        // A group draws what its children draw; a symbol shown in a box of
+        // its own scale is not followed.
+        if (symbol && !attribute(body, QLatin1StringView("viewBox")).isNull())
+            unknown_ = true;
     } else if (name == QLatin1String("rect") || name == QLatin1String("image") || name == QLatin1String("foreignObject")
                || name == QLatin1String("svg")) {
         const double x = num(body, "x", 0, false), y = num(body, "y", 0, false);
@@ -594,37 +796,106 @@ void Bounder::open(const Tag& tag)
         if (!pathPoints(attribute(body, QLatin1StringView("d")), [this, &t](QRectF r) { add(t, r); }))
             unknown_ = true;
         endElement();
+    } else if (name == QLatin1String("use")) {
+        // The element it shows, moved to its place; its own children are not drawn.
+        std::optional<Extent> e;
+        if (!named(body, &e))
+            unknown_ = true;
+        else if (e->draws)
+            add(QTransform::fromTranslate(num(body, "x", 0, false), num(body, "y", 0, false)) * f.t, e->rect);
+        f.hidden = true;
     } else if (name == QLatin1String("text")) {
         if (textDepth_ == 0)
             textDepth_ = frames_.size();
-        anchors(f, body);
+        startChunks(f, body, true);
         if (tag.selfClosing)
             endText();
     } else if (name == QLatin1String("tspan") && textDepth_ > 0) {
-        anchors(f, body);
+        startChunks(f, body, false);
+    } else if (name == QLatin1String("textPath") && textDepth_ > 0) {
+        // Its characters stand along the path, within a line's height of it.
+        std::optional<Extent> e;
+        if (!named(body, &e) || !f.font.sizeKnown)
+            unknown_ = true;
+        else if (e->draws)
+            add(f.t, e->rect.adjusted(-1.5 * f.font.size, -1.5 * f.font.size, 1.5 * f.font.size, 1.5 * f.font.size));
+        f.onPath = true;
     } else {
-        // Anything else (a use of another element, a text on a path, an
-        // element of another kind) may draw anywhere.
+        // Anything else (a text on a path outside a text, an element of
+        // another kind) may draw anywhere.
         unknown_ = true;
     }
     push();
 }
 
-// Passes over an element whose content is not markup (a style sheet, a
-// script); false when it never ends.
-bool skipRaw(const QString& s, qsizetype& pos, QStringView name)
+// Bounds the element whose start tag is at `from`, the element itself taken
+// as named from elsewhere (`target`); false when it never ends.
+bool boundElement(const QString& text, qsizetype from, Bounder& bounder, bool target)
 {
-    const qsizetype end = s.indexOf(QStringLiteral("</") + name.toString(), pos);
-    if (end < 0)
-        return false;
-    const qsizetype gt = tagEnd(s, end);
-    if (gt < 0)
-        return false;
-    pos = gt + 1;
-    return true;
+    qsizetype pos = from;
+    Tag tag;
+    bool malformed = false;
+    int depth = 0;
+    qsizetype textFrom = pos;
+    while (nextTag(text, pos, tag, &malformed)) {
+        if (depth > 0)
+            bounder.text(QStringView(text).mid(textFrom, tag.from - textFrom));
+        if (tag.closing) {
+            bounder.close();
+            if (--depth <= 0)
+                return depth == 0;
+        } else {
+            bounder.open(tag, target && depth == 0);
+            if (!tag.selfClosing && rawContent(tag.name)) {
+                if (!skipRaw(text, pos, tag.name))
+                    return false;
+                bounder.close();
+            } else if (!tag.selfClosing) {
+                ++depth;
+            }
+            if (depth == 0)
+                return true;
+        }
+        textFrom = pos;
+    }
+    return false;
 }
 
-bool rawContent(QStringView name) { return name == QLatin1String("style") || name == QLatin1String("script"); }
+std::optional<Extent> Targets::extent(QStringView id, bool clip)
+{
+    const QString key = id.toString();
+    const auto at = at_.constFind(key);
+    if (clip) {
+        // A clip of another element, or in units of the clipped element's box, is not followed.
+        qsizetype pos = at == at_.constEnd() ? 0 : *at;
+        Tag tag;
+        bool malformed = false;
+        if (at == at_.constEnd() || !nextTag(text_, pos, tag, &malformed) || tag.name != QLatin1String("clipPath")
+            || attribute(tag.body, QLatin1StringView("clipPathUnits")).trimmed() == QLatin1String("objectBoundingBox")
+            || !attribute(tag.body, QLatin1StringView("clip-path")).isNull())
+            return std::nullopt;
+    }
+    const auto known = known_.constFind(key);
+    if (known != known_.constEnd())
+        return *known;
+    // A name not yet met, or one met again inside itself.
+    if (at == at_.constEnd() || open_.contains(key) || open_.size() > 16)
+        return std::nullopt;
+    open_.insert(key);
+    Bounder bounder(QTransform(), unfilled_, styles_, this);
+    bounder.reset();
+    const bool whole = boundElement(text_, *at, bounder, true);
+    open_.remove(key);
+    std::optional<Extent> result;
+    QRectF rect;
+    std::vector<QRectF> pieces;
+    if (whole && bounder.drawsNothing())
+        result = Extent();
+    else if (whole && bounder.bounded(&rect, &pieces))
+        result = Extent{rect, true};
+    known_.insert(key, result);
+    return result;
+}
 
 // The classes whose rules in the drawing's style sheets say "fill: none"
 // and nothing else of a fill.
@@ -644,6 +915,19 @@ QSet<QString> unfilledClasses(QStringView head)
     return unfilled - filled;
 }
 
+// The prefixes a root element declares for the drawing's own name space.
+QSet<QString> svgPrefixesOf(QStringView rootBody)
+{
+    static const QRegularExpression declared(QStringLiteral("xmlns:([A-Za-z_][A-Za-z0-9_.-]*)\\s*=\\s*([\"'])([^\"']*)\\2"));
+    QSet<QString> out;
+    for (auto it = declared.globalMatch(rootBody.toString()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(3) == QLatin1String(kSvgNamespace))
+            out.insert(m.captured(1));
+    }
+    return out;
+}
+
 } // namespace
 
 DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
@@ -657,13 +941,29 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
     std::vector<bool> plain;
     QTransform base;
     bool found = false;
+    // What the parts' texts and references are measured by, filled as the head is read.
+    DrawingStyles styles;
+    QString sheets;
+    QSet<QString> unfilled, svgPrefixes;
+    Targets targets(text_, unfilled, styles, svgPrefixes);
+    // The texts drawn above the parts (a title), and whether each open element is drawn.
+    std::vector<qsizetype> texts;
+    std::vector<char> drawn;
+    QTransform rootBase;
     while (!found && nextTag(text_, pos, tag, &malformed)) {
+        if (!tag.closing)
+            targets.note(tag);
         if (tag.closing) {
             if (plain.empty())
                 return;
             plain.pop_back();
+            drawn.pop_back();
             continue;
         }
+        const bool shown = (drawn.empty() || drawn.back()) && !notDrawn(tag.name);
+        if (tag.name == QLatin1String("text") && shown && !plain.empty()
+            && std::all_of(plain.begin() + 1, plain.end(), [](bool p) { return p; }))
+            texts.push_back(tag.from);
         if (tag.name == QLatin1String("g") && attribute(tag.body, QLatin1StringView("id")) == QLatin1String("areaRect")) {
             if (tag.selfClosing || plain.empty() || !std::all_of(plain.begin() + 1, plain.end(), [](bool p) { return p; }))
                 return;
@@ -679,8 +979,11 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
         if (tag.selfClosing)
             continue;
         if (rawContent(tag.name)) {
+            const qsizetype from = pos;
             if (!skipRaw(text_, pos, tag.name))
                 return;
+            if (tag.name == QLatin1String("style"))
+                sheets += QStringView(text_).mid(from, pos - from) + QLatin1Char('\n');
             continue;
         }
         if (plain.empty()) {
@@ -690,22 +993,36 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
             double x = 0, y = 0;
             if (!box.isNull() && (!r.read(&x) || !r.read(&y)))
                 return;
-            base = QTransform::fromTranslate(-x, -y);
+            base = rootBase = QTransform::fromTranslate(-x, -y);
+            svgPrefixes = svgPrefixesOf(tag.body);
             rootFrom_ = tag.from;
             rootTo_ = tag.to;
             if (!cutParts)
                 return;
             plain.push_back(tag.name == QLatin1String("svg"));
+            drawn.push_back(1);
             continue;
         }
         const bool group = tag.name == QLatin1String("g") || tag.name == QLatin1String("a");
         plain.push_back(group && attribute(tag.body, QLatin1StringView("transform")).isNull());
+        drawn.push_back(shown);
     }
     if (!found || plain.empty() || !plain.front())
         return;
     innerFrom_ = pos;
-    const QSet<QString> unfilled = unfilledClasses(QStringView(text_).left(innerFrom_));
-    Bounder bounder(base, unfilled);
+    unfilled = unfilledClasses(QStringView(text_).left(innerFrom_));
+    styles = DrawingStyles(sheets);
+    // A text above the parts is drawn on the pages it reaches: they print
+    // although no part reaches them. One whose place cannot be told holds none.
+    for (const qsizetype at : texts) {
+        Bounder title(rootBase, unfilled, styles, &targets);
+        title.reset();
+        QRectF r;
+        std::vector<QRectF> pieces;
+        if (boundElement(text_, at, title, false) && title.bounded(&r, &pieces))
+            inkAbove_.push_back(r);
+    }
+    Bounder bounder(base, unfilled, styles, &targets);
     std::vector<Part> parts;
     int depth = 0;
     qsizetype textFrom = pos;
@@ -724,6 +1041,7 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
             if (--depth == 0) {
                 part.length = tag.to - part.from;
                 part.everywhere = !bounder.bounded(&part.bounds, &part.pieces);
+                part.draws = !bounder.drawsNothing();
                 parts.push_back(part);
             }
         } else {
@@ -732,6 +1050,7 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
                 part.from = tag.from;
                 bounder.reset();
             }
+            targets.note(tag);
             bounder.open(tag);
             if (!tag.selfClosing && rawContent(tag.name)) {
                 if (!skipRaw(text_, pos, tag.name))
@@ -743,6 +1062,7 @@ DrawingCut::DrawingCut(const QString& svgText, bool cutParts)
             if (depth == 0) {
                 part.length = tag.to - part.from;
                 part.everywhere = !bounder.bounded(&part.bounds, &part.pieces);
+                part.draws = !bounder.drawsNothing();
                 parts.push_back(part);
             }
         }

@@ -15,9 +15,11 @@ namespace kl::charts {
 // parts near that area.
 //
 // The bounds come from what the elements say (positions, sizes, path points,
-// text anchors, nested transforms). A part whose place cannot be told is kept
-// in every area, and a text that cannot be cut is kept whole, so that no part
-// is ever lost.
+// nested transforms, the elements a reference shows) and, for texts, from
+// their characters measured in the font the drawing's styles give them,
+// placed by their anchors. A part whose place cannot be told is kept in every
+// area, and a text that cannot be cut is kept whole, so that no part is ever
+// lost.
 class DrawingCut {
 public:
     // Added around each area: strokes, shadows and texts reach past the
@@ -34,6 +36,9 @@ public:
         std::vector<QRectF> pieces;
         // Drawn wherever the area: its place is not known.
         bool everywhere = false;
+        // False for a part that draws nothing (definitions, a title): it
+        // goes with every area, yet puts nothing on any.
+        bool draws = true;
     };
 
     DrawingCut() = default;
@@ -44,6 +49,8 @@ public:
     // Whether the drawing had parts to cut; otherwise every area is the whole text.
     bool isCut() const { return cut_; }
     const std::vector<Part>& parts() const { return parts_; }
+    // Where the texts drawn outside the parts (a chart's title) reach.
+    const std::vector<QRectF>& inkOutsideParts() const { return inkAbove_; }
     QStringView partText(const Part& p) const { return QStringView(text_).mid(p.from, p.length); }
 
     // The parts' text that an area of the drawing (in drawing pixels) needs.
@@ -74,6 +81,7 @@ private:
     qsizetype innerFrom_ = 0;
     qsizetype innerTo_ = 0;
     std::vector<Part> parts_;
+    std::vector<QRectF> inkAbove_;
     bool cut_ = false;
 };
 

@@ -128,10 +128,11 @@ bool DrawingRaster::holdsParts(const QRectF& area) const
 {
     if (!cut_.isCut())
         return true;
-    return std::any_of(cut_.parts().begin(), cut_.parts().end(), [&area](const DrawingCut::Part& p) {
-        // The margin kept around a part for its strokes is no part of it here.
-        return DrawingCut::meets(p, area, 2);
-    });
+    // The margin kept around a part for its strokes is no part of it here.
+    const auto near = [&area](const QRectF& r) { return r.adjusted(-2, -2, 2, 2).intersects(area); };
+    return std::any_of(cut_.parts().begin(), cut_.parts().end(),
+                       [&area](const DrawingCut::Part& p) { return p.draws && DrawingCut::meets(p, area, 2); })
+        || std::any_of(cut_.inkOutsideParts().begin(), cut_.inkOutsideParts().end(), near);
 }
 
 QString DrawingRaster::rootFor(const QRectF& area, QSize pixels) const

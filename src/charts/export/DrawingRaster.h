@@ -46,8 +46,9 @@ public:
     // definitions the parts draw from (stock portraits) always.
     QString drawingWith(const QString& parts, QSize pixels, bool otherPictures);
     const DrawingCut& cut() const { return cut_; }
-    // Whether a card, a line or another part of the chart (one whose place
-    // is not known, too) reaches into an area (drawing pixels).
+    // Whether a card, a line or another part of the chart that draws (one
+    // whose place is not known, too), or a text above the parts such as the
+    // title, reaches into an area (drawing pixels).
     bool holdsParts(const QRectF& area) const;
 
     // Parts' text with each stock portrait's pattern-filled box drawn as the
