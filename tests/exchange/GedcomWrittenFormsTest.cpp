@@ -19,6 +19,7 @@ struct FormCase {
     std::vector<const char*> lines;         // lines of that record in the export, in their order
     std::vector<const char*> absent;        // lines the record must not have
     const char* change = nullptr;           // SQL run on the project before the export
+    const char* stored = nullptr;           // SQL that counts a row of the import's project (before the change)
 };
 
 const FormCase kCases[] = {
@@ -87,6 +88,36 @@ const FormCase kCases[] = {
      {"1 RESI", "2 NOTE 1 High Street"},
      {"2 ADDR 1 High Street", "3 CITY Bath"},
      "UPDATE PERS_EVEN SET PLACE_ID = NULL WHERE NOTES = '1 High Street'"},
+    {"a residence's own words beside its street",
+     "0 @I1@ INDI\n1 NAME Ann /Home/\n1 RESI Lodger\n2 ADDR 1 High Street\n3 CITY Bath\n",
+     "1 NAME Ann /Home/",
+     {"1 RESI Lodger", "2 ADDR 1 High Street", "3 CITY Bath"},
+     {"2 NOTE Lodger"},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS_EVEN WHERE NOTES = 'Lodger' || char(10) || '1 High Street'"},
+    {"a residence's own words and street once it moved",
+     "0 @I1@ INDI\n1 NAME Ann /Home/\n1 RESI Lodger\n2 ADDR 1 High Street\n3 CITY Bath\n",
+     "1 NAME Ann /Home/",
+     {"1 RESI", "2 NOTE Lodger", "3 CONT 1 High Street"},
+     {"2 ADDR 1 High Street"},
+     "UPDATE PERS_EVEN SET PLACE_ID = NULL WHERE NOTES LIKE 'Lodger%'"},
+    {"a residence's third street line",
+     "0 @I1@ INDI\n1 NAME Ann /Home/\n1 RESI\n2 ADDR Flat 2\n3 ADR1 Flat 2\n3 ADR2 Rose Court\n3 ADR3 High Street\n3 CITY Bath\n",
+     "1 NAME Ann /Home/",
+     {"1 RESI", "2 ADDR Flat 2", "3 ADR1 Flat 2", "3 ADR2 Rose Court", "3 ADR3 High Street", "3 CITY Bath"},
+     {},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS_EVEN WHERE NOTES = 'Flat 2, Rose Court, High Street'"},
+    {"a residence's place and address",
+     "0 @I1@ INDI\n1 NAME Ann /Home/\n1 RESI\n2 DATE 1901\n2 PLAC Bath\n2 ADDR 1 High Street\n3 CITY Bath\n3 POST BA1 1AA\n",
+     "1 NAME Ann /Home/",
+     {"1 RESI", "2 DATE 1901", "2 PLAC Bath", "2 ADDR 1 High Street", "3 CITY Bath", "3 POST BA1 1AA"},
+     {"2 NOTE 1 High Street"}},
+    {"an address's parts beside it",
+     "0 @I1@ INDI\n1 NAME Ann /Home/\n1 RESI\n2 ADDR 1 High Street\n2 CITY Bath\n2 CTRY England\n",
+     "1 NAME Ann /Home/",
+     {"1 RESI", "2 ADDR 1 High Street", "2 CITY Bath", "2 CTRY England"},
+     {"3 CITY Bath", "3 CTRY England"}},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",
@@ -125,6 +156,9 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
         SCOPED_TRACE(c.what);
         const QString name = QStringLiteral("Forms%1").arg(++n);
         ASSERT_TRUE(import(ged(c.body), nullptr, name).ok);
+        if (c.stored) {
+            EXPECT_EQ(scalar(QString::fromUtf8(c.stored)).toInt(), 1) << c.stored;
+        }
         if (c.change)
             target.exec(QString::fromUtf8(c.change));
         const QStringList lines = exportTarget(name + QStringLiteral(".ged"));

@@ -17,12 +17,13 @@ namespace kl {
 //   FIELDS        nameFieldsDigest of EVEN_TYPE_ID and NOTES as the import
 //                 filled them: an event whose type or notes differ now was
 //                 changed, and the export composes it from its fields; of a
-//                 residence whose place and notes came from its address, of
+//                 residence that gave an address, of
 //                 EVEN_TYPE_ID, NOTES and PLACE_ID;
 //   LINES         the event's line, its TYPE and its NOTE lines, in the form
 //                 of GEDCOM_LINES.LINES (a note's line breaks as CONT lines);
-//                 such a residence's ADDR line with the lines below it; a
-//                 death's "1 _DCAUSE" line, when the file gave its cause so
+//                 such a residence's address lines (ADDR with the lines
+//                 below it, parts written beside it) and an empty PLAC line
+//                 where its place stood among them; a death's "1 _DCAUSE" line, when the file gave its cause so
 //                 (written so while the cause is still that text).
 inline constexpr const char kGedcomEventsTable[] = "GEDCOM_EVENTS";
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 
 namespace kl::exchange::gedcomout {
 
@@ -228,7 +229,7 @@ GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const
     // A residence kept with the address its place and notes came from
     // holds while its place is still that one.
     const bool address = std::any_of(lines.begin(), lines.end(), [](const gedcom::HeldLine& l) {
-        return l.level == 2 && l.tag == QLatin1String("ADDR");
+        return l.level == 2 && isAddressLine(l.tag);
     });
     const QString place = e.placeId > 0 ? QString::number(e.placeId) : QString();
     if (it->fields
@@ -245,7 +246,7 @@ GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const
     for (size_t i = 1; i < lines.size(); ++i) {
         const gedcom::HeldLine& l = lines[i];
         if (l.level <= below)
-            inAddress = l.level == below && l.tag == QLatin1String("ADDR");
+            inAddress = l.level == below && isAddressLine(l.tag);
         if (inAddress)
             out.address.push_back(l);
         else if (l.level == below && l.tag == QLatin1String("TYPE"))
@@ -256,6 +257,14 @@ GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const
             out.notes.back() += QLatin1Char('\n') + l.value;
     }
     return out;
+}
+
+bool GedcomRecordLines::isAddressLine(QStringView tag)
+{
+    static const QLatin1String tags[] = {QLatin1String("ADDR"), QLatin1String("ADR1"), QLatin1String("ADR2"),
+                                         QLatin1String("ADR3"), QLatin1String("CITY"), QLatin1String("STAE"),
+                                         QLatin1String("POST"), QLatin1String("CTRY"), QLatin1String("PLAC")};
+    return std::find(std::begin(tags), std::end(tags), tag) != std::end(tags);
 }
 
 bool GedcomRecordLines::isFilesOwnFamilyTag(const QString& code)
@@ -306,9 +315,13 @@ void GedcomRecordLines::event(int level, const Event& e, bool family)
     date(level + 1, e.dateId);
     if (kept.address.empty())
         place(e.placeId);
-    // The address the place and notes came from, as the file wrote it.
+    // The address the place and notes came from, as the file wrote it, and
+    // the place where the file named one among those lines.
     for (const gedcom::HeldLine& l : kept.address)
-        w_.line(level + l.level - 1, l.tag.toLatin1().constData(), l.value);
+        if (l.level == 2 && l.tag == QLatin1String("PLAC"))
+            place(e.placeId);
+        else
+            w_.line(level + l.level - 1, l.tag.toLatin1().constData(), l.value);
     if (!family) {
         const QString agency = l_->agencies.value(e.id);
         if (!agency.isEmpty())

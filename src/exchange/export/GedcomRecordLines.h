@@ -64,12 +64,15 @@ protected:
         bool even = false; // written as EVEN with its type's words
         QStringList notes;
         QString causeApart; // the cause of death as the file's "_DCAUSE" line wrote it
-        std::vector<gedcom::HeldLine> address; // a residence's ADDR line and those below it
+        std::vector<gedcom::HeldLine> address; // a residence's address and place lines, those below them
     };
     KeptEvent keptEvent(const Event& e) const;
     // A type made for a family line of another program's own tag, which no
     // table row reads as a family event of ours.
     static bool isFilesOwnFamilyTag(const QString& code);
+    // A residence's address line (ADDR, a part of it) or its PLAC, which a
+    // kept residence writes in the file's order.
+    static bool isAddressLine(QStringView tag);
 
     QByteArrayView dateText(qint64 dateId) const { return l_->dateText(dateId); }
     template <class T>

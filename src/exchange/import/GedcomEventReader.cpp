@@ -4,7 +4,9 @@
 #include "exchange/GedcomTags.h"
 #include "exchange/import/ImportValues.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kl::gedcom {
 
@@ -70,6 +72,9 @@ TEvent GedcomEventReader::event(int j, bool person)
         } else if (t == QLatin1String("PLAC")) {
             takeShared(k, e.Plac);
             citationsBelow(k, e.Citations);
+            // Where a residence's place stands among its address lines.
+            if (residence)
+                appendHeldLine(e.editMore().AddrHeld, 2, {}, t, {});
             // A place's form has no place in the project (the place tree
             // says it): it stays the file's line below this place.
             bool mapped = false;
@@ -95,22 +100,16 @@ TEvent GedcomEventReader::event(int j, bool person)
                 placeCoordinates(e.Plac, {}, {});
         } else if (residence && t == QLatin1String("ADDR")) {
             TEventMore& more = e.editMore();
-            more.AddrLine = true;
+            more.HasAddr = true;
             take(k, more.Addr);
-            address(k, more.Adr1, more.Adr2, more.City, more.Stae, more.Post, more.Ctry);
-        } else if (residence && t == QLatin1String("ADR1"))
-            take(k, e.editMore().Adr1);
-        else if (residence && t == QLatin1String("ADR2"))
-            take(k, e.editMore().Adr2);
-        else if (residence && t == QLatin1String("CITY"))
-            take(k, e.editMore().City);
-        else if (residence && t == QLatin1String("STAE"))
-            take(k, e.editMore().Stae);
-        else if (residence && t == QLatin1String("POST"))
-            take(k, e.editMore().Post);
-        else if (residence && t == QLatin1String("CTRY"))
-            take(k, e.editMore().Ctry);
-        else if (residence && t == QLatin1String("PHON") && phon < 3) {
+            appendHeldLine(more.AddrHeld, 2, {}, t, r.value);
+            address(k, more.Adr1, more.Adr2, more.City, more.Stae, more.Post, more.Ctry, &more.Adr3, &more.AddrHeld);
+        } else if (QString* part = residence ? addressPart(e, t) : nullptr) {
+            // Parts some programs write beside ADDR instead of below it.
+            take(k, *part);
+            e.editMore().HasAddr = true;
+            appendHeldLine(e.editMore().AddrHeld, 2, {}, t, r.value);
+        } else if (residence && t == QLatin1String("PHON") && phon < 3) {
             use(k);
             e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
             children(k, [&](int l, const GedcomRow& rr) {
@@ -261,6 +260,22 @@ bool GedcomEventReader::placeTakesMap(QStringView place, int map)
     if (place.trimmed().isEmpty())
         return false;
     return held == own;
+}
+
+QString* GedcomEventReader::addressPart(TEvent& e, QStringView t)
+{
+    static const QLatin1String parts[] = {QLatin1String("ADR1"), QLatin1String("ADR2"), QLatin1String("ADR3"), QLatin1String("CITY"),
+                                          QLatin1String("STAE"), QLatin1String("POST"), QLatin1String("CTRY")};
+    if (std::find(std::begin(parts), std::end(parts), t) == std::end(parts))
+        return nullptr;
+    TEventMore& m = e.editMore();
+    return t == parts[0]   ? &m.Adr1
+         : t == parts[1] ? &m.Adr2
+         : t == parts[2] ? &m.Adr3
+         : t == parts[3] ? &m.City
+         : t == parts[4] ? &m.Stae
+         : t == parts[5] ? &m.Post
+                         : &m.Ctry;
 }
 
 // A program's own tag with a date or a place below it (or the record key

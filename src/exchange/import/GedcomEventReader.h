@@ -25,6 +25,9 @@ private:
     using Coordinates = std::pair<std::optional<double>, std::optional<double>>;
     const Coordinates& placeCoordinates(QStringView place, const QString& lati, const QString& lon);
     bool placeTakesMap(QStringView place, int map);
+    // The field of a residence's address part of tag `t` (ADR1...CTRY), or
+    // null for any other tag.
+    static QString* addressPart(TEvent& e, QStringView t);
 };
 
 } // namespace kl::gedcom

@@ -130,8 +130,11 @@ struct TEventMore {
     QString Age, Resn;
     // The cause of death as another program's "_DCAUSE" line alone gave it.
     QString Dcause;
-    QString Addr, Adr1, Adr2, City, Stae, Post, Ctry;
-    bool AddrLine = false; // the parts stood below an ADDR line
+    QString Addr, Adr1, Adr2, Adr3, City, Stae, Post, Ctry;
+    // A residence's address lines (ADDR, the parts below it or beside it)
+    // and its PLAC line, in the file's order and form (GEDCOM_LINES.LINES).
+    QString AddrHeld;
+    bool HasAddr = false; // an address line, not only a place, was given
     std::array<QString, 3> Phon;
     std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
     std::array<QString, 3> Email;

@@ -1,5 +1,6 @@
 #include "exchange/import/GedcomStructureReader.h"
 
+#include "exchange/GedcomHeld.h"
 #include "exchange/import/Gedcom7Rows.h"
 
 #include "common/strings/UIStrings.h"
@@ -308,24 +309,26 @@ TMultimediaLink GedcomStructureReader::media(int j)
     return link;
 }
 
-void GedcomStructureReader::address(int j, QString& adr1, QString& adr2, QString& city, QString& stae, QString& post, QString& ctry)
+void GedcomStructureReader::address(int j, QString& adr1, QString& adr2, QString& city, QString& stae, QString& post, QString& ctry,
+                                    QString* adr3, QString* held)
 {
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
-        if (t == QLatin1String("ADR1"))
-            take(k, adr1);
-        else if (t == QLatin1String("ADR2"))
-            take(k, adr2);
-        else if (t == QLatin1String("ADR3"))
-            use(k);
-        else if (t == QLatin1String("CITY"))
-            take(k, city);
-        else if (t == QLatin1String("STAE"))
-            take(k, stae);
-        else if (t == QLatin1String("POST"))
-            take(k, post);
-        else if (t == QLatin1String("CTRY"))
-            take(k, ctry);
+        QString* field = t == QLatin1String("ADR1")   ? &adr1
+                       : t == QLatin1String("ADR2") ? &adr2
+                       : t == QLatin1String("ADR3") ? adr3
+                       : t == QLatin1String("CITY") ? &city
+                       : t == QLatin1String("STAE") ? &stae
+                       : t == QLatin1String("POST") ? &post
+                       : t == QLatin1String("CTRY") ? &ctry
+                                                    : nullptr;
+        if (field) {
+            take(k, *field);
+            if (held)
+                appendHeldLine(*held, 3, {}, t, r.value);
+        } else if (t == QLatin1String("ADR3")) {
+            use(k); // a record with no field for it
+        }
     });
 }
 

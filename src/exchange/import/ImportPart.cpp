@@ -47,14 +47,8 @@ void ImportPart::keepResidenceAsWritten(const RecordKeys& keys, const TEvent& e,
 {
     if (e.more().PlacNotes)
         return;
-    const TEventMore& m = e.more();
     QString lines = ownWords(keys, e);
-    appendHeldLine(lines, 2, {}, u"ADDR", m.Addr);
-    const std::pair<const char16_t*, const QString*> parts[] = {{u"ADR1", &m.Adr1}, {u"ADR2", &m.Adr2}, {u"CITY", &m.City},
-                                                                {u"STAE", &m.Stae}, {u"POST", &m.Post}, {u"CTRY", &m.Ctry}};
-    for (const auto& [tag, value] : parts)
-        if (!value->isEmpty())
-            appendHeldLine(lines, 3, {}, QStringView(tag), *value);
+    lines += QLatin1Char('\n') + e.more().AddrHeld;
     // The place joins the fields the digest covers: a residence moved to
     // another place leaves with that place instead.
     insertLater(QStringLiteral("INSERT INTO GEDCOM_EVENTS (PERS_EVEN_ID, FIELDS, LINES) VALUES (?, ?, ?)"),

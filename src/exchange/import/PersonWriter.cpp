@@ -358,8 +358,8 @@ void PersonWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
     QStringList street;
     const QStringList lines = e.more().Addr.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const bool parts = !e.more().City.isEmpty() || !e.more().Stae.isEmpty() || !e.more().Ctry.isEmpty();
-    if (!e.more().Adr1.isEmpty() || !e.more().Adr2.isEmpty()) {
-        for (const QString* p : {&e.more().Adr1, &e.more().Adr2})
+    if (!e.more().Adr1.isEmpty() || !e.more().Adr2.isEmpty() || !e.more().Adr3.isEmpty()) {
+        for (const QString* p : {&e.more().Adr1, &e.more().Adr2, &e.more().Adr3})
             if (!p->trimmed().isEmpty())
                 street << p->trimmed();
     } else if (!lines.isEmpty()) {
@@ -389,7 +389,11 @@ void PersonWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
         date = lookups_.dateId(e.Date, nullptr, e.DateLine);
         place = placeOverride ? *placeOverride : lookups_.placeId(e.Plac, e.Lati, e.Long);
     }
-    QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : address;
+    // A residence that says something of its own and gives a street keeps
+    // both, each on its line.
+    QString notes = !e.Value.isEmpty() && e.Value != QLatin1String("Y") ? e.Value : QString();
+    if (!address.isEmpty() && !notes.contains(address))
+        notes = notes.isEmpty() ? address : notes + QLatin1Char('\n') + address;
     for (const TNoteStr& n : bare ? std::vector<TNoteStr>() : e.Notes) {
         const QString t = keys_.resolveNote(n.Text, n.NoteIndex);
         if (!t.isEmpty())
@@ -404,9 +408,9 @@ void PersonWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
                                "CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, now())"),
                 {evenId, type, persId, date, place, notes.trimmed(), ImportValues::RestrictionToResn(e.more().Resn)});
     // The notes hold only the event's own words: they can leave as written.
-    // A residence whose place and notes its ADDR lines gave leaves with
+    // A residence whose place and notes its address lines gave leaves with
     // those lines while they still say the same.
-    const bool fromAddress = tag == QLatin1String("RESI") && e.more().AddrLine && e.Plac.isEmpty();
+    const bool fromAddress = tag == QLatin1String("RESI") && e.more().HasAddr;
     if (!causeInNotes && fromAddress && !bare)
         keepResidenceAsWritten(keys_, e, evenId, type, notes.trimmed(), place);
     else if (!causeInNotes && address.isEmpty() && !bare)
