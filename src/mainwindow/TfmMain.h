@@ -269,7 +269,7 @@ protected:
 
 private:
     friend struct MainLayout;
-    friend class ViewCommands; // the side lists' positions are held layout values
+
     void buildFrame();
     void buildNavBar();
     void buildFavourites();
