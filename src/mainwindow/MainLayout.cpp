@@ -131,7 +131,7 @@ QString screenProfile(std::optional<int> height)
 void MainLayout::restoreNavBar(TfmMain& w, const Registry& reg)
 {
     const int width = boundedSetting(QStringLiteral("dxNavBar.Width"), reg.readInteger(QStringLiteral("dxNavBar.Width"), 200), 200);
-    w.heldLayout_.insert(QStringLiteral("dxNavBar.Width"), width);
+    w.setHeldValue(QStringLiteral("dxNavBar.Width"), width);
     if (auto* split = qobject_cast<QSplitter*>(w.dxNavBar->parentWidget())) {
         QList<int> sizes = split->sizes();
         const int total = qMax(sizes.value(0) + sizes.value(1), width + 400);
@@ -144,16 +144,16 @@ void MainLayout::restoreNavBar(TfmMain& w, const Registry& reg)
             w.dxNavBar->setGroupOrder(order);
     }
     for (const HeldDef& h : kHeld)
-        w.heldLayout_.insert(n(h.name), reg.readInteger(n(h.name), h.def));
+        w.setHeldValue(n(h.name), reg.readInteger(n(h.name), h.def));
     // "DocGroup" is 0 while the documents gallery is grouped. Earlier versions
     // wrote it the other way round, without the mark written beside it now:
     // such a value is read once in its old meaning.
     if (reg.valueExists(n(kDocGroup)) && !reg.valueExists(n(kDocGroupMark)))
-        w.heldLayout_.insert(n(kDocGroup), reg.readInteger(n(kDocGroup), 0) != 0 ? 0 : 1);
+        w.setHeldValue(n(kDocGroup), reg.readInteger(n(kDocGroup), 0) != 0 ? 0 : 1);
     for (const char* extra : {"gbPersList_Align", "gbPersList_Width", "gbFamsList_Align", "gbFamsList_Width",
                               "tlEventCat_Width", "GalleryColCount"})
         if (reg.valueExists(n(extra)))
-            w.heldLayout_.insert(n(extra), boundedSetting(n(extra), reg.readInteger(n(extra)), 0));
+            w.setHeldValue(n(extra), boundedSetting(n(extra), reg.readInteger(n(extra)), 0));
 }
 
 void MainLayout::restorePanels(TfmMain& w, const Registry& reg)
@@ -165,23 +165,23 @@ void MainLayout::restorePanels(TfmMain& w, const Registry& reg)
         const QString name = n(d.name);
         if (reg.valueExists(name + QStringLiteral("_Height"))) {
             const int h = boundedSetting(name + QStringLiteral("_Height"), reg.readInteger(name + QStringLiteral("_Height")), 300);
-            w.heldLayout_.insert(name + QStringLiteral("_Height"), h);
+            w.setHeldValue(name + QStringLiteral("_Height"), h);
             setPanelHeight(p, h);
         }
         const int align = reg.readInteger(name + QStringLiteral("_Align"), 0);
         if (align == 1 || align == 2) {
             p.panel->setVisible(true);
             p.splitter->insertWidget(align == 2 ? 0 : 1, p.panel);
-            setPanelHeight(p, w.heldLayout_.value(name + QStringLiteral("_Height"), 300).toInt());
+            setPanelHeight(p, w.heldValue(name + QStringLiteral("_Height"), 300).toInt());
         } else if (align == 3) {
             p.panel->setVisible(false);
         }
     }
-    if (w.referPage && w.heldLayout_.contains(QStringLiteral("tlEventCat_Width")))
-        w.referPage->setEventCategoryWidth(w.heldLayout_.value(QStringLiteral("tlEventCat_Width")).toInt());
+    if (w.referPage && w.hasHeldValue(QStringLiteral("tlEventCat_Width")))
+        w.referPage->setEventCategoryWidth(w.heldValue(QStringLiteral("tlEventCat_Width")).toInt());
     w.pcPers->setCurrentIndex(qBound(0, reg.readInteger(QStringLiteral("pcPers_ActivePageIndex"), 0), 1));
     w.pcFam->setCurrentIndex(qBound(0, reg.readInteger(QStringLiteral("pcFam_ActivePageIndex"), 0), 1));
-    w.pcDoc->setCurrentIndex(w.heldLayout_.value(QStringLiteral("Doc_TypeView")).toInt() == 2 ? 1 : 0);
+    w.pcDoc->setCurrentIndex(w.heldValue(QStringLiteral("Doc_TypeView")).toInt() == 2 ? 1 : 0);
     if (w.docPage)
         w.docPage->restoreLayout();
 }
@@ -196,9 +196,7 @@ void MainLayout::restorePageAndRecord(TfmMain& w, const Registry& reg)
         page = TfmMain::pgStart;
     else if (page == TfmMain::pgBackStage || page == TfmMain::pgStart)
         page = TfmMain::pgPers;
-    w.groupChangeDetached_ = true;
-    w.SwitchMainPage(page);
-    w.groupChangeDetached_ = false;
+    w.showStoredPage(page);
     const int recordId = reg.readInteger(QStringLiteral("recordID"), -1);
     const bool project = w.fProjectID != -1;
     switch (page) {
@@ -208,7 +206,7 @@ void MainLayout::restorePageAndRecord(TfmMain& w, const Registry& reg)
                 w.persModel->open(&dmMain->ADOConnection);
             if (!w.locateRecord(TfmMain::pgPers, 9, recordId) && w.persModel->rowCount() > 0)
                 w.grdPers->setCurrentIndex(w.persModel->index(0, 0));
-            w.pageSwitch_->updatePersonsHeader();
+            w.updatePersonsHeader();
         }
         w.UpdateRibbonForPage(page, 9, w.pcPers->currentIndex());
         break;
@@ -260,7 +258,7 @@ void MainLayout::applyScreenDefaults(TfmMain& w, std::optional<int> height)
         for (const PanelDef& d : kPanels) {
             const bool big = d.page < 500 || d.page == 503;
             const int value = big ? main : refer;
-            w.heldLayout_.insert(n(d.name) + QStringLiteral("_Height"), value);
+            w.setHeldValue(n(d.name) + QStringLiteral("_Height"), value);
             setPanelHeight(w.pages[d.page], value);
         }
     };
@@ -281,9 +279,9 @@ void MainLayout::applyScreenDefaults(TfmMain& w, std::optional<int> height)
         w.settings.SmallIcons = true;
         w.dxNavBar->setSmallIcons(true);
         // The person side list stands hidden on small screens.
-        w.heldLayout_.insert(QStringLiteral("gbPersList_Align"), 3);
+        w.setHeldValue(QStringLiteral("gbPersList_Align"), 3);
     }
-    w.heldLayout_.insert(QStringLiteral("dxNavBar.Width"), navWidth);
+    w.setHeldValue(QStringLiteral("dxNavBar.Width"), navWidth);
     if (auto* split = qobject_cast<QSplitter*>(w.dxNavBar->parentWidget())) {
         const QList<int> sizes = split->sizes();
         const int total = qMax(sizes.value(0) + sizes.value(1), navWidth + 400);
@@ -295,8 +293,8 @@ void MainLayout::applyScreenDefaults(TfmMain& w, std::optional<int> height)
 void MainLayout::store(TfmMain& w, Registry& reg)
 {
     reg.writeInteger(QStringLiteral("pcDocView.ActivePageIndex"),
-                     w.heldLayout_.value(QStringLiteral("pcDocView.ActivePageIndex"), 0).toInt());
-    int navWidth = w.heldLayout_.value(QStringLiteral("dxNavBar.Width"), 200).toInt();
+                     w.heldValue(QStringLiteral("pcDocView.ActivePageIndex"), 0).toInt());
+    int navWidth = w.heldValue(QStringLiteral("dxNavBar.Width"), 200).toInt();
     if (w.dxNavBar->isVisible() && w.dxNavBar->width() > 0)
         navWidth = w.dxNavBar->width();
     reg.writeInteger(QStringLiteral("dxNavBar.Width"), navWidth);
@@ -310,26 +308,26 @@ void MainLayout::store(TfmMain& w, Registry& reg)
     reg.writeInteger(QStringLiteral("pcMain.ActivePageIndex"), page);
     reg.writeInteger(QStringLiteral("fProjectID"), w.fProjectID);
     reg.writeInteger(QStringLiteral("LanguageIndex"),
-                     w.lifecycle_->keptLanguageIndex().value_or(qMax(0, w.cbLang->currentIndex())));
+                     w.keptLanguageIndex().value_or(qMax(0, w.cbLang->currentIndex())));
     reg.writeInteger(QStringLiteral("pcRefer.ActivePageIndex"), w.pcRefer->currentIndex());
     const int kind = w.pcRefer->currentIndex();
     int recordId = -1;
     if (w.fProjectID != -1) {
-        const int shown = page == TfmMain::pgBackStage ? w.pageSwitch_->pageBeforeBackstage() : page;
+        const int shown = page == TfmMain::pgBackStage ? w.pageBeforeBackstage() : page;
         recordId = w.currentRecordId(shown, kind);
     }
     reg.writeInteger(QStringLiteral("recordID"), recordId);
     reg.writeInteger(QStringLiteral("pcPers_ActivePageIndex"), w.pcPers->currentIndex());
     reg.writeInteger(QStringLiteral("pcFam_ActivePageIndex"), w.pcFam->currentIndex());
     for (const HeldDef& h : kHeld)
-        reg.writeInteger(n(h.name), w.heldLayout_.value(n(h.name), h.def).toInt());
+        reg.writeInteger(n(h.name), w.heldValue(n(h.name), h.def).toInt());
     reg.writeInteger(n(kDocGroupMark), 1);
     if (w.referPage && w.referPage->eventCategoryWidth() > 0)
-        w.heldLayout_.insert(QStringLiteral("tlEventCat_Width"), w.referPage->eventCategoryWidth());
+        w.setHeldValue(QStringLiteral("tlEventCat_Width"), w.referPage->eventCategoryWidth());
     for (const char* extra : {"gbPersList_Align", "gbPersList_Width", "gbFamsList_Align", "gbFamsList_Width",
                               "tlEventCat_Width", "GalleryColCount"})
-        if (w.heldLayout_.contains(n(extra)))
-            reg.writeInteger(n(extra), w.heldLayout_.value(n(extra)).toInt());
+        if (w.hasHeldValue(n(extra)))
+            reg.writeInteger(n(extra), w.heldValue(n(extra)).toInt());
 }
 
 void MainLayout::storePanels(TfmMain& w, Registry& reg)
@@ -345,7 +343,7 @@ void MainLayout::storePanels(TfmMain& w, Registry& reg)
         else if (p.splitter->indexOf(p.panel) == 0)
             align = 2;
         reg.writeInteger(name + QStringLiteral("_Align"), align);
-        int height = w.heldLayout_.value(name + QStringLiteral("_Height"), -1).toInt();
+        int height = w.heldValue(name + QStringLiteral("_Height"), -1).toInt();
         if (p.splitter->isVisible() && !p.panel->isHidden())
             height = p.panel->height();
         if (height > 0)

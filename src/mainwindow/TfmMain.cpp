@@ -852,6 +852,17 @@ bool TfmMain::isClosed() const
     return lifecycle_->isClosed();
 }
 
+void TfmMain::showStoredPage(int page)
+{
+    groupChangeDetached_ = true;
+    SwitchMainPage(page);
+    groupChangeDetached_ = false;
+}
+
+int TfmMain::pageBeforeBackstage() const { return pageSwitch_->pageBeforeBackstage(); }
+std::optional<int> TfmMain::keptLanguageIndex() const { return lifecycle_->keptLanguageIndex(); }
+void TfmMain::updatePersonsHeader() { pageSwitch_->updatePersonsHeader(); }
+
 bool TfmMain::startupDone() const
 {
     return lifecycle_->startupDone();

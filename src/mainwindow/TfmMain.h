@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -249,8 +250,20 @@ public:
 
     bool startupDone() const;
     // Layout values of the pages' own controls, read at start and written back at close.
-    QVariant heldValue(const QString& name) const { return heldLayout_.value(name); }
+    QVariant heldValue(const QString& name, const QVariant& fallback = QVariant()) const
+    {
+        return heldLayout_.value(name, fallback);
+    }
+    bool hasHeldValue(const QString& name) const { return heldLayout_.contains(name); }
     void setHeldValue(const QString& name, const QVariant& value) { heldLayout_.insert(name, value); }
+    // Shows the page the stored layout names: the side bar's group follows it
+    // without running the group's own change.
+    void showStoredPage(int page);
+    // The page shown before the backstage opened; the language the user chose
+    // for the next start, when one is kept; the persons page's header.
+    int pageBeforeBackstage() const;
+    std::optional<int> keptLanguageIndex() const;
+    void updatePersonsHeader();
 
 Q_SIGNALS:
     // The first showing's start-up sequence has run.
@@ -268,8 +281,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend struct MainLayout;
-    friend class ViewCommands; // the side lists' positions are held layout values
     void buildFrame();
     void buildNavBar();
     void buildFavourites();

@@ -181,15 +181,32 @@ public:
     ColorPicker *cbColor1_T4, *cbColor2_T4, *cbColor3_T4, *cbColor4_T4, *cbFrameColorT4, *cbLineColorT4;
     QPushButton* lblFontCardSection;
 
+    // --- what the page builder and the value reader and writer work on
+    // besides the named controls ---
+    // The caller's tab, line settings and save hook.
+    TreeSetupHost& host() const { return host_; }
+    // The template as read when the dialog opened, and the card fields it showed then.
+    const TemplateRow& source() const { return source_; }
+    const std::vector<int>& tagsBefore() const { return tagsBefore_; }
+    // The values are in the controls: later changes are the user's.
+    bool loaded() const { return loaded_; }
+    void markPartnersChanged() { partnersChanged_ = true; }
+    // Copies a picture where the preview pages link it; empty when it cannot.
+    QString copyToPreview(const QString& file);
+    void updatePartnerEnabling();
+    void rebuildFieldMenu();
+    void fanColorKindChanged(int kind);
+    void showFontLabels();
+    // A value changed (once the values are loaded): the controls enabled to
+    // match and the preview redrawn soon.
+    void onChanged();
+
 protected:
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The pages are made and the values moved by these, on the controls here.
-    friend class TreeSetupPageBuilder;
-    friend class TreeSetupValueIO;
     void buildUi();
     QWidget* buildGeneralPage();
     QWidget* buildCardViewPage();
@@ -199,20 +216,13 @@ private:
     QWidget* buildSectorPage();
     void loadCardControls(const TemplateRow& t);
     void loadFanControls(const TemplateRow& t);
-    // Copies a picture where the preview pages link it; empty when it cannot.
-    QString copyToPreview(const QString& file);
     void loadTabOptions();
     void applyKindVisibility();
     void fillPartners();
     void refillPartnerGrid(int current);
-    void updatePartnerEnabling();
     void refillFieldGrid();
-    void rebuildFieldMenu();
     void updateEnabling();
-    void fanColorKindChanged(int kind);
-    void showFontLabels();
     bool saveCommon(bool fan);
-    void onChanged();
     void redrawNow();
     TemplateRow frameRow(int frameId) const;
 

@@ -132,10 +132,10 @@ QWidget* TreeSetupPageBuilder::buildGeneralPage()
         grid->setColumnStretch(1, 1);
         for (QRadioButton* r : {fm.rbT5_1, fm.rbT5_2})
             QObject::connect(r, &QRadioButton::clicked, &fm, [this] {
-                fm.partnersChanged_ = true;
+                fm.markPartnersChanged();
                 fm.updatePartnerEnabling();
             });
-        QObject::connect(fm.cbSelPartner, &QComboBox::activated, &fm, [this] { fm.partnersChanged_ = true; });
+        QObject::connect(fm.cbSelPartner, &QComboBox::activated, &fm, [this] { fm.markPartnersChanged(); });
         QObject::connect(fm.bnPartnerT5Up, &QToolButton::clicked, &fm, [this] { fm.movePartner(-1); });
         QObject::connect(fm.bnPartnerT5Down, &QToolButton::clicked, &fm, [this] { fm.movePartner(1); });
     }
@@ -269,7 +269,7 @@ QWidget* TreeSetupPageBuilder::buildCardViewPage()
     QObject::connect(fm.cbFrameForm, &QComboBox::currentIndexChanged, &fm, [this] {
         const bool rounded = code(fm.cbFrameForm) == 1;
         fm.edFrameRadius->setVisible(rounded);
-        if (rounded && fm.edFrameRadius->value() == 0 && fm.loaded_)
+        if (rounded && fm.edFrameRadius->value() == 0 && fm.loaded())
             fm.edFrameRadius->setValue(15);
         fm.onChanged();
     });

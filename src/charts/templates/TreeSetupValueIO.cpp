@@ -90,7 +90,7 @@ using namespace tree_setup;
 
 void TreeSetupValueIO::loadTabOptions()
 {
-    const TTabData* t = fm.host_.tab;
+    const TTabData* t = fm.host().tab;
     if (!t)
         return;
     const QSignalBlocker b1(fm.bnParentsUp), b2(fm.bnParentsDown);
@@ -119,13 +119,13 @@ void TreeSetupValueIO::loadCardControls(const TemplateRow& t)
     fm.cardFont = {t.CARD_FONT_NAME, t.CARD_FONT_SIZE, t.CARD_FONT_STYLE, t.CardColor};
     fm.showFontLabels();
     fm.cbShowTitle->setChecked(t.SHOW_TITLE);
-    if (fm.host_.lineStyle) {
-        const int ls = *fm.host_.lineStyle;
+    if (fm.host().lineStyle) {
+        const int ls = *fm.host().lineStyle;
         (ls == 0 ? fm.cbLineStyle1 : ls == 1 ? fm.cbLineStyle2 : fm.cbLineStyle3)->setChecked(true);
     } else
         fm.cbLineStyle1->setChecked(true);
-    fm.edVShiftLine->setValue(fm.host_.vShift ? *fm.host_.vShift : 6);
-    fm.edRadius->setValue(fm.host_.radius ? *fm.host_.radius : 10);
+    fm.edVShiftLine->setValue(fm.host().vShift ? *fm.host().vShift : 6);
+    fm.edRadius->setValue(fm.host().radius ? *fm.host().radius : 10);
     (t.CARD_FRAME_TYPE == 1 || (t.CARD_FRM2_STYLE > 0 && !t.HasFrame) ? fm.rbFrameType2 : fm.rbFrameType1)->setChecked(true);
     if (t.CARD_FRAME_TYPE != 1)
         fm.rbFrameType1->setChecked(true);
@@ -231,7 +231,7 @@ void TreeSetupValueIO::loadFanControls(const TemplateRow& t)
 
 TemplateRow TreeSetupValueIO::currentValues() const
 {
-    TemplateRow t = fm.source_;
+    TemplateRow t = fm.source();
     t.TITLE = fm.edTitle->toPlainText();
     t.FOOTER = fm.edFooter->toPlainText();
     t.SHOW_TITLE = fm.cbShowTitle->isChecked();
@@ -250,7 +250,7 @@ TemplateRow TreeSetupValueIO::currentValues() const
     t.BGR_TYPE1_COLOR = fm.cbBackgroundColor1->color();
     t.BGR_TYPE2_COLOR1 = fm.cbBackgroundColor2_1->color();
     t.BGR_TYPE2_COLOR2 = fm.cbBackgroundColor2_2->color();
-    if (fm.kind_ == 4) {
+    if (fm.kind() == 4) {
         t.CIRCLE_TYPE = code(fm.cbTypeT4);
         t.WIDTH_1 = fm.edRadius1->value();
         t.WIDTH_2 = fm.edRadius2->value();
@@ -306,12 +306,12 @@ TemplateRow TreeSetupValueIO::currentValues() const
 
 void TreeSetupValueIO::applyResults(TBackData& background, QStringList& newTags, bool& layoutChanged, int& templId)
 {
-    templId = fm.templId_;
+    templId = fm.templId();
     const QString callerFile = background.ImageFile;
     background = fm.back;
     background.ImageFile = callerFile;
     background.Modified = false;
-    TTabData* t = fm.host_.tab;
+    TTabData* t = fm.host().tab;
     layoutChanged = false;
     if (t) {
         const bool changed = fm.cbShowAdopChilds->isChecked() != t->ShowAdopChilds
@@ -337,15 +337,15 @@ void TreeSetupValueIO::applyResults(TBackData& background, QStringList& newTags,
         t->ShowStatC = fm.cbStatCommon->isChecked();
         t->ShowStatL = fm.cbStatLevel->isChecked();
         t->ShowEmpty = fm.cbShowEmpty->isChecked();
-        if (fm.kind_ <= 3) {
+        if (fm.kind() <= 3) {
             if (fm.bnParentsUp->isChecked())
                 t->OrderType = 1;
             else if (fm.bnParentsDown->isChecked())
                 t->OrderType = 2;
         }
-        if (fm.kind_ == 5) {
+        if (fm.kind() == 5) {
             if (!layoutChanged)
-                layoutChanged = fm.partnersChanged_;
+                layoutChanged = fm.partnersChanged();
             if (fm.rbT5_1->isChecked()) {
                 t->PartnerMode = 1;
                 t->PartnerID = fm.cbSelPartner->currentData().toInt();
@@ -360,7 +360,7 @@ void TreeSetupValueIO::applyResults(TBackData& background, QStringList& newTags,
     }
     newTags.clear();
     for (const CardFieldRow& r : fm.dxCardFields)
-        if (std::find(fm.tagsBefore_.begin(), fm.tagsBefore_.end(), r.FIELD_TAG) == fm.tagsBefore_.end()
+        if (std::find(fm.tagsBefore().begin(), fm.tagsBefore().end(), r.FIELD_TAG) == fm.tagsBefore().end()
             && !newTags.contains(QString::number(r.FIELD_TAG)))
             newTags << QString::number(r.FIELD_TAG);
 }

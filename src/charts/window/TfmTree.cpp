@@ -1,4 +1,8 @@
 #include "charts/window/TfmTree.h"
+#include "charts/window/TreeCommands.h"
+#include "charts/window/TreeEditing.h"
+#include "charts/window/TreeExports.h"
+#include "charts/window/TreeRibbon.h"
 
 #include "charts/engine/NodeSnapshots.h"
 #include "charts/engine/SvgHelpers.h"
@@ -193,6 +197,10 @@ void TfmTree::setPageFactory(std::function<ChartPage*(QWidget*)> factory) { page
 
 TfmTree::TfmTree(QWidget* parent)
     : QDialog(parent)
+    , ribbon_(std::make_unique<TreeRibbon>(*this))
+    , commands_(std::make_unique<TreeCommands>(*this))
+    , exports_(std::make_unique<TreeExports>(*this))
+    , editing_(std::make_unique<TreeEditing>(*this))
 {
     setObjectName(QStringLiteral("fmTree"));
     // A window of its own, not a dialog over the main window: the task bar
@@ -200,7 +208,7 @@ TfmTree::TfmTree(QWidget* parent)
     // which holds the program while it is open, is found again.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    buildUi();
+    ribbon_->buildUi();
     LocalizeCaptions();
 }
 
@@ -843,6 +851,109 @@ void TfmTree::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TfmTree::setChainRunning(bool running)
+{
+    chainRunning_ = running;
+    for (QAction* a : {bnEditMode, bnReset, bnExportImage, bnExportVisio, bnExportHTML, bnExportHTML2, bnPrint, bnSetup})
+        a->setEnabled(!running);
+    giTempl->setEnabled(!running);
+    tcTree->tabBar()->setEnabled(!running);
+    if (running) {
+        ui::WaitCursor::start();
+        return;
+    }
+    ui::WaitCursor::stop();
+    if (closeAfterChain_) {
+        closeAfterChain_ = false;
+        bnEditMode->setChecked(false);
+        close();
+    }
+}
+void TfmTree::keepScroll(const ChartTab& t)
+{
+    if (t.pageLoaded && t.page) {
+        scrollPos_ = t.page->scrollPosition();
+        scrollRoot_ = rootOnPage(t);
+    }
+}
+std::optional<QPoint> TfmTree::rootOnPage(const ChartTab& t)
+{
+    const PersNode* root = cardChartKind(t.data.TreeType) && t.pedigree ? t.pedigree->tables().pers(t.data.PersID) : nullptr;
+    if (!root)
+        return std::nullopt;
+    double x = root->X2 + root->OFFSET_X + t.ctx.templ.CARD_WIDTH / 2.0;
+    double y = root->Y2 + root->OFFSET_Y + t.titleHeight() + t.ctx.templ.CARD_HEIGHT / 2.0;
+    if (t.data.Back.Enabled) {
+        x += t.data.Back.XG;
+        y += t.data.Back.YG;
+    }
+    return QPoint(static_cast<int>(std::lround(x * t.data.Scale / 100.0)),
+                  static_cast<int>(std::lround(y * t.data.Scale / 100.0)));
+}
+
+bool TfmTree::holdsTab(const ChartTab* t) const
+{
+    return std::any_of(tabs_.begin(), tabs_.end(), [t](const std::unique_ptr<ChartTab>& tab) { return tab.get() == t; });
+}
+
+void TfmTree::replaceCurrentTab(ChartTab* old, std::unique_ptr<ChartTab> fresh)
+{
+    for (auto& slot : tabs_)
+        if (slot.get() == old) {
+            // The old record goes once the tab shows the new one.
+            std::unique_ptr<ChartTab> previous = std::move(slot);
+            slot = std::move(fresh);
+            const int index = tcTree->currentIndex();
+            tcTree->setTabText(index, tabCaption(slot->data.DisplayName, slot->data.TreeType));
+            tcTree->setTabIcon(index, kindIcon(slot->data.TreeType));
+            buildingTab_ = true;
+            tcTreeChange(index);
+            buildingTab_ = false;
+            break;
+        }
+}
+
+void TfmTree::LocalizeCaptions() { ribbon_->LocalizeCaptions(); }
+void TfmTree::ApplyScale(int percent) { commands_->ApplyScale(percent); }
+void TfmTree::bnSc250Click(int percent) { commands_->bnSc250Click(percent); }
+void TfmTree::tbScaleChange(int position) { commands_->tbScaleChange(position); }
+void TfmTree::bnScManualClick() { commands_->bnScManualClick(); }
+void TfmTree::setZoomControls(int scale) { commands_->setZoomControls(scale); }
+void TfmTree::showZoom(int zoom) { commands_->showZoom(zoom); }
+void TfmTree::bnSetSizeClick(int w, int h) { commands_->bnSetSizeClick(w, h); }
+void TfmTree::onPersonLink(int persId, const QPoint& at) { commands_->onPersonLink(persId, at); }
+void TfmTree::bnViewPersonClick() { commands_->bnViewPersonClick(); }
+void TfmTree::bnRefreshClick() { commands_->bnRefreshClick(); }
+void TfmTree::bnTree1Click(int kind) { commands_->bnTree1Click(kind); }
+void TfmTree::changeKind(int kind) { commands_->changeKind(kind); }
+void TfmTree::giTemplClick(int templId) { commands_->giTemplClick(templId); }
+void TfmTree::bnSetupClick() { commands_->bnSetupClick(); }
+void TfmTree::bnTemplManageClick() { commands_->bnTemplManageClick(); }
+void TfmTree::templateDeleted(int templId) { commands_->templateDeleted(templId); }
+void TfmTree::bnHideHeaderClick() { commands_->bnHideHeaderClick(); }
+void TfmTree::showHeaderPicture(int headerImage) { commands_->showHeaderPicture(headerImage); }
+void TfmTree::showHeaderLogo(int kind) { commands_->showHeaderLogo(kind); }
+void TfmTree::bnEditModeClick(bool down, std::function<void()> done) { editing_->bnEditModeClick(down, std::move(done)); }
+void TfmTree::bnResetClick() { editing_->bnResetClick(); }
+void TfmTree::setCardPlace(int persId, int x2, int y2) { editing_->setCardPlace(persId, x2, y2); }
+void TfmTree::setNodePlace(int nodeId, qint64 x, qint64 y) { editing_->setNodePlace(nodeId, x, y); }
+void TfmTree::bnExportImageClick() { exports_->bnExportImageClick(); }
+void TfmTree::bnExportVisioClick() { exports_->bnExportVisioClick(); }
+void TfmTree::bnExportHTMLClick(bool interactive) { exports_->bnExportHTMLClick(interactive); }
+void TfmTree::bnPrintClick() { exports_->bnPrintClick(); }
+void TfmTree::exportSvg(const QString& fileName, std::function<void(bool ok, const QString& error)> done)
+{
+    exports_->exportSvg(fileName, std::move(done));
+}
+void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void(bool ok, const QString& error)> done)
+{
+    exports_->exportBitmap(kind, fileName, std::move(done));
+}
+void TfmTree::printSource(std::function<void(PrintSource source, const QString& error)> done)
+{
+    exports_->printSource(std::move(done));
 }
 
 bool ShowTree(int persId, int kind)

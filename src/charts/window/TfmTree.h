@@ -39,6 +39,10 @@ class Ribbon;
 namespace kl::charts {
 
 class ChartPage;
+class TreeCommands;
+class TreeEditing;
+class TreeExports;
+class TreeRibbon;
 
 // One chart tab: its record, its engine state and its page.
 struct ChartTab {
@@ -159,25 +163,10 @@ public:
     // from the chart's drawing; without a drawing `done` gets the reason.
     void printSource(std::function<void(PrintSource source, const QString& error)> done);
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void buildUi();
-    // Parts of buildUi, in the order the widgets are made (which is their tab order).
-    void buildCommands();
-    void buildZoomAndKindMenus();
-    void buildRibbonGroups();
-    void buildCanvasGroup();
-    void buildHeaderAndTabs();
-    void buildDockPanels();
-    void buildStatusBar();
-    void buildPopupMenus();
-    void placeRibbonAndView();
-    void connectCommands();
-    TreeSetupHost setupHost(ChartTab& t);
+    // --- what the window's parts (ribbon, commands, exports, editing) share ---
+    // A store, export or print chain holds the window: its commands are
+    // disabled until it ends, and a close asked meanwhile waits for it.
+    void setChainRunning(bool running);
     void LocalizeCaptions();
     // The window's title and icon name its current chart.
     void showWindowTitle();
@@ -186,50 +175,44 @@ private:
     void renderTab(ChartTab& t);
     // Writes the tab's page (and, with `snapshots`, its snapshot files) by its kind.
     void writeTabPage(ChartTab& t, bool snapshots);
-    void onPageLoaded(ChartTab* t);
     void showTemplateCaption(const ChartTab& t);
     // A redraw of the tab (template, settings) opens where the user was: the
     // position is kept for the next load.
     void keepScroll(const ChartTab& t);
+    // A tab being made or replaced: the tab bar's change is not a user's.
+    bool buildingTab() const { return buildingTab_; }
+    // Whether the tab is still one of the window's.
+    bool holdsTab(const ChartTab* t) const;
+    // The current tab `old` gives its place to `fresh` (a change of kind).
+    void replaceCurrentTab(ChartTab* old, std::unique_ptr<ChartTab> fresh);
+    void showHeaderPicture(int headerImage);
+    void showHeaderLogo(int kind);
+    void setZoomControls(int scale);
+    void showZoom(int zoom);
+    QPointer<QAction> zoomBeforeMenu; // pressed when the zoom menu opened
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
     // The centre of the root's card in page pixels at the tab's zoom; none
     // outside the card charts or without the card.
     static std::optional<QPoint> rootOnPage(const ChartTab& t);
-    void setZoomControls(int scale);
-    void showZoom(int zoom);
+    void onPageLoaded(ChartTab* t);
     void fillNodeGrids();
     void updateStatus(ChartTab& t);
-    void redrawConnectors(ChartTab& t, std::function<void()> then);
-    // Writes the page's body back to its file; `before` runs first, in the same script.
-    void rewritePage(ChartTab& t, std::function<void()> then, const QString& before = QString());
-    // A script reading the markup of `element` (a script expression) with
-    // folded cards left out, and that markup with them put back.
-    static QString markupScript(const QString& element);
-    static QString withFoldedCards(const ChartTab& t, const QString& markup);
-    void setChainRunning(bool running);
     void FormClose();
-    // The header's picture (the main window's choice) and its logo for the kind.
-    void showHeaderPicture(int headerImage);
-    void showHeaderLogo(int kind);
     ChartTab* tabOfPage(ChartPage* page) const;
     ChartPage* newPage();
-    void confirmExport(const QString& format, const QString& fileName);
-    // The current tab's page lines (every kind keeps its own).
-    const QStringList* tabPageLines() const;
-    void exportHtml(bool interactive, const QString& fileName, const QString& bodyHtml);
-    void showExportError(const QString& error);
-    // Ends an export's busy state; a failure is shown. Returns `ok`.
-    bool endExport(bool ok, const QString& error);
-    // The current tab's drawing as the SVG export takes it (every folded card
-    // unfolded); empty with the reason when there is none.
-    void takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done);
-    // An export's end: the busy state ended, a failure shown, the file offered.
-    std::function<void(bool ok, const QString& error)> exportFinish(const QString& format, const QString& fileName);
-    // The export chosen instead of a picture its format would shrink: 1 PNG,
-    // 2 SVG, 3 PDF through the print preview.
-    void exportInstead(int choice, const QString& fileName);
+
+    std::unique_ptr<TreeRibbon> ribbon_;
+    std::unique_ptr<TreeCommands> commands_;
+    std::unique_ptr<TreeExports> exports_;
+    std::unique_ptr<TreeEditing> editing_;
     QPoint scrollPos_;
     std::optional<QPoint> scrollRoot_; // the root's place when scrollPos_ was kept
-    QPointer<QAction> zoomBeforeMenu_; // pressed when the zoom menu opened
     std::vector<std::unique_ptr<ChartTab>> tabs_;
     bool buildingTab_ = false;
     bool chainRunning_ = false;

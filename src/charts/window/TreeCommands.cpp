@@ -1,5 +1,6 @@
 // The chart window's view and template commands: zoom, chart kind, template gallery, settings and manager.
 #include "charts/window/TfmTree.h"
+#include "charts/window/TreeCommands.h"
 
 #include "charts/engine/NodeSnapshots.h"
 #include "charts/engine/SvgHelpers.h"
@@ -74,78 +75,78 @@ using namespace tree_window;
 
 // Zoom buttons zoom when triggered: checking one only presses it, and lets
 // the group release the others (blocking its signals would keep two pressed).
-void TfmTree::setZoomControls(int scale)
+void TreeCommands::setZoomControls(int scale)
 {
-    QAction* pressed = bnScManual;
-    for (QAction* a : zoomGroup->actions())
-        if (a != bnScManual && a->data().toInt() == scale)
+    QAction* pressed = w_.bnScManual;
+    for (QAction* a : w_.zoomGroup->actions())
+        if (a != w_.bnScManual && a->data().toInt() == scale)
             pressed = a;
     pressed->setChecked(true);
-    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), scale, pressed == bnScManual));
-    QSignalBlocker block(tbScale);
-    tbScale->setValue(scale);
+    w_.bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), scale, pressed == w_.bnScManual));
+    QSignalBlocker block(w_.tbScale);
+    w_.tbScale->setValue(scale);
     showZoom(scale);
 }
 
-void TfmTree::showZoom(int zoom)
+void TreeCommands::showZoom(int zoom)
 {
     // The zoom the page stands at, on the status button and on the ribbon's
     // zoom button (the "100 %" button beside it is the command to go there).
     const QString text = QStringLiteral("%1 %").arg(zoom);
-    bnScaleStatus->setText(text);
-    if (auto* scale = findChild<QAction*>(QStringLiteral("bnScale")))
+    w_.bnScaleStatus->setText(text);
+    if (auto* scale = w_.findChild<QAction*>(QStringLiteral("bnScale")))
         scale->setText(GetUIString(LocRes::sScale) + QLatin1Char(' ') + text);
 }
 
-void TfmTree::ApplyScale(int percent)
+void TreeCommands::ApplyScale(int percent)
 {
-    ChartTab* t = current();
+    ChartTab* t = w_.current();
     if (!t)
         return;
     int zoom = percent;
     const QString call = applyScale(t->data, percent, t->page->viewSize(), &zoom);
     showZoom(zoom);
     {
-        QSignalBlocker block(tbScale);
-        tbScale->setValue(zoom);
+        QSignalBlocker block(w_.tbScale);
+        w_.tbScale->setValue(zoom);
     }
     if (chartKindAvailable(t->data.TreeType))
         t->page->run(call);
-    tbScale->setEnabled(true);
+    w_.tbScale->setEnabled(true);
 }
 
-void TfmTree::bnSc250Click(int percent)
+void TreeCommands::bnSc250Click(int percent)
 {
-    for (QAction* a : zoomGroup->actions())
-        if (a != bnScManual && a->data().toInt() == percent)
+    for (QAction* a : w_.zoomGroup->actions())
+        if (a != w_.bnScManual && a->data().toInt() == percent)
             a->setChecked(true);
-    bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
+    w_.bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
     ApplyScale(percent);
 }
 
-void TfmTree::tbScaleChange(int position)
+void TreeCommands::tbScaleChange(int position)
 {
-    tbScale->setEnabled(false);
-    QAction* pressed = bnScManual;
-    for (QAction* a : zoomGroup->actions())
-        if (a != bnScManual && a != bnScPageWidth && a->data().toInt() == position)
+    w_.tbScale->setEnabled(false);
+    QAction* pressed = w_.bnScManual;
+    for (QAction* a : w_.zoomGroup->actions())
+        if (a != w_.bnScManual && a != w_.bnScPageWidth && a->data().toInt() == position)
             pressed = a;
     pressed->setChecked(true);
-    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), position, pressed == bnScManual));
+    w_.bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), position, pressed == w_.bnScManual));
     ApplyScale(position);
 }
 
-void TfmTree::bnScManualClick()
+void TreeCommands::bnScManualClick()
 {
-    ChartTab* t = current();
+    ChartTab* t = w_.current();
     if (!t)
         return;
     int choice = 6;
     int value = qBound(10, t->data.Scale, 500);
     if (!ShowScaleDialog(choice, value)) {
         // Cancelled: the zoom pressed before stays pressed.
-        QAction* before = zoomBeforeMenu_ ? zoomBeforeMenu_.data() : nullptr;
-        if (before && before != bnScManual) {
+        QAction* before = w_.zoomBeforeMenu ? w_.zoomBeforeMenu.data() : nullptr;
+        if (before && before != w_.bnScManual) {
             before->setChecked(true);
         } else {
             setZoomControls(t->data.Scale);
@@ -153,70 +154,70 @@ void TfmTree::bnScManualClick()
         return;
     }
     const int zoom = scaleOfChoice(choice, value);
-    QAction* pressed = bnScManual;
+    QAction* pressed = w_.bnScManual;
     if (choice != 6)
-        for (QAction* a : zoomGroup->actions())
-            if (a != bnScManual && a != bnScPageWidth && a->data().toInt() == zoom)
+        for (QAction* a : w_.zoomGroup->actions())
+            if (a != w_.bnScManual && a != w_.bnScPageWidth && a->data().toInt() == zoom)
                 pressed = a;
     pressed->setChecked(true);
-    bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), zoom, pressed == bnScManual));
+    w_.bnScManual->setText(arbitraryZoomCaption(GetUIString(LocRes::sArbitrary), zoom, pressed == w_.bnScManual));
     if (zoom != t->data.Scale)
         ApplyScale(zoom);
 }
 
-void TfmTree::bnSetSizeClick(int w, int h)
+void TreeCommands::bnSetSizeClick(int w, int h)
 {
-    ChartTab* t = current();
+    ChartTab* t = w_.current();
     // Only the card charts' pages can change their canvas.
     if (!t || !t->page->isLoaded() || !cardChartKind(t->data.TreeType))
         return;
     t->page->run(canvasSizeCall(t->data, w, h));
-    statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(w).arg(h + t->titleHeight()));
+    w_.statusPanel2->setText(QStringLiteral("%1 x %2 px").arg(w).arg(h + t->titleHeight()));
 }
 
-void TfmTree::onPersonLink(int persId, const QPoint& at)
+void TreeCommands::onPersonLink(int persId, const QPoint& at)
 {
-    SelectedPersID = persId;
+    w_.SelectedPersID = persId;
     if (editorServices().locatePerson)
         editorServices().locatePerson(persId);
-    pmPerson->popup(at);
+    w_.pmPerson->popup(at);
 }
 
-void TfmTree::bnViewPersonClick()
+void TreeCommands::bnViewPersonClick()
 {
-    if (SelectedPersID <= 0)
+    if (w_.SelectedPersID <= 0)
         return;
     guarded([this] {
-        int id = SelectedPersID;
+        int id = w_.SelectedPersID;
         bool changed = false;
         ShowPers(2, QString(), -1, -1, id, changed);
     });
 }
 
-void TfmTree::bnRefreshClick()
+void TreeCommands::bnRefreshClick()
 {
-    if (ChartTab* t = current()) {
+    if (ChartTab* t = w_.current()) {
         ++t->loadSerial;
         t->page->loadFile(QDir(t->data.Folder).filePath(QStringLiteral("output_1.html")));
     }
 }
 
-void TfmTree::bnTree1Click(int kind)
+void TreeCommands::bnTree1Click(int kind)
 {
-    if (SelectedPersID <= 0 || chainRunning_)
+    if (w_.SelectedPersID <= 0 || w_.busy())
         return;
     guarded([&] {
         ChartWindowSettings s = readChartSettings(master(), kind);
         s.options.Scale = 100;
-        FillTemplateGallery(s.options.TemplID, kind);
-        NewChartTab(kind, SelectedPersID, s.options);
+        w_.FillTemplateGallery(s.options.TemplID, kind);
+        w_.NewChartTab(kind, w_.SelectedPersID, s.options);
     });
 }
 
-void TfmTree::changeKind(int kind)
+void TreeCommands::changeKind(int kind)
 {
-    ChartTab* t = current();
-    if (!t || chainRunning_ || kind == t->data.TreeType)
+    ChartTab* t = w_.current();
+    if (!t || w_.busy() || kind == t->data.TreeType)
         return;
     guarded([&] {
         const TTabData old = t->data;
@@ -244,7 +245,7 @@ void TfmTree::changeKind(int kind)
             d.TemplID = s.options.TemplID;
             // The tab keeps the zoom the user chose, not the one stored.
             d.Scale = old.Scale;
-            FillTemplateGallery(d.TemplID, kind);
+            w_.FillTemplateGallery(d.TemplID, kind);
         } else {
             TChartOptions o;
             o.TemplID = old.TemplID;
@@ -270,8 +271,8 @@ void TfmTree::changeKind(int kind)
             QFile::remove(QDir(d.Folder).filePath(QString::fromLatin1(name)));
         ui::WaitScope wait;
         {
-            QSignalBlocker block(bnEditMode);
-            bnEditMode->setChecked(false);
+            QSignalBlocker block(w_.bnEditMode);
+            w_.bnEditMode->setChecked(false);
         }
         if (db::Connection* p = project()) {
             const DragSessionRow s = findDragSession(*p, d.PersID, kind);
@@ -280,83 +281,49 @@ void TfmTree::changeKind(int kind)
             d.SessionCanvasH = s.canvasH;
         }
         fresh->page = t->page;
-        if (buildTab(*fresh, true))
-            writeTabPage(*fresh, true);
-        // The new record takes the tab's place; the old one goes after.
-        for (auto& slot : tabs_)
-            if (slot.get() == t) {
-                std::unique_ptr<ChartTab> previous = std::move(slot);
-                slot = std::move(fresh);
-                const int index = tcTree->currentIndex();
-                tcTree->setTabText(index, tabCaption(d.DisplayName, kind));
-                tcTree->setTabIcon(index, kindIcon(kind));
-                buildingTab_ = true;
-                tcTreeChange(index);
-                buildingTab_ = false;
-                break;
-            }
+        if (w_.buildTab(*fresh, true))
+            w_.writeTabPage(*fresh, true);
+        // The new record takes the tab's place.
+        w_.replaceCurrentTab(t, std::move(fresh));
     });
 }
 
-void TfmTree::giTemplClick(int templId)
+void TreeCommands::giTemplClick(int templId)
 {
-    ChartTab* t = current();
-    if (!t || chainRunning_ || !t->built())
+    ChartTab* t = w_.current();
+    if (!t || w_.busy() || !t->built())
         return;
-    keepScroll(*t);
+    w_.keepScroll(*t);
     guarded([&] {
         // A new layout of the loaded tables with the template, without reading the persons again.
         t->data.TemplID = templId;
-        buildTab(*t, false);
-        renderTab(*t);
+        w_.buildTab(*t, false);
+        w_.renderTab(*t);
     });
 }
 
-TreeSetupHost TfmTree::setupHost(ChartTab& t)
+TreeSetupHost TreeCommands::setupHost(ChartTab& t)
 {
     TreeSetupHost host;
     host.tab = &t.data;
-    host.lineStyle = &settings.LineStyle;
-    host.vShift = &settings.VShift;
-    host.radius = &settings.Radius;
+    host.lineStyle = &w_.settings.LineStyle;
+    host.vShift = &w_.settings.VShift;
+    host.radius = &w_.settings.Radius;
     host.chartW = t.data.ChartWidth + t.data.ShiftRight - t.data.ShiftLeft;
     host.chartH = t.data.ChartHeight + t.data.ShiftBottom;
     host.titleHeight = t.pedigree ? t.pedigree->TitleHeight : 0;
     host.saved = [this, &t](int templId, bool inserted) {
-        FillTemplateGallery(inserted ? templId : t.data.TemplID, t.data.TreeType);
+        w_.FillTemplateGallery(inserted ? templId : t.data.TemplID, t.data.TreeType);
     };
     return host;
 }
 
-void TfmTree::keepScroll(const ChartTab& t)
+void TreeCommands::bnSetupClick()
 {
-    if (t.pageLoaded && t.page) {
-        scrollPos_ = t.page->scrollPosition();
-        scrollRoot_ = rootOnPage(t);
-    }
-}
-
-std::optional<QPoint> TfmTree::rootOnPage(const ChartTab& t)
-{
-    const PersNode* root = cardChartKind(t.data.TreeType) && t.pedigree ? t.pedigree->tables().pers(t.data.PersID) : nullptr;
-    if (!root)
-        return std::nullopt;
-    double x = root->X2 + root->OFFSET_X + t.ctx.templ.CARD_WIDTH / 2.0;
-    double y = root->Y2 + root->OFFSET_Y + t.titleHeight() + t.ctx.templ.CARD_HEIGHT / 2.0;
-    if (t.data.Back.Enabled) {
-        x += t.data.Back.XG;
-        y += t.data.Back.YG;
-    }
-    return QPoint(static_cast<int>(std::lround(x * t.data.Scale / 100.0)),
-                  static_cast<int>(std::lround(y * t.data.Scale / 100.0)));
-}
-
-void TfmTree::bnSetupClick()
-{
-    ChartTab* t = current();
-    if (!t || chainRunning_)
+    ChartTab* t = w_.current();
+    if (!t || w_.busy())
         return;
-    keepScroll(*t);
+    w_.keepScroll(*t);
     guarded([&] {
         QStringList newTags;
         bool layoutChanged = false;
@@ -367,23 +334,23 @@ void TfmTree::bnSetupClick()
             return;
         t->data.Back = back;
         t->data.TemplID = templId;
-        FillTemplateGallery(templId, t->data.TreeType);
+        w_.FillTemplateGallery(templId, t->data.TreeType);
         if (!t->built())
             return;
         if (!cardChartKind(t->data.TreeType)) {
             // New card fields need the persons' texts: a new build.
-            buildTab(*t, layoutChanged || !newTags.isEmpty());
-            renderTab(*t);
+            w_.buildTab(*t, layoutChanged || !newTags.isEmpty());
+            w_.renderTab(*t);
             // Partners put in another order name another couple.
-            const int index = tcTree->currentIndex();
-            tcTree->setTabText(index, tabCaption(t->data.DisplayName, t->data.TreeType));
-            tcTree->setTabToolTip(index, ui::plainToolTip(t->data.DisplayName));
-            lblHeader2->setText(t->data.DisplayName);
+            const int index = w_.tcTree->currentIndex();
+            w_.tcTree->setTabText(index, tabCaption(t->data.DisplayName, t->data.TreeType));
+            w_.tcTree->setTabToolTip(index, ui::plainToolTip(t->data.DisplayName));
+            w_.lblHeader2->setText(t->data.DisplayName);
             return;
         }
-        t->ctx.LineStyle = settings.LineStyle;
-        t->ctx.VShift = settings.VShift;
-        t->ctx.Radius = settings.Radius;
+        t->ctx.LineStyle = w_.settings.LineStyle;
+        t->ctx.VShift = w_.settings.VShift;
+        t->ctx.Radius = w_.settings.Radius;
         t->ctx.templ = TemplateRow::load(*t->ctx.master, templId);
         t->ctx.cardFields = loadCardFields(*t->ctx.master);
         if (!newTags.isEmpty()) {
@@ -396,13 +363,13 @@ void TfmTree::bnSetupClick()
         t->pedigree->BuildPedigree(templId, t->data.PersID, true);
         LoadBackground(t->data, t->ctx.templ, *t->ctx.project, QDir(dataDir()).filePath(QStringLiteral("BGR")),
                        t->pedigree->TitleHeight);
-        renderTab(*t);
+        w_.renderTab(*t);
     });
 }
 
-void TfmTree::showHeaderPicture(int headerImage)
+void TreeCommands::showHeaderPicture(int headerImage)
 {
-    QPalette hp = gbHeader->palette();
+    QPalette hp = w_.gbHeader->palette();
     const ui::Picture* picture = nullptr;
     if (dmMain && headerImage == 1)
         picture = &dmMain->cxImageCollectionHeader1;
@@ -410,34 +377,34 @@ void TfmTree::showHeaderPicture(int headerImage)
         picture = &dmMain->cxImageCollectionHeader8;
     if (picture && !picture->isNull()) {
         // The picture is as high as the header and wider than any screen.
-        gbHeader->setFixedHeight(picture->size().height());
+        w_.gbHeader->setFixedHeight(picture->size().height());
         hp.setBrush(QPalette::Window, QBrush(picture->pixmap()));
     } else {
-        gbHeader->setMinimumHeight(0);
-        gbHeader->setMaximumHeight(QWIDGETSIZE_MAX);
+        w_.gbHeader->setMinimumHeight(0);
+        w_.gbHeader->setMaximumHeight(QWIDGETSIZE_MAX);
         hp.setBrush(QPalette::Window, QColor(0x3a, 0x6e, 0xa5));
     }
-    gbHeader->setPalette(hp);
+    w_.gbHeader->setPalette(hp);
 }
 
-void TfmTree::showHeaderLogo(int kind)
+void TreeCommands::showHeaderLogo(int kind)
 {
     if (!dmMain)
         return;
     const int image = kind == 4 ? 71 : kind == 5 ? 77 : 10;
-    imgLogoHeader->setPixmap(dmMain->il32.icon(image).pixmap(QSize(32, 32)));
+    w_.imgLogoHeader->setPixmap(dmMain->il32.icon(image).pixmap(QSize(32, 32)));
 }
 
-void TfmTree::bnTemplManageClick()
+void TreeCommands::bnTemplManageClick()
 {
-    ChartTab* t = current();
-    if (!t || chainRunning_)
+    ChartTab* t = w_.current();
+    if (!t || w_.busy())
         return;
     guarded([&] {
         TemplateManagerHost host;
         host.kind = t->data.TreeType;
         host.openSettings = [this](int mode, int templId) {
-            ChartTab* tab = current();
+            ChartTab* tab = w_.current();
             if (!tab)
                 return;
             guarded([&] {
@@ -453,14 +420,14 @@ void TfmTree::bnTemplManageClick()
             });
         };
         host.templateDeleted = [this](int templId) { templateDeleted(templId); };
-        TfmTempl dialog(std::move(host), this);
+        TfmTempl dialog(std::move(host), &w_);
         ui::execModal(dialog);
     });
 }
 
-void TfmTree::templateDeleted(int templId)
+void TreeCommands::templateDeleted(int templId)
 {
-    ChartTab* t = current();
+    ChartTab* t = w_.current();
     if (!t)
         return;
     // Other tabs keep their template id; the current one falls back to the built-in template.
@@ -469,18 +436,18 @@ void TfmTree::templateDeleted(int templId)
         if (t->built() && cardChartKind(t->data.TreeType)) {
             t->ctx.templ = TemplateRow::load(*t->ctx.master, kFallbackTemplId);
             t->pedigree->BuildPedigree(kFallbackTemplId, t->data.PersID, false);
-            renderTab(*t);
+            w_.renderTab(*t);
         } else if (t->built()) {
-            buildTab(*t, false);
-            renderTab(*t);
+            w_.buildTab(*t, false);
+            w_.renderTab(*t);
         }
     }
-    FillTemplateGallery(t->data.TemplID, t->data.TreeType);
+    w_.FillTemplateGallery(t->data.TemplID, t->data.TreeType);
 }
 
-void TfmTree::bnHideHeaderClick()
+void TreeCommands::bnHideHeaderClick()
 {
-    gbHeader->hide();
+    w_.gbHeader->hide();
     mainState().ShowHeaderTree = false;
 }
 

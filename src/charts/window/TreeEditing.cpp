@@ -5,6 +5,7 @@
 #include "charts/window/DragStore.h"
 #include "charts/export/HtmlExport.h"
 #include "charts/window/TfmTree.h"
+#include "charts/window/TreeEditing.h"
 
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
@@ -66,28 +67,9 @@ constexpr const char* kReadOffsets =
 
 } // namespace
 
-void TfmTree::setChainRunning(bool running)
+void TreeEditing::redrawConnectors(ChartTab& t, std::function<void()> then)
 {
-    chainRunning_ = running;
-    for (QAction* a : {bnEditMode, bnReset, bnExportImage, bnExportVisio, bnExportHTML, bnExportHTML2, bnPrint, bnSetup})
-        a->setEnabled(!running);
-    giTempl->setEnabled(!running);
-    tcTree->tabBar()->setEnabled(!running);
-    if (running) {
-        ui::WaitCursor::start();
-        return;
-    }
-    ui::WaitCursor::stop();
-    if (closeAfterChain_) {
-        closeAfterChain_ = false;
-        bnEditMode->setChecked(false);
-        close();
-    }
-}
-
-void TfmTree::redrawConnectors(ChartTab& t, std::function<void()> then)
-{
-    QPointer<TfmTree> self(this);
+    QPointer<TfmTree> self(&w_);
     ChartTab* tp = &t;
     const int serial = t.loadSerial;
     t.page->run(connectorScript(*t.pedigree) + QStringLiteral("1"),
@@ -98,13 +80,13 @@ void TfmTree::redrawConnectors(ChartTab& t, std::function<void()> then)
                 });
 }
 
-void TfmTree::rewritePage(ChartTab& t, std::function<void()> then, const QString& before)
+void TreeEditing::rewritePage(ChartTab& t, std::function<void()> then, const QString& before)
 {
-    QPointer<TfmTree> self(this);
+    QPointer<TfmTree> self(&w_);
     ChartTab* tp = &t;
     const int serial = t.loadSerial;
     t.page->run(before + markupScript(QStringLiteral("document.body")),
-                [self, tp, serial, then = std::move(then)](const QVariant& body) {
+                [this, self, tp, serial, then = std::move(then)](const QVariant& body) {
                     if (!self || self->current() != tp || tp->loadSerial != serial)
                         return;
                     try {
@@ -121,36 +103,36 @@ void TfmTree::rewritePage(ChartTab& t, std::function<void()> then, const QString
                 });
 }
 
-QString TfmTree::markupScript(const QString& element)
+QString TreeEditing::markupScript(const QString& element)
 {
     return QStringLiteral("(function (e) { return !e ? null : window.markupLeavingFoldsOut ? markupLeavingFoldsOut(e) "
                           ": e.outerHTML; })(%1)")
         .arg(element);
 }
 
-QString TfmTree::withFoldedCards(const ChartTab& t, const QString& markup)
+QString TreeEditing::withFoldedCards(const ChartTab& t, const QString& markup)
 {
     return t.pedigree ? refillFoldedCards(markup, t.pedigree->FoldedCards) : markup;
 }
 
-void TfmTree::bnEditModeClick(bool down, std::function<void()> done)
+void TreeEditing::bnEditModeClick(bool down, std::function<void()> done)
 {
-    ChartTab* t = current();
-    if (!t || !t->pedigree || !t->page->isLoaded() || chainRunning_) {
+    ChartTab* t = w_.current();
+    if (!t || !t->pedigree || !t->page->isLoaded() || w_.busy()) {
         if (done)
             done();
         return;
     }
-    QSpinBox* w = canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasWidth"));
-    QSpinBox* h = canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasHeight"));
+    QSpinBox* w = w_.canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasWidth"));
+    QSpinBox* h = w_.canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasHeight"));
     TTabData& d = t->data;
     if (down) {
         t->page->run(QStringLiteral("editModeOn()"));
-        lblInfoText->setText(GetUIString(LocRes::sWarnEditMode2));
-        lblInfoText->show();
-        bnReset->setEnabled(false);
+        w_.lblInfoText->setText(GetUIString(LocRes::sWarnEditMode2));
+        w_.lblInfoText->show();
+        w_.bnReset->setEnabled(false);
         if (!(d.Back.Enabled && d.Back.ImageStyle == 1)) {
-            ribbon->group(QStringLiteral("grCanvas"))->show();
+            w_.ribbon->group(QStringLiteral("grCanvas"))->show();
             const bool centred = d.CenteredWidth > 0 || d.CenteredHeight > 0;
             QSignalBlocker b1(w), b2(h);
             w->setMinimum(centred ? d.CenteredWidth : d.ChartWidth + 2 * d.CenterShiftX);
@@ -162,11 +144,11 @@ void TfmTree::bnEditModeClick(bool down, std::function<void()> done)
             done();
         return;
     }
-    statusPanel1->show();
-    lblInfoText->hide();
-    ribbon->group(QStringLiteral("grCanvas"))->hide();
-    setChainRunning(true);
-    QPointer<TfmTree> self(this);
+    w_.statusPanel1->show();
+    w_.lblInfoText->hide();
+    w_.ribbon->group(QStringLiteral("grCanvas"))->hide();
+    w_.setChainRunning(true);
+    QPointer<TfmTree> self(&w_);
     const int serial = t->loadSerial;
     const auto finish = [self, done](bool) {
         if (!self)
@@ -177,7 +159,7 @@ void TfmTree::bnEditModeClick(bool down, std::function<void()> done)
     };
     // One script, so that no frame is drawn between the two.
     t->page->run(QStringLiteral("editModeOff();") + QString::fromLatin1(kReadOffsets),
-                 [self, t, serial, finish](const QVariant& answer) {
+                 [this, self, t, serial, finish](const QVariant& answer) {
         if (!self)
             return;
         if (self->current() != t || t->loadSerial != serial) {
@@ -194,7 +176,7 @@ void TfmTree::bnEditModeClick(bool down, std::function<void()> done)
             return;
         }
         // The connectors move and the body is read in one script.
-        self->rewritePage(
+        rewritePage(
             *t,
             [self, finish] {
                 if (self)
@@ -205,13 +187,13 @@ void TfmTree::bnEditModeClick(bool down, std::function<void()> done)
     });
 }
 
-void TfmTree::bnResetClick()
+void TreeEditing::bnResetClick()
 {
-    ChartTab* t = current();
-    if (!t || !t->pedigree || chainRunning_)
+    ChartTab* t = w_.current();
+    if (!t || !t->pedigree || w_.busy())
         return;
     if (ui::messageBox(GetUIString(LocRes::sWarnEditMode), GetUIString(LocRes::sConfirmation),
-                       ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::None, this)
+                       ui::Button::Yes | ui::Button::No, ui::Icon::Question, ui::Button::None, &w_)
         != ui::Button::Yes)
         return;
     try {
@@ -220,13 +202,13 @@ void TfmTree::bnResetClick()
         ShowTrace(e);
         return;
     }
-    statusPanel1->hide();
-    setChainRunning(true);
+    w_.statusPanel1->hide();
+    w_.setChainRunning(true);
     t->page->run(QStringLiteral("setDefaultPosition()"));
     for (PersNode& n : t->pedigree->tables().dxPers)
         n.OFFSET_X = n.OFFSET_Y = 0;
-    QPointer<TfmTree> self(this);
-    redrawConnectors(*t, [self, t] {
+    QPointer<TfmTree> self(&w_);
+    redrawConnectors(*t, [this, self, t] {
         if (!self)
             return;
         TTabData& d = t->data;
@@ -245,17 +227,17 @@ void TfmTree::bnResetClick()
         }
         d.CanvasSizeSet = false;
         d.SessionID = 0;
-        self->rewritePage(*t, [self] {
+        rewritePage(*t, [self] {
             if (self)
                 self->setChainRunning(false);
         });
     });
 }
 
-void TfmTree::setCardPlace(int persId, int x2, int y2)
+void TreeEditing::setCardPlace(int persId, int x2, int y2)
 {
-    ChartTab* t = current();
-    if (!t || !t->pedigree || chainRunning_)
+    ChartTab* t = w_.current();
+    if (!t || !t->pedigree || w_.busy())
         return;
     PersNode* n = t->pedigree->tables().pers(persId);
     if (!n)
@@ -278,10 +260,10 @@ void TfmTree::setCardPlace(int persId, int x2, int y2)
     }
 }
 
-void TfmTree::setNodePlace(int nodeId, qint64 x, qint64 y)
+void TreeEditing::setNodePlace(int nodeId, qint64 x, qint64 y)
 {
-    ChartTab* t = current();
-    if (!t || t->data.TreeType != 5 || !t->butterfly || chainRunning_)
+    ChartTab* t = w_.current();
+    if (!t || t->data.TreeType != 5 || !t->butterfly || w_.busy())
         return;
     const auto row = std::find_if(t->butterfly->dxNodesT5.begin(), t->butterfly->dxNodesT5.end(),
                                   [nodeId](const ButterflyRow& r) { return r.NODE_ID == nodeId; });

@@ -10,6 +10,8 @@
 #include "charts/window/ChartPage.h"
 #include "charts/window/ChartSettings.h"
 #include "charts/window/TfmTree.h"
+#include "charts/window/TreeEditing.h"
+#include "charts/window/TreeExports.h"
 
 #include "common/MainState.h"
 #include "common/report/ShowTrace.h"
@@ -96,31 +98,31 @@ int askPictureScale(QWidget* parent, int kind, QSize drawn, double wanted, doubl
 
 } // namespace
 
-void TfmTree::showExportError(const QString& error)
+void TreeExports::showExportError(const QString& error)
 {
     ui::messageBox(GetUIString(LocRes::sError) + QLatin1Char(' ') + error, GetUIString(LocRes::sError),
-                   static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, this);
+                   static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::None, &w_);
 }
 
-bool TfmTree::endExport(bool ok, const QString& error)
+bool TreeExports::endExport(bool ok, const QString& error)
 {
-    setChainRunning(false);
+    w_.setChainRunning(false);
     // A failure without a reason is one the user chose (a cancel).
     if (!ok && !error.isEmpty())
         showExportError(error);
     return ok;
 }
 
-std::function<void(bool ok, const QString& error)> TfmTree::exportFinish(const QString& format, const QString& fileName)
+std::function<void(bool ok, const QString& error)> TreeExports::exportFinish(const QString& format, const QString& fileName)
 {
-    QPointer<TfmTree> self(this);
-    return [self, format, fileName](bool ok, const QString& error) {
-        if (self && self->endExport(ok, error))
-            self->confirmExport(format, fileName);
+    QPointer<TfmTree> self(&w_);
+    return [this, self, format, fileName](bool ok, const QString& error) {
+        if (self && endExport(ok, error))
+            confirmExport(format, fileName);
     };
 }
 
-void TfmTree::exportInstead(int choice, const QString& fileName)
+void TreeExports::exportInstead(int choice, const QString& fileName)
 {
     if (choice == 3) {
         bnPrintClick();
@@ -133,21 +135,21 @@ void TfmTree::exportInstead(int choice, const QString& fileName)
     const QStringList filters = GetUIString(LocRes::sSaveDialogFilters).split(QLatin1Char('|'));
     const QString only = filters.value(2 * (filter - 1)) + QLatin1Char('|') + filters.value(2 * (filter - 1) + 1);
     const QFileInfo was(fileName);
-    QString file = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs),
+    QString file = ui::dialogs().saveFileName(&w_, GetUIString(LocRes::sSaveAs),
                                               was.dir().filePath(was.completeBaseName() + QLatin1Char('.') + QLatin1String(ext)),
                                               only, QString::fromLatin1(ext));
-    if (file.isEmpty() || !current() || chainRunning_)
+    if (file.isEmpty() || !w_.current() || w_.busy())
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + QLatin1String(ext);
-    setChainRunning(true);
+    w_.setChainRunning(true);
     if (choice == 1)
         exportBitmap(4, file, exportFinish(QStringLiteral("PNG"), file));
     else
         exportSvg(file, exportFinish(QStringLiteral("SVG"), file));
 }
 
-void TfmTree::confirmExport(const QString& format, const QString& fileName)
+void TreeExports::confirmExport(const QString& format, const QString& fileName)
 {
     MainState& ms = mainState();
     if (!ms.ConfirmAfterExport || !QFileInfo::exists(fileName))
@@ -161,20 +163,20 @@ void TfmTree::confirmExport(const QString& format, const QString& fileName)
     task.verificationText = GetUIString(LocRes::sNoAsk);
     task.footerText = GetUIString(LocRes::sGraphExportDone3);
     bool checked = false;
-    const ui::Button answer = ui::taskDialog(task, this, &checked);
+    const ui::Button answer = ui::taskDialog(task, &w_, &checked);
     ms.ConfirmAfterExport = !checked;
     if (answer == ui::Button::Yes)
         shell::openLocalFile(fileName);
 }
 
-void TfmTree::takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done)
+void TreeExports::takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done)
 {
-    ChartTab* t = current();
+    ChartTab* t = w_.current();
     if (!t || !t->built()) {
         done(nullptr, QString(), QString());
         return;
     }
-    QPointer<TfmTree> self(this);
+    QPointer<TfmTree> self(&w_);
     const int serial = t->loadSerial;
     t->page->run(svgExportScript(), [self, t, serial, done](const QVariant& svg) {
         if (!self)
@@ -187,7 +189,7 @@ void TfmTree::takeDrawing(std::function<void(ChartTab* tab, const QString& svg, 
         try {
             if (self->current() != t || t->loadSerial != serial)
                 throw Error(QStringLiteral("The chart page changed."));
-            drawing = withFoldedCards(*t, svg.toString());
+            drawing = TreeEditing::withFoldedCards(*t, svg.toString());
         } catch (const Error& e) {
             error = e.message();
         }
@@ -196,9 +198,7 @@ void TfmTree::takeDrawing(std::function<void(ChartTab* tab, const QString& svg, 
         QTimer::singleShot(0, self, [self, t, drawing, error, done] {
             if (!self)
                 return;
-            const bool open = std::any_of(self->tabs_.begin(), self->tabs_.end(),
-                                          [t](const std::unique_ptr<ChartTab>& tab) { return tab.get() == t; });
-            if (open)
+            if (self->holdsTab(t))
                 done(t, drawing, error);
             else
                 done(t, QString(), QStringLiteral("The chart page changed."));
@@ -206,7 +206,7 @@ void TfmTree::takeDrawing(std::function<void(ChartTab* tab, const QString& svg, 
     });
 }
 
-void TfmTree::exportSvg(const QString& fileName, std::function<void(bool, const QString&)> done)
+void TreeExports::exportSvg(const QString& fileName, std::function<void(bool, const QString&)> done)
 {
     takeDrawing([fileName, done](ChartTab* t, const QString& drawing, const QString& error) {
         if (drawing.isEmpty()) {
@@ -221,10 +221,10 @@ void TfmTree::exportSvg(const QString& fileName, std::function<void(bool, const 
     });
 }
 
-void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void(bool, const QString&)> done)
+void TreeExports::exportBitmap(int kind, const QString& fileName, std::function<void(bool, const QString&)> done)
 {
-    QPointer<TfmTree> self(this);
-    takeDrawing([self, kind, fileName, done](ChartTab* t, const QString& drawing, const QString& error) {
+    QPointer<TfmTree> self(&w_);
+    takeDrawing([this, self, kind, fileName, done](ChartTab* t, const QString& drawing, const QString& error) {
         if (!self)
             return;
         if (drawing.isEmpty()) {
@@ -242,9 +242,9 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
             if (choice != 0) {
                 done(false, QString());
                 if (self && choice > 0)
-                    QTimer::singleShot(0, self, [self, choice, fileName] {
+                    QTimer::singleShot(0, self, [this, self, choice, fileName] {
                         if (self)
-                            self->exportInstead(choice, fileName);
+                            exportInstead(choice, fileName);
                     });
                 return;
             }
@@ -286,13 +286,13 @@ void TfmTree::exportBitmap(int kind, const QString& fileName, std::function<void
     });
 }
 
-void TfmTree::bnExportImageClick()
+void TreeExports::bnExportImageClick()
 {
-    ChartTab* t = current();
-    if (!t || chainRunning_ || !chartKindAvailable(t->data.TreeType))
+    ChartTab* t = w_.current();
+    if (!t || w_.busy() || !chartKindAvailable(t->data.TreeType))
         return;
     int filter = 1;
-    QString file = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), QString(),
+    QString file = ui::dialogs().saveFileName(&w_, GetUIString(LocRes::sSaveAs), QString(),
                                               GetUIString(LocRes::sSaveDialogFilters), QStringLiteral("svg"), &filter);
     if (file.isEmpty())
         return;
@@ -306,7 +306,7 @@ void TfmTree::bnExportImageClick()
             index = k;
     if (typed.isEmpty())
         file += QLatin1Char('.') + QString::fromLatin1(kExt[index]);
-    setChainRunning(true);
+    w_.setChainRunning(true);
     // The pictures are drawn from the chart's drawing, not from the view:
     // the view keeps its zoom and place.
     if (index == 0)
@@ -315,10 +315,10 @@ void TfmTree::bnExportImageClick()
         exportBitmap(index + 2, file, exportFinish(QString::fromLatin1(kFormat[index]), file));
 }
 
-void TfmTree::bnExportVisioClick()
+void TreeExports::bnExportVisioClick()
 {
-    ChartTab* t = current();
-    if (!t || chainRunning_ || !chartKindAvailable(t->data.TreeType))
+    ChartTab* t = w_.current();
+    if (!t || w_.busy() || !chartKindAvailable(t->data.TreeType))
         return;
     const QString folder = QDir(dataDir()).filePath(QStringLiteral("export"));
     if (!QDir().mkpath(folder)) {
@@ -327,10 +327,10 @@ void TfmTree::bnExportVisioClick()
     }
     const QString file = QDir(folder).filePath(QStringLiteral("export_%1.svg")
                                                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    QPointer<TfmTree> self(this);
-    setChainRunning(true);
-    exportSvg(file, [self, file](bool ok, const QString& error) {
-        if (!self || !self->endExport(ok, error))
+    QPointer<TfmTree> self(&w_);
+    w_.setChainRunning(true);
+    exportSvg(file, [this, self, file](bool ok, const QString& error) {
+        if (!self || !endExport(ok, error))
             return;
         // The drawing opens in the desktop's program for SVG files; without
         // one the user is told so (the drawing stays in the export folder).
@@ -340,9 +340,9 @@ void TfmTree::bnExportVisioClick()
     });
 }
 
-const QStringList* TfmTree::tabPageLines() const
+const QStringList* TreeExports::tabPageLines() const
 {
-    const ChartTab* t = const_cast<TfmTree*>(this)->current();
+    const ChartTab* t = const_cast<TfmTree*>(&w_)->current();
     if (!t)
         return nullptr;
     if (t->pedigree)
@@ -354,33 +354,33 @@ const QStringList* TfmTree::tabPageLines() const
     return nullptr;
 }
 
-void TfmTree::bnExportHTMLClick(bool interactive)
+void TreeExports::bnExportHTMLClick(bool interactive)
 {
-    ChartTab* t = current();
-    if (!t || chainRunning_ || !t->built() || !tabPageLines())
+    ChartTab* t = w_.current();
+    if (!t || w_.busy() || !t->built() || !tabPageLines())
         return;
     // The interactive page needs its template package: without it nothing is asked or written.
     const QString package = chartPackageFile(programDir(), GetLangCode());
     if (interactive && !QFileInfo(package).isFile()) {
         ui::messageBox(formatText(GetUIString(LocRes::sTempFileWarn), {QDir::toNativeSeparators(package)}),
                        GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error,
-                       ui::Button::None, this);
+                       ui::Button::None, &w_);
         return;
     }
     const QStringList kinds = GetUIString(LocRes::sFileHTMLFilter).split(QLatin1Char('|'));
     const int at = interactive ? 0 : 2;
     const QString filter = kinds.value(at, QStringLiteral("HTML")) + QLatin1Char('|') + kinds.value(at + 1, QStringLiteral("*.html"));
-    QString file = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), QString(), filter, QStringLiteral("html"));
+    QString file = ui::dialogs().saveFileName(&w_, GetUIString(LocRes::sSaveAs), QString(), filter, QStringLiteral("html"));
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".html");
-    QPointer<TfmTree> self(this);
+    QPointer<TfmTree> self(&w_);
     ChartTab* tp = t;
     const int serial = t->loadSerial;
-    setChainRunning(true);
-    t->page->run(markupScript(QStringLiteral("document.body")),
-                 [self, tp, serial, interactive, file](const QVariant& body) {
+    w_.setChainRunning(true);
+    t->page->run(TreeEditing::markupScript(QStringLiteral("document.body")),
+                 [this, self, tp, serial, interactive, file](const QVariant& body) {
                      if (!self)
                          return;
                      self->setChainRunning(false);
@@ -389,18 +389,18 @@ void TfmTree::bnExportHTMLClick(bool interactive)
                          return;
                      QString html;
                      try {
-                         html = withFoldedCards(*tp, body.toString());
+                         html = TreeEditing::withFoldedCards(*tp, body.toString());
                      } catch (const std::exception& e) {
                          ShowTrace(e);
                          return;
                      }
-                     self->exportHtml(interactive, file, html);
+                     exportHtml(interactive, file, html);
                  });
 }
 
-void TfmTree::exportHtml(bool interactive, const QString& fileName, const QString& bodyHtml)
+void TreeExports::exportHtml(bool interactive, const QString& fileName, const QString& bodyHtml)
 {
-    ChartTab* t = current();
+    ChartTab* t = w_.current();
     const QStringList* lines = tabPageLines();
     if (!t || !lines)
         return;
@@ -414,7 +414,7 @@ void TfmTree::exportHtml(bool interactive, const QString& fileName, const QStrin
         } else {
             if (!dmMain || !dmMain->ADOConnection.isOpen())
                 return;
-            QProgressDialog progress(QString(), GetUIString(LocRes::sCancel), 0, 1, this);
+            QProgressDialog progress(QString(), GetUIString(LocRes::sCancel), 0, 1, &w_);
             progress.setObjectName(QStringLiteral("pdHtmlExport"));
             progress.setWindowTitle(GetUIString(LocRes::sExport));
             progress.setWindowModality(Qt::WindowModal);
@@ -447,9 +447,9 @@ void TfmTree::exportHtml(bool interactive, const QString& fileName, const QStrin
         confirmExport(QStringLiteral("HTML"), fileName);
 }
 
-void TfmTree::printSource(std::function<void(PrintSource source, const QString& error)> done)
+void TreeExports::printSource(std::function<void(PrintSource source, const QString& error)> done)
 {
-    QPointer<TfmTree> self(this);
+    QPointer<TfmTree> self(&w_);
     takeDrawing([self, done](ChartTab* t, const QString& drawing, const QString& error) {
         if (!self)
             return;
@@ -501,21 +501,21 @@ void TfmTree::printSource(std::function<void(PrintSource source, const QString& 
     });
 }
 
-void TfmTree::bnPrintClick()
+void TreeExports::bnPrintClick()
 {
-    ChartTab* t = current();
-    if (!t || chainRunning_ || !chartKindAvailable(t->data.TreeType))
+    ChartTab* t = w_.current();
+    if (!t || w_.busy() || !chartKindAvailable(t->data.TreeType))
         return;
-    QPointer<TfmTree> self(this);
-    setChainRunning(true);
+    QPointer<TfmTree> self(&w_);
+    w_.setChainRunning(true);
     ui::WaitCursor::start();
-    printSource([self](PrintSource source, const QString& error) {
+    printSource([this, self](PrintSource source, const QString& error) {
         ui::WaitCursor::stop();
         if (!self)
             return;
         self->setChainRunning(false);
         if (!source.draw) {
-            self->showExportError(error);
+            showExportError(error);
             return;
         }
         try {

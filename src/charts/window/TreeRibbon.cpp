@@ -1,5 +1,6 @@
 // The chart window's widgets: the ribbon and its commands, the tabs, the panels and the status bar, and their captions.
 #include "charts/window/TfmTree.h"
+#include "charts/window/TreeRibbon.h"
 
 #include "charts/engine/NodeSnapshots.h"
 #include "charts/engine/SvgHelpers.h"
@@ -72,9 +73,9 @@ namespace kl::charts {
 
 using namespace tree_window;
 
-void TfmTree::buildUi()
+void TreeRibbon::buildUi()
 {
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    w_.setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     buildCommands();
     buildZoomAndKindMenus();
     buildRibbonGroups();
@@ -85,138 +86,138 @@ void TfmTree::buildUi()
     buildPopupMenus();
     placeRibbonAndView();
     connectCommands();
-    applyMainFont(this);
-    resize(1600, 1000);
+    applyMainFont(&w_);
+    w_.resize(1600, 1000);
 }
 
-void TfmTree::buildCommands()
+void TreeRibbon::buildCommands()
 {
-    bnClose = command(this, "bnClose", {QStringLiteral("window-close")}, "X", QKeySequence(Qt::CTRL | Qt::Key_Z));
-    bnRefresh = command(this, "bnRefresh", {QStringLiteral("view-refresh")}, "R");
-    bnViewPerson = command(this, "bnViewPerson", {QStringLiteral("user-info"), QStringLiteral("contact-new")}, "P");
-    bnTemplManage = command(this, "bnTemplManage", {QStringLiteral("document-properties")}, "TM");
-    bnEditMode = command(this, "bnEditMode", {QStringLiteral("transform-move"), QStringLiteral("object-flip-horizontal")},
+    w_.bnClose = command(&w_, "bnClose", {QStringLiteral("window-close")}, "X", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    w_.bnRefresh = command(&w_, "bnRefresh", {QStringLiteral("view-refresh")}, "R");
+    w_.bnViewPerson = command(&w_, "bnViewPerson", {QStringLiteral("user-info"), QStringLiteral("contact-new")}, "P");
+    w_.bnTemplManage = command(&w_, "bnTemplManage", {QStringLiteral("document-properties")}, "TM");
+    w_.bnEditMode = command(&w_, "bnEditMode", {QStringLiteral("transform-move"), QStringLiteral("object-flip-horizontal")},
                          "E", QKeySequence(Qt::CTRL | Qt::Key_K));
-    bnEditMode->setCheckable(true);
-    bnReset = command(this, "bnReset", {QStringLiteral("edit-undo")}, "0");
-    bnScale100 = command(this, "bnScale100", {QStringLiteral("zoom-original")}, "1:1");
-    bnSetup = command(this, "bnSetup", {QStringLiteral("preferences-system"), QStringLiteral("document-properties")}, "S",
+    w_.bnEditMode->setCheckable(true);
+    w_.bnReset = command(&w_, "bnReset", {QStringLiteral("edit-undo")}, "0");
+    w_.bnScale100 = command(&w_, "bnScale100", {QStringLiteral("zoom-original")}, "1:1");
+    w_.bnSetup = command(&w_, "bnSetup", {QStringLiteral("preferences-system"), QStringLiteral("document-properties")}, "S",
                       QKeySequence(Qt::Key_F12));
-    bnExportImage = command(this, "bnExportImage", {QStringLiteral("image-x-generic")}, "IMG");
-    bnExportVisio = command(this, "bnExportVisio", {QStringLiteral("x-office-drawing")}, "V");
-    bnExportHTML = command(this, "bnExportHTML", {QStringLiteral("text-html")}, "WWW");
+    w_.bnExportImage = command(&w_, "bnExportImage", {QStringLiteral("image-x-generic")}, "IMG");
+    w_.bnExportVisio = command(&w_, "bnExportVisio", {QStringLiteral("x-office-drawing")}, "V");
+    w_.bnExportHTML = command(&w_, "bnExportHTML", {QStringLiteral("text-html")}, "WWW");
     // The web-page export shows the default browser's picture once the
     // desktop has told which it is (asking takes a second or more).
     if (dmMain)
-        shell::whenDefaultBrowserKindKnown(this, [this](int kind) {
+        shell::whenDefaultBrowserKindKnown(&w_, [this](int kind) {
             static const int kImages[] = {95, 92, 93, 94, 95, 96};
             const QIcon browserIcon = dmMain ? dmMain->il32.icon(kImages[kind >= 1 && kind <= 5 ? kind : 0]) : QIcon();
             if (!browserIcon.isNull())
-                bnExportHTML->setIcon(browserIcon);
+                w_.bnExportHTML->setIcon(browserIcon);
         });
-    bnExportHTML2 = command(this, "bnExportHTML2", {QStringLiteral("text-html")}, "HTM");
-    bnPrint = command(this, "bnPrint", {QStringLiteral("document-print")}, "P", QKeySequence(Qt::CTRL | Qt::Key_P));
+    w_.bnExportHTML2 = command(&w_, "bnExportHTML2", {QStringLiteral("text-html")}, "HTM");
+    w_.bnPrint = command(&w_, "bnPrint", {QStringLiteral("document-print")}, "P", QKeySequence(Qt::CTRL | Qt::Key_P));
 }
 
-void TfmTree::buildZoomAndKindMenus()
+void TreeRibbon::buildZoomAndKindMenus()
 {
-    zoomGroup = new QActionGroup(this);
-    zoomGroup->setExclusive(true);
-    pmScale = new QMenu(this);
-    pmScale->setObjectName(QStringLiteral("pmScale"));
+    w_.zoomGroup = new QActionGroup(&w_);
+    w_.zoomGroup->setExclusive(true);
+    w_.pmScale = new QMenu(&w_);
+    w_.pmScale->setObjectName(QStringLiteral("pmScale"));
     for (int percent : {300, 250, 200, 150, 100, 75, 50, 25, 15}) {
-        QAction* a = pmScale->addAction(QStringLiteral("%1 %").arg(percent));
+        QAction* a = w_.pmScale->addAction(QStringLiteral("%1 %").arg(percent));
         a->setObjectName(QStringLiteral("bnSc%1").arg(percent));
         a->setCheckable(true);
         a->setData(percent);
-        zoomGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, percent] { bnSc250Click(percent); });
+        w_.zoomGroup->addAction(a);
+        QObject::connect(a, &QAction::triggered, &w_, [this, percent] { w_.bnSc250Click(percent); });
     }
-    pmScale->addSeparator();
-    bnScManual = pmScale->addAction(QString());
-    bnScManual->setObjectName(QStringLiteral("bnScManual"));
-    bnScManual->setCheckable(true);
-    bnScManual->setData(-1);
-    zoomGroup->addAction(bnScManual);
-    pmScale->addSeparator();
-    bnScPageWidth = pmScale->addAction(QString());
-    bnScPageWidth->setObjectName(QStringLiteral("bnScPageWidth"));
-    bnScPageWidth->setCheckable(true);
-    bnScPageWidth->setData(0);
-    zoomGroup->addAction(bnScPageWidth);
-    connect(bnScPageWidth, &QAction::triggered, this, [this] { bnSc250Click(0); });
-    connect(bnScManual, &QAction::triggered, this, &TfmTree::bnScManualClick);
-    connect(pmScale, &QMenu::aboutToShow, this, [this] { zoomBeforeMenu_ = zoomGroup->checkedAction(); });
+    w_.pmScale->addSeparator();
+    w_.bnScManual = w_.pmScale->addAction(QString());
+    w_.bnScManual->setObjectName(QStringLiteral("bnScManual"));
+    w_.bnScManual->setCheckable(true);
+    w_.bnScManual->setData(-1);
+    w_.zoomGroup->addAction(w_.bnScManual);
+    w_.pmScale->addSeparator();
+    w_.bnScPageWidth = w_.pmScale->addAction(QString());
+    w_.bnScPageWidth->setObjectName(QStringLiteral("bnScPageWidth"));
+    w_.bnScPageWidth->setCheckable(true);
+    w_.bnScPageWidth->setData(0);
+    w_.zoomGroup->addAction(w_.bnScPageWidth);
+    QObject::connect(w_.bnScPageWidth, &QAction::triggered, &w_, [this] { w_.bnSc250Click(0); });
+    QObject::connect(w_.bnScManual, &QAction::triggered, &w_, &TfmTree::bnScManualClick);
+    QObject::connect(w_.pmScale, &QMenu::aboutToShow, &w_, [this] { w_.zoomBeforeMenu = w_.zoomGroup->checkedAction(); });
 
-    kindGroup = new QActionGroup(this);
+    w_.kindGroup = new QActionGroup(&w_);
     for (int kind : {3, 0, 1, 2, 4, 5}) {
-        auto* a = new QAction(kindIcon(kind), QString(), this);
+        auto* a = new QAction(kindIcon(kind), QString(), &w_);
         a->setObjectName(QStringLiteral("bnChangeTypeTreeKind%1").arg(kind));
         a->setCheckable(true);
         a->setData(kind);
-        kindGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, kind] { changeKind(kind); });
+        w_.kindGroup->addAction(a);
+        QObject::connect(a, &QAction::triggered, &w_, [this, kind] { w_.changeKind(kind); });
     }
 }
 
-void TfmTree::buildRibbonGroups()
+void TreeRibbon::buildRibbonGroups()
 {
-    ribbon = new ui::Ribbon(this);
+    w_.ribbon = new ui::Ribbon(&w_);
     // The chart's view must not grow or shrink when the tab's groups change width.
-    ribbon->reserveScrollBarLine(true);
-    ribbon->setObjectName(QStringLiteral("dxRibbon1"));
-    ribbon->applicationButton()->hide();
-    ribbon->addTab(QStringLiteral("dxRibbon1Tab1"), QString());
-    auto* actions = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grActions"), QString());
-    actions->addAction(bnClose);
-    actions->addAction(bnPrint);
-    actions->addAction(bnEditMode);
-    actions->addAction(bnReset);
-    auto* view = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grView"), QString());
-    auto* scaleAction = command(this, "bnScale", {QStringLiteral("zoom-in")}, "%");
-    scaleAction->setMenu(pmScale);
+    w_.ribbon->reserveScrollBarLine(true);
+    w_.ribbon->setObjectName(QStringLiteral("dxRibbon1"));
+    w_.ribbon->applicationButton()->hide();
+    w_.ribbon->addTab(QStringLiteral("dxRibbon1Tab1"), QString());
+    auto* actions = w_.ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grActions"), QString());
+    actions->addAction(w_.bnClose);
+    actions->addAction(w_.bnPrint);
+    actions->addAction(w_.bnEditMode);
+    actions->addAction(w_.bnReset);
+    auto* view = w_.ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grView"), QString());
+    auto* scaleAction = command(&w_, "bnScale", {QStringLiteral("zoom-in")}, "%");
+    scaleAction->setMenu(w_.pmScale);
     QToolButton* scaleButton = view->addAction(scaleAction);
     scaleButton->setPopupMode(QToolButton::InstantPopup);
-    view->addAction(bnScale100);
-    auto* kindMenu = new QMenu(this);
+    view->addAction(w_.bnScale100);
+    auto* kindMenu = new QMenu(&w_);
     kindMenu->setObjectName(QStringLiteral("bnChangeTypeTree"));
-    for (QAction* a : kindGroup->actions())
+    for (QAction* a : w_.kindGroup->actions())
         kindMenu->addAction(a);
-    auto* kindAction = command(this, "bnChangeTypeTreeButton", {QStringLiteral("view-list-tree")}, "K");
+    auto* kindAction = command(&w_, "bnChangeTypeTreeButton", {QStringLiteral("view-list-tree")}, "K");
     kindAction->setMenu(kindMenu);
     view->addAction(kindAction)->setPopupMode(QToolButton::InstantPopup);
-    view->addAction(bnSetup);
-    view->addAction(bnRefresh);
-    auto* templGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grTemplate"), QString());
+    view->addAction(w_.bnSetup);
+    view->addAction(w_.bnRefresh);
+    auto* templGroup = w_.ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grTemplate"), QString());
     // "Template: <name>" with the user's own name: it must not widen the tab,
     // or the band would take a scroll bar and the chart's view jump.
     templGroup->setCaptionElided(true);
-    giTempl = new ui::IconGallery(this);
-    giTempl->setObjectName(QStringLiteral("giTempl"));
-    giTempl->setRibbonLayout(2);
-    templGroup->addWidget(giTempl);
-    templGroup->addAction(bnTemplManage);
-    auto* exports = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grExport"), QString());
-    exports->addAction(bnExportImage);
-    exports->addAction(bnExportHTML);
-    exports->addAction(bnExportHTML2);
-    exports->addAction(bnExportVisio);
+    w_.giTempl = new ui::IconGallery(&w_);
+    w_.giTempl->setObjectName(QStringLiteral("giTempl"));
+    w_.giTempl->setRibbonLayout(2);
+    templGroup->addWidget(w_.giTempl);
+    templGroup->addAction(w_.bnTemplManage);
+    auto* exports = w_.ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grExport"), QString());
+    exports->addAction(w_.bnExportImage);
+    exports->addAction(w_.bnExportHTML);
+    exports->addAction(w_.bnExportHTML2);
+    exports->addAction(w_.bnExportVisio);
 }
 
-void TfmTree::buildCanvasGroup()
+void TreeRibbon::buildCanvasGroup()
 {
     // The canvas size controls, shown in edit mode.
-    canvasBox = new QWidget(this);
-    canvasBox->setObjectName(QStringLiteral("canvasBox"));
+    w_.canvasBox = new QWidget(&w_);
+    w_.canvasBox->setObjectName(QStringLiteral("canvasBox"));
     // Two rows and the button beside them: the group's own caption names the
     // box, and a third row would be taller than the ribbon's band.
-    auto* cl = new QGridLayout(canvasBox);
+    auto* cl = new QGridLayout(w_.canvasBox);
     cl->setContentsMargins(4, 2, 4, 2);
     int row = 0;
     for (const char* name : {"edCanvasWidth", "edCanvasHeight"}) {
-        auto* caption = new QLabel(canvasBox);
+        auto* caption = new QLabel(w_.canvasBox);
         caption->setObjectName(QString::fromLatin1(name) + QStringLiteral("Caption"));
-        auto* spin = new QSpinBox(canvasBox);
+        auto* spin = new QSpinBox(w_.canvasBox);
         spin->setObjectName(QString::fromLatin1(name));
         spin->setSingleStep(10);
         spin->setRange(0, 2000000000);
@@ -224,83 +225,83 @@ void TfmTree::buildCanvasGroup()
         cl->addWidget(spin, row, 1);
         ++row;
     }
-    auto* bnSetSize = new QToolButton(canvasBox);
+    auto* bnSetSize = new QToolButton(w_.canvasBox);
     bnSetSize->setObjectName(QStringLiteral("bnSetSize"));
     cl->addWidget(bnSetSize, 0, 2, 2, 1);
-    connect(bnSetSize, &QToolButton::clicked, this, [this] {
-        bnSetSizeClick(canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasWidth"))->value(),
-                       canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasHeight"))->value());
+    QObject::connect(bnSetSize, &QToolButton::clicked, &w_, [this] {
+        w_.bnSetSizeClick(w_.canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasWidth"))->value(),
+                       w_.canvasBox->findChild<QSpinBox*>(QStringLiteral("edCanvasHeight"))->value());
     });
-    auto* canvasGroup = ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grCanvas"), QString());
-    canvasGroup->addWidget(canvasBox);
+    auto* canvasGroup = w_.ribbon->addGroup(QStringLiteral("dxRibbon1Tab1"), QStringLiteral("grCanvas"), QString());
+    canvasGroup->addWidget(w_.canvasBox);
     canvasGroup->hide();
 }
 
-void TfmTree::buildHeaderAndTabs()
+void TreeRibbon::buildHeaderAndTabs()
 {
-    inner = new QMainWindow(nullptr);
-    inner->setObjectName(QStringLiteral("pnMain"));
-    inner->setWindowFlags(Qt::Widget);
-    auto* centre = new QWidget(inner);
+    w_.inner = new QMainWindow(nullptr);
+    w_.inner->setObjectName(QStringLiteral("pnMain"));
+    w_.inner->setWindowFlags(Qt::Widget);
+    auto* centre = new QWidget(w_.inner);
     auto* cv = new QVBoxLayout(centre);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(0);
-    gbHeader = new QFrame(centre);
-    gbHeader->setObjectName(QStringLiteral("gbHeader"));
-    gbHeader->setAutoFillBackground(true);
-    QPalette hp = gbHeader->palette();
+    w_.gbHeader = new QFrame(centre);
+    w_.gbHeader->setObjectName(QStringLiteral("gbHeader"));
+    w_.gbHeader->setAutoFillBackground(true);
+    QPalette hp = w_.gbHeader->palette();
     hp.setColor(QPalette::Window, QColor(0x3a, 0x6e, 0xa5));
     hp.setColor(QPalette::WindowText, Qt::white);
-    gbHeader->setPalette(hp);
-    auto* hl = new QHBoxLayout(gbHeader);
+    w_.gbHeader->setPalette(hp);
+    auto* hl = new QHBoxLayout(w_.gbHeader);
     hl->setContentsMargins(12, 6, 6, 6);
     auto* headerTexts = new QVBoxLayout;
-    lblHeader1 = new QLabel(gbHeader);
-    ui::makePlainLabel(lblHeader1);
-    lblHeader1->setObjectName(QStringLiteral("lblHeader1"));
-    QFont big = lblHeader1->font();
+    w_.lblHeader1 = new QLabel(w_.gbHeader);
+    ui::makePlainLabel(w_.lblHeader1);
+    w_.lblHeader1->setObjectName(QStringLiteral("lblHeader1"));
+    QFont big = w_.lblHeader1->font();
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
-    lblHeader1->setFont(big);
-    lblHeader2 = new QLabel(gbHeader);
-    ui::makePlainLabel(lblHeader2);
-    lblHeader2->setObjectName(QStringLiteral("lblHeader2"));
-    headerTexts->addWidget(lblHeader1);
-    headerTexts->addWidget(lblHeader2);
+    w_.lblHeader1->setFont(big);
+    w_.lblHeader2 = new QLabel(w_.gbHeader);
+    ui::makePlainLabel(w_.lblHeader2);
+    w_.lblHeader2->setObjectName(QStringLiteral("lblHeader2"));
+    headerTexts->addWidget(w_.lblHeader1);
+    headerTexts->addWidget(w_.lblHeader2);
     hl->addLayout(headerTexts);
-    lblInfoText = new QLabel(gbHeader);
-    ui::makePlainLabel(lblInfoText);
-    lblInfoText->setObjectName(QStringLiteral("lblInfoText"));
-    lblInfoText->setWordWrap(true);
-    lblInfoText->hide();
-    hl->addWidget(lblInfoText, 1);
+    w_.lblInfoText = new QLabel(w_.gbHeader);
+    ui::makePlainLabel(w_.lblInfoText);
+    w_.lblInfoText->setObjectName(QStringLiteral("lblInfoText"));
+    w_.lblInfoText->setWordWrap(true);
+    w_.lblInfoText->hide();
+    hl->addWidget(w_.lblInfoText, 1);
     hl->addStretch();
-    imgLogoHeader = new QLabel(gbHeader);
-    imgLogoHeader->setObjectName(QStringLiteral("imgLogoHeader"));
-    hl->addWidget(imgLogoHeader, 0, Qt::AlignVCenter);
-    bnHideHeader = new QToolButton(gbHeader);
-    bnHideHeader->setObjectName(QStringLiteral("bnHideHeader"));
-    bnHideHeader->setIcon(ui::themedIcon({QStringLiteral("window-close")}, ui::badgeIcon(QStringLiteral("X"), Qt::gray)));
-    bnHideHeader->setAutoRaise(true);
-    hl->addWidget(bnHideHeader, 0, Qt::AlignTop);
-    connect(bnHideHeader, &QToolButton::clicked, this, &TfmTree::bnHideHeaderClick);
-    cv->addWidget(gbHeader);
-    tcTree = new QTabWidget(centre);
-    tcTree->setObjectName(QStringLiteral("tcTree"));
-    tcTree->setTabsClosable(true);
-    tcTree->setDocumentMode(true);
-    cv->addWidget(tcTree, 1);
-    inner->setCentralWidget(centre);
+    w_.imgLogoHeader = new QLabel(w_.gbHeader);
+    w_.imgLogoHeader->setObjectName(QStringLiteral("imgLogoHeader"));
+    hl->addWidget(w_.imgLogoHeader, 0, Qt::AlignVCenter);
+    w_.bnHideHeader = new QToolButton(w_.gbHeader);
+    w_.bnHideHeader->setObjectName(QStringLiteral("bnHideHeader"));
+    w_.bnHideHeader->setIcon(ui::themedIcon({QStringLiteral("window-close")}, ui::badgeIcon(QStringLiteral("X"), Qt::gray)));
+    w_.bnHideHeader->setAutoRaise(true);
+    hl->addWidget(w_.bnHideHeader, 0, Qt::AlignTop);
+    QObject::connect(w_.bnHideHeader, &QToolButton::clicked, &w_, &TfmTree::bnHideHeaderClick);
+    cv->addWidget(w_.gbHeader);
+    w_.tcTree = new QTabWidget(centre);
+    w_.tcTree->setObjectName(QStringLiteral("tcTree"));
+    w_.tcTree->setTabsClosable(true);
+    w_.tcTree->setDocumentMode(true);
+    cv->addWidget(w_.tcTree, 1);
+    w_.inner->setCentralWidget(centre);
 }
 
-void TfmTree::buildDockPanels()
+void TreeRibbon::buildDockPanels()
 {
-    dpNodes = new QDockWidget(inner);
-    dpNodes->setObjectName(QStringLiteral("dpNodes"));
-    pcNodes = new QStackedWidget(dpNodes);
-    pcNodes->setObjectName(QStringLiteral("pcNodes"));
+    w_.dpNodes = new QDockWidget(w_.inner);
+    w_.dpNodes->setObjectName(QStringLiteral("dpNodes"));
+    w_.pcNodes = new QStackedWidget(w_.dpNodes);
+    w_.pcNodes->setObjectName(QStringLiteral("pcNodes"));
     const auto nodeGrid = [this](const QString& name) {
-        auto* grid = new QTreeWidget(pcNodes);
+        auto* grid = new QTreeWidget(w_.pcNodes);
         grid->setObjectName(name);
         grid->setColumnCount(3);
         grid->setRootIsDecorated(true);
@@ -309,141 +310,141 @@ void TfmTree::buildDockPanels()
         // Only X and Y are edited, each by a spin editor.
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->header()->setStretchLastSection(true);
-        pcNodes->addWidget(grid);
+        w_.pcNodes->addWidget(grid);
         return grid;
     };
-    grdNodes = nodeGrid(QStringLiteral("grdNodes"));
-    grdNodesT5 = nodeGrid(QStringLiteral("grdNodesT5"));
-    dpNodes->setWidget(pcNodes);
-    inner->addDockWidget(Qt::RightDockWidgetArea, dpNodes);
-    dpTrees = new QDockWidget(inner);
-    dpTrees->setObjectName(QStringLiteral("dpTrees"));
-    grdTrees = new QTableWidget(dpTrees);
-    grdTrees->setObjectName(QStringLiteral("grdTrees"));
-    grdTrees->setColumnCount(2);
-    grdTrees->verticalHeader()->hide();
-    grdTrees->horizontalHeader()->setStretchLastSection(true);
-    dpTrees->setWidget(grdTrees);
-    inner->addDockWidget(Qt::RightDockWidgetArea, dpTrees);
-    inner->tabifyDockWidget(dpNodes, dpTrees);
-    dpNodes->raise();
-    dpNodes->hide();
-    dpTrees->hide();
+    w_.grdNodes = nodeGrid(QStringLiteral("grdNodes"));
+    w_.grdNodesT5 = nodeGrid(QStringLiteral("grdNodesT5"));
+    w_.dpNodes->setWidget(w_.pcNodes);
+    w_.inner->addDockWidget(Qt::RightDockWidgetArea, w_.dpNodes);
+    w_.dpTrees = new QDockWidget(w_.inner);
+    w_.dpTrees->setObjectName(QStringLiteral("dpTrees"));
+    w_.grdTrees = new QTableWidget(w_.dpTrees);
+    w_.grdTrees->setObjectName(QStringLiteral("grdTrees"));
+    w_.grdTrees->setColumnCount(2);
+    w_.grdTrees->verticalHeader()->hide();
+    w_.grdTrees->horizontalHeader()->setStretchLastSection(true);
+    w_.dpTrees->setWidget(w_.grdTrees);
+    w_.inner->addDockWidget(Qt::RightDockWidgetArea, w_.dpTrees);
+    w_.inner->tabifyDockWidget(w_.dpNodes, w_.dpTrees);
+    w_.dpNodes->raise();
+    w_.dpNodes->hide();
+    w_.dpTrees->hide();
 }
 
-void TfmTree::buildStatusBar()
+void TreeRibbon::buildStatusBar()
 {
-    QStatusBar* bar = inner->statusBar();
-    statusPanel0 = new QLabel(bar);
-    ui::makePlainLabel(statusPanel0);
-    statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
-    statusPanel1 = new QLabel(bar);
-    ui::makePlainLabel(statusPanel1);
-    statusPanel1->setObjectName(QStringLiteral("statusPanel1"));
-    statusPanel2 = new QLabel(bar);
-    ui::makePlainLabel(statusPanel2);
-    statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
+    QStatusBar* bar = w_.inner->statusBar();
+    w_.statusPanel0 = new QLabel(bar);
+    ui::makePlainLabel(w_.statusPanel0);
+    w_.statusPanel0->setObjectName(QStringLiteral("statusPanel0"));
+    w_.statusPanel1 = new QLabel(bar);
+    ui::makePlainLabel(w_.statusPanel1);
+    w_.statusPanel1->setObjectName(QStringLiteral("statusPanel1"));
+    w_.statusPanel2 = new QLabel(bar);
+    ui::makePlainLabel(w_.statusPanel2);
+    w_.statusPanel2->setObjectName(QStringLiteral("statusPanel2"));
     // Panels framed apart, so that a count and the canvas size never read as one number.
-    for (QLabel* panel : {statusPanel0, statusPanel1, statusPanel2}) {
+    for (QLabel* panel : {w_.statusPanel0, w_.statusPanel1, w_.statusPanel2}) {
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         panel->setContentsMargins(4, 0, 4, 0);
         bar->addWidget(panel);
     }
-    statusPanel1->hide();
-    pbMain = new QProgressBar(bar);
-    pbMain->setObjectName(QStringLiteral("pbMain"));
-    pbMain->setFixedWidth(200);
-    pbMain->setTextVisible(false);
-    bar->addWidget(pbMain);
-    pbMain->hide();
-    bnScaleStatus = new QToolButton(bar);
-    bnScaleStatus->setObjectName(QStringLiteral("bnScaleStatus"));
-    bnScaleStatus->setMenu(pmScale);
-    bnScaleStatus->setPopupMode(QToolButton::InstantPopup);
-    bnScaleStatus->setAutoRaise(true);
-    tbScale = new QSlider(Qt::Horizontal, bar);
-    tbScale->setObjectName(QStringLiteral("tbScale"));
-    tbScale->setRange(10, 500);
-    tbScale->setSingleStep(10);
-    tbScale->setPageStep(10);
-    tbScale->setTickInterval(100);
-    tbScale->setTickPosition(QSlider::TicksBelow);
-    tbScale->setFixedWidth(200);
-    bar->addPermanentWidget(bnScaleStatus);
-    bar->addPermanentWidget(tbScale);
-    connect(tbScale, &QSlider::valueChanged, this, [this](int v) {
+    w_.statusPanel1->hide();
+    w_.pbMain = new QProgressBar(bar);
+    w_.pbMain->setObjectName(QStringLiteral("pbMain"));
+    w_.pbMain->setFixedWidth(200);
+    w_.pbMain->setTextVisible(false);
+    bar->addWidget(w_.pbMain);
+    w_.pbMain->hide();
+    w_.bnScaleStatus = new QToolButton(bar);
+    w_.bnScaleStatus->setObjectName(QStringLiteral("bnScaleStatus"));
+    w_.bnScaleStatus->setMenu(w_.pmScale);
+    w_.bnScaleStatus->setPopupMode(QToolButton::InstantPopup);
+    w_.bnScaleStatus->setAutoRaise(true);
+    w_.tbScale = new QSlider(Qt::Horizontal, bar);
+    w_.tbScale->setObjectName(QStringLiteral("tbScale"));
+    w_.tbScale->setRange(10, 500);
+    w_.tbScale->setSingleStep(10);
+    w_.tbScale->setPageStep(10);
+    w_.tbScale->setTickInterval(100);
+    w_.tbScale->setTickPosition(QSlider::TicksBelow);
+    w_.tbScale->setFixedWidth(200);
+    bar->addPermanentWidget(w_.bnScaleStatus);
+    bar->addPermanentWidget(w_.tbScale);
+    QObject::connect(w_.tbScale, &QSlider::valueChanged, &w_, [this](int v) {
         // Positions snap to the track bar's step.
         const int snapped = (v + 5) / 10 * 10;
         if (snapped != v) {
-            QSignalBlocker block(tbScale);
-            tbScale->setValue(snapped);
+            QSignalBlocker block(w_.tbScale);
+            w_.tbScale->setValue(snapped);
         }
-        tbScaleChange(snapped);
+        w_.tbScaleChange(snapped);
     });
 }
 
-void TfmTree::buildPopupMenus()
+void TreeRibbon::buildPopupMenus()
 {
-    pmPerson = new QMenu(this);
-    pmPerson->setObjectName(QStringLiteral("pmPerson"));
-    pmPerson->addAction(bnViewPerson);
-    QMenu* bnTreePers = pmPerson->addMenu(QString());
+    w_.pmPerson = new QMenu(&w_);
+    w_.pmPerson->setObjectName(QStringLiteral("pmPerson"));
+    w_.pmPerson->addAction(w_.bnViewPerson);
+    QMenu* bnTreePers = w_.pmPerson->addMenu(QString());
     bnTreePers->setObjectName(QStringLiteral("bnTreePers"));
-    treeButtons.assign(6, nullptr);
+    w_.treeButtons.assign(6, nullptr);
     const std::pair<const char*, int> trees[] = {{"bnTree1", 3}, {"bnTree2", 0}, {"bnTree3", 1},
                                                  {"bnTree6", 2}, {"bnTree4", 4}, {"bnTree5", 5}};
     for (const auto& [name, kind] : trees) {
         QAction* a = bnTreePers->addAction(kindIcon(kind), QString());
         a->setObjectName(QString::fromLatin1(name));
         a->setData(kind);
-        treeButtons[kind] = a;
-        connect(a, &QAction::triggered, this, [this, kind = kind] { bnTree1Click(kind); });
+        w_.treeButtons[kind] = a;
+        QObject::connect(a, &QAction::triggered, &w_, [this, kind = kind] { w_.bnTree1Click(kind); });
     }
-    pmTree = new QMenu(this);
-    pmTree->setObjectName(QStringLiteral("pmTree"));
-    pmTree->addAction(bnScale100);
-    pmTree->addAction(bnRefresh);
-    pmTree->addAction(bnSetup);
+    w_.pmTree = new QMenu(&w_);
+    w_.pmTree->setObjectName(QStringLiteral("pmTree"));
+    w_.pmTree->addAction(w_.bnScale100);
+    w_.pmTree->addAction(w_.bnRefresh);
+    w_.pmTree->addAction(w_.bnSetup);
 }
 
-void TfmTree::placeRibbonAndView()
+void TreeRibbon::placeRibbonAndView()
 {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(&w_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ribbon);
-    ribbon->setMinimumHeight(ribbon->sizeHint().height() + 24);
-    layout->addWidget(inner, 1);
+    layout->addWidget(w_.ribbon);
+    w_.ribbon->setMinimumHeight(w_.ribbon->sizeHint().height() + 24);
+    layout->addWidget(w_.inner, 1);
 }
 
-void TfmTree::connectCommands()
+void TreeRibbon::connectCommands()
 {
-    connect(bnClose, &QAction::triggered, this, &QDialog::close);
-    connect(bnRefresh, &QAction::triggered, this, &TfmTree::bnRefreshClick);
-    connect(bnViewPerson, &QAction::triggered, this, &TfmTree::bnViewPersonClick);
-    connect(bnScale100, &QAction::triggered, this, [this] {
-        for (QAction* a : zoomGroup->actions())
+    QObject::connect(w_.bnClose, &QAction::triggered, &w_, &QDialog::close);
+    QObject::connect(w_.bnRefresh, &QAction::triggered, &w_, &TfmTree::bnRefreshClick);
+    QObject::connect(w_.bnViewPerson, &QAction::triggered, &w_, &TfmTree::bnViewPersonClick);
+    QObject::connect(w_.bnScale100, &QAction::triggered, &w_, [this] {
+        for (QAction* a : w_.zoomGroup->actions())
             if (a->data().toInt() == 100)
                 a->setChecked(true);
-        ApplyScale(100);
+        w_.ApplyScale(100);
     });
-    connect(bnSetup, &QAction::triggered, this, &TfmTree::bnSetupClick);
-    connect(bnTemplManage, &QAction::triggered, this, &TfmTree::bnTemplManageClick);
-    connect(bnEditMode, &QAction::triggered, this, [this](bool down) { bnEditModeClick(down); });
-    connect(bnReset, &QAction::triggered, this, &TfmTree::bnResetClick);
-    connect(bnExportImage, &QAction::triggered, this, &TfmTree::bnExportImageClick);
-    connect(bnExportVisio, &QAction::triggered, this, &TfmTree::bnExportVisioClick);
-    connect(bnExportHTML, &QAction::triggered, this, [this] { bnExportHTMLClick(true); });
-    connect(bnExportHTML2, &QAction::triggered, this, [this] { bnExportHTMLClick(false); });
-    connect(bnPrint, &QAction::triggered, this, &TfmTree::bnPrintClick);
-    connect(giTempl, &ui::IconGallery::itemClicked, this, &TfmTree::giTemplClick);
-    connect(tcTree, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!buildingTab_)
-            tcTreeChange(index);
+    QObject::connect(w_.bnSetup, &QAction::triggered, &w_, &TfmTree::bnSetupClick);
+    QObject::connect(w_.bnTemplManage, &QAction::triggered, &w_, &TfmTree::bnTemplManageClick);
+    QObject::connect(w_.bnEditMode, &QAction::triggered, &w_, [this](bool down) { w_.bnEditModeClick(down); });
+    QObject::connect(w_.bnReset, &QAction::triggered, &w_, &TfmTree::bnResetClick);
+    QObject::connect(w_.bnExportImage, &QAction::triggered, &w_, &TfmTree::bnExportImageClick);
+    QObject::connect(w_.bnExportVisio, &QAction::triggered, &w_, &TfmTree::bnExportVisioClick);
+    QObject::connect(w_.bnExportHTML, &QAction::triggered, &w_, [this] { w_.bnExportHTMLClick(true); });
+    QObject::connect(w_.bnExportHTML2, &QAction::triggered, &w_, [this] { w_.bnExportHTMLClick(false); });
+    QObject::connect(w_.bnPrint, &QAction::triggered, &w_, &TfmTree::bnPrintClick);
+    QObject::connect(w_.giTempl, &ui::IconGallery::itemClicked, &w_, &TfmTree::giTemplClick);
+    QObject::connect(w_.tcTree, &QTabWidget::currentChanged, &w_, [this](int index) {
+        if (!w_.buildingTab())
+            w_.tcTreeChange(index);
     });
-    connect(tcTree, &QTabWidget::tabCloseRequested, this, [this](int index) { tcTreeCanClose(index); });
-    connect(grdTrees, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        ChartTab* t = current();
+    QObject::connect(w_.tcTree, &QTabWidget::tabCloseRequested, &w_, [this](int index) { w_.tcTreeCanClose(index); });
+    QObject::connect(w_.grdTrees, &QTableWidget::itemChanged, &w_, [this](QTableWidgetItem* item) {
+        ChartTab* t = w_.current();
         if (!t || !t->pedigree || item->column() != 0)
             return;
         auto& rows = t->pedigree->tables().dxTree;
@@ -453,80 +454,80 @@ void TfmTree::connectCommands()
         guarded([&] {
             ui::WaitScope wait;
             t->pedigree->BuildPedigree(t->data.TemplID, t->data.PersID, true);
-            renderTab(*t);
+            w_.renderTab(*t);
         });
     });
     const auto editable = [](QTreeWidgetItem* item, int column) { return item && item->parent() && column <= 1; };
-    for (QTreeWidget* grid : {grdNodes, grdNodesT5}) {
-        connect(grid, &QTreeWidget::itemDoubleClicked, this, [grid, editable](QTreeWidgetItem* item, int column) {
+    for (QTreeWidget* grid : {w_.grdNodes, w_.grdNodesT5}) {
+        QObject::connect(grid, &QTreeWidget::itemDoubleClicked, &w_, [grid, editable](QTreeWidgetItem* item, int column) {
             if (editable(item, column))
                 grid->editItem(item, column);
         });
-        connect(grid, &QTreeWidget::itemChanged, this, [this, grid, editable](QTreeWidgetItem* item, int column) {
+        QObject::connect(grid, &QTreeWidget::itemChanged, &w_, [this, grid, editable](QTreeWidgetItem* item, int column) {
             if (!editable(item, column))
                 return;
             const int id = item->data(0, Qt::UserRole).toInt();
-            if (grid == grdNodesT5)
-                setNodePlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
+            if (grid == w_.grdNodesT5)
+                w_.setNodePlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
             else
-                setCardPlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
+                w_.setCardPlace(id, item->data(0, Qt::EditRole).toInt(), item->data(1, Qt::EditRole).toInt());
         });
     }
 }
 
-void TfmTree::LocalizeCaptions()
+void TreeRibbon::LocalizeCaptions()
 {
     const auto set = [](QAction* a, LocRes caption) { a->setText(GetUIString(caption)); };
-    showWindowTitle();
-    set(bnClose, LocRes::sClose);
-    bnClose->setToolTip(GetUIString(LocRes::sCloseHintPV));
-    ribbon->setTabCaption(QStringLiteral("dxRibbon1Tab1"), GetUIString(LocRes::sChart));
-    for (QAction* a : kindGroup->actions())
+    w_.showWindowTitle();
+    set(w_.bnClose, LocRes::sClose);
+    w_.bnClose->setToolTip(GetUIString(LocRes::sCloseHintPV));
+    w_.ribbon->setTabCaption(QStringLiteral("dxRibbon1Tab1"), GetUIString(LocRes::sChart));
+    for (QAction* a : w_.kindGroup->actions())
         a->setText(kindName(a->data().toInt()));
     for (int kind = 0; kind < 6; ++kind)
-        treeButtons[kind]->setText(kindName(kind));
-    set(bnPrint, LocRes::sPrint);
-    set(bnEditMode, LocRes::sConstructor);
-    bnEditMode->setToolTip(GetUIString(LocRes::sConstructorHint));
-    set(bnReset, LocRes::sResetLayout);
-    findChild<QAction*>(QStringLiteral("bnScale"))->setText(GetUIString(LocRes::sScale));
-    if (ChartTab* t = current())
-        showZoom(t->data.Scale);
-    findChild<QAction*>(QStringLiteral("bnChangeTypeTreeButton"))->setText(GetUIString(LocRes::sChangeTypeTree));
-    bnScPageWidth->setText(GetUIString(LocRes::sByWidthSheet));
-    bnScale100->setText(QStringLiteral("100 %"));
-    set(bnSetup, LocRes::sSetup);
-    set(bnExportImage, LocRes::sImage);
-    bnExportImage->setToolTip(GetUIString(LocRes::stTreeExportImage) + QStringLiteral(" (JPEG, PNG, BMP, SVG)"));
-    set(bnExportVisio, LocRes::sExportVisio);
+        w_.treeButtons[kind]->setText(kindName(kind));
+    set(w_.bnPrint, LocRes::sPrint);
+    set(w_.bnEditMode, LocRes::sConstructor);
+    w_.bnEditMode->setToolTip(GetUIString(LocRes::sConstructorHint));
+    set(w_.bnReset, LocRes::sResetLayout);
+    w_.findChild<QAction*>(QStringLiteral("bnScale"))->setText(GetUIString(LocRes::sScale));
+    if (ChartTab* t = w_.current())
+        w_.showZoom(t->data.Scale);
+    w_.findChild<QAction*>(QStringLiteral("bnChangeTypeTreeButton"))->setText(GetUIString(LocRes::sChangeTypeTree));
+    w_.bnScPageWidth->setText(GetUIString(LocRes::sByWidthSheet));
+    w_.bnScale100->setText(QStringLiteral("100 %"));
+    set(w_.bnSetup, LocRes::sSetup);
+    set(w_.bnExportImage, LocRes::sImage);
+    w_.bnExportImage->setToolTip(GetUIString(LocRes::stTreeExportImage) + QStringLiteral(" (JPEG, PNG, BMP, SVG)"));
+    set(w_.bnExportVisio, LocRes::sExportVisio);
     // The two kinds of web page the export writes, as its save dialog names them.
     const QStringList pageKinds = GetUIString(LocRes::sFileHTMLFilter).split(QLatin1Char('|'));
-    bnExportHTML->setText(pageKinds.value(0, QStringLiteral("HTML")));
-    bnExportHTML->setToolTip(GetUIString(LocRes::stTreeExportHTML));
-    bnExportHTML2->setText(pageKinds.value(2, QStringLiteral("HTML")));
-    bnExportHTML2->setToolTip(GetUIString(LocRes::stTreeExportHTMLH));
-    set(bnRefresh, LocRes::sRefresh);
-    bnTemplManage->setText(GetUIString(LocRes::sTemplateManage) + QStringLiteral("..."));
-    bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
-    ribbon->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
-    ribbon->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sView));
-    if (ChartTab* t = current())
-        showTemplateCaption(*t);
+    w_.bnExportHTML->setText(pageKinds.value(0, QStringLiteral("HTML")));
+    w_.bnExportHTML->setToolTip(GetUIString(LocRes::stTreeExportHTML));
+    w_.bnExportHTML2->setText(pageKinds.value(2, QStringLiteral("HTML")));
+    w_.bnExportHTML2->setToolTip(GetUIString(LocRes::stTreeExportHTMLH));
+    set(w_.bnRefresh, LocRes::sRefresh);
+    w_.bnTemplManage->setText(GetUIString(LocRes::sTemplateManage) + QStringLiteral("..."));
+    w_.bnScManual->setText(GetUIString(LocRes::sArbitrary) + QStringLiteral("..."));
+    w_.ribbon->group(QStringLiteral("grActions"))->setCaption(GetUIString(LocRes::sActions));
+    w_.ribbon->group(QStringLiteral("grView"))->setCaption(GetUIString(LocRes::sView));
+    if (ChartTab* t = w_.current())
+        w_.showTemplateCaption(*t);
     else
-        ribbon->group(QStringLiteral("grTemplate"))->setCaption(GetUIString(LocRes::sChartTemplate));
-    ribbon->group(QStringLiteral("grExport"))->setCaption(GetUIString(LocRes::sExport));
-    ribbon->group(QStringLiteral("grCanvas"))->setCaption(GetUIString(LocRes::sCanvasSize));
-    set(bnViewPerson, LocRes::sViewPerson);
-    pmPerson->findChild<QMenu*>(QStringLiteral("bnTreePers"))->setTitle(GetUIString(LocRes::sBuildGraph));
-    dpNodes->setWindowTitle(GetUIString(LocRes::sTreeNodes));
-    for (QTreeWidget* grid : {grdNodes, grdNodesT5})
+        w_.ribbon->group(QStringLiteral("grTemplate"))->setCaption(GetUIString(LocRes::sChartTemplate));
+    w_.ribbon->group(QStringLiteral("grExport"))->setCaption(GetUIString(LocRes::sExport));
+    w_.ribbon->group(QStringLiteral("grCanvas"))->setCaption(GetUIString(LocRes::sCanvasSize));
+    set(w_.bnViewPerson, LocRes::sViewPerson);
+    w_.pmPerson->findChild<QMenu*>(QStringLiteral("bnTreePers"))->setTitle(GetUIString(LocRes::sBuildGraph));
+    w_.dpNodes->setWindowTitle(GetUIString(LocRes::sTreeNodes));
+    for (QTreeWidget* grid : {w_.grdNodes, w_.grdNodesT5})
         grid->setHeaderLabels({QStringLiteral("X"), QStringLiteral("Y"), GetUIString(LocRes::sPersonName)});
-    dpTrees->setWindowTitle(GetUIString(LocRes::sTreeBranch));
-    grdTrees->setHorizontalHeaderLabels({GetUIString(LocRes::sShowAncestors), GetUIString(LocRes::sPersonName)});
-    canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasWidthCaption"))->setText(GetUIString(LocRes::sWidth));
-    canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasHeightCaption"))->setText(GetUIString(LocRes::sHeight));
-    canvasBox->findChild<QToolButton*>(QStringLiteral("bnSetSize"))->setText(GetUIString(LocRes::sSet));
-    statusPanel1->setText(GetUIString(LocRes::sWasMove));
+    w_.dpTrees->setWindowTitle(GetUIString(LocRes::sTreeBranch));
+    w_.grdTrees->setHorizontalHeaderLabels({GetUIString(LocRes::sShowAncestors), GetUIString(LocRes::sPersonName)});
+    w_.canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasWidthCaption"))->setText(GetUIString(LocRes::sWidth));
+    w_.canvasBox->findChild<QLabel*>(QStringLiteral("edCanvasHeightCaption"))->setText(GetUIString(LocRes::sHeight));
+    w_.canvasBox->findChild<QToolButton*>(QStringLiteral("bnSetSize"))->setText(GetUIString(LocRes::sSet));
+    w_.statusPanel1->setText(GetUIString(LocRes::sWasMove));
 }
 
 } // namespace kl::charts

@@ -93,11 +93,11 @@ QString EventEditorActions::roleCaption(const QString& men, const QString& miss)
 
 void EventEditorActions::applyTypeLayout()
 {
-    if (!fm.dateLabel_)
+    if (!fm.dateLabel())
         return;
-    fm.dateLabel_->setText(GetUIString(periodType(fm.fEvenTypeId) ? LocRes::sPeriod : LocRes::sDate));
+    fm.dateLabel()->setText(GetUIString(periodType(fm.fEvenTypeId) ? LocRes::sPeriod : LocRes::sDate));
     const bool noPlace = fm.fEvenTypeId == 51 || fm.fEvenTypeId == 79;
-    fm.placeLabel_->setVisible(!noPlace);
+    fm.placeLabel()->setVisible(!noPlace);
     fm.edPlace->setVisible(!noPlace);
 }
 
@@ -108,7 +108,7 @@ void EventEditorActions::setupRoles(bool loading)
     fm.dxMem.clear();
     fm.dxMemDelete.clear();
     fm.pmRoles->clear();
-    fm.roles_.clear();
+    fm.roles().clear();
     const QString order = loading ? QStringLiteral("IS_MAIN DESC, MEM_COUNT, STATUS") : QStringLiteral("STATUS, MEM_COUNT");
     QString men1, miss1, miss2;
     int role1 = 0, role2 = -1;
@@ -131,7 +131,7 @@ void EventEditorActions::setupRoles(bool loading)
             const int id = role.id;
             QObject::connect(role.action, &QAction::triggered, &fm, [this, id] { fm.addParticipant(id); });
         }
-        fm.roles_.push_back(role);
+        fm.roles().push_back(role);
     }
     fm.fMainRole1 = role1;
     fm.fMainRole2 = role2;
@@ -255,7 +255,7 @@ void EventEditorActions::prefillDictFields()
     // to a type with a reward field leaves that field alone.
     if (fm.fMode != RecordEditor::ModeNew || fm.fDictKind <= 0 || fm.fDictRecordId <= 0)
         return;
-    for (QWidget* editor : std::as_const(fm.fieldEditors_)) {
+    for (QWidget* editor : std::as_const(fm.fieldEditors())) {
         if (editor->property("fieldKind").toString() != QStringLiteral("DICT") || editor->property("dictId").toInt() != fm.fDictKind)
             continue;
         setDictValue(editor, fm.fDictRecordId);

@@ -157,20 +157,38 @@ public:
     std::vector<EventMemRow> dxMem;
     std::vector<int> dxMemDelete;
 
+    // --- what the editor's actions (loading, the type pick, participants)
+    // work on besides the named controls ---
+    // A participant role of the event's type: its names for men and women,
+    // its status (1 the main person, 2 the second) and how many it takes.
+    struct Role {
+        int id;
+        QString men, miss;
+        int status;
+        int limit;
+        QAction* action;
+    };
+    // The roles of the event's type, refilled when the type changes.
+    std::vector<Role>& roles() { return roles_; }
+    // The captions of the date and place fields, which follow the type.
+    QLabel* dateLabel() const { return dateLabel_; }
+    QLabel* placeLabel() const { return placeLabel_; }
+    // The editors of the type's dictionary fields, by field name.
+    const QMap<QString, QWidget*>& fieldEditors() const { return fieldEditors_; }
+    // Fills the dictionary fields' editors from the stored event.
+    void loadFieldValues();
+
 protected:
     bool save() override;
     void firstShow() override;
     void storeSettings() override;
 
 private:
-    // Loading, the type pick, participants and the picture work on the controls here.
-    friend class EventEditorActions;
     std::unique_ptr<EventEditorActions> actions_;
     // Parts of the constructor, in the order the widgets are made (which is their tab order).
     void buildMainFields(QVBoxLayout* root, QWidget* pictureSide);
     void buildFieldsAndParticipants(QVBoxLayout* root);
     void buildSideTabs();
-    void loadFieldValues();
     void saveFieldValues(bool isNew);
     void saveParticipants(bool isNew);
     void saveMainRole(int role, int persId, bool isNew);
@@ -180,13 +198,6 @@ private:
     // The refusals of a new event (manual births and weddings, the type's
     // frequency); true when it may be written.
     bool mayCreate();
-    struct Role {
-        int id;
-        QString men, miss;
-        int status;
-        int limit;
-        QAction* action;
-    };
     std::vector<Role> roles_;
     QMap<QString, QWidget*> fieldEditors_;
     QLabel* typeLabel_ = nullptr;

@@ -483,8 +483,8 @@ void PersonLoader::AddDefaultEventRole(int type)
 
 void PersonLoader::clearFactsPanel()
 {
-    while (fm.factsForm_->rowCount() > 0)
-        fm.factsForm_->removeRow(0);
+    while (fm.factsForm()->rowCount() > 0)
+        fm.factsForm()->removeRow(0);
     fm.pmFacts->clear();
     fm.dxFact.clear();
 }
@@ -612,7 +612,7 @@ void PersonLoader::BuildFactsPanel()
             editor->setParent(item);
             itemLayout->addWidget(label);
             itemLayout->addWidget(editor, 1);
-            fm.factsForm_->addRow(item);
+            fm.factsForm()->addRow(item);
             item->setVisible(visible);
             row.editor = editor;
             row.item = item;

@@ -254,6 +254,16 @@ public:
     // Name-part stems in tag order (1..10).
     static const char* const kNameStems[10];
 
+    // --- what the loader works on besides the named controls ---
+    // The restriction mark (RESN) shown on bnResn and kept in fResn.
+    void setResn(int tag);
+    // The stored portrait at that index in imgFoto, and the portrait commands
+    // enabled by how many there are.
+    void showPortrait(int index);
+    void refreshPortraitButtons();
+    // The facts tab's form, refilled with the person's facts.
+    QFormLayout* factsForm() const { return factsForm_; }
+
 protected:
     bool save() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -261,18 +271,11 @@ protected:
     void storeSettings() override;
 
 private:
-    // The loader and the saver fill and store what the editor holds, private parts too.
-    friend class PersonLoader;
-    friend class PersonSaver;
-
     void buildWindow();
     void adoptBasicTab(const PersBasicTab& tab);
     void wireNamesAndPortrait(const PersBasicTab& tab);
     void wireLifeAndEvents();
-    void refreshPortraitButtons();
-    void showPortrait(int index);
     void onNameEdited(QLineEdit* field);
-    void setResn(int tag);
     QWidget* namePartRow(int tag) const;
     void pickPortraitFromDisk();
     void connectPortraitCommands();

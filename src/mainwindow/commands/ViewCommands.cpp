@@ -398,7 +398,7 @@ void ViewCommands::bnListLeftClick(int tag)
     if (!s.list || !s.card || tag < 1 || tag > 3)
         return;
     placeSideList(s, tag);
-    w_.heldLayout_.insert(s.held, tag);
+    w_.setHeldValue(s.held, tag);
 }
 
 int ViewCommands::listAlign(int page) const
@@ -554,7 +554,7 @@ void ViewCommands::restoreGrids()
     // The side lists beside the cards stand where they stood.
     for (const int page : {int(TfmMain::pgPers), int(TfmMain::pgFam)}) {
         const SideList s = sideList(w_, page);
-        const int align = w_.heldLayout_.value(s.held).toInt();
+        const int align = w_.heldValue(s.held).toInt();
         if (s.list && s.card && align >= 1 && align <= 3)
             placeSideList(s, align);
     }

@@ -1,5 +1,6 @@
 // The documents page's commands: new, edit, delete, view, open, save as,
 // slide show, the notes caption and the records of marked areas.
+#include "mainwindow/pages/DocumentsCommands.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "common/ui/OpenDocument.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
@@ -49,115 +50,12 @@ void errorBox(LocRes text)
 
 } // namespace
 
-void DocumentsPage::buildCommands()
-{
-    auto queued = [this](auto fn) {
-        return [this, fn] { QTimer::singleShot(0, this, [this, fn] { fn(this); }); };
-    };
-    auto wire = [&](const char* name, auto fn) {
-        QAction* a = act(QString::fromLatin1(name));
-        if (!a) {
-            a = new QAction(QString::fromLatin1(name), this);
-            a->setObjectName(QString::fromLatin1(name));
-            main_.registerAction(a);
-        }
-        connect(a, &QAction::triggered, this, queued(fn));
-        return a;
-    };
-    wire("bnNewDoc", [](DocumentsPage* p) { p->bnNewDocClick(); });
-    wire("bnEditDoc", [](DocumentsPage* p) { p->bnEditDocClick(); });
-    wire("bnDelDoc", [](DocumentsPage* p) { p->bnDelDocClick(); });
-    wire("bnSlideShow", [](DocumentsPage* p) { p->bnSlideShowClick(); });
-    QAction* view = wire("bnViewDoc", [](DocumentsPage* p) { p->bnViewDocClick(); });
-    QAction* open = wire("bnOpenDoc", [](DocumentsPage* p) { p->bnOpenDocClick(); });
-    QAction* saveCard = wire("bnSaveAsDocCard", [](DocumentsPage* p) { p->bnSaveAsDocCardClick(); });
-    QAction* saveAs = wire("bnSaveAsDoc", [](DocumentsPage* p) { p->bnSaveAsDocCardClick(); });
-    QAction* refresh = wire("bnRefreshDoc", [](DocumentsPage* p) { p->refreshDocs(-1); });
-    QAction* history = wire("bnHistoryDoc", [](DocumentsPage* p) { p->bnHistoryDocClick(); });
-    QAction* group = wire("bnDocGroup", [](DocumentsPage* p) { p->bnDocGroupClick(); });
-    group->setCheckable(true);
-    for (const char* k : {"bnDocShowFoto", "bnDocShowVideo", "bnDocShowDoc"}) {
-        QAction* a = wire(k, [](DocumentsPage* p) { p->bnDocShowFotoClick(); });
-        a->setCheckable(true);
-        a->setChecked(qstrcmp(k, "bnDocShowFoto") == 0);
-        kindButtons_ << a;
-    }
-    auto* texts = new QActionGroup(this);
-    const char* const textNames[] = {"bnGalTextNone", "bnGalTextTop", "bnGalTextLeft", "bnGalTextRight",
-                                     "bnGalTextBottom"};
-    for (int t = 1; t <= 5; ++t) {
-        QAction* a = wire(textNames[t - 1], [t](DocumentsPage* p) { p->bnGalTextNoneClick(t); });
-        a->setCheckable(true);
-        a->setChecked(t == 5);
-        texts->addAction(a);
-    }
-    auto* cols = new QActionGroup(this);
-    const char* const colNames[] = {"bnGalColAuto", "bnGalCol3", "bnGalCol4", "bnGalCol5"};
-    for (int t = 1; t <= 4; ++t) {
-        QAction* a = wire(colNames[t - 1], [t](DocumentsPage* p) { p->bnGalColAutoClick(t); });
-        a->setCheckable(true);
-        a->setChecked(t == 1);
-        if (t > 1)
-            a->setText(QString::number(t + 1));
-        cols->addAction(a);
-    }
-    // Albums.
-    QAction* newAlbum = wire("bnNewAlbum", [](DocumentsPage* p) { p->bnNewAlbumClick(); });
-    QAction* editAlbum = wire("bnEditAlbum", [](DocumentsPage* p) { p->bnEditAlbumClick(); });
-    QAction* delAlbum = wire("bnDelAlbum", [](DocumentsPage* p) { p->bnDelAlbumClick(); });
-    QAction* expand = wire("bnAlbumExpand", [](DocumentsPage* p) { p->bnAlbumExpandClick(1); });
-    QAction* collapse = wire("bnAlbumCollapse", [](DocumentsPage* p) { p->bnAlbumExpandClick(2); });
-
-    pmDoc = new QMenu(dxGalleryControl);
-    pmDoc->setObjectName(QStringLiteral("pmDoc"));
-    pmDoc->addAction(view);
-    pmDoc->addAction(open);
-    pmDoc->addSeparator();
-    pmDoc->addAction(act(QStringLiteral("bnNewDoc")));
-    pmDoc->addAction(act(QStringLiteral("bnEditDoc")));
-    pmDoc->addAction(act(QStringLiteral("bnDelDoc")));
-    pmDoc->addSeparator();
-    pmDoc->addAction(history);
-    pmDoc->addAction(refresh);
-    pmDoc->addAction(saveAs);
-    pmDoc->addSeparator();
-    pmDoc->addAction(group);
-    QMenu* textMenu = pmDoc->addMenu(commandIcon(QStringLiteral("bnGalTextBottom")), QString());
-    textMenu->setObjectName(QStringLiteral("bnGalText"));
-    textMenu->addActions(texts->actions());
-    QMenu* colMenu = pmDoc->addMenu(commandIcon(QStringLiteral("bnGalColAuto")), QString());
-    colMenu->setObjectName(QStringLiteral("bnGalCol"));
-    colMenu->addActions(cols->actions());
-
-    pmDocPreview = new QMenu(imgPreview);
-    pmDocPreview->setObjectName(QStringLiteral("pmDocPreview"));
-    pmDocPreview->addAction(view);
-    pmDocPreview->addAction(open);
-    pmDocPreview->addAction(act(QStringLiteral("bnEditDoc")));
-    if (QAction* print = act(QStringLiteral("bnPrintDoc")))
-        pmDocPreview->addAction(print);
-    pmDocPreview->addAction(saveCard);
-    imgPreview->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(imgPreview, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { pmDocPreview->popup(imgPreview->mapToGlobal(p)); });
-    // The list's popup (the main window's) is this menu alone: it holds the
-    // page's own refresh and save as.
-    grdDoc->setProperty(kPageMenuProperty, QVariant::fromValue<QObject*>(pmDoc));
-    grdDoc->setProperty(kPageMenuWholeProperty, true);
-
-    pmAlbum = new QMenu(tlAlbum);
-    pmAlbum->setObjectName(QStringLiteral("pmAlbum"));
-    pmAlbum->addActions({newAlbum, editAlbum, delAlbum});
-    pmAlbum->addSeparator();
-    pmAlbum->addActions({expand, collapse});
-}
-
-int DocumentsPage::newDocAlbum(int* persId) const
+int DocumentsCommands::newDocAlbum(int* persId) const
 {
     *persId = -1;
-    if (pcDocView->currentIndex() == 0)
-        return qMax(1, currentAlbumId());
-    const QModelIndex i = grdDocPers->currentIndex();
+    if (docs_.pcDocView->currentIndex() == 0)
+        return qMax(1, docs_.currentAlbumId());
+    const QModelIndex i = docs_.grdDocPers->currentIndex();
     if (i.isValid() && main_.persModel && main_.persModel->isOpen())
         *persId = main_.persModel->keyAt(i.row());
     else if (main_.persPage)
@@ -165,7 +63,7 @@ int DocumentsPage::newDocAlbum(int* persId) const
     return 1;
 }
 
-void DocumentsPage::bnNewDocClick()
+void DocumentsCommands::bnNewDocClick()
 {
     if (!dmMain || !dmMain->ADOConnection.isOpen())
         return;
@@ -182,7 +80,7 @@ void DocumentsPage::bnNewDocClick()
         int docId = -1;
         if (!host.ShowDoc(0, file, albumId, persId, docId))
             return;
-        refreshDocs(docId);
+        docs_.refreshDocs(docId);
         return;
     }
     const QStringList files = ui::dialogs().openFileNames(&main_, GetUIString(sSelectFiles), QString(),
@@ -196,25 +94,25 @@ void DocumentsPage::bnNewDocClick()
     });
     if (ids.isEmpty())
         return;
-    refreshDocs(ids.first());
+    docs_.refreshDocs(ids.first());
 }
 
-void DocumentsPage::bnEditDocClick()
+void DocumentsCommands::bnEditDocClick()
 {
-    const int docId = currentId();
+    const int docId = docs_.currentId();
     EditorHost& host = mainHooks().editors;
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0 || !host.ShowDoc)
         return;
     int id = docId;
     if (!host.ShowDoc(1, QString(), -1, -1, id))
         return;
-    refreshDocs(docId);
-    dxGalleryControl->updateItem(docId, dmMain->qryDoc->fieldByName(QStringLiteral("DOC_NAME")).asString());
+    docs_.refreshDocs(docId);
+    docs_.dxGalleryControl->updateItem(docId, dmMain->qryDoc->fieldByName(QStringLiteral("DOC_NAME")).asString());
 }
 
-void DocumentsPage::bnDelDocClick()
+void DocumentsCommands::bnDelDocClick()
 {
-    const int docId = currentId();
+    const int docId = docs_.currentId();
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0)
         return;
     const QString name = dmMain->qryDoc->fieldByName(QStringLiteral("DOC_NAME")).asString();
@@ -235,7 +133,7 @@ void DocumentsPage::bnDelDocClick()
     if (!DeleteDoc(docId))
         return;
     ui::WaitScope wait;
-    const int rowPos = grdDoc->currentIndex().row();
+    const int rowPos = docs_.grdDoc->currentIndex().row();
     db::Query* q = dmMain->qryDoc;
     dmMain->qryDocSour->setParam(QStringLiteral("DOC_ID"), QVariant());
     q->disableControls();
@@ -245,23 +143,23 @@ void DocumentsPage::bnDelDocClick()
         q->moveTo(qBound(0, rowPos, q->recordCount() - 1));
     q->enableControls();
     // Only the deleted item leaves the gallery; the others keep their pictures.
-    dxGalleryControl->removeItem(docId);
-    dxGalleryControl->checkTag(currentId());
-    if (pcDoc->currentIndex() == 0 && q->recordCount() > 0) {
-        grdDoc->setFocus();
-        grdDoc->scrollTo(grdDoc->model()->index(qBound(0, rowPos, q->recordCount() - 1), 0));
+    docs_.dxGalleryControl->removeItem(docId);
+    docs_.dxGalleryControl->checkTag(docs_.currentId());
+    if (docs_.pcDoc->currentIndex() == 0 && q->recordCount() > 0) {
+        docs_.grdDoc->setFocus();
+        docs_.grdDoc->scrollTo(docs_.grdDoc->model()->index(qBound(0, rowPos, q->recordCount() - 1), 0));
     }
     dsDocDataChange(*dmMain);
-    updateCommands();
+    docs_.updateCommands();
     if (inPers)
         dmMain->UpdateNavCounts(dmMain->qryPersDoc, QStringLiteral("PERS_DOC_ID"));
     if (inFam)
         dmMain->UpdateNavCounts(dmMain->qryFamDoc, QStringLiteral("FAM_DOC_ID"));
 }
 
-void DocumentsPage::bnViewDocClick()
+void DocumentsCommands::bnViewDocClick()
 {
-    const int docId = currentId();
+    const int docId = docs_.currentId();
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0)
         return;
     if (!main_.settings.ClickDocView) {
@@ -270,17 +168,17 @@ void DocumentsPage::bnViewDocClick()
     }
     db::Query* q = dmMain->qryDoc;
     if (!isViewerPictureExt(q->fieldByName(QStringLiteral("FILE_EXT")).asString())) {
-        viewListedDocument(*q, docId, [this](int id) { refreshDocs(id); });
+        viewListedDocument(*q, docId, [this](int id) { docs_.refreshDocs(id); });
         return;
     }
     EditorHost& host = mainHooks().editors;
     if (host.ShowPreviewImagesQuery && host.ShowPreviewImagesQuery(*q, false))
-        refreshDocs(docId);
+        docs_.refreshDocs(docId);
 }
 
-void DocumentsPage::bnOpenDocClick()
+void DocumentsCommands::bnOpenDocClick()
 {
-    const int docId = currentId();
+    const int docId = docs_.currentId();
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0)
         return;
     const QString path = dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString();
@@ -288,9 +186,9 @@ void DocumentsPage::bnOpenDocClick()
         openDocumentFile(path);
 }
 
-void DocumentsPage::bnSaveAsDocCardClick()
+void DocumentsCommands::bnSaveAsDocCardClick()
 {
-    const int docId = currentId();
+    const int docId = docs_.currentId();
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0)
         return;
     db::Query* q = dmMain->qryDoc;
@@ -329,9 +227,9 @@ void DocumentsPage::bnSaveAsDocCardClick()
     errorBox(sWarnFileNotExist2);
 }
 
-void DocumentsPage::bnSlideShowClick()
+void DocumentsCommands::bnSlideShowClick()
 {
-    const int docId = currentId();
+    const int docId = docs_.currentId();
     EditorHost& host = mainHooks().editors;
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0 || !host.ShowPreviewImagesQuery)
         return;
@@ -352,12 +250,12 @@ void DocumentsPage::bnSlideShowClick()
         return;
     }
     if (host.ShowPreviewImagesQuery(*q, true))
-        refreshDocs(docId);
+        docs_.refreshDocs(docId);
 }
 
-void DocumentsPage::lcDocItem4CaptionClick()
+void DocumentsCommands::lcDocItem4CaptionClick()
 {
-    const int docId = currentId();
+    const int docId = docs_.currentId();
     EditorHost& host = mainHooks().editors;
     if (main_.pcMain->currentIndex() != TfmMain::pgDoc || docId <= 0 || !host.EditNotes)
         return;
@@ -369,18 +267,18 @@ void DocumentsPage::lcDocItem4CaptionClick()
     dsDocDataChange(*dmMain);
 }
 
-void DocumentsPage::bnHistoryDocClick()
+void DocumentsCommands::bnHistoryDocClick()
 {
     const EditorHost& host = mainHooks().editors;
-    const int docId = currentId();
+    const int docId = docs_.currentId();
     if (!host.ShowHistory || docId <= 0 || !main_.docPageShown())
         return;
     host.ShowHistory(QStringLiteral("DOC_HIST"), docId);
 }
 
-void DocumentsPage::imgPreviewClick(int kind, int id)
+void DocumentsCommands::imgPreviewClick(int kind, int id)
 {
-    if (currentId() <= 0)
+    if (docs_.currentId() <= 0)
         return;
     EditorHost& host = mainHooks().editors;
     switch (kind) {

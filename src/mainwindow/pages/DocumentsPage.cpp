@@ -1,5 +1,6 @@
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/DocumentAlbums.h"
+#include "mainwindow/pages/DocumentsCommands.h"
 #include "mainwindow/pages/CitationsBox.h"
 
 #include "common/MainState.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/backstage/CommandIcons.h"
+#include "mainwindow/commands/ViewCommands.h"
 #include "mainwindow/pages/AlbumTreeView.h"
 #include "common/ui/FramedPictureView.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -148,6 +151,7 @@ QToolButton* toolButton(QWidget* parent, const char* name)
 
 DocumentsPage::DocumentsPage(TfmMain& main, RecordPage& page, QWidget* gallerySheet)
     : QObject(&main), main_(main), page_(page), albums_(std::make_unique<DocumentAlbums>(*this))
+    , commands_(std::make_unique<DocumentsCommands>(*this, main))
 {
     pcDoc = main.pcDoc;
     grdDoc = page.grid;
@@ -506,6 +510,109 @@ QString DocumentsPage::GetDocTypeFilter() const
         return a && a->isChecked();
     };
     return docTypeFilterText(down("bnDocShowFoto"), down("bnDocShowVideo"), down("bnDocShowDoc"));
+}
+
+void DocumentsPage::buildCommands()
+{
+    auto queued = [this](auto fn) {
+        return [this, fn] { QTimer::singleShot(0, this, [this, fn] { fn(this); }); };
+    };
+    auto wire = [&](const char* name, auto fn) {
+        QAction* a = act(QString::fromLatin1(name));
+        if (!a) {
+            a = new QAction(QString::fromLatin1(name), this);
+            a->setObjectName(QString::fromLatin1(name));
+            main_.registerAction(a);
+        }
+        connect(a, &QAction::triggered, this, queued(fn));
+        return a;
+    };
+    wire("bnNewDoc", [](DocumentsPage* p) { p->bnNewDocClick(); });
+    wire("bnEditDoc", [](DocumentsPage* p) { p->bnEditDocClick(); });
+    wire("bnDelDoc", [](DocumentsPage* p) { p->bnDelDocClick(); });
+    wire("bnSlideShow", [](DocumentsPage* p) { p->bnSlideShowClick(); });
+    QAction* view = wire("bnViewDoc", [](DocumentsPage* p) { p->bnViewDocClick(); });
+    QAction* open = wire("bnOpenDoc", [](DocumentsPage* p) { p->bnOpenDocClick(); });
+    QAction* saveCard = wire("bnSaveAsDocCard", [](DocumentsPage* p) { p->bnSaveAsDocCardClick(); });
+    QAction* saveAs = wire("bnSaveAsDoc", [](DocumentsPage* p) { p->bnSaveAsDocCardClick(); });
+    QAction* refresh = wire("bnRefreshDoc", [](DocumentsPage* p) { p->refreshDocs(-1); });
+    QAction* history = wire("bnHistoryDoc", [](DocumentsPage* p) { p->bnHistoryDocClick(); });
+    QAction* group = wire("bnDocGroup", [](DocumentsPage* p) { p->bnDocGroupClick(); });
+    group->setCheckable(true);
+    for (const char* k : {"bnDocShowFoto", "bnDocShowVideo", "bnDocShowDoc"}) {
+        QAction* a = wire(k, [](DocumentsPage* p) { p->bnDocShowFotoClick(); });
+        a->setCheckable(true);
+        a->setChecked(qstrcmp(k, "bnDocShowFoto") == 0);
+        kindButtons_ << a;
+    }
+    auto* texts = new QActionGroup(this);
+    const char* const textNames[] = {"bnGalTextNone", "bnGalTextTop", "bnGalTextLeft", "bnGalTextRight",
+                                     "bnGalTextBottom"};
+    for (int t = 1; t <= 5; ++t) {
+        QAction* a = wire(textNames[t - 1], [t](DocumentsPage* p) { p->bnGalTextNoneClick(t); });
+        a->setCheckable(true);
+        a->setChecked(t == 5);
+        texts->addAction(a);
+    }
+    auto* cols = new QActionGroup(this);
+    const char* const colNames[] = {"bnGalColAuto", "bnGalCol3", "bnGalCol4", "bnGalCol5"};
+    for (int t = 1; t <= 4; ++t) {
+        QAction* a = wire(colNames[t - 1], [t](DocumentsPage* p) { p->bnGalColAutoClick(t); });
+        a->setCheckable(true);
+        a->setChecked(t == 1);
+        if (t > 1)
+            a->setText(QString::number(t + 1));
+        cols->addAction(a);
+    }
+    // Albums.
+    QAction* newAlbum = wire("bnNewAlbum", [](DocumentsPage* p) { p->bnNewAlbumClick(); });
+    QAction* editAlbum = wire("bnEditAlbum", [](DocumentsPage* p) { p->bnEditAlbumClick(); });
+    QAction* delAlbum = wire("bnDelAlbum", [](DocumentsPage* p) { p->bnDelAlbumClick(); });
+    QAction* expand = wire("bnAlbumExpand", [](DocumentsPage* p) { p->bnAlbumExpandClick(1); });
+    QAction* collapse = wire("bnAlbumCollapse", [](DocumentsPage* p) { p->bnAlbumExpandClick(2); });
+
+    pmDoc = new QMenu(dxGalleryControl);
+    pmDoc->setObjectName(QStringLiteral("pmDoc"));
+    pmDoc->addAction(view);
+    pmDoc->addAction(open);
+    pmDoc->addSeparator();
+    pmDoc->addAction(act(QStringLiteral("bnNewDoc")));
+    pmDoc->addAction(act(QStringLiteral("bnEditDoc")));
+    pmDoc->addAction(act(QStringLiteral("bnDelDoc")));
+    pmDoc->addSeparator();
+    pmDoc->addAction(history);
+    pmDoc->addAction(refresh);
+    pmDoc->addAction(saveAs);
+    pmDoc->addSeparator();
+    pmDoc->addAction(group);
+    QMenu* textMenu = pmDoc->addMenu(commandIcon(QStringLiteral("bnGalTextBottom")), QString());
+    textMenu->setObjectName(QStringLiteral("bnGalText"));
+    textMenu->addActions(texts->actions());
+    QMenu* colMenu = pmDoc->addMenu(commandIcon(QStringLiteral("bnGalColAuto")), QString());
+    colMenu->setObjectName(QStringLiteral("bnGalCol"));
+    colMenu->addActions(cols->actions());
+
+    pmDocPreview = new QMenu(imgPreview);
+    pmDocPreview->setObjectName(QStringLiteral("pmDocPreview"));
+    pmDocPreview->addAction(view);
+    pmDocPreview->addAction(open);
+    pmDocPreview->addAction(act(QStringLiteral("bnEditDoc")));
+    if (QAction* print = act(QStringLiteral("bnPrintDoc")))
+        pmDocPreview->addAction(print);
+    pmDocPreview->addAction(saveCard);
+    imgPreview->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(imgPreview, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmDocPreview->popup(imgPreview->mapToGlobal(p)); });
+    // The list's popup (the main window's) is this menu alone: it holds the
+    // page's own refresh and save as.
+    grdDoc->setProperty(kPageMenuProperty, QVariant::fromValue<QObject*>(pmDoc));
+    grdDoc->setProperty(kPageMenuWholeProperty, true);
+
+    pmAlbum = new QMenu(tlAlbum);
+    pmAlbum->setObjectName(QStringLiteral("pmAlbum"));
+    pmAlbum->addActions({newAlbum, editAlbum, delAlbum});
+    pmAlbum->addSeparator();
+    pmAlbum->addActions({expand, collapse});
 }
 
 int DocumentsPage::currentId() const
@@ -943,5 +1050,18 @@ bool DocumentsPage::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, [this] { bnViewDocClick(); });
     return QObject::eventFilter(watched, event);
 }
+
+// ---- the commands' hand-overs ----
+
+void DocumentsPage::bnNewDocClick() { commands_->bnNewDocClick(); }
+void DocumentsPage::bnEditDocClick() { commands_->bnEditDocClick(); }
+void DocumentsPage::bnDelDocClick() { commands_->bnDelDocClick(); }
+void DocumentsPage::bnViewDocClick() { commands_->bnViewDocClick(); }
+void DocumentsPage::bnOpenDocClick() { commands_->bnOpenDocClick(); }
+void DocumentsPage::bnSaveAsDocCardClick() { commands_->bnSaveAsDocCardClick(); }
+void DocumentsPage::bnSlideShowClick() { commands_->bnSlideShowClick(); }
+void DocumentsPage::bnHistoryDocClick() { commands_->bnHistoryDocClick(); }
+void DocumentsPage::lcDocItem4CaptionClick() { commands_->lcDocItem4CaptionClick(); }
+void DocumentsPage::imgPreviewClick(int kind, int id) { commands_->imgPreviewClick(kind, id); }
 
 } // namespace kl

@@ -23,6 +23,7 @@ namespace kl {
 
 class CitationsBox;
 class DocumentAlbums;
+class DocumentsCommands;
 
 class TfmMain;
 struct RecordPage;
@@ -163,8 +164,6 @@ private:
     void buildNavigation();
     void buildCommands();
     void applyPreviewMode();
-    // The document shown in the panels (DOC_ID of qryDoc's row), -1 when none.
-    int newDocAlbum(int* persId) const;
 
     TfmMain& main_;
     RecordPage& page_;
@@ -178,6 +177,7 @@ private:
     int shownPersId_ = -1;
     QList<QAction*> kindButtons_;
     std::unique_ptr<DocumentAlbums> albums_;
+    std::unique_ptr<DocumentsCommands> commands_;
 };
 
 } // namespace kl

@@ -1,4 +1,5 @@
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/PersonsCommands.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/PhotoRowHeights.h"
@@ -82,7 +83,7 @@ void put(QWidget* what, QWidget* into)
 } // namespace
 
 PersonsPage::PersonsPage(TfmMain& main, QTableView* grid, QWidget* panel, QWidget* cardSheet)
-    : QObject(&main), main_(main)
+    : QObject(&main), main_(main), commands_(std::make_unique<PersonsCommands>(*this, main))
 {
     grdPers = grid;
     lcPers = panel;
@@ -754,5 +755,286 @@ void PersonsPage::bnPersDocCategoryClick(int docKindId)
     if (RecordDocsPanel* panel = persDocPanel(main_))
         panel->bnPersDocCategoryClick(docKindId);
 }
+
+} // namespace kl
+
+namespace kl {
+
+namespace {
+
+EditorHost& host()
+{
+    return mainHooks().editors;
+}
+
+// A menu command runs once its menu has closed.
+void queued(QObject* context, std::function<void()> fn)
+{
+    QTimer::singleShot(0, context, std::move(fn));
+}
+
+} // namespace
+
+void PersonsPage::buildMenus()
+{
+    buildRelativeMenus();
+    buildChartAndReportMenus();
+    buildFamilyTreeMenu();
+    connectPersonCommands();
+}
+
+void PersonsPage::buildRelativeMenus()
+{
+    auto menuOf = [this](const char* name) {
+        QMenu* m = act(QString::fromLatin1(name))->menu();
+        return m;
+    };
+    auto add = [this](QMenu* menu, const char* name, LocRes caption, std::function<void()> fn) {
+        auto* a = new QAction(GetUIString(caption), menu);
+        a->setObjectName(QString::fromLatin1(name));
+        startCaptions_.emplace_back(a, caption);
+        menu->addAction(a);
+        main_.registerAction(a);
+        connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] { queued(this, fn); });
+        return a;
+    };
+    QMenu* parents = menuOf("bnParents");
+    add(parents, "bnAddFather", sAddFather, [this] { newRelative(QStringLiteral("FATHER"), currentId(), -1); });
+    add(parents, "bnLinkFather", sLinkFather, [this] { linkRelative(QStringLiteral("FATHER"), currentId()); });
+    add(parents, "bnAddMother", sAddMother, [this] { newRelative(QStringLiteral("MOTHER"), currentId(), -1); });
+    add(parents, "bnLinkMother", sLinkMother, [this] { linkRelative(QStringLiteral("MOTHER"), currentId()); });
+    parents->addSeparator();
+    add(parents, "bnAddFatherAdop", sCreatingAdopFather,
+        [this] { newRelative(QStringLiteral("FATHER_ADOP"), currentId(), -1); });
+    add(parents, "bnLinkFatherAdop", sLinkAdopFather, [this] { linkRelative(QStringLiteral("FATHER_ADOP"), currentId()); });
+    add(parents, "bnAddMotherAdop", sCreatingAdopMother,
+        [this] { newRelative(QStringLiteral("MOTHER_ADOP"), currentId(), -1); });
+    add(parents, "bnLinkMotherAdop", sLinkAdopMother, [this] { linkRelative(QStringLiteral("MOTHER_ADOP"), currentId()); });
+
+    QMenu* sibs = menuOf("bnBrotherSister");
+    QMenu* brothers = sibs->addMenu(GetUIString(sNewBrother));
+    brothers->menuAction()->setObjectName(QStringLiteral("bnNewBrotherMore"));
+    brothers->setObjectName(QStringLiteral("bnNewBrotherMore"));
+    startCaptions_.emplace_back(brothers->menuAction(), sNewBrother);
+    QMenu* sisters = sibs->addMenu(GetUIString(sNewSister));
+    sisters->menuAction()->setObjectName(QStringLiteral("bnNewSisterMore"));
+    sisters->setObjectName(QStringLiteral("bnNewSisterMore"));
+    startCaptions_.emplace_back(sisters->menuAction(), sNewSister);
+    sibs->addSeparator();
+    add(sibs, "bnSetTwins", sSetTwins, [this] { bnSetTwinsClick(); });
+
+    QMenu* partner = menuOf("bnPartner");
+    add(partner, "bnNewPartner", sCreate, [this] {
+        newRelative(sex_ == QStringLiteral("F") ? QStringLiteral("HUSBAND") : QStringLiteral("WIFE"), currentId(), -1);
+    });
+    add(partner, "bnLinkPartner", sSelect, [this] {
+        linkRelative(sex_ == QStringLiteral("F") ? QStringLiteral("HUSBAND") : QStringLiteral("WIFE"), currentId());
+    });
+
+    QMenu* children = menuOf("bnChildren");
+    add(children, "bnNewSon", sCreatingSon, [this] { bnNewChildClick(0, false, false); });
+    add(children, "bnNewDau", sCreatingDau, [this] { bnNewChildClick(0, true, false); });
+    add(children, "bnNewSonAdop", sCreatingSonAdop, [this] { bnNewChildClick(0, false, true); });
+    add(children, "bnNewDauAdop", sCreatingDauAdop, [this] { bnNewChildClick(0, true, true); });
+    const std::pair<const char*, LocRes> more[] = {{"bnNewSonMore", sCreatingSon},
+                                                   {"bnNewDauMore", sCreatingDau},
+                                                   {"bnNewSonAdopMore", sCreatingSonAdop},
+                                                   {"bnNewDauAdopMore", sCreatingDauAdop}};
+    for (const auto& [name, caption] : more) {
+        QMenu* m = children->addMenu(GetUIString(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setVisible(false);
+        startCaptions_.emplace_back(m->menuAction(), caption);
+    }
+    for (const char* n : {"bnParents", "bnBrotherSister", "bnPartner", "bnChildren"})
+        act(QString::fromLatin1(n))->setEnabled(false);
+}
+
+void PersonsPage::buildChartAndReportMenus()
+{
+    // Charts and reports of the current person, by their Tag.
+    QMenu* charts = act(QStringLiteral("bnGraphsPerson"))->menu();
+    const std::pair<const char*, LocRes> chartItems[] = {
+        {"bnGraphsPersonGroup2Item2", sGraph0}, {"bnGraphsPersonGroup2Item3", sGraph1},
+        {"bnGraphsPersonGroup2Item6", sGraph2}, {"bnGraphsPersonGroup5Item3", sGraph3},
+        {"bnGraphsPersonGroup5Item4", sPieChat2}, {"bnGraphsPersonGroup2Item5", sBaterfly2}};
+    for (int kind = 0; kind < 6; ++kind) {
+        QAction* a = charts->addAction(GetUIString(chartItems[kind].second));
+        a->setObjectName(QString::fromLatin1(chartItems[kind].first));
+        a->setData(kind);
+        startCaptions_.emplace_back(a, chartItems[kind].second);
+        main_.registerAction(a);
+        connect(a, &QAction::triggered, this, [this, kind] { queued(this, [this, kind] { bnGraphsPersonClick(kind); }); });
+    }
+    QMenu* reports = act(QStringLiteral("bnReportsPerson"))->menu();
+    struct Report {
+        int tag;
+        LocRes caption;
+    };
+    const Report reportItems[] = {{1, sReport1}, {2, sReport2}, {3, sReport3}, {4, sReport4},
+                                  {6, sReport7}, {7, sForm},    {8, sReport8}, {9, sBirthdays}};
+    for (const Report& r : reportItems) {
+        QAction* a = reports->addAction(GetUIString(r.caption));
+        a->setObjectName(QStringLiteral("bnReportsPersonItem%1").arg(r.tag));
+        a->setData(r.tag);
+        startCaptions_.emplace_back(a, r.caption);
+        main_.registerAction(a);
+        const int tag = r.tag;
+        connect(a, &QAction::triggered, this, [this, tag] { queued(this, [this, tag] { bnReportsPersonClick(tag); }); });
+    }
+}
+
+void PersonsPage::buildFamilyTreeMenu()
+{
+    // The relatives tree's own menu.
+    pmFamily = new QMenu(tlFamily);
+    pmFamily->setObjectName(QStringLiteral("pmFamily"));
+    auto item = [this](const char* name, LocRes caption, std::function<void()> fn) {
+        auto* a = new QAction(GetUIString(caption), pmFamily);
+        a->setObjectName(QString::fromLatin1(name));
+        startCaptions_.emplace_back(a, caption);
+        pmFamily->addAction(a);
+        main_.registerAction(a);
+        connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] { queued(this, fn); });
+        return a;
+    };
+    item("bnFamilyPersEdit", sEdit, [this] { bnFamilyPersEditClick(); });
+    item("bnFamilyPersClear", sUnLink, [this] { bnFamilyPersClearClick(); });
+    item("bnFamilyPersDel", sDel, [this] { bnFamilyPersDelClick(); });
+    pmFamily->addSeparator();
+    item("bnFamilyExpand", sTableExpandAll, [this] { tlFamily->expandAll(); });
+    item("bnFamilyCollapse", sTableCollapseAll, [this] { tlFamily->collapseAll(); });
+    pmFamily->addSeparator();
+    item("bnSaveAsFamily", sSaveAs, [this] { bnSaveAsFamilyClick(); });
+    tlFamily->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tlFamily, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        pmFamilyPopup();
+        pmFamily->popup(tlFamily->viewport()->mapToGlobal(at));
+    });
+}
+
+void PersonsPage::connectPersonCommands()
+{
+    connect(act(QStringLiteral("bnNewPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnNewPersonClick(); }); });
+    connect(act(QStringLiteral("bnEditPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnEditPersonClick(); }); });
+    connect(act(QStringLiteral("bnDelPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnDelPersonClick(); }); });
+    connect(act(QStringLiteral("bnFind")), &QAction::triggered, this, [this] {
+        queued(this, [] {
+            if (host().ShowFind)
+                host().ShowFind();
+        });
+    });
+    connect(act(QStringLiteral("bnFamWizard")), &QAction::triggered, this, [this] {
+        queued(this, [this] {
+            int father = -1, mother = -1;
+            if (!host().ShowFamilyWizard || !host().ShowFamilyWizard(father, mother))
+                return;
+            ui::WaitScope wait;
+            refreshPersons(father);
+            main_.reloadList(MainView::NavGroup::Fam, -1);
+        });
+    });
+    connect(act(QStringLiteral("bnPersAddFavorit")), &QAction::triggered, this, [this] {
+        queued(this, [this] { bnPersAddFavoritClick(); });
+    });
+    connect(act(QStringLiteral("bnPrev")), &QAction::triggered, this, [this] { bnPrevClick(); });
+    connect(act(QStringLiteral("bnNext")), &QAction::triggered, this, [this] { bnNextClick(); });
+
+    // The grid's own menu (the list's popup shows it before refresh and save
+    // as): the person commands, to the current person's family, favourites.
+    for (const char* name : {"bnNewPerson", "bnEditPerson", "bnDelPerson"})
+        if (QAction* a = act(QString::fromLatin1(name)))
+            grdPers->addAction(a);
+    auto* gotoFam = new QAction(GetUIString(sGoToFamily), grdPers);
+    gotoFam->setObjectName(QStringLiteral("bnGotoFam"));
+    main_.registerAction(gotoFam);
+    grdPers->addAction(gotoFam);
+    if (QAction* a = act(QStringLiteral("bnPersAddFavorit")))
+        grdPers->addAction(a);
+    connect(gotoFam, &QAction::triggered, this, [this] { queued(this, [this] { bnGotoFamClick(); }); });
+}
+
+void PersonsPage::fillMenus(const RelativeCommands& c)
+{
+    auto find = [this](const char* name) { return named<QMenu>(name); };
+    for (QAction* a : runtimeEntries) {
+        if (QWidget* w = qobject_cast<QWidget*>(a->parent()))
+            w->removeAction(a);
+        a->deleteLater();
+    }
+    runtimeEntries.clear();
+    act(QStringLiteral("bnAddFather"))->setEnabled(c.fatherMissing);
+    act(QStringLiteral("bnLinkFather"))->setEnabled(c.fatherMissing);
+    act(QStringLiteral("bnAddMother"))->setEnabled(c.motherMissing);
+    act(QStringLiteral("bnLinkMother"))->setEnabled(c.motherMissing);
+    act(QStringLiteral("bnAddFatherAdop"))->setEnabled(c.adopFatherMissing);
+    act(QStringLiteral("bnLinkFatherAdop"))->setEnabled(c.adopFatherMissing);
+    act(QStringLiteral("bnAddMotherAdop"))->setEnabled(c.adopMotherMissing);
+    act(QStringLiteral("bnLinkMotherAdop"))->setEnabled(c.adopMotherMissing);
+    act(QStringLiteral("bnSetTwins"))->setEnabled(c.twinsEnabled && static_cast<bool>(host().ShowTwins));
+
+    auto fill = [this](QMenu* menu, const std::vector<NewRelativeEntry>& entries, std::function<void(int)> fn) {
+        for (const NewRelativeEntry& e : entries) {
+            auto* a = new QAction(e.caption, menu);
+            a->setObjectName(e.name);
+            a->setData(e.tag);
+            const int tag = e.tag;
+            connect(a, &QAction::triggered, this, [this, fn, tag] { queued(this, [fn, tag] { fn(tag); }); });
+            menu->addAction(a);
+            runtimeEntries.push_back(a);
+        }
+        menu->menuAction()->setEnabled(!entries.empty());
+    };
+    fill(find("bnNewBrotherMore"), c.brothers, [this](int fam) { bnNewBrotherClick(fam, false); });
+    fill(find("bnNewSisterMore"), c.sisters, [this](int fam) { bnNewBrotherClick(fam, true); });
+
+    act(QStringLiteral("bnNewPartner"))->setText(c.newPartnerCaption);
+    act(QStringLiteral("bnLinkPartner"))->setText(c.linkPartnerCaption);
+    act(QStringLiteral("bnNewPartner"))->setEnabled(c.knownSex);
+    act(QStringLiteral("bnLinkPartner"))->setEnabled(c.knownSex);
+    const char* more[] = {"bnNewSonMore", "bnNewDauMore", "bnNewSonAdopMore", "bnNewDauAdopMore"};
+    const char* plain[] = {"bnNewSon", "bnNewDau", "bnNewSonAdop", "bnNewDauAdop"};
+    const std::vector<NewRelativeEntry>* lists[] = {&c.sons, &c.daughters, &c.adoptedSons, &c.adoptedDaughters};
+    for (int i = 0; i < 4; ++i) {
+        QMenu* m = find(more[i]);
+        if (!c.knownSex) {
+            m->menuAction()->setEnabled(false);
+            continue;
+        }
+        const bool daughter = i % 2 == 1, adopted = i >= 2;
+        fill(m, *lists[i], [this, daughter, adopted](int other) { bnNewChildClick(other, daughter, adopted); });
+        m->menuAction()->setVisible(c.childSubMenus);
+        act(QString::fromLatin1(plain[i]))->setVisible(!c.childSubMenus);
+    }
+}
+
+// ---- the commands' hand-overs ----
+
+void PersonsPage::bnNewPersonClick() { commands_->bnNewPersonClick(); }
+void PersonsPage::bnEditPersonClick() { commands_->bnEditPersonClick(); }
+void PersonsPage::bnDelPersonClick() { commands_->bnDelPersonClick(); }
+bool PersonsPage::askDeletePerson(int persId, const QString& name, QWidget* parent)
+{
+    return PersonsCommands::askDeletePerson(persId, name, parent);
+}
+void PersonsPage::bnGotoFamClick() { commands_->bnGotoFamClick(); }
+void PersonsPage::bnGraphsPersonClick(int kind) { commands_->bnGraphsPersonClick(kind); }
+void PersonsPage::bnReportsPersonClick(int tag) { commands_->bnReportsPersonClick(tag); }
+void PersonsPage::newRelative(const QString& relKind, int persId, int second) { commands_->newRelative(relKind, persId, second); }
+void PersonsPage::linkRelative(const QString& relKind, int persId) { commands_->linkRelative(relKind, persId); }
+void PersonsPage::tlFamilyActivated(int node) { commands_->tlFamilyActivated(node); }
+void PersonsPage::bnNewBrotherClick(int famId, bool sister) { commands_->bnNewBrotherClick(famId, sister); }
+void PersonsPage::bnNewChildClick(int otherParent, bool daughter, bool adopted)
+{
+    commands_->bnNewChildClick(otherParent, daughter, adopted);
+}
+void PersonsPage::bnSetTwinsClick() { commands_->bnSetTwinsClick(); }
+void PersonsPage::bnPersAddFavoritClick() { commands_->bnPersAddFavoritClick(); }
+void PersonsPage::pmFamilyPopup() { commands_->pmFamilyPopup(); }
+void PersonsPage::bnFamilyPersClearClick() { commands_->bnFamilyPersClearClick(); }
+void PersonsPage::bnFamilyPersEditClick() { commands_->bnFamilyPersEditClick(); }
+void PersonsPage::bnFamilyPersDelClick() { commands_->bnFamilyPersDelClick(); }
+void PersonsPage::bnSaveAsFamilyClick() { commands_->bnSaveAsFamilyClick(); }
 
 } // namespace kl

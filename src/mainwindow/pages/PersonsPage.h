@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@ class PersonNamesCitations;
 class PersonTasksPanel;
 class PersonEventsPanel;
 class PersonFactsGrid;
+class PersonsCommands;
 class PersonsModel;
 class TfmMain;
 struct NewRelativeEntry;
@@ -165,6 +167,14 @@ public:
     // Run-time menu entries, in their menus' order.
     std::vector<QAction*> runtimeEntries;
 
+    // --- what the page's commands share ---
+    QAction* act(const QString& name) const;
+    int currentRow() const;
+    // After a reload: the person, or the row at `fallbackRow` when the person is gone.
+    void afterReload(int persId, int fallbackRow);
+    // The current person's sex as the panels read it.
+    const QString& sex() const { return sex_; }
+
 private:
     // The menu entries built at start with their caption keys, re-captioned on a language switch.
     std::vector<std::pair<QPointer<QAction>, int>> startCaptions_;
@@ -188,17 +198,14 @@ private:
     void showMainPhoto(int persId);
     void updateCommands(bool hasPerson);
     void showRelatives(const std::vector<RelativeNode>& nodes);
-    QAction* act(const QString& name) const;
     // A widget of the main window found by its name once and kept: a search of
     // the whole window tree on every move of the cursor cost more than the
     // menus it filled.
     template <class T>
     T* named(const char* name);
-    int currentRow() const;
-    UnlinkRow currentRelative() const;
-    void afterReload(int persId, int fallbackRow);
 
     TfmMain& main_;
+    std::unique_ptr<PersonsCommands> commands_;
     PersonsModel* model_ = nullptr;
     db::DatasetTreeModel* familyModel_ = nullptr;
     int handled_ = -1;      // the person the panels show (-1 none)

@@ -1,5 +1,6 @@
 // The places page's maps: the detail map of the place card, the main map with
 // the events of a chosen type as numbered markers, and their controls.
+#include "mainwindow/pages/PlaceMaps.h"
 #include "mainwindow/pages/PlacesPage.h"
 
 #include "common/places/EventOverlay.h"
@@ -52,17 +53,17 @@ QString projectLanguage()
 
 } // namespace
 
-void PlacesPage::setOnlineForTests(int state)
+void PlaceMaps::setOnlineForTests(int state)
 {
     onlineSeam() = state;
 }
 
-bool PlacesPage::online()
+bool PlaceMaps::online()
 {
     return onlineSeam() >= 0 ? onlineSeam() == 1 : IsInternetConnected();
 }
 
-void PlacesPage::buildMapSheet(QWidget* sheet)
+void PlaceMaps::buildMapSheet(QWidget* sheet)
 {
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
@@ -77,87 +78,87 @@ void PlacesPage::buildMapSheet(QWidget* sheet)
         bar->addWidget(b);
         return b;
     };
-    bnMapRoad = button("bnMapRoad", QStringLiteral("mark-location"), true);
-    bnMapSettelite = button("bnMapSettelite", QStringLiteral("weather-clear"), true);
-    bnMapHybrid = button("bnMapHybrid", QStringLiteral("view-grid"), true);
-    bnMapTerrain = button("bnMapTerrain", QStringLiteral("go-top"), true);
-    auto* group = new QButtonGroup(this);
+    page_.bnMapRoad = button("bnMapRoad", QStringLiteral("mark-location"), true);
+    page_.bnMapSettelite = button("bnMapSettelite", QStringLiteral("weather-clear"), true);
+    page_.bnMapHybrid = button("bnMapHybrid", QStringLiteral("view-grid"), true);
+    page_.bnMapTerrain = button("bnMapTerrain", QStringLiteral("go-top"), true);
+    auto* group = new QButtonGroup(&page_);
     int tag = 1;
-    for (QToolButton* b : {bnMapRoad, bnMapSettelite, bnMapHybrid, bnMapTerrain}) {
+    for (QToolButton* b : {page_.bnMapRoad, page_.bnMapSettelite, page_.bnMapHybrid, page_.bnMapTerrain}) {
         b->setProperty("Tag", tag++);
         group->addButton(b);
-        connect(b, &QToolButton::clicked, this, [this] { bnMapRoadClick(); });
+        QObject::connect(b, &QToolButton::clicked, &page_, [this] { bnMapRoadClick(); });
     }
     group->setExclusive(true);
-    bnMapRoad->setChecked(true);
+    page_.bnMapRoad->setChecked(true);
     bar->addSpacing(16);
-    bnShowTraffic = button("bnShowTraffic", QStringLiteral("network-transmit-receive"), true);
-    bnShowBikeLayer = button("bnShowBikeLayer", QStringLiteral("media-playlist-repeat"), true);
-    bnShowTransitLayer = button("bnShowTransitLayer", QStringLiteral("go-next"), true);
-    bnShowStreetView = button("bnShowStreetView", QStringLiteral("camera-photo"), true);
+    page_.bnShowTraffic = button("bnShowTraffic", QStringLiteral("network-transmit-receive"), true);
+    page_.bnShowBikeLayer = button("bnShowBikeLayer", QStringLiteral("media-playlist-repeat"), true);
+    page_.bnShowTransitLayer = button("bnShowTransitLayer", QStringLiteral("go-next"), true);
+    page_.bnShowStreetView = button("bnShowStreetView", QStringLiteral("camera-photo"), true);
     const struct {
         QToolButton* b;
         const char* on;
         const char* off;
-    } layers[] = {{bnShowTraffic, "TrafficOn()", "TrafficOff()"},
-                  {bnShowBikeLayer, "BicyclingOn()", "BicyclingOff()"},
-                  {bnShowTransitLayer, "TransitOn()", "TransitOff()"},
-                  {bnShowStreetView, "StreetViewOn()", "StreetViewOff()"}};
+    } layers[] = {{page_.bnShowTraffic, "TrafficOn()", "TrafficOff()"},
+                  {page_.bnShowBikeLayer, "BicyclingOn()", "BicyclingOff()"},
+                  {page_.bnShowTransitLayer, "TransitOn()", "TransitOff()"},
+                  {page_.bnShowStreetView, "StreetViewOn()", "StreetViewOff()"}};
     for (const auto& l : layers) {
         QToolButton* b = l.b;
         const QString on = QString::fromLatin1(l.on), off = QString::fromLatin1(l.off);
-        connect(b, &QToolButton::clicked, this, [this, b, on, off] { sendMain(b->isChecked() ? on : off); });
+        QObject::connect(b, &QToolButton::clicked, &page_, [this, b, on, off] { sendMain(b->isChecked() ? on : off); });
     }
     bar->addStretch(1);
     column->addLayout(bar);
 
     auto* split = new QSplitter(Qt::Horizontal, sheet);
     split->setObjectName(QStringLiteral("cxSplitterPlaceMap"));
-    wpPlaceMain = new QWidget(split);
-    wpPlaceMain->setObjectName(QStringLiteral("wpPlaceMain"));
-    auto* wl = new QVBoxLayout(wpPlaceMain);
+    page_.wpPlaceMain = new QWidget(split);
+    page_.wpPlaceMain->setObjectName(QStringLiteral("wpPlaceMain"));
+    auto* wl = new QVBoxLayout(page_.wpPlaceMain);
     wl->setContentsMargins(0, 0, 0, 0);
-    pcPlaceObj = new QTabWidget(split);
-    pcPlaceObj->setObjectName(QStringLiteral("pcPlaceObj"));
-    tsPlaceEven = new QWidget(pcPlaceObj);
-    tsPlaceEven->setObjectName(QStringLiteral("tsPlaceEven"));
-    auto* el = new QVBoxLayout(tsPlaceEven);
-    cbEvenType = new QComboBox(tsPlaceEven);
-    cbEvenType->setObjectName(QStringLiteral("cbEvenType"));
-    el->addWidget(cbEvenType);
-    grdEvenPlace = new QTableView(tsPlaceEven);
-    grdEvenPlace->setObjectName(QStringLiteral("grdEvenPlace"));
-    grdEvenPlace->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdEvenPlace->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdEvenPlace->verticalHeader()->setVisible(false);
-    grdEvenPlace->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grdEvenPlace->horizontalHeader()->setStretchLastSection(true);
-    el->addWidget(grdEvenPlace, 1);
-    pcPlaceObj->addTab(tsPlaceEven, QString());
-    split->addWidget(wpPlaceMain);
-    split->addWidget(pcPlaceObj);
+    page_.pcPlaceObj = new QTabWidget(split);
+    page_.pcPlaceObj->setObjectName(QStringLiteral("pcPlaceObj"));
+    page_.tsPlaceEven = new QWidget(page_.pcPlaceObj);
+    page_.tsPlaceEven->setObjectName(QStringLiteral("tsPlaceEven"));
+    auto* el = new QVBoxLayout(page_.tsPlaceEven);
+    page_.cbEvenType = new QComboBox(page_.tsPlaceEven);
+    page_.cbEvenType->setObjectName(QStringLiteral("cbEvenType"));
+    el->addWidget(page_.cbEvenType);
+    page_.grdEvenPlace = new QTableView(page_.tsPlaceEven);
+    page_.grdEvenPlace->setObjectName(QStringLiteral("grdEvenPlace"));
+    page_.grdEvenPlace->setSelectionBehavior(QAbstractItemView::SelectRows);
+    page_.grdEvenPlace->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    page_.grdEvenPlace->verticalHeader()->setVisible(false);
+    page_.grdEvenPlace->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    page_.grdEvenPlace->horizontalHeader()->setStretchLastSection(true);
+    el->addWidget(page_.grdEvenPlace, 1);
+    page_.pcPlaceObj->addTab(page_.tsPlaceEven, QString());
+    split->addWidget(page_.wpPlaceMain);
+    split->addWidget(page_.pcPlaceObj);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     // The map keeps its room also before its browser exists.
-    wpPlaceMain->setMinimumWidth(320);
+    page_.wpPlaceMain->setMinimumWidth(320);
     split->setSizes({900, 560});
     column->addWidget(split, 1);
-    connect(cbEvenType, &QComboBox::currentIndexChanged, this, [this] { cbEvenTypePropertiesChange(); });
-    connect(pcPlaceObj, &QTabWidget::currentChanged, this, &PlacesPage::pcPlaceObjChange);
+    QObject::connect(page_.cbEvenType, &QComboBox::currentIndexChanged, &page_, [this] { cbEvenTypePropertiesChange(); });
+    QObject::connect(page_.pcPlaceObj, &QTabWidget::currentChanged, &page_, &PlacesPage::pcPlaceObjChange);
 }
 
 // ---- browsers ----
 
-void PlacesPage::startMap(int target)
+void PlaceMaps::startMap(int target)
 {
     if (!online() || main_.settings.TypeMaps == 2)
         return;
-    if ((target == 1 && wvbPlace) || (target == 2 && wvbPlaceMain))
+    if ((target == 1 && page_.wvbPlace) || (target == 2 && page_.wvbPlaceMain))
         return;
     createBrowser(target);
 }
 
-void PlacesPage::createBrowser(int target)
+void PlaceMaps::createBrowser(int target)
 {
     // Without its helper program the engine would end the program at the
     // first page: the map stays empty and the user is told once.
@@ -172,117 +173,117 @@ void PlacesPage::createBrowser(int target)
     const int typeMaps = main_.settings.TypeMaps;
     const QString lang = projectLanguage();
     if (target == 1) {
-        lcPlaceGroup9->setVisible(true);
-        wvbPlace = new web::BrowserView(wpPlace);
-        wvbPlace->setObjectName(QStringLiteral("wvbPlace"));
-        wpPlace->layout()->addWidget(wvbPlace);
-        connect(wvbPlace, &web::BrowserView::pageLoaded, this, [this] { wvbPlaceNavigationCompleted(); });
-        connect(wvbPlace, &web::BrowserView::startFailed, this, &PlacesPage::wvbPlaceInitializationError);
-        wvbPlace->browserPage()->setAllowedHosts(mapProviderHosts());
-        wvbPlace->setPageHtml(mapPage(MapKind::Detail, typeMaps, lang));
+        page_.lcPlaceGroup9->setVisible(true);
+        page_.wvbPlace = new web::BrowserView(page_.wpPlace);
+        page_.wvbPlace->setObjectName(QStringLiteral("wvbPlace"));
+        page_.wpPlace->layout()->addWidget(page_.wvbPlace);
+        QObject::connect(page_.wvbPlace, &web::BrowserView::pageLoaded, &page_, [this] { wvbPlaceNavigationCompleted(); });
+        QObject::connect(page_.wvbPlace, &web::BrowserView::startFailed, &page_, &PlacesPage::wvbPlaceInitializationError);
+        page_.wvbPlace->browserPage()->setAllowedHosts(mapProviderHosts());
+        page_.wvbPlace->setPageHtml(mapPage(MapKind::Detail, typeMaps, lang));
     } else if (target == 2) {
-        wvbPlaceMain = new web::BrowserView(wpPlaceMain);
-        wvbPlaceMain->setObjectName(QStringLiteral("wvbPlaceMain"));
-        wpPlaceMain->layout()->addWidget(wvbPlaceMain);
-        connect(wvbPlaceMain, &web::BrowserView::startFailed, this, &PlacesPage::wvbPlaceInitializationError);
-        wvbPlaceMain->browserPage()->setAllowedHosts(mapProviderHosts());
-        wvbPlaceMain->setPageHtml(mapPage(MapKind::Main, typeMaps, lang));
+        page_.wvbPlaceMain = new web::BrowserView(page_.wpPlaceMain);
+        page_.wvbPlaceMain->setObjectName(QStringLiteral("wvbPlaceMain"));
+        page_.wpPlaceMain->layout()->addWidget(page_.wvbPlaceMain);
+        QObject::connect(page_.wvbPlaceMain, &web::BrowserView::startFailed, &page_, &PlacesPage::wvbPlaceInitializationError);
+        page_.wvbPlaceMain->browserPage()->setAllowedHosts(mapProviderHosts());
+        page_.wvbPlaceMain->setPageHtml(mapPage(MapKind::Main, typeMaps, lang));
     }
 }
 
-bool PlacesPage::placeMapReady() const
+bool PlaceMaps::placeMapReady() const
 {
-    return wvbPlace && wvbPlace->isLoaded() && online() && main_.settings.TypeMaps != 2;
+    return page_.wvbPlace && page_.wvbPlace->isLoaded() && online() && main_.settings.TypeMaps != 2;
 }
 
-void PlacesPage::placeMapCall(const QString& script)
+void PlaceMaps::placeMapCall(const QString& script)
 {
-    if (wvbPlace)
-        wvbPlace->runScript(script);
+    if (page_.wvbPlace)
+        page_.wvbPlace->runScript(script);
 }
 
-void PlacesPage::sendDetail(const QString& script)
+void PlaceMaps::sendDetail(const QString& script)
 {
-    if (wvbPlace)
-        wvbPlace->runScript(script);
+    if (page_.wvbPlace)
+        page_.wvbPlace->runScript(script);
 }
 
-void PlacesPage::sendMain(const QString& script)
+void PlaceMaps::sendMain(const QString& script)
 {
-    if (wvbPlaceMain)
-        wvbPlaceMain->runScript(script);
+    if (page_.wvbPlaceMain)
+        page_.wvbPlaceMain->runScript(script);
 }
 
-void PlacesPage::wvbPlaceNavigationCompleted()
+void PlaceMaps::wvbPlaceNavigationCompleted()
 {
-    if (!model_->isOpen() || !online() || main_.settings.TypeMaps == 2 || !dmMain)
+    if (!page_.model()->isOpen() || !online() || main_.settings.TypeMaps == 2 || !dmMain)
         return;
-    const std::optional<PlaceTreeRow> r = currentId() > 0 ? placeTreeRow(dmMain->ADOConnection, currentId()) : std::nullopt;
+    const std::optional<PlaceTreeRow> r = page_.currentId() > 0 ? placeTreeRow(dmMain->ADOConnection, page_.currentId()) : std::nullopt;
     if (!r)
         return;
     // The map type shown in the combo holds for the new page too.
-    if (cbTypeMap->currentIndex() > 0)
-        cbTypeMapPropertiesChange(cbTypeMap->currentIndex());
+    if (page_.cbTypeMap->currentIndex() > 0)
+        cbTypeMapPropertiesChange(page_.cbTypeMap->currentIndex());
     sendDetail(placeMarkerCall(r->LATITUDE, r->LONGITUDE, r->GOOGLE_NAME, r->LONG_NAME, r->SHORT_NAME));
 }
 
-void PlacesPage::wvbPlaceInitializationError(const QString& message)
+void PlaceMaps::wvbPlaceInitializationError(const QString& message)
 {
     ui::showMessage(message, QString(), ui::Icon::None);
 }
 
 // ---- map types and layers ----
 
-void PlacesPage::cbTypeMapPropertiesChange(int index)
+void PlaceMaps::cbTypeMapPropertiesChange(int index)
 {
     if (index >= 0 && index <= 3)
         sendDetail(QStringLiteral("SetMapType(%1)").arg(index + 1));
 }
 
-void PlacesPage::bnMapRoadClick()
+void PlaceMaps::bnMapRoadClick()
 {
-    for (QToolButton* b : {bnMapRoad, bnMapSettelite, bnMapHybrid, bnMapTerrain})
-        if (b->isChecked() && b->isVisibleTo(tsPlaceMap)) {
+    for (QToolButton* b : {page_.bnMapRoad, page_.bnMapSettelite, page_.bnMapHybrid, page_.bnMapTerrain})
+        if (b->isChecked() && b->isVisibleTo(page_.tsPlaceMap)) {
             sendMain(QStringLiteral("SetMapType(%1)").arg(b->property("Tag").toInt()));
             return;
         }
 }
 
-void PlacesPage::refillTypeMap(int typeMaps)
+void PlaceMaps::refillTypeMap(int typeMaps)
 {
     typeMaps_ = typeMaps;
     {
-        const QSignalBlocker block(cbTypeMap);
-        const int keep = cbTypeMap->currentIndex();
-        cbTypeMap->clear();
+        const QSignalBlocker block(page_.cbTypeMap);
+        const int keep = page_.cbTypeMap->currentIndex();
+        page_.cbTypeMap->clear();
         QAction* viewMap = main_.action(QStringLiteral("bnViewMap"));
         if (typeMaps == 2) {
-            lcPlaceGroup9->setVisible(false);
+            page_.lcPlaceGroup9->setVisible(false);
             if (viewMap)
                 viewMap->setEnabled(false);
-            pcPlace->setCurrentIndex(0);
+            page_.pcPlace->setCurrentIndex(0);
         } else {
-            lcPlaceGroup9->setVisible(true);
+            page_.lcPlaceGroup9->setVisible(true);
             if (viewMap)
                 viewMap->setEnabled(true);
             const bool google = typeMaps == 0;
             const LocRes items[] = {sRoadmap, sSatellite, sHybrid, sTerrain};
             for (int i = 0; i < (google ? 4 : 3); ++i)
-                cbTypeMap->addItem(GetUIString(items[i]));
-            cbTypeMap->setCurrentIndex(google ? std::max(keep, 0) : (keep >= 0 && keep < 3 ? keep : 0));
+                page_.cbTypeMap->addItem(GetUIString(items[i]));
+            page_.cbTypeMap->setCurrentIndex(google ? std::max(keep, 0) : (keep >= 0 && keep < 3 ? keep : 0));
             // The Yandex pages have neither bicycling nor transit layers, nor terrain.
-            bnBicycling->setVisible(google);
-            bnTransit->setVisible(google);
-            bnMapTerrain->setVisible(google);
-            bnShowBikeLayer->setVisible(google);
-            bnShowTransitLayer->setVisible(google);
+            page_.bnBicycling->setVisible(google);
+            page_.bnTransit->setVisible(google);
+            page_.bnMapTerrain->setVisible(google);
+            page_.bnShowBikeLayer->setVisible(google);
+            page_.bnShowTransitLayer->setVisible(google);
         }
     }
 }
 
 // ---- the event overlay ----
 
-void PlacesPage::pcPlaceChange(int index)
+void PlaceMaps::pcPlaceChange(int index)
 {
     if (index != 1)
         return;
@@ -290,13 +291,13 @@ void PlacesPage::pcPlaceChange(int index)
     startMap(2);
 }
 
-void PlacesPage::pcPlaceObjChange(int index)
+void PlaceMaps::pcPlaceObjChange(int index)
 {
-    if (index == 0 && cbEvenType->currentIndex() < 0)
-        cbEvenType->showPopup();
+    if (index == 0 && page_.cbEvenType->currentIndex() < 0)
+        page_.cbEvenType->showPopup();
 }
 
-void PlacesPage::fillEventTypes()
+void PlaceMaps::fillEventTypes()
 {
     if (eventTypesFilled_ || !dmMain || !dmMain->ADOConnection.isOpen())
         return;
@@ -304,36 +305,36 @@ void PlacesPage::fillEventTypes()
     db::Query* q = dmMain->qryPlaceEvenType;
     if (!q->isActive())
         q->open();
-    const QSignalBlocker block(cbEvenType);
-    cbEvenType->clear();
+    const QSignalBlocker block(page_.cbEvenType);
+    page_.cbEvenType->clear();
     for (q->first(); !q->eof(); q->next())
-        cbEvenType->addItem(q->fieldByName(QStringLiteral("EVEN_TYPE_NAME")).asString(),
+        page_.cbEvenType->addItem(q->fieldByName(QStringLiteral("EVEN_TYPE_NAME")).asString(),
                             q->fieldByName(QStringLiteral("EVEN_TYPE_ID")).asInteger());
-    cbEvenType->setCurrentIndex(-1);
+    page_.cbEvenType->setCurrentIndex(-1);
     if (!evenModel_) {
-        evenModel_ = new db::DatasetModel(&dmMain->dxEvenPlace, this);
+        evenModel_ = new db::DatasetModel(&dmMain->dxEvenPlace, &page_);
         evenModel_->setColumns({QStringLiteral("REC_NO"), QStringLiteral("EVEN_TYPE_NAME"), QStringLiteral("PERS_NAME"),
                                 QStringLiteral("PLACE_NAME"), QStringLiteral("DATE_STR")});
-        grdEvenPlace->setModel(evenModel_);
-        evenModel_->bindView(grdEvenPlace);
+        page_.grdEvenPlace->setModel(evenModel_);
+        evenModel_->bindView(page_.grdEvenPlace);
     }
 }
 
-void PlacesPage::cbEvenTypePropertiesChange()
+void PlaceMaps::cbEvenTypePropertiesChange()
 {
     if (!dmMain)
         return;
-    const int typeId = cbEvenType->currentIndex() >= 0 ? cbEvenType->currentData().toInt() : 0;
+    const int typeId = page_.cbEvenType->currentIndex() >= 0 ? page_.cbEvenType->currentData().toInt() : 0;
     const std::vector<EventOverlayRow> rows = readEventOverlay(dmMain->ADOConnection, typeId);
     fillEvenPlace(*dmMain, rows);
-    if (!wvbPlaceMain)
+    if (!page_.wvbPlaceMain)
         return;
     sendMain(QStringLiteral("ClearMarkerAndLines()"));
     const EventOverlayLabels labels{GetUIString(sParticipant), GetUIString(sPlace), GetUIString(sDate), GetUIString(sComment)};
     // Many events of one type go in a few scripts, not one call each.
     sendEventOverlay(rows, main_.settings.TypeMaps, labels, [this](const QString& script) {
         sendMain(script);
-        ++overlayScripts;
+        ++page_.overlayScripts;
     });
 }
 

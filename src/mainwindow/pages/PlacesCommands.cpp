@@ -1,5 +1,6 @@
 // The places page's commands: places, historical names, "Find and create",
 // moving places in the tree, refresh and save as.
+#include "mainwindow/pages/PlacesCommands.h"
 #include "mainwindow/pages/PlacesPage.h"
 
 #include "common/report/ShowTrace.h"
@@ -61,27 +62,27 @@ QString fmt(LocRes key, const QString& arg)
 
 } // namespace
 
-void PlacesPage::afterPlaceChange(int placeId)
+void PlacesCommands::afterPlaceChange(int placeId)
 {
     {
         ui::WaitScope wait;
         // The panel is read again even when it shows the same place.
         if (dmMain)
             dmMain->qryPlaceDoc->setParam(QStringLiteral("PLACE_ID"), QVariant());
-        model_->reload();
+        page_.model()->reload();
         if (dmMain && dmMain->qryPlaceList && dmMain->qryPlaceList->isActive()) {
             dmMain->qryPlaceList->close();
             dmMain->qryPlaceList->open();
         }
     }
-    if (!locate(placeId))
-        dsPlaceDataChange(true);
+    if (!page_.locate(placeId))
+        page_.dsPlaceDataChange(true);
 }
 
-void PlacesPage::bnNewPlaceClick(int tag)
+void PlacesCommands::bnNewPlaceClick(int tag)
 {
     const EditorHost& host = mainHooks().editors;
-    if (!host.ShowPlace || !isOpen())
+    if (!host.ShowPlace || !page_.isOpen())
         return;
     int id = 0;
     if (!host.ShowPlace(0, tag > 0 ? tag : 1, id))
@@ -90,22 +91,22 @@ void PlacesPage::bnNewPlaceClick(int tag)
     afterPlaceChange(id);
 }
 
-void PlacesPage::bnEditPlaceClick()
+void PlacesCommands::bnEditPlaceClick()
 {
     const EditorHost& host = mainHooks().editors;
-    const int id = currentId();
+    const int id = page_.currentId();
     if (!host.ShowPlace || !onPlacesPage(main_) || id <= 0)
         return;
     int placeId = id;
-    if (!host.ShowPlace(1, currentParentId(), placeId))
+    if (!host.ShowPlace(1, page_.currentParentId(), placeId))
         return;
     afterPlaceChange(placeId > 0 ? placeId : id);
 }
 
-void PlacesPage::bnDelPlaceClick()
+void PlacesCommands::bnDelPlaceClick()
 {
     const EditorHost& host = mainHooks().editors;
-    const int id = currentId();
+    const int id = page_.currentId();
     if (!host.DeletePlace || !onPlacesPage(main_) || id <= 0 || !dmMain)
         return;
     const std::optional<PlaceTreeRow> r = placeTreeRow(dmMain->ADOConnection, id);
@@ -132,17 +133,17 @@ void PlacesPage::bnDelPlaceClick()
     afterPlaceChange(r->PARENT_ID);
 }
 
-void PlacesPage::bnRefreshPlaceClick()
+void PlacesCommands::bnRefreshPlaceClick()
 {
-    if (!isOpen())
+    if (!page_.isOpen())
         return;
-    const int id = currentId();
+    const int id = page_.currentId();
     afterPlaceChange(id);
 }
 
-void PlacesPage::bnSaveAsPlaceClick()
+void PlacesCommands::bnSaveAsPlaceClick()
 {
-    if (!isOpen())
+    if (!page_.isOpen())
         return;
     const TableFile file = askTableFile(&main_);
     if (file.path.isEmpty())
@@ -157,7 +158,7 @@ void PlacesPage::bnSaveAsPlaceClick()
     reportTableExport(&main_, result);
 }
 
-ui::GridExportResult PlacesPage::saveTree(const QString& path, const QString& format)
+ui::GridExportResult PlacesCommands::saveTree(const QString& path, const QString& format)
 {
     if (!dmMain)
         return {};
@@ -165,11 +166,11 @@ ui::GridExportResult PlacesPage::saveTree(const QString& path, const QString& fo
     // Every node, expanded or not, read in one query, parents before their
     // places; the file holds the columns the tree shows, in its order.
     const std::vector<PlaceTreeRow> rows = allPlacesInTreeOrder(dmMain->ADOConnection, nullptr);
-    const QList<int> columns = shownColumns(tlPlace, PlaceTreeModel::colCount);
+    const QList<int> columns = shownColumns(page_.tlPlace, PlaceTreeModel::colCount);
     const int count = static_cast<int>(columns.size());
     QStandardItemModel table(static_cast<int>(rows.size()), count);
     for (int c = 0; c < count; ++c)
-        table.setHeaderData(c, Qt::Horizontal, model_->headerData(columns[c], Qt::Horizontal));
+        table.setHeaderData(c, Qt::Horizontal, page_.model()->headerData(columns[c], Qt::Horizontal));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const PlaceTreeRow& r = rows[i];
         for (int c = 0; c < count; ++c) {
@@ -201,22 +202,22 @@ ui::GridExportResult PlacesPage::saveTree(const QString& path, const QString& fo
 
 // ---- historical names ----
 
-void PlacesPage::reopenNames(int nameId)
+void PlacesCommands::reopenNames(int nameId)
 {
     db::Query* q = dmMain->qryPlaceName;
     q->close();
-    q->setParam(QStringLiteral("PLACE_ID"), currentId());
+    q->setParam(QStringLiteral("PLACE_ID"), page_.currentId());
     q->open();
     if (nameId <= 0 || !q->locate(QStringLiteral("PLACE_NAME_ID"), nameId))
         q->first();
-    captionLists();
-    updateCommands();
+    page_.captionLists();
+    page_.updateCommands();
 }
 
-void PlacesPage::bnAddPlaceNameClick()
+void PlacesCommands::bnAddPlaceNameClick()
 {
     const EditorHost& host = mainHooks().editors;
-    const int id = currentId();
+    const int id = page_.currentId();
     if (!host.TfmPlaceName || id <= 0 || !dmMain)
         return;
     const std::optional<PlaceTreeRow> r = placeTreeRow(dmMain->ADOConnection, id);
@@ -237,10 +238,10 @@ void PlacesPage::bnAddPlaceNameClick()
     reopenNames(-1);
 }
 
-void PlacesPage::bnEditPlaceNameClick()
+void PlacesCommands::bnEditPlaceNameClick()
 {
     const EditorHost& host = mainHooks().editors;
-    const int id = currentId();
+    const int id = page_.currentId();
     db::Query* q = dmMain ? dmMain->qryPlaceName : nullptr;
     if (!host.TfmPlaceName || id <= 0 || !q || !q->isActive() || q->isEmpty())
         return;
@@ -266,10 +267,10 @@ void PlacesPage::bnEditPlaceNameClick()
     reopenNames(nameId);
 }
 
-void PlacesPage::bnDelPlaceNameClick()
+void PlacesCommands::bnDelPlaceNameClick()
 {
     db::Query* q = dmMain ? dmMain->qryPlaceName : nullptr;
-    if (currentId() <= 0 || !q || !q->isActive() || q->isEmpty())
+    if (page_.currentId() <= 0 || !q || !q->isActive() || q->isEmpty())
         return;
     const int nameId = q->fieldByName(QStringLiteral("PLACE_NAME_ID")).asInteger();
     if (ui::messageBox(fmt(sWarnDelHistName, q->fieldByName(QStringLiteral("LONG_NAME")).asString()),
@@ -283,30 +284,30 @@ void PlacesPage::bnDelPlaceNameClick()
 
 // ---- citations ----
 
-void PlacesPage::bnAddPlaceSourClick()
+void PlacesCommands::bnAddPlaceSourClick()
 {
     if (onPlacesPage(main_))
-        placeCitations_->bnAddSourClick();
+        page_.placeCitations_->bnAddSourClick();
 }
 
-void PlacesPage::bnEditPlaceSourClick()
+void PlacesCommands::bnEditPlaceSourClick()
 {
     if (onPlacesPage(main_))
-        placeCitations_->bnEditSourClick();
+        page_.placeCitations_->bnEditSourClick();
 }
 
-void PlacesPage::bnDelPlaceSourClick()
+void PlacesCommands::bnDelPlaceSourClick()
 {
-    if (onPlacesPage(main_) && currentId() > 0)
-        placeCitations_->bnDelSourClick();
+    if (onPlacesPage(main_) && page_.currentId() > 0)
+        page_.placeCitations_->bnDelSourClick();
 }
 
 // ---- find on the web and create ----
 
-void PlacesPage::bnFindGoogleClick()
+void PlacesCommands::bnFindGoogleClick()
 {
     const EditorHost& host = mainHooks().editors;
-    if (!host.TfmPlaceGoogleFind || !isOpen())
+    if (!host.TfmPlaceGoogleFind || !page_.isOpen())
         return;
     MestoRow result;
     std::vector<MestoDetailRow> details;
@@ -325,14 +326,14 @@ void PlacesPage::bnFindGoogleClick()
 
 // ---- dragging places ----
 
-bool PlacesPage::tlPlaceDragOver(int dragged, int target) const
+bool PlacesCommands::tlPlaceDragOver(int dragged, int target) const
 {
     if (!dmMain || dragged <= 0 || target <= 0 || dragged == target)
         return false;
     return checkPlaceMove(dmMain->ADOConnection, dragged, target) == PlaceMoveRefusal::None;
 }
 
-bool PlacesPage::movePlace(int dragged, int target)
+bool PlacesCommands::movePlace(int dragged, int target)
 {
     if (!dmMain || !tlPlaceDragOver(dragged, target))
         return false;

@@ -1,4 +1,6 @@
 #include "mainwindow/pages/PlacesPage.h"
+#include "mainwindow/pages/PlaceMaps.h"
+#include "mainwindow/pages/PlacesCommands.h"
 
 #include "common/strings/UIStrings.h"
 #include "common/utils/ValueText.h"
@@ -11,6 +13,7 @@
 #include "mainwindow/pages/CitationsBox.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
+#include "platform/ui/GridView.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/db/Query.h"
 #include "platform/db/Statement.h"
@@ -84,6 +87,8 @@ QTableView* listView(QWidget* parent, const char* name)
 PlacesPage::PlacesPage(TfmMain& main, QWidget* sheet)
     : QObject(&main)
     , main_(main)
+    , commands_(std::make_unique<PlacesCommands>(*this, main))
+    , maps_(std::make_unique<PlaceMaps>(*this, main))
 {
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +102,7 @@ PlacesPage::PlacesPage(TfmMain& main, QWidget* sheet)
     pcPlace->addWidget(tsPlaceTable);
     pcPlace->addWidget(tsPlaceMap);
     buildTable(tsPlaceTable);
-    buildMapSheet(tsPlaceMap);
+    maps_->buildMapSheet(tsPlaceMap);
     wireCommands();
     connect(pcPlace, &QStackedWidget::currentChanged, this, &PlacesPage::pcPlaceChange);
     localize();
@@ -285,7 +290,7 @@ void PlacesPage::buildCard()
     for (const auto& t : toggles) {
         const QString on = QString::fromLatin1(t.on), off = QString::fromLatin1(t.off);
         QAction* a = t.action;
-        connect(a, &QAction::triggered, this, [this, a, on, off] { sendDetail(a->isChecked() ? on : off); });
+        connect(a, &QAction::triggered, this, [this, a, on, off] { maps_->sendDetail(a->isChecked() ? on : off); });
     }
     connect(cbTypeMap, &QComboBox::currentIndexChanged, this, &PlacesPage::cbTypeMapPropertiesChange);
 }
@@ -421,8 +426,8 @@ void PlacesPage::localize()
         for (const auto& [field, key] : labels)
             dmMain->dxEvenPlace.setDisplayLabel(QString::fromLatin1(field), GetUIString(key));
     }
-    if (typeMaps_ >= 0)
-        refillTypeMap(typeMaps_);
+    if (maps_->typeMaps() >= 0)
+        refillTypeMap(maps_->typeMaps());
     captionLists();
     // The header under the page's name names this sub-page in the new language too.
     if (main_.pcMain->currentIndex() == TfmMain::pgRefer && main_.pcRefer->currentIndex() == 3)
@@ -436,7 +441,7 @@ void PlacesPage::localize()
 
 void PlacesPage::open()
 {
-    if (typeMaps_ != main_.settings.TypeMaps)
+    if (maps_->typeMaps() != main_.settings.TypeMaps)
         refillTypeMap(main_.settings.TypeMaps);
     if (model_->isOpen() || !dmMain || !dmMain->ADOConnection.isOpen())
         return;
@@ -506,7 +511,7 @@ void PlacesPage::close()
         // Closing the list empties the place's documents panel.
         dmMain->qryPlaceDoc->close();
     }
-    eventTypesFilled_ = false;
+    maps_->forgetEventTypes();
     if (cbEvenType) {
         const QSignalBlocker block(cbEvenType);
         cbEvenType->clear();
@@ -705,5 +710,37 @@ void PlacesPage::setPlacePicture(const QByteArray& picture)
     edImagePlace->setPixmap(QPixmap::fromImage(image.scaled(edImagePlace->size() - QSize(4, 4), Qt::KeepAspectRatio,
                                                             Qt::SmoothTransformation)));
 }
+
+// ---- the commands' and maps' hand-overs ----
+
+void PlacesPage::afterPlaceChange(int placeId) { commands_->afterPlaceChange(placeId); }
+void PlacesPage::bnNewPlaceClick(int tag) { commands_->bnNewPlaceClick(tag); }
+void PlacesPage::bnEditPlaceClick() { commands_->bnEditPlaceClick(); }
+void PlacesPage::bnDelPlaceClick() { commands_->bnDelPlaceClick(); }
+void PlacesPage::bnRefreshPlaceClick() { commands_->bnRefreshPlaceClick(); }
+void PlacesPage::bnSaveAsPlaceClick() { commands_->bnSaveAsPlaceClick(); }
+ui::GridExportResult PlacesPage::saveTree(const QString& path, const QString& format) { return commands_->saveTree(path, format); }
+void PlacesPage::bnAddPlaceNameClick() { commands_->bnAddPlaceNameClick(); }
+void PlacesPage::bnEditPlaceNameClick() { commands_->bnEditPlaceNameClick(); }
+void PlacesPage::bnDelPlaceNameClick() { commands_->bnDelPlaceNameClick(); }
+void PlacesPage::bnFindGoogleClick() { commands_->bnFindGoogleClick(); }
+void PlacesPage::bnAddPlaceSourClick() { commands_->bnAddPlaceSourClick(); }
+void PlacesPage::bnEditPlaceSourClick() { commands_->bnEditPlaceSourClick(); }
+void PlacesPage::bnDelPlaceSourClick() { commands_->bnDelPlaceSourClick(); }
+bool PlacesPage::tlPlaceDragOver(int dragged, int target) const { return commands_->tlPlaceDragOver(dragged, target); }
+bool PlacesPage::movePlace(int dragged, int target) { return commands_->movePlace(dragged, target); }
+bool PlacesPage::placeMapReady() const { return maps_->placeMapReady(); }
+void PlacesPage::placeMapCall(const QString& script) { maps_->placeMapCall(script); }
+void PlacesPage::startMap(int target) { maps_->startMap(target); }
+void PlacesPage::wvbPlaceNavigationCompleted() { maps_->wvbPlaceNavigationCompleted(); }
+void PlacesPage::cbTypeMapPropertiesChange(int index) { maps_->cbTypeMapPropertiesChange(index); }
+void PlacesPage::refillTypeMap(int typeMaps) { maps_->refillTypeMap(typeMaps); }
+void PlacesPage::bnMapRoadClick() { maps_->bnMapRoadClick(); }
+void PlacesPage::pcPlaceChange(int index) { maps_->pcPlaceChange(index); }
+void PlacesPage::pcPlaceObjChange(int index) { maps_->pcPlaceObjChange(index); }
+void PlacesPage::cbEvenTypePropertiesChange() { maps_->cbEvenTypePropertiesChange(); }
+void PlacesPage::wvbPlaceInitializationError(const QString& message) { maps_->wvbPlaceInitializationError(message); }
+void PlacesPage::setOnlineForTests(int state) { PlaceMaps::setOnlineForTests(state); }
+bool PlacesPage::online() { return PlaceMaps::online(); }
 
 } // namespace kl

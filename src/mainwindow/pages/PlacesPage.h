@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -34,6 +36,8 @@ class RecordDocsPanel;
 class TfmMain;
 struct NewPlaceCommands;
 class CitationsBox;
+class PlaceMaps;
+class PlacesCommands;
 
 // The places sub-page of the reference books: the place tree `tlPlace` (a
 // lazy model: children are read when a node opens) beside the place card
@@ -177,28 +181,25 @@ public:
     // Scripts sent to the main map by the overlay (tests read them).
     int overlayScripts = 0;
 
+    // --- what the page's commands and maps share ---
+    // The commands enabled as the open list and the current place allow.
+    void updateCommands();
+    // The lists' captions in the interface language.
+    void captionLists();
+
 private:
     void buildTable(QWidget* sheet);
     void buildCard();
-    void buildMapSheet(QWidget* sheet);
     void wireCommands();
-    void updateCommands();
-    void reopenNames(int nameId);
-    void sendMain(const QString& script);
-    void sendDetail(const QString& script);
-    void createBrowser(int target);
-    void fillEventTypes();
     void writeCard(int placeId);
-    void captionLists();
     void fitNameColumn();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TfmMain& main_;
+    std::unique_ptr<PlacesCommands> commands_;
+    std::unique_ptr<PlaceMaps> maps_;
     PlaceTreeModel* model_ = nullptr;
     db::DatasetModel* namesModel_ = nullptr;
-    db::DatasetModel* evenModel_ = nullptr;
-    int typeMaps_ = -1;
-    bool eventTypesFilled_ = false;
     bool splitSet_ = false;
 };
 

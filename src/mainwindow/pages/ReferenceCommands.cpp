@@ -1,6 +1,7 @@
 // The commands of the reference-book page: new, edit and delete of the shown
 // book, the event categories, battle moves, the events naming a record and
 // the links of sources and repositories.
+#include "mainwindow/pages/ReferenceCommands.h"
 #include "mainwindow/pages/ReferencePage.h"
 
 #include "common/strings/FormatText.h"
@@ -36,6 +37,8 @@
 #include <algorithm>
 
 namespace kl {
+
+using enum ReferencePage::Kind;
 
 namespace {
 
@@ -99,48 +102,12 @@ void eventTypesChanged(TfmMain& main, bool types)
 
 } // namespace
 
-void ReferencePage::connectCommands()
-{
-    connect(main_.action(QStringLiteral("bnNewRefer")), &QAction::triggered, this, [this] { bnNewReferClick(-2); });
-    connect(main_.action(QStringLiteral("bnEditRefer")), &QAction::triggered, this, &ReferencePage::bnEditReferClick);
-    connect(main_.action(QStringLiteral("bnDelRefer")), &QAction::triggered, this, &ReferencePage::bnDelReferClick);
-    for (QAction* b : {bnNewBattle1, bnNewBattle2})
-        connect(b, &QAction::triggered, this, [this, b] { bnNewReferClick(b->property("Tag").toInt()); });
-    for (int k = 0; k < kCount; ++k) {
-        if (!handles(k))
-            continue;
-        Sheet& s = sheets_[k];
-        QAbstractItemView* list = s.grid ? static_cast<QAbstractItemView*>(s.grid) : s.tree;
-        connect(list, &QAbstractItemView::doubleClicked, this, [this, k] {
-            if (shownKind() == k)
-                bnEditReferClick();
-        });
-        if (s.bnAddEven) {
-            connect(s.bnAddEven, &QToolButton::clicked, this, [this, b = s.bnAddEven] {
-                const int tag = b->property("Tag").toInt();
-                if (tag >= 0)
-                    bnAddEvenReferClick(tag);
-            });
-            connect(s.bnEditEven, &QToolButton::clicked, this, &ReferencePage::bnEditEvenReferClick);
-            connect(s.evenGrid, &QAbstractItemView::doubleClicked, this, &ReferencePage::bnEditEvenReferClick);
-            if (s.bnDelEven)
-                connect(s.bnDelEven, &QToolButton::clicked, this, &ReferencePage::bnDelEvenReferClick);
-        }
-    }
-    connect(bnNewCategory, &QToolButton::clicked, this, &ReferencePage::bnNewCategoryClick);
-    connect(bnDelCategory, &QToolButton::clicked, this, &ReferencePage::bnDelCategoryClick);
-    for (QToolButton* b : {bnExpandCategory, bnCollapseCategory})
-        connect(b, &QToolButton::clicked, this, [this, b] { bnExpandCategoryClick(b->property("Tag").toInt()); });
-    connect(grdSour, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
-    connect(grdRepo, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
-}
-
 // ---- new, edit, delete -------------------------------------------------------
 
-void ReferencePage::bnNewReferClick(int parentTag)
+void ReferenceCommands::bnNewReferClick(int parentTag)
 {
-    const int kind = shownKind();
-    if (!onPage() || !dmMain)
+    const int kind = refs_.shownKind();
+    if (!refs_.onPage() || !dmMain)
         return;
     const EditorHost& h = mainHooks().editors;
     int id = -1;
@@ -172,12 +139,12 @@ void ReferencePage::bnNewReferClick(int parentTag)
     reopenAt(kind, id);
 }
 
-void ReferencePage::bnEditReferClick()
+void ReferenceCommands::bnEditReferClick()
 {
-    const int kind = shownKind();
-    if (!onPage() || !hasRows(kind))
+    const int kind = refs_.shownKind();
+    if (!refs_.onPage() || !refs_.hasRows(kind))
         return;
-    db::Query* q = dataset(kind);
+    db::Query* q = ReferencePage::dataset(kind);
     const EditorHost& h = mainHooks().editors;
     int id = q->fieldByName(key(kind)).asInteger();
     bool ok = false;
@@ -204,24 +171,24 @@ void ReferencePage::bnEditReferClick()
     reopenAt(kind, id);
 }
 
-void ReferencePage::bnDelReferClick()
+void ReferenceCommands::bnDelReferClick()
 {
-    const int kind = shownKind();
-    if (!onPage() || !hasRows(kind))
+    const int kind = refs_.shownKind();
+    if (!refs_.onPage() || !refs_.hasRows(kind))
         return;
-    db::Query* q = dataset(kind);
+    db::Query* q = ReferencePage::dataset(kind);
     const EditorHost& h = mainHooks().editors;
     const int id = q->fieldByName(key(kind)).asInteger();
     const QString name = q->fieldByName(QString::fromLatin1(kNames[kind])).asString();
     if (kind == kBattle) {
-        if (!tlBattle->currentIndex().isValid())
+        if (!refs_.tlBattle->currentIndex().isValid())
             return;
         // The page checks before it asks; DeleteBattle checks again itself.
         if (id == 1) {
             warn(sWarnDelPlace1, &main_);
             return;
         }
-        if (sheets_[kBattle].treeModel->rowCount(tlBattle->currentIndex().siblingAtColumn(0)) > 0) {
+        if (refs_.sheet(kBattle).treeModel->rowCount(refs_.tlBattle->currentIndex().siblingAtColumn(0)) > 0) {
             warn(sWarnDelPlace2, &main_);
             return;
         }
@@ -257,11 +224,11 @@ void ReferencePage::bnDelReferClick()
     focusList(kind);
 }
 
-int ReferencePage::battleAfterDelete() const
+int ReferenceCommands::battleAfterDelete() const
 {
     // The node that takes the deleted one's place in the tree: its next
     // sibling, else the one before it, else its parent.
-    const QModelIndex node = tlBattle->currentIndex().siblingAtColumn(0);
+    const QModelIndex node = refs_.tlBattle->currentIndex().siblingAtColumn(0);
     if (!node.isValid())
         return -1;
     QModelIndex next = node.sibling(node.row() + 1, 0);
@@ -269,34 +236,34 @@ int ReferencePage::battleAfterDelete() const
         next = node.sibling(node.row() - 1, 0);
     if (!next.isValid())
         next = node.parent();
-    const int row = next.isValid() ? sheets_[kBattle].treeModel->rowOfIndex(next) : -1;
+    const int row = next.isValid() ? refs_.sheet(kBattle).treeModel->rowOfIndex(next) : -1;
     if (row < 0)
         return -1;
     db::Query* q = dmMain->qryBattle;
     return q->valueAt(q->storedRow(row), q->fieldIndex(QStringLiteral("BATTLE_ID"))).toInt();
 }
 
-int ReferencePage::focusedRow(int kind) const
+int ReferenceCommands::focusedRow(int kind) const
 {
-    const Sheet& s = sheets_[kind];
+    const ReferencePage::Sheet& s = refs_.sheet(kind);
     if (s.grid)
         return s.grid->currentIndex().row();
-    db::Query* q = dataset(kind);
+    db::Query* q = ReferencePage::dataset(kind);
     return q ? q->recNo() : -1;
 }
 
-void ReferencePage::focusList(int kind)
+void ReferenceCommands::focusList(int kind)
 {
-    const Sheet& s = sheets_[kind];
+    const ReferencePage::Sheet& s = refs_.sheet(kind);
     if (s.grid)
         s.grid->setFocus();
     else if (s.tree)
         s.tree->setFocus();
 }
 
-void ReferencePage::reopenAt(int kind, int id)
+void ReferenceCommands::reopenAt(int kind, int id)
 {
-    db::Query* q = dataset(kind);
+    db::Query* q = ReferencePage::dataset(kind);
     if (!q)
         return;
     if (kind == kBattle)
@@ -308,15 +275,15 @@ void ReferencePage::reopenAt(int kind, int id)
         q->first();
     q->enableControls();
     if (kind == kBattle)
-        tlBattle->expandAll();
-    runHandler(kind);
+        refs_.tlBattle->expandAll();
+    refs_.runHandler(kind);
     if (kind >= kReward)
         prepareEventAddButton(kind);
 }
 
-void ReferencePage::reopenAtRow(int kind, int row)
+void ReferenceCommands::reopenAtRow(int kind, int row)
 {
-    db::Query* q = dataset(kind);
+    db::Query* q = ReferencePage::dataset(kind);
     if (!q)
         return;
     q->disableControls();
@@ -326,11 +293,11 @@ void ReferencePage::reopenAtRow(int kind, int row)
         q->moveTo(std::clamp(row, 0, q->recordCount() - 1));
     q->enableControls();
     if (kind == kBattle)
-        tlBattle->expandAll();
-    runHandler(kind);
+        refs_.tlBattle->expandAll();
+    refs_.runHandler(kind);
 }
 
-void ReferencePage::grdEvenTypeDBTableView1IS_SHOWPropertiesChange(int row, bool shown)
+void ReferenceCommands::grdEvenTypeDBTableView1IS_SHOWPropertiesChange(int row, bool shown)
 {
     db::Query* q = dmMain ? dmMain->qryEventType : nullptr;
     if (!q || !q->active() || row < 0 || row >= q->recordCount())
@@ -352,7 +319,7 @@ void ReferencePage::grdEvenTypeDBTableView1IS_SHOWPropertiesChange(int row, bool
     eventTypesChanged(main_, true);
 }
 
-void ReferencePage::resetPlaceEventTypes()
+void ReferenceCommands::resetPlaceEventTypes()
 {
     // The place map's type list and overlay are rebuilt on their next use.
     dmMain->qryPlaceEvenType->close();
@@ -362,7 +329,7 @@ void ReferencePage::resetPlaceEventTypes()
 
 // ---- event categories ----------------------------------------------------------
 
-void ReferencePage::bnNewCategoryClick()
+void ReferenceCommands::bnNewCategoryClick()
 {
     if (!dmMain || !dmMain->qryEventCat->active())
         return;
@@ -374,13 +341,13 @@ void ReferencePage::bnNewCategoryClick()
     db::Query* q = dmMain->qryEventCat;
     q->close();
     q->open();
-    tlEventCat->expandAll();
+    refs_.tlEventCat->expandAll();
     if (!q->locate(QStringLiteral("EVEN_CAT_ID"), id))
         q->first();
     eventTypesChanged(main_, false);
 }
 
-void ReferencePage::bnDelCategoryClick()
+void ReferenceCommands::bnDelCategoryClick()
 {
     db::Query* q = dmMain ? dmMain->qryEventCat : nullptr;
     if (!q || !q->active() || q->isEmpty())
@@ -393,7 +360,7 @@ void ReferencePage::bnDelCategoryClick()
         error(GetUIString(sWarnDelCategory1), &main_);
         return;
     }
-    if (!tlEventCat->currentIndex().isValid())
+    if (!refs_.tlEventCat->currentIndex().isValid())
         return;
     db::Connection& c = dmMain->ADOConnection;
     const QList<int> ids = refdata::categorySubtree(c, id);
@@ -409,7 +376,7 @@ void ReferencePage::bnDelCategoryClick()
         q->open();
         q->first();
         q->enableControls();
-        tlEventCat->expandAll();
+        refs_.tlEventCat->expandAll();
         eventTypesChanged(main_, false);
     } catch (const std::exception& e) {
         const QString message = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).message()
@@ -418,15 +385,15 @@ void ReferencePage::bnDelCategoryClick()
     }
 }
 
-void ReferencePage::bnExpandCategoryClick(int tag)
+void ReferenceCommands::bnExpandCategoryClick(int tag)
 {
     if (tag == 1)
-        tlEventCat->expandAll();
+        refs_.tlEventCat->expandAll();
     else if (tag == 2)
-        tlEventCat->collapseAll();
+        refs_.tlEventCat->collapseAll();
 }
 
-void ReferencePage::bnExpandAllEvenTypeClick(QTreeView* tlEvenType, int tag)
+void ReferenceCommands::bnExpandAllEvenTypeClick(QTreeView* tlEvenType, int tag)
 {
     if (!tlEvenType)
         return;
@@ -436,15 +403,15 @@ void ReferencePage::bnExpandAllEvenTypeClick(QTreeView* tlEvenType, int tag)
         tlEvenType->collapseAll();
 }
 
-bool ReferencePage::tlEventCatDragOver(const QObject* source, const QModelIndex& target) const
+bool ReferenceCommands::tlEventCatDragOver(const QObject* source, const QModelIndex& target) const
 {
     if (!target.isValid())
         return false;
-    return source == grdEvenType || source == grdEvenType->viewport() || source == tlEventCat
-        || source == tlEventCat->viewport();
+    return source == refs_.grdEvenType || source == refs_.grdEvenType->viewport() || source == refs_.tlEventCat
+        || source == refs_.tlEventCat->viewport();
 }
 
-void ReferencePage::tlEventCatDragDrop(const QObject* source, const QModelIndex& target)
+void ReferenceCommands::tlEventCatDragDrop(const QObject* source, const QModelIndex& target)
 {
     if (!tlEventCatDragOver(source, target) || !dmMain)
         return;
@@ -454,7 +421,7 @@ void ReferencePage::tlEventCatDragDrop(const QObject* source, const QModelIndex&
     if (!isInt)
         return;
     db::Connection& c = dmMain->ADOConnection;
-    if (source == tlEventCat || source == tlEventCat->viewport()) {
+    if (source == refs_.tlEventCat || source == refs_.tlEventCat->viewport()) {
         // A category dropped onto another; never onto itself or below itself.
         const int moved = currentCategory();
         if (!refdata::moveEventCategory(c, moved, catId))
@@ -462,15 +429,15 @@ void ReferencePage::tlEventCatDragDrop(const QObject* source, const QModelIndex&
         db::Query* q = dmMain->qryEventCat;
         q->close();
         q->open();
-        tlEventCat->expandAll();
+        refs_.tlEventCat->expandAll();
         q->locate(QStringLiteral("EVEN_CAT_ID"), moved);
         eventTypesChanged(main_, false);
         return;
     }
     // Of several selected types only the first moves.
-    QModelIndexList rows = grdEvenType->selectionModel()->selectedRows();
-    if (rows.isEmpty() && grdEvenType->currentIndex().isValid())
-        rows << grdEvenType->currentIndex();
+    QModelIndexList rows = refs_.grdEvenType->selectionModel()->selectedRows();
+    if (rows.isEmpty() && refs_.grdEvenType->currentIndex().isValid())
+        rows << refs_.grdEvenType->currentIndex();
     if (rows.isEmpty())
         return;
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
@@ -478,25 +445,25 @@ void ReferencePage::tlEventCatDragDrop(const QObject* source, const QModelIndex&
     const int typeId = types->valueAt(types->storedRow(rows.first().row()), types->fieldIndex(QStringLiteral("EVEN_TYPE_ID"))).toInt();
     refdata::moveEventType(c, typeId, catId);
     eventTypesChanged(main_, false);
-    const QModelIndex focused = tlEventCat->currentIndex();
+    const QModelIndex focused = refs_.tlEventCat->currentIndex();
     if (focused.isValid())
-        dsEventCatDataChange(*dmMain, *tlEventCat->model(), focused, 1);
+        dsEventCatDataChange(*dmMain, *refs_.tlEventCat->model(), focused, 1);
     else
         types->reopen(QStringLiteral("EVEN_TYPE_ID"));
 }
 
-bool ReferencePage::tlBattleDragOver(const QObject* source, const QModelIndex& target) const
+bool ReferenceCommands::tlBattleDragOver(const QObject* source, const QModelIndex& target) const
 {
-    return target.isValid() && (source == tlBattle || source == tlBattle->viewport());
+    return target.isValid() && (source == refs_.tlBattle || source == refs_.tlBattle->viewport());
 }
 
-void ReferencePage::tlBattleDragDrop(const QObject* source, const QModelIndex& target)
+void ReferenceCommands::tlBattleDragDrop(const QObject* source, const QModelIndex& target)
 {
-    if (!tlBattleDragOver(source, target) || !hasRows(kBattle))
+    if (!tlBattleDragOver(source, target) || !refs_.hasRows(kBattle))
         return;
     db::Query* q = dmMain->qryBattle;
     const int moved = q->fieldByName(QStringLiteral("BATTLE_ID")).asInteger();
-    const int row = sheets_[kBattle].treeModel->rowOfIndex(target);
+    const int row = refs_.sheet(kBattle).treeModel->rowOfIndex(target);
     if (row < 0)
         return;
     const int parent = q->valueAt(q->storedRow(row), q->fieldIndex(QStringLiteral("BATTLE_ID"))).toInt();
@@ -507,9 +474,9 @@ void ReferencePage::tlBattleDragDrop(const QObject* source, const QModelIndex& t
 
 // ---- events naming the current record -----------------------------------------
 
-db::Query* ReferencePage::eventsDataset() const
+db::Query* ReferenceCommands::eventsDataset() const
 {
-    switch (shownKind()) {
+    switch (refs_.shownKind()) {
     case kReward: return dmMain->qryRewardEven;
     case kCemetery: return dmMain->qryCemeteryEven;
     case kChurch: return dmMain->qryChurchEven;
@@ -518,14 +485,14 @@ db::Query* ReferencePage::eventsDataset() const
     }
 }
 
-void ReferencePage::prepareEventAddButton(int kind)
+void ReferenceCommands::prepareEventAddButton(int kind)
 {
-    QToolButton* b = sheets_[kind].bnAddEven;
+    QToolButton* b = refs_.sheet(kind).bnAddEven;
     if (!b || !dmMain || !dmMain->ADOConnection.isOpen())
         return;
-    pmNewEvenRefer->clear();
+    refs_.pmNewEvenRefer->clear();
     const QList<QPair<int, QString>> types = refdata::eventTypesForDictionary(dmMain->ADOConnection, dictKindOf(kind));
-    const bool can = bool(mainHooks().editors.ShowEvenPers) && hasRows(kind);
+    const bool can = bool(mainHooks().editors.ShowEvenPers) && refs_.hasRows(kind);
     if (types.size() == 1) {
         b->setMenu(nullptr);
         b->setPopupMode(QToolButton::DelayedPopup);
@@ -533,12 +500,12 @@ void ReferencePage::prepareEventAddButton(int kind)
         b->setEnabled(can);
     } else if (types.size() > 1) {
         for (const auto& [id, name] : types) {
-            QAction* a = pmNewEvenRefer->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            QAction* a = refs_.pmNewEvenRefer->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
             a->setObjectName(QStringLiteral("pmNewEvenRefer") + QString::number(id));
             a->setProperty("Tag", id);
-            connect(a, &QAction::triggered, this, [this, id] { bnAddEvenReferClick(id); });
+            QObject::connect(a, &QAction::triggered, &refs_, [this, id] { bnAddEvenReferClick(id); });
         }
-        b->setMenu(pmNewEvenRefer);
+        b->setMenu(refs_.pmNewEvenRefer);
         b->setPopupMode(QToolButton::InstantPopup);
         b->setProperty("Tag", -1);
         b->setEnabled(can);
@@ -550,13 +517,13 @@ void ReferencePage::prepareEventAddButton(int kind)
     }
 }
 
-void ReferencePage::bnAddEvenReferClick(int typeId)
+void ReferenceCommands::bnAddEvenReferClick(int typeId)
 {
-    const int kind = shownKind();
+    const int kind = refs_.shownKind();
     const int dict = dictKindOf(kind);
-    if (!onPage() || dict == 0 || typeId < 0 || !hasRows(kind) || !mainHooks().editors.ShowEvenPers)
+    if (!refs_.onPage() || dict == 0 || typeId < 0 || !refs_.hasRows(kind) || !mainHooks().editors.ShowEvenPers)
         return;
-    const int recordId = currentId(kind);
+    const int recordId = refs_.currentId(kind);
     int id = -1;
     if (!mainHooks().editors.ShowEvenPers(0, typeId, -1, id, recordId, dict))
         return;
@@ -568,12 +535,12 @@ void ReferencePage::bnAddEvenReferClick(int typeId)
     ev->locate(QStringLiteral("PERS_EVEN_ID"), id);
     ev->enableControls();
     dmMain->UpdateNavCounts(dmMain->qryEvenPers, QStringLiteral("PERS_EVEN_ID"));
-    updateCommands();
+    refs_.updateCommands();
 }
 
-void ReferencePage::bnEditEvenReferClick()
+void ReferenceCommands::bnEditEvenReferClick()
 {
-    db::Query* ev = onPage() && dmMain ? eventsDataset() : nullptr;
+    db::Query* ev = refs_.onPage() && dmMain ? eventsDataset() : nullptr;
     if (!ev || !ev->active() || ev->isEmpty() || !mainHooks().editors.ShowEvenPers)
         return;
     const int persId = ev->fieldByName(QStringLiteral("PERS_ID")).asInteger();
@@ -584,9 +551,9 @@ void ReferencePage::bnEditEvenReferClick()
     refreshAfterEventChange(id, persId, shown);
 }
 
-void ReferencePage::bnDelEvenReferClick()
+void ReferenceCommands::bnDelEvenReferClick()
 {
-    db::Query* ev = onPage() && dmMain ? eventsDataset() : nullptr;
+    db::Query* ev = refs_.onPage() && dmMain ? eventsDataset() : nullptr;
     if (!ev || !ev->active() || ev->isEmpty() || !mainHooks().editors.DeleteEvenPers)
         return;
     const QString type = ev->fieldByName(QStringLiteral("EVEN_TYPE_NAME")).asString();
@@ -607,7 +574,7 @@ void ReferencePage::bnDelEvenReferClick()
     refreshAfterEventChange(id, persId, shown);
 }
 
-void ReferencePage::refreshAfterEventChange(int persEvenId, int persId, bool mainPersonShown)
+void ReferenceCommands::refreshAfterEventChange(int persEvenId, int persId, bool mainPersonShown)
 {
     Q_UNUSED(persEvenId);
     Q_UNUSED(persId);
@@ -618,10 +585,10 @@ void ReferencePage::refreshAfterEventChange(int persEvenId, int persId, bool mai
         dmMain->UpdateNavCounts(dmMain->qryEvenPers, QStringLiteral("PERS_EVEN_ID"));
     if (mainPersonShown && dmMain->qryPersEven->active())
         dmMain->qryPersEven->reopen(QStringLiteral("PERS_EVEN_ID"));
-    updateCommands();
+    refs_.updateCommands();
 }
 
-void ReferencePage::edLinkClick(const QLabel* field)
+void ReferenceCommands::edLinkClick(const QLabel* field)
 {
     if (!field)
         return;
@@ -629,12 +596,12 @@ void ReferencePage::edLinkClick(const QLabel* field)
     if (text.trimmed().isEmpty())
         return;
     // As in the lists: only web and mail links open; a failure is not reported.
-    shell::openDataLink(text, field == edEmail);
+    shell::openDataLink(text, field == refs_.edEmail);
 }
 
 // ---- links ------------------------------------------------------------------------
 
-void ReferencePage::grdSourDBTableView1CellClick(const QModelIndex& index)
+void ReferenceCommands::grdSourDBTableView1CellClick(const QModelIndex& index)
 {
     auto* model = qobject_cast<const db::DatasetModel*>(index.model());
     if (!index.isValid() || !model || !model->dataset())

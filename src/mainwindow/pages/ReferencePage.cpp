@@ -1,6 +1,7 @@
 // The reference-book page: its sheets, lists, panels and the writes of the
 // data module's handlers. The commands are in ReferenceCommands.cpp.
 #include "mainwindow/pages/ReferencePage.h"
+#include "mainwindow/pages/ReferenceCommands.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -181,7 +182,7 @@ db::Query* ReferencePage::dataset(int kind)
 }
 
 ReferencePage::ReferencePage(TfmMain& main, const std::array<QWidget*, kCount>& sheets)
-    : QObject(&main), main_(main)
+    : QObject(&main), main_(main), commands_(std::make_unique<ReferenceCommands>(*this, main))
 {
     pmNewEvenRefer = new QMenu(&main);
     pmNewEvenRefer->setObjectName(QStringLiteral("pmNewEvenRefer"));
@@ -882,5 +883,81 @@ void ReferencePage::updateCommands()
             s.bnAddEven->setEnabled(false);
     }
 }
+
+void ReferencePage::connectCommands()
+{
+    connect(main_.action(QStringLiteral("bnNewRefer")), &QAction::triggered, this, [this] { bnNewReferClick(-2); });
+    connect(main_.action(QStringLiteral("bnEditRefer")), &QAction::triggered, this, &ReferencePage::bnEditReferClick);
+    connect(main_.action(QStringLiteral("bnDelRefer")), &QAction::triggered, this, &ReferencePage::bnDelReferClick);
+    for (QAction* b : {bnNewBattle1, bnNewBattle2})
+        connect(b, &QAction::triggered, this, [this, b] { bnNewReferClick(b->property("Tag").toInt()); });
+    for (int k = 0; k < kCount; ++k) {
+        if (!handles(k))
+            continue;
+        Sheet& s = sheets_[k];
+        QAbstractItemView* list = s.grid ? static_cast<QAbstractItemView*>(s.grid) : s.tree;
+        connect(list, &QAbstractItemView::doubleClicked, this, [this, k] {
+            if (shownKind() == k)
+                bnEditReferClick();
+        });
+        if (s.bnAddEven) {
+            connect(s.bnAddEven, &QToolButton::clicked, this, [this, b = s.bnAddEven] {
+                const int tag = b->property("Tag").toInt();
+                if (tag >= 0)
+                    bnAddEvenReferClick(tag);
+            });
+            connect(s.bnEditEven, &QToolButton::clicked, this, &ReferencePage::bnEditEvenReferClick);
+            connect(s.evenGrid, &QAbstractItemView::doubleClicked, this, &ReferencePage::bnEditEvenReferClick);
+            if (s.bnDelEven)
+                connect(s.bnDelEven, &QToolButton::clicked, this, &ReferencePage::bnDelEvenReferClick);
+        }
+    }
+    connect(bnNewCategory, &QToolButton::clicked, this, &ReferencePage::bnNewCategoryClick);
+    connect(bnDelCategory, &QToolButton::clicked, this, &ReferencePage::bnDelCategoryClick);
+    for (QToolButton* b : {bnExpandCategory, bnCollapseCategory})
+        connect(b, &QToolButton::clicked, this, [this, b] { bnExpandCategoryClick(b->property("Tag").toInt()); });
+    connect(grdSour, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
+    connect(grdRepo, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
+}
+
+// ---- the commands' hand-overs ----
+
+void ReferencePage::bnNewReferClick(int parentTag) { commands_->bnNewReferClick(parentTag); }
+void ReferencePage::bnEditReferClick() { commands_->bnEditReferClick(); }
+void ReferencePage::bnDelReferClick() { commands_->bnDelReferClick(); }
+void ReferencePage::reopenAt(int kind, int id) { commands_->reopenAt(kind, id); }
+void ReferencePage::bnNewCategoryClick() { commands_->bnNewCategoryClick(); }
+void ReferencePage::bnDelCategoryClick() { commands_->bnDelCategoryClick(); }
+void ReferencePage::bnExpandCategoryClick(int tag) { commands_->bnExpandCategoryClick(tag); }
+void ReferencePage::bnExpandAllEvenTypeClick(QTreeView* tlEvenType, int tag)
+{
+    ReferenceCommands::bnExpandAllEvenTypeClick(tlEvenType, tag);
+}
+bool ReferencePage::tlEventCatDragOver(const QObject* source, const QModelIndex& target) const
+{
+    return commands_->tlEventCatDragOver(source, target);
+}
+void ReferencePage::tlEventCatDragDrop(const QObject* source, const QModelIndex& target)
+{
+    commands_->tlEventCatDragDrop(source, target);
+}
+void ReferencePage::grdEvenTypeDBTableView1IS_SHOWPropertiesChange(int row, bool shown)
+{
+    commands_->grdEvenTypeDBTableView1IS_SHOWPropertiesChange(row, shown);
+}
+bool ReferencePage::tlBattleDragOver(const QObject* source, const QModelIndex& target) const
+{
+    return commands_->tlBattleDragOver(source, target);
+}
+void ReferencePage::tlBattleDragDrop(const QObject* source, const QModelIndex& target)
+{
+    commands_->tlBattleDragDrop(source, target);
+}
+void ReferencePage::bnAddEvenReferClick(int typeId) { commands_->bnAddEvenReferClick(typeId); }
+void ReferencePage::bnEditEvenReferClick() { commands_->bnEditEvenReferClick(); }
+void ReferencePage::bnDelEvenReferClick() { commands_->bnDelEvenReferClick(); }
+void ReferencePage::prepareEventAddButton(int kind) { commands_->prepareEventAddButton(kind); }
+void ReferencePage::grdSourDBTableView1CellClick(const QModelIndex& index) { commands_->grdSourDBTableView1CellClick(index); }
+void ReferencePage::edLinkClick(const QLabel* field) { commands_->edLinkClick(field); }
 
 } // namespace kl

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@ class QWidget;
 
 namespace kl {
 
+class ReferenceCommands;
 class TfmMain;
 class RecordDocsPanel;
 namespace db {
@@ -176,6 +178,16 @@ public:
     QPlainTextEdit* edEvenTypeNotes = nullptr;
     QPlainTextEdit* edDynNotes = nullptr;
 
+    // --- what the page's commands share ---
+    // The sub-page's panel handler: fills its panel from the current record.
+    void runHandler(int kind);
+    void updateCommands();
+    // The sub-page pcRefer shows; whether the reference books are the main
+    // window's page with a sub-page this page handles; whether a list has rows.
+    int shownKind() const;
+    bool onPage() const;
+    bool hasRows(int kind) const;
+
 Q_SIGNALS:
     // The current source changed (-1 when the list is empty or closed).
     void currentSourceChanged(int sourId);
@@ -189,27 +201,14 @@ private:
     // bnNewRefer's ribbon button drops down pmNewBattle on the battles sheet only.
     void setNewReferMenu(int kind);
     void connectHandlers();
-    void runHandler(int kind);
-    void updateCommands();
     void showNotes(int kind);
-    int shownKind() const;
-    bool onPage() const;
-    bool hasRows(int kind) const;
-    // After a delete: the same row position (the next record) becomes current.
-    void reopenAtRow(int kind, int row);
-    int focusedRow(int kind) const;
-    // The battle the tree shows current once its focused node is deleted; -1: none.
-    int battleAfterDelete() const;
-    void focusList(int kind);
-    void resetPlaceEventTypes();
-    db::Query* eventsDataset() const;
-    void refreshAfterEventChange(int persEvenId, int persId, bool mainPersonShown);
     QLabel* pictureLabel(MainView::RefPicture control) const;
     void buildRepoFields(QWidget* panel, QHBoxLayout* row);
     void showRepoFields();
     std::vector<std::pair<QLabel*, QString>> repoCaptions_; // a caption and its suffix after the string
 
     TfmMain& main_;
+    std::unique_ptr<ReferenceCommands> commands_;
     std::array<Sheet, kCount> sheets_;
     QSplitter* lcEvenTypeCat_ = nullptr; // the category tree | the types and their panel
     int catWidth_ = -1;

@@ -121,7 +121,7 @@ void SetupListCommands::refreshAll()
 
 void SetupListCommands::refreshFactTree()
 {
-    fm.refreshing_ = true;
+    refreshing_ = true;
     const int current = currentFactRow();
     const int currentRec = current >= 0 ? fm.lists.dxFactType[static_cast<size_t>(current)].recId : -1;
     fm.tlFactType->clear();
@@ -151,7 +151,7 @@ void SetupListCommands::refreshFactTree()
         fm.tlFactType->setItemWidget(item, 1, kind);
         QObject::connect(kind, &QComboBox::currentIndexChanged, &fm, [this, rec, kind] {
             const int i = factIndex(rec);
-            if (fm.refreshing_ || i < 0)
+            if (refreshing_ || i < 0)
                 return;
             fm.lists.dxFactType[static_cast<size_t>(i)].COLUMN_TYPE = kind->currentData().toString();
             fm.fChangedPerson = true;
@@ -165,7 +165,7 @@ void SetupListCommands::refreshFactTree()
             fm.tlFactType->setItemWidget(item, 2, size);
             QObject::connect(size, &QSpinBox::valueChanged, &fm, [this, rec](int v) {
                 const int i = factIndex(rec);
-                if (fm.refreshing_ || i < 0)
+                if (refreshing_ || i < 0)
                     return;
                 fm.lists.dxFactType[static_cast<size_t>(i)].COLUMN_SIZE = v;
                 fm.fChangedPerson = true;
@@ -187,7 +187,7 @@ void SetupListCommands::refreshFactTree()
         fm.tlFactType->setItemWidget(item, 5, code);
         QObject::connect(code, &QComboBox::currentIndexChanged, &fm, [this, rec, code] {
             const int i = factIndex(rec);
-            if (fm.refreshing_ || i < 0)
+            if (refreshing_ || i < 0)
                 return;
             fm.lists.dxFactType[static_cast<size_t>(i)].FACT_CODE = code->currentData().toString();
             fm.fChangedPerson = true;
@@ -202,7 +202,7 @@ void SetupListCommands::refreshFactTree()
     fm.tlFactType->header()->resizeSection(5, 190);
     QObject::connect(fm.tlFactType, &QTreeWidget::itemChanged, &fm, [this](QTreeWidgetItem* item, int column) {
         const int i = factIndex(item->data(0, Qt::UserRole).toInt());
-        if (fm.refreshing_ || i < 0)
+        if (refreshing_ || i < 0)
             return;
         setup::FactRow& r = fm.lists.dxFactType[static_cast<size_t>(i)];
         if (column == 0)
@@ -217,7 +217,7 @@ void SetupListCommands::refreshFactTree()
         fm.tlFactType->setCurrentItem(select);
     else if (fm.tlFactType->topLevelItemCount() > 0)
         fm.tlFactType->setCurrentItem(fm.tlFactType->topLevelItem(0));
-    fm.refreshing_ = false;
+    refreshing_ = false;
     updateFactCommands();
 }
 
@@ -424,7 +424,7 @@ void SetupListCommands::bnEditListClick()
 
 void SetupListCommands::refreshTemplates()
 {
-    fm.refreshing_ = true;
+    refreshing_ = true;
     const int current = currentTemplRow();
     fm.grdTempl->clear();
     fm.disconnect(fm.grdTempl, &QTreeWidget::itemChanged, &fm, nullptr);
@@ -454,7 +454,7 @@ void SetupListCommands::refreshTemplates()
     }
     fm.grdTempl->header()->resizeSection(0, 360);
     QObject::connect(fm.grdTempl, &QTreeWidget::itemChanged, &fm, [this](QTreeWidgetItem* item, int column) {
-        if (fm.refreshing_ || item->parent() || column < 1)
+        if (refreshing_ || item->parent() || column < 1)
             return;
         setTemplSex(item->data(0, Qt::UserRole).toInt(), column - 1, item->checkState(column) == Qt::Checked);
     });
@@ -462,7 +462,7 @@ void SetupListCommands::refreshTemplates()
         fm.grdTempl->setCurrentItem(fm.grdTempl->topLevelItem(current));
     else if (fm.grdTempl->topLevelItemCount() > 0)
         fm.grdTempl->setCurrentItem(fm.grdTempl->topLevelItem(0));
-    fm.refreshing_ = false;
+    refreshing_ = false;
 }
 
 int SetupListCommands::currentTemplRow() const
@@ -595,7 +595,7 @@ void SetupListCommands::bnDelTemplClick()
 
 void SetupListCommands::refreshDocTabs()
 {
-    fm.refreshing_ = true;
+    refreshing_ = true;
     const int current = fm.grdDocTabs->currentRow();
     fm.disconnect(fm.grdDocTabs, &QTableWidget::itemChanged, &fm, nullptr);
     fm.grdDocTabs->setRowCount(static_cast<int>(fm.lists.dxDocTabs.size()));
@@ -605,7 +605,7 @@ void SetupListCommands::refreshDocTabs()
         QComboBox* icon = iconCombo(il, row.IMAGE_INDEX);
         fm.grdDocTabs->setCellWidget(r, 0, icon);
         QObject::connect(icon, &QComboBox::currentIndexChanged, &fm, [this, r, icon] {
-            if (fm.refreshing_ || r >= static_cast<int>(fm.lists.dxDocTabs.size()))
+            if (refreshing_ || r >= static_cast<int>(fm.lists.dxDocTabs.size()))
                 return;
             fm.lists.dxDocTabs[static_cast<size_t>(r)].IMAGE_INDEX = icon->currentData().toInt();
             fm.fChangedDoc = true;
@@ -616,7 +616,7 @@ void SetupListCommands::refreshDocTabs()
     fm.grdDocTabs->setColumnWidth(0, 70);
     fm.grdDocTabs->setColumnWidth(1, 220);
     QObject::connect(fm.grdDocTabs, &QTableWidget::itemChanged, &fm, [this](QTableWidgetItem* item) {
-        if (fm.refreshing_ || item->row() >= static_cast<int>(fm.lists.dxDocTabs.size()))
+        if (refreshing_ || item->row() >= static_cast<int>(fm.lists.dxDocTabs.size()))
             return;
         setup::DocTabRow& r = fm.lists.dxDocTabs[static_cast<size_t>(item->row())];
         (item->column() == 1 ? r.DOC_KIND_NAME : r.DOC_KIND_HINT) = item->text().left(255);
@@ -624,15 +624,15 @@ void SetupListCommands::refreshDocTabs()
     });
     if (current >= 0 && current < fm.grdDocTabs->rowCount())
         fm.grdDocTabs->selectRow(current);
-    fm.refreshing_ = false;
+    refreshing_ = false;
 }
 
 void SetupListCommands::refreshFileExt()
 {
-    fm.refreshing_ = true;
+    refreshing_ = true;
     fm.grdDocType->setRowCount(static_cast<int>(fm.lists.dxFileExt.size()));
     QList<std::pair<int, QString>> docTypes;
-    if (fm.hasProject_ && dmMain) {
+    if (fm.hasProject() && dmMain) {
         db::Statement q(dmMain->ADOConnection, QStringLiteral("SELECT DOC_TYPE_ID, DOC_TYPE_NAME FROM DOC_TYPE ORDER BY DOC_TYPE_ID"));
         while (q.step())
             docTypes.append({static_cast<int>(q.int64(0)), q.text(1)});
@@ -654,7 +654,7 @@ void SetupListCommands::refreshFileExt()
         type->setCurrentIndex(row.DOC_TYPE_ID ? type->findData(*row.DOC_TYPE_ID) : -1);
         fm.grdDocType->setCellWidget(r, 2, type);
         QObject::connect(type, &QComboBox::currentIndexChanged, &fm, [this, r, type] {
-            if (fm.refreshing_ || r >= static_cast<int>(fm.lists.dxFileExt.size()))
+            if (refreshing_ || r >= static_cast<int>(fm.lists.dxFileExt.size()))
                 return;
             fm.lists.dxFileExt[static_cast<size_t>(r)].DOC_TYPE_ID = type->currentData().toInt();
             fm.fChangedDoc = true;
@@ -662,7 +662,7 @@ void SetupListCommands::refreshFileExt()
     }
     fm.grdDocType->setColumnWidth(0, 110);
     fm.grdDocType->setColumnWidth(1, 260);
-    fm.refreshing_ = false;
+    refreshing_ = false;
 }
 
 void SetupListCommands::bnAddDocTabClick()
@@ -731,7 +731,7 @@ void SetupListCommands::bnAddDocTypeClick()
 
 void SetupListCommands::refreshPlaceTypes()
 {
-    fm.refreshing_ = true;
+    refreshing_ = true;
     const int current = fm.grdPlaceType->currentRow();
     fm.disconnect(fm.grdPlaceType, &QTableWidget::itemChanged, &fm, nullptr);
     fm.grdPlaceType->setRowCount(static_cast<int>(fm.lists.dxPlaceType.size()));
@@ -741,7 +741,7 @@ void SetupListCommands::refreshPlaceTypes()
         QComboBox* icon = iconCombo(il.mid(0, 25), row.IMAGE_ID);
         fm.grdPlaceType->setCellWidget(r, 0, icon);
         QObject::connect(icon, &QComboBox::currentIndexChanged, &fm, [this, r, icon] {
-            if (fm.refreshing_ || r >= static_cast<int>(fm.lists.dxPlaceType.size()))
+            if (refreshing_ || r >= static_cast<int>(fm.lists.dxPlaceType.size()))
                 return;
             fm.lists.dxPlaceType[static_cast<size_t>(r)].IMAGE_ID = icon->currentData().toInt();
             fm.fChangedPlace = true;
@@ -756,7 +756,7 @@ void SetupListCommands::refreshPlaceTypes()
     fm.grdPlaceType->setColumnWidth(1, 200);
     fm.grdPlaceType->setColumnWidth(2, 220);
     QObject::connect(fm.grdPlaceType, &QTableWidget::itemChanged, &fm, [this](QTableWidgetItem* item) {
-        if (fm.refreshing_ || item->row() >= static_cast<int>(fm.lists.dxPlaceType.size()))
+        if (refreshing_ || item->row() >= static_cast<int>(fm.lists.dxPlaceType.size()))
             return;
         setup::PlaceTypeRow& r = fm.lists.dxPlaceType[static_cast<size_t>(item->row())];
         if (item->column() == 1)
@@ -767,7 +767,7 @@ void SetupListCommands::refreshPlaceTypes()
     });
     if (current >= 0 && current < fm.grdPlaceType->rowCount())
         fm.grdPlaceType->selectRow(current);
-    fm.refreshing_ = false;
+    refreshing_ = false;
 }
 
 void SetupListCommands::bnAddPlaceTypeClick()
@@ -814,11 +814,11 @@ void SetupListCommands::bnDelPlaceTypeClick()
 
 void SetupListCommands::refreshNotify()
 {
-    fm.refreshing_ = true;
+    refreshing_ = true;
     const int current = fm.grdNotify->currentRow();
     fm.grdNotify->setRowCount(static_cast<int>(fm.lists.dxNotify.size()));
     QList<std::pair<int, QString>> types;
-    if (fm.hasProject_ && dmMain) {
+    if (fm.hasProject() && dmMain) {
         db::Statement q(dmMain->ADOConnection,
                         QStringLiteral("SELECT EVEN_TYPE_ID, EVEN_TYPE_NAME FROM EVEN_TYPE ORDER BY EVEN_TYPE_NAME"));
         while (q.step())
@@ -833,7 +833,7 @@ void SetupListCommands::refreshNotify()
         type->setCurrentIndex(row.EVEN_TYPE_ID ? type->findData(*row.EVEN_TYPE_ID) : -1);
         fm.grdNotify->setCellWidget(r, 0, type);
         QObject::connect(type, &QComboBox::currentIndexChanged, &fm, [this, r, type] {
-            if (fm.refreshing_ || r >= static_cast<int>(fm.lists.dxNotify.size()))
+            if (refreshing_ || r >= static_cast<int>(fm.lists.dxNotify.size()))
                 return;
             fm.lists.dxNotify[static_cast<size_t>(r)].EVEN_TYPE_ID = type->currentData().toInt();
             fm.fChangedNotify = true;
@@ -844,7 +844,7 @@ void SetupListCommands::refreshNotify()
         freq->setCurrentIndex(row.FREQ_ID ? freq->findData(*row.FREQ_ID) : -1);
         fm.grdNotify->setCellWidget(r, 1, freq);
         QObject::connect(freq, &QComboBox::currentIndexChanged, &fm, [this, r, freq] {
-            if (fm.refreshing_ || r >= static_cast<int>(fm.lists.dxNotify.size()))
+            if (refreshing_ || r >= static_cast<int>(fm.lists.dxNotify.size()))
                 return;
             fm.lists.dxNotify[static_cast<size_t>(r)].FREQ_ID = freq->currentData().toInt();
             fm.fChangedNotify = true;
@@ -853,7 +853,7 @@ void SetupListCommands::refreshNotify()
     fm.grdNotify->setColumnWidth(0, 320);
     if (current >= 0 && current < fm.grdNotify->rowCount())
         fm.grdNotify->selectRow(current);
-    fm.refreshing_ = false;
+    refreshing_ = false;
 }
 
 void SetupListCommands::bnAddNotifyClick()
@@ -885,7 +885,7 @@ void SetupListCommands::bnDelNotifyClick()
 
 void SetupListCommands::refreshEvenTabs()
 {
-    fm.refreshing_ = true;
+    refreshing_ = true;
     const int current = fm.grdEvenTabs->currentRow();
     fm.disconnect(fm.grdEvenTabs, &QTableWidget::itemChanged, &fm, nullptr);
     fm.grdEvenTabs->setRowCount(static_cast<int>(fm.lists.dxEvenTabs.size()));
@@ -897,7 +897,7 @@ void SetupListCommands::refreshEvenTabs()
         fm.grdEvenTabs->setCellWidget(r, 0, icon);
         QObject::connect(icon, &QComboBox::currentIndexChanged, &fm, [this, rec, icon] {
             const int i = evenTabIndex(rec);
-            if (fm.refreshing_ || i < 0)
+            if (refreshing_ || i < 0)
                 return;
             fm.lists.dxEvenTabs[static_cast<size_t>(i)].IMAGE_INDEX = icon->currentData().toInt();
             fm.fChangedEvent = true;
@@ -911,7 +911,7 @@ void SetupListCommands::refreshEvenTabs()
         fm.grdEvenTabs->setCellWidget(r, 3, set);
         QObject::connect(set, &QComboBox::currentIndexChanged, &fm, [this, rec, set] {
             const int i = evenTabIndex(rec);
-            if (fm.refreshing_ || i < 0)
+            if (refreshing_ || i < 0)
                 return;
             fm.lists.dxEvenTabs[static_cast<size_t>(i)].COLUMN_SET = set->currentData().toInt();
             fm.fChangedEvent = true;
@@ -921,7 +921,7 @@ void SetupListCommands::refreshEvenTabs()
     fm.grdEvenTabs->setColumnWidth(1, 200);
     fm.grdEvenTabs->setColumnWidth(2, 240);
     QObject::connect(fm.grdEvenTabs, &QTableWidget::itemChanged, &fm, [this](QTableWidgetItem* item) {
-        if (fm.refreshing_ || item->row() >= static_cast<int>(fm.lists.dxEvenTabs.size()))
+        if (refreshing_ || item->row() >= static_cast<int>(fm.lists.dxEvenTabs.size()))
             return;
         setup::EvenTabRow& r = fm.lists.dxEvenTabs[static_cast<size_t>(item->row())];
         (item->column() == 1 ? r.TAB_NAME : r.TAB_HINT) = item->text().left(255);
@@ -931,14 +931,14 @@ void SetupListCommands::refreshEvenTabs()
         fm.grdEvenTabs->selectRow(current);
     else if (fm.grdEvenTabs->rowCount() > 0)
         fm.grdEvenTabs->selectRow(0);
-    fm.refreshing_ = false;
+    refreshing_ = false;
     refreshEvents();
 }
 
 void SetupListCommands::refreshEvents()
 {
-    const bool was = fm.refreshing_;
-    fm.refreshing_ = true;
+    const bool was = refreshing_;
+    refreshing_ = true;
     const int tab = currentEvenTabRow();
     const int current = fm.grdEvents->currentRow();
     const std::vector<int> rows =
@@ -950,7 +950,7 @@ void SetupListCommands::refreshEvents()
     }
     if (current >= 0 && current < fm.grdEvents->rowCount())
         fm.grdEvents->selectRow(current);
-    fm.refreshing_ = was;
+    refreshing_ = was;
 }
 
 int SetupListCommands::currentEvenTabRow() const

@@ -62,6 +62,8 @@ public:
 
 private:
     TfmSetup& fm;
+    // A list being refilled: its controls' change signals are not the user's.
+    bool refreshing_ = false;
 };
 
 } // namespace kl

@@ -50,12 +50,12 @@ bool projectOpen()
 
 void SetupValues::load(int page)
 {
-    fm.loading_ = true;
-    fm.hasProject_ = projectOpen();
+    fm.setLoading(true);
+    fm.setHasProject(projectOpen());
     fm.LocalizeCaptions();
     fm.showPage(page < 0 || page > 8 ? 0 : page);
     loadProgramValues();
-    if (fm.hasProject_) {
+    if (fm.hasProject()) {
         db::Connection& c = dmMain->ADOConnection;
         setup::loadFactTypes(c, fm.lists);
         setup::loadTemplates(c, fm.lists);
@@ -71,7 +71,7 @@ void SetupValues::load(int page)
     rbProxyNoClick();
     fm.fChangedCommon = fm.fChangedPerson = fm.fChangedNames = fm.fChangedDoc = fm.fChangedPlace = fm.fChangedNotify =
         fm.fChangedSystem = fm.fChangedInterface = fm.fChangedEvent = false;
-    fm.loading_ = false;
+    fm.setLoading(false);
 }
 
 void SetupValues::loadProgramValues()
@@ -92,9 +92,9 @@ void SetupValues::loadProgramValues()
     fm.fDateFormatAtOpen = fmMain ? fmMain->fDateFormat : 0;
     fm.fJulianDateAtOpen = fmMain ? fmMain->fJulianDate : 0;
     fm.fDateStrFormatAtOpen = fmMain ? fmMain->fDateStrFormat : 0;
-    fm.cbDateFormat->setCurrentIndex(fm.hasProject_ ? fm.fDateFormatAtOpen : -1);
-    fm.cbJulianDate->setCurrentIndex(fm.hasProject_ ? fm.fJulianDateAtOpen : -1);
-    fm.cbDateStrFormat->setCurrentIndex(fm.hasProject_ ? fm.fDateStrFormatAtOpen : -1);
+    fm.cbDateFormat->setCurrentIndex(fm.hasProject() ? fm.fDateFormatAtOpen : -1);
+    fm.cbJulianDate->setCurrentIndex(fm.hasProject() ? fm.fJulianDateAtOpen : -1);
+    fm.cbDateStrFormat->setCurrentIndex(fm.hasProject() ? fm.fDateStrFormatAtOpen : -1);
     Registry reg;
     const bool hasKey = reg.openKey(kSetupKey, false);
     auto readInt = [&](const char* name, int def) {
@@ -160,13 +160,13 @@ void SetupValues::enableProjectParts()
 {
     // Without a project only the program's own settings can change.
     for (int page : {fm.pgPerson, fm.pgNames, fm.pgNotify, fm.pgEvent}) {
-        fm.pages->widget(page)->setEnabled(fm.hasProject_);
-        fm.nbSetup->item(page + 1)->setFlags(fm.hasProject_ ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
+        fm.pages->widget(page)->setEnabled(fm.hasProject());
+        fm.nbSetup->item(page + 1)->setFlags(fm.hasProject() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{fm.cbDateFormat, fm.cbJulianDate, fm.cbDateStrFormat, fm.grdDocTabs,
                                                        fm.bnAddDocTab, fm.bnDelDocTab, fm.bnUpDocTab, fm.bnDownDocTab, fm.grdDocType,
                                                        fm.bnAddDocType, fm.grdPlaceType, fm.bnAddPlaceType, fm.bnDelPlaceType})
-        w->setEnabled(fm.hasProject_);
+        w->setEnabled(fm.hasProject());
 }
 
 void SetupValues::updateFontExample()
@@ -190,7 +190,7 @@ void SetupValues::updateDateStrExample()
 
 void SetupValues::rbProxyNoClick()
 {
-    if (!fm.loading_)
+    if (!fm.loading())
         fm.fChangedSystem = true;
     const bool yes = fm.rbProxyYes->isChecked();
     fm.edProxyHost->setEnabled(yes);
@@ -249,11 +249,11 @@ bool SetupValues::runChecks()
         reportProblem(GetUIString(sWarnSetting19) + QStringLiteral(", Измените папку для проектов"), fm.pgCommon, -1);
         return false;
     }
-    if (fm.hasProject_ && fm.cbDateFormat->currentText().isEmpty()) {
+    if (fm.hasProject() && fm.cbDateFormat->currentText().isEmpty()) {
         reportProblem(GetUIString(sWarnSetting11), fm.pgCommon, -1);
         return false;
     }
-    if (fm.hasProject_ && fm.cbJulianDate->currentText().isEmpty()) {
+    if (fm.hasProject() && fm.cbJulianDate->currentText().isEmpty()) {
         reportProblem(GetUIString(sWarnSetting12), fm.pgCommon, -1);
         return false;
     }
@@ -263,19 +263,19 @@ bool SetupValues::runChecks()
         reportProblem(p->message, page, p->row);
         return false;
     };
-    if (fm.hasProject_ && fm.fChangedPerson && !list(setup::checkFactTypes(fm.lists), fm.pgPerson))
+    if (fm.hasProject() && fm.fChangedPerson && !list(setup::checkFactTypes(fm.lists), fm.pgPerson))
         return false;
-    if (fm.hasProject_ && fm.fChangedNames && !list(setup::checkTemplates(fm.lists), fm.pgNames))
+    if (fm.hasProject() && fm.fChangedNames && !list(setup::checkTemplates(fm.lists), fm.pgNames))
         return false;
     if (fm.fChangedDoc && (fm.cbCreateDoc->currentIndex() < 0 || fm.cbClickDoc->currentIndex() < 0)) {
         reportProblem(GetUIString(sWarnAction), fm.pgDoc, -1);
         return false;
     }
-    if (fm.hasProject_ && fm.fChangedDoc && !list(setup::checkDocuments(fm.lists), fm.pgDoc))
+    if (fm.hasProject() && fm.fChangedDoc && !list(setup::checkDocuments(fm.lists), fm.pgDoc))
         return false;
-    if (fm.hasProject_ && fm.fChangedPlace && !list(setup::checkPlaceTypes(fm.lists), fm.pgPlace))
+    if (fm.hasProject() && fm.fChangedPlace && !list(setup::checkPlaceTypes(fm.lists), fm.pgPlace))
         return false;
-    if (fm.hasProject_ && fm.fChangedNotify && !list(setup::checkNotifications(fm.lists), fm.pgNotify))
+    if (fm.hasProject() && fm.fChangedNotify && !list(setup::checkNotifications(fm.lists), fm.pgNotify))
         return false;
     if (fm.fChangedSystem) {
         if (fm.edPortNo->value() == 0) {
@@ -302,7 +302,7 @@ bool SetupValues::runChecks()
             }
         }
     }
-    if (fm.hasProject_ && fm.fChangedEvent && !list(setup::checkEventTabs(fm.lists), fm.pgEvent))
+    if (fm.hasProject() && fm.fChangedEvent && !list(setup::checkEventTabs(fm.lists), fm.pgEvent))
         return false;
     return true;
 }
@@ -325,13 +325,13 @@ bool SetupValues::SaveSetup()
     try {
         std::optional<db::Transaction> project;
         std::optional<db::Transaction> master;
-        if (fm.hasProject_)
+        if (fm.hasProject())
             project.emplace(dmMain->ADOConnection);
         if (fm.fChangedCommon && dmMain && dmMain->ADOConnectionM.isOpen()) {
             master.emplace(dmMain->ADOConnectionM);
             setup::saveProjectsFolder(dmMain->ADOConnectionM, fm.edFolderProject->text());
         }
-        if (fm.hasProject_) {
+        if (fm.hasProject()) {
             setup::saveProjectPages(dmMain->ADOConnection, fm.lists, changed, dates, atOpen, columns, [&] {
                 // PERS changes shape: the persons grid lets go of it first.
                 personsClosed = fmMain && fmMain->personsGridOpen();
@@ -380,7 +380,7 @@ void SetupValues::applyToProgram()
         s.ConfirmArch = fm.cbConfirmArch->isChecked();
         s.ConfirmAfterExport = fm.cbConfirmAfterExport->isChecked();
         s.ConfirmAfterSiteExport3 = fm.cbConfirmAfterSiteExport3->isChecked();
-        if (fm.hasProject_ && fmMain) {
+        if (fm.hasProject() && fmMain) {
             fmMain->fDateFormat = fm.cbDateFormat->currentIndex();
             fmMain->fJulianDate = fm.cbJulianDate->currentIndex();
             fmMain->fDateStrFormat = fm.cbDateStrFormat->currentIndex();
@@ -414,7 +414,7 @@ void SetupValues::applyToProgram()
         reg.writeInteger(QStringLiteral("CountLetter"), fm.edLetterCount->value());
         if (fmMain)
             fmMain->applyMapProvider();
-        if (fm.hasProject_) {
+        if (fm.hasProject()) {
             dmMain->UpdateNavCounts(dmMain->qryPlace, QStringLiteral("PLACE_ID"));
             dmMain->UpdateNavCounts(dmMain->qryPlaceType, QStringLiteral("PLACE_TYPE_ID"));
         }

@@ -48,7 +48,13 @@ public:
     void LocalizeCaptions();
     // OK: nothing changed closes at once; otherwise only a successful save does.
     bool confirm();
+    // Whether a project was open when the values were loaded (its pages are
+    // enabled), and whether the values are being loaded (the controls'
+    // change signals are not the user's): the values' load sets them.
     bool hasProject() const { return hasProject_; }
+    void setHasProject(bool open) { hasProject_ = open; }
+    bool loading() const { return loading_; }
+    void setLoading(bool loading) { loading_ = loading; }
     int currentPage() const;
     void showPage(int page); // nbSetupLinkClick
 
@@ -168,9 +174,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The list commands and the values' load and save work on the controls here.
-    friend class SetupListCommands;
-    friend class SetupValues;
+    // The list commands and the values' load and save work on the named controls.
     std::unique_ptr<SetupListCommands> listCommands_;
     std::unique_ptr<SetupValues> values_;
     void buildGeneral(QWidget* page);
@@ -193,7 +197,6 @@ private:
     bool hasProject_ = false;
     bool loading_ = true;
     bool fShown = false;
-    bool refreshing_ = false;
     int factIndex(int recId) const;
 };
 

@@ -132,11 +132,11 @@ QWidget* DocPictureSide::buildPicturePages()
     backTools->addWidget(fm.bnNormalBack);
     backBox->addLayout(backTools);
     QObject::connect(fm.bnStretchBack, &QToolButton::clicked, &fm, [this] {
-        fm.backFit_ = true;
+        backFit_ = true;
         showBackPicture();
     });
     QObject::connect(fm.bnNormalBack, &QToolButton::clicked, &fm, [this] {
-        fm.backFit_ = false;
+        backFit_ = false;
         showBackPicture();
     });
     fm.lcDocumentGroup8->addTab(back, QString());
@@ -146,7 +146,7 @@ QWidget* DocPictureSide::buildPicturePages()
     for (QAction* a : {fm.bnOpenBack, fm.bnImgCut, fm.bnImgCopy, fm.bnImgPaste, fm.bnClearBack, fm.bnImgSaveAs})
         fm.pmFoto->addAction(a);
     QObject::connect(fm.imgSourceBack, &QWidget::customContextMenuRequested, &fm, [this](const QPoint& pos) {
-        const bool has = !fm.backPicture_.isNull();
+        const bool has = !backPicture_.isNull();
         fm.bnImgCut->setEnabled(has);
         fm.bnImgCopy->setEnabled(has);
         fm.bnClearBack->setEnabled(has);
@@ -154,20 +154,20 @@ QWidget* DocPictureSide::buildPicturePages()
         fm.bnImgPaste->setEnabled(QApplication::clipboard()->image().isNull() == false);
         fm.pmFoto->exec(fm.imgSourceBack->mapToGlobal(pos));
     });
-    QObject::connect(fm.bnImgCopy, &QAction::triggered, &fm, [this] { QApplication::clipboard()->setImage(fm.backPicture_); });
+    QObject::connect(fm.bnImgCopy, &QAction::triggered, &fm, [this] { QApplication::clipboard()->setImage(backPicture_); });
     QObject::connect(fm.bnImgCut, &QAction::triggered, &fm, [this] {
-        QApplication::clipboard()->setImage(fm.backPicture_);
-        fm.backPicture_ = QImage();
+        QApplication::clipboard()->setImage(backPicture_);
+        backPicture_ = QImage();
         showBackPicture();
     });
     QObject::connect(fm.bnImgPaste, &QAction::triggered, &fm, [this] {
-        fm.backPicture_ = QApplication::clipboard()->image();
+        backPicture_ = QApplication::clipboard()->image();
         showBackPicture();
     });
     QObject::connect(fm.bnImgSaveAs, &QAction::triggered, &fm, [this] {
         const QString path = ui::dialogs().saveFileName(&fm, GetUIString(LocRes::sSaveAs), QString(),
                                                         QStringLiteral("JPEG|*.jpg"), QStringLiteral("jpg"));
-        if (!path.isEmpty() && !image::saveJpeg(fm.backPicture_, path, mainState().JpegQuality))
+        if (!path.isEmpty() && !image::saveJpeg(backPicture_, path, mainState().JpegQuality))
             ui::messageBox(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(path)),
                            GetUIString(LocRes::sError), static_cast<int>(ui::Button::Ok), ui::Icon::Error, ui::Button::Ok, &fm);
     });
@@ -349,7 +349,7 @@ QString DocPictureSide::fileInfoText() const
 void DocPictureSide::setBackSide(const QString& path)
 {
     fm.fBackFile = path;
-    fm.backPicture_ = image::load(path, true).image;
+    backPicture_ = image::load(path, true).image;
     showBackPicture();
     fm.lcDocumentGroup8->setCurrentIndex(1);
     fm.changed();
@@ -358,7 +358,7 @@ void DocPictureSide::setBackSide(const QString& path)
 void DocPictureSide::bnClearBackClick()
 {
     fm.fBackFile.clear();
-    fm.backPicture_ = QImage();
+    backPicture_ = QImage();
     showBackPicture();
     fm.changed();
 }
@@ -366,24 +366,24 @@ void DocPictureSide::bnClearBackClick()
 void DocPictureSide::showBackPicture()
 {
     // A stored back side, like the front, only from inside the documents folder.
-    if (fm.backPicture_.isNull() && !fm.fBackFile.isEmpty())
-        fm.backPicture_ =
+    if (backPicture_.isNull() && !fm.fBackFile.isEmpty())
+        backPicture_ =
             image::loadData(readInsideFolder(fm.fBackFile, mainState().fProjectDocPath, image::kMaxPictureFileBytes), true).image;
     centerBackPicture();
 }
 
 void DocPictureSide::centerBackPicture()
 {
-    if (fm.backPicture_.isNull()) {
+    if (backPicture_.isNull()) {
         fm.imgSourceBack->clear();
         fm.imgSourceBack->resize(1, 1);
         return;
     }
     const QSize client = fm.sbSourceBack->viewport()->size();
-    QSize size = fm.backPicture_.size();
-    if (fm.backFit_)
+    QSize size = backPicture_.size();
+    if (backFit_)
         size = image::fitSize(size, client, true);
-    fm.imgSourceBack->setPixmap(QPixmap::fromImage(image::scaled(fm.backPicture_, size)));
+    fm.imgSourceBack->setPixmap(QPixmap::fromImage(image::scaled(backPicture_, size)));
     fm.imgSourceBack->resize(size);
     // Centred while it fits, else anchored at the top left to scroll.
     const bool fits = size.width() <= client.width() && size.height() <= client.height();

@@ -2,6 +2,8 @@
 
 #include "places_docs/documents/TfmDoc.h"
 
+#include <QImage>
+
 namespace kl {
 
 // The document editor's picture side: the front view with its zoom, the
@@ -33,6 +35,8 @@ public:
 
 private:
     TfmDoc& fm;
+    QImage backPicture_; // the back side's picture
+    bool backFit_ = true; // the back side fitted into its view, or at its own size
 };
 
 } // namespace kl

@@ -162,6 +162,9 @@ public:
     QToolButton* bnNormalBack = nullptr;
     QMenu* pmFoto = nullptr;
 
+    // A value changed (not while the record is being filled): the editor is modified.
+    void changed();
+
 protected:
     bool save() override;
     void firstShow() override;
@@ -169,15 +172,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The picture side works on the controls and state here.
-    friend class DocPictureSide;
     std::unique_ptr<DocPictureSide> pictureSide_;
     void fitCaptions();
     void buildRibbon();
     QWidget* buildBasicPage();
     QWidget* buildObjectsPage();
     QWidget* buildPicturePages();
-    void changed();
     void showModified();
     void fillAlbums();
     void selectAlbum(int albumId);
@@ -191,8 +191,6 @@ private:
     void pickLinks(int kind);
     bool filling_ = false;
     bool linkHandlers_ = false;
-    QImage backPicture_;
-    bool backFit_ = true;
     DateField* dateField_ = nullptr;
     PlaceFieldController* places_ = nullptr;
 };

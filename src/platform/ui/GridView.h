@@ -156,7 +156,6 @@ private:
     QAbstractItemDelegate* previewDelegate_ = nullptr;
     QAbstractItemDelegate* plainDelegate_ = nullptr;
     int plainRowHeight_ = 0;
-    friend class PreviewDelegate;
 };
 
 // A delegate that shows a cell otherwise than the model's text (an icon, a

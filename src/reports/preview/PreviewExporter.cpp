@@ -150,7 +150,7 @@ bool PreviewExporter::officeReady(OfficeKind kind)
 
 void PreviewExporter::exportOffice(OfficeKind kind, bool show, const QString& name)
 {
-    if (!fm.hasReport() || fm.office_ || fm.sheet_)
+    if (!fm.hasReport() || office_ || sheet_)
         return;
     // A workbook of the program's own needs no LibreOffice: "In MS Excel",
     // and a Save As under a name of that format.
@@ -171,57 +171,57 @@ void PreviewExporter::exportOffice(OfficeKind kind, bool show, const QString& na
                                                                                  : QStringLiteral("Kinloom");
     page.pageWord = GetUIString(LocRes::sPage);
     page.ofWord = GetUIString(LocRes::sPageOf);
-    fm.office_ = new OfficeConversion(&fm);
+    office_ = new OfficeConversion(&fm);
     noteFileSave(ext, target);
     startFileProgress(formatText(GetUIString(LocRes::sExportOfficeWriting), {QFileInfo(target).fileName()}));
-    QObject::connect(fm.office_, &OfficeConversion::finished, &fm, [this, kind, show](const QString& written, const QString& error) {
-        fm.office_->deleteLater();
-        fm.office_ = nullptr;
+    QObject::connect(office_, &OfficeConversion::finished, &fm, [this, kind, show](const QString& written, const QString& error) {
+        office_->deleteLater();
+        office_ = nullptr;
         fileExportEnded(kind, show, written, error);
     });
-    fm.office_->start(kind, fm.ReportFile, target, page);
+    office_->start(kind, fm.ReportFile, target, page);
     fm.updateCommands();
 }
 
 void PreviewExporter::exportSheet(bool show, const QString& target)
 {
-    fm.sheet_ = new SheetExport(&fm);
+    sheet_ = new SheetExport(&fm);
     noteFileSave(QStringLiteral("xlsx"), target);
     startFileProgress(GetUIString(LocRes::sExportExcelHint) + QLatin1Char('\n') + QFileInfo(target).fileName());
-    QObject::connect(fm.sheet_, &SheetExport::progress, fm.officeProgress_, [this](int percent) {
-        fm.officeProgress_->setRange(0, 100);
-        fm.officeProgress_->setValue(percent);
+    QObject::connect(sheet_, &SheetExport::progress, officeProgress_, [this](int percent) {
+        officeProgress_->setRange(0, 100);
+        officeProgress_->setValue(percent);
     });
-    QObject::connect(fm.sheet_, &SheetExport::finished, &fm, [this, show](const QString& written, const QString& error) {
-        fm.sheet_->deleteLater();
-        fm.sheet_ = nullptr;
+    QObject::connect(sheet_, &SheetExport::finished, &fm, [this, show](const QString& written, const QString& error) {
+        sheet_->deleteLater();
+        sheet_ = nullptr;
         fileExportEnded(OfficeKind::Excel, show, written, error);
     });
-    fm.sheet_->start(fm.ReportFile, target);
+    sheet_->start(fm.ReportFile, target);
     fm.updateCommands();
 }
 
 void PreviewExporter::startFileProgress(const QString& label)
 {
     StartWait();
-    fm.startProgress(fm.officeProgress_, "pdOffice", label, [this] {
-        if (fm.office_)
-            fm.office_->cancel();
-        if (fm.sheet_)
-            fm.sheet_->cancel();
+    fm.startProgress(officeProgress_, "pdOffice", label, [this] {
+        if (office_)
+            office_->cancel();
+        if (sheet_)
+            sheet_->cancel();
     });
     // Shown once the file takes longer than the delay, with its Cancel.
-    QTimer::singleShot(fm.ProgressDelay, fm.officeProgress_, [this] {
-        if (fm.office_ || fm.sheet_)
-            fm.officeProgress_->show();
+    QTimer::singleShot(fm.ProgressDelay, officeProgress_, [this] {
+        if (office_ || sheet_)
+            officeProgress_->show();
     });
 }
 
 void PreviewExporter::fileExportEnded(OfficeKind kind, bool show, const QString& written, const QString& error)
 {
-    fm.fileNote_.reset();
-    fm.officeProgress_->reset();
-    fm.officeProgress_->hide();
+    fileNote_.reset();
+    officeProgress_->reset();
+    officeProgress_->hide();
     StopWait();
     fm.updateCommands();
     if (error.isEmpty()) {
@@ -251,7 +251,7 @@ void PreviewExporter::noteFileSave(const QString& kind, const QString& target)
     WorkNote note;
     note.kind = kind;
     note.subject = QDir::toNativeSeparators(target);
-    fm.fileNote_ = std::make_unique<WorkRecord>(note);
+    fileNote_ = std::make_unique<WorkRecord>(note);
 }
 
 void PreviewExporter::openOrTell(const QString& file)
@@ -327,7 +327,7 @@ void PreviewExporter::ExportPdf(bool show, const QString& name)
             if (path != target)
                 return;
             done->deleteLater();
-            fm.fileNote_.reset();
+            fileNote_.reset();
             if (!ok)
                 tellNotWritten(target);
             else if (show)
@@ -362,6 +362,29 @@ void PreviewExporter::bnSaveAsClick()
     case 3: ExportPdf(false, file); break;
     case 4: ExportBrowser(false, file); break;
     default: break;
+    }
+}
+
+PreviewExporter::PreviewExporter(TfmPreview& window)
+    : fm(window)
+{
+}
+
+PreviewExporter::~PreviewExporter() = default;
+
+void PreviewExporter::stop()
+{
+    if (office_) {
+        // LibreOffice ends with the window.
+        delete office_;
+        office_ = nullptr;
+        StopWait();
+    }
+    if (sheet_) {
+        // The workbook's thread is stopped and waited for.
+        delete sheet_;
+        sheet_ = nullptr;
+        StopWait();
     }
 }
 

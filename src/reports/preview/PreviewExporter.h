@@ -2,18 +2,26 @@
 
 #include <QString>
 
+#include <memory>
+
+class QProgressDialog;
+
 namespace kl {
 
+class OfficeConversion;
+class SheetExport;
 class TfmPreview;
+class WorkRecord;
 enum class OfficeKind;
 
 // The preview's exports: Word and Excel files and the PDF through LibreOffice
 // (the PDF through the browser where LibreOffice is missing), the browser,
-// and Save As. It lives as long as its window, whose report, progress dialog
-// and running conversion it uses.
+// and Save As. It lives as long as its window, whose report it exports; it
+// holds the running conversion and its progress dialog.
 class PreviewExporter {
 public:
-    explicit PreviewExporter(TfmPreview& window) : fm(window) {}
+    explicit PreviewExporter(TfmPreview& window);
+    ~PreviewExporter();
 
     void ExportWord(bool show, const QString& name);
     void ExportExcel(bool show, const QString& name);
@@ -21,6 +29,10 @@ public:
     void ExportBrowser(bool show, const QString& name);
     void bnSaveAsClick();
     static void startNewSession();
+    // Whether a Word, Excel, PDF or workbook file is being written.
+    bool running() const { return office_ || sheet_; }
+    // The window goes: a running conversion ends with it.
+    void stop();
 
 private:
     // Copies the report under `target` (its pictures too when asked).
@@ -47,6 +59,12 @@ private:
     void fileExportEnded(OfficeKind kind, bool show, const QString& written, const QString& error);
 
     TfmPreview& fm;
+    OfficeConversion* office_ = nullptr;
+    SheetExport* sheet_ = nullptr;
+    QProgressDialog* officeProgress_ = nullptr;
+    // The note of a report file being saved ("pdf", "doc", "xls", "xlsx"):
+    // a save killed midway is told at the next start.
+    std::unique_ptr<WorkRecord> fileNote_;
 };
 
 } // namespace kl

@@ -237,18 +237,7 @@ TfmPreview::~TfmPreview()
             removeReportPages(buildResult_->pages);
         }
     }
-    if (office_) {
-        // LibreOffice ends with the window.
-        delete office_;
-        office_ = nullptr;
-        StopWait();
-    }
-    if (sheet_) {
-        // The workbook's thread is stopped and waited for.
-        delete sheet_;
-        sheet_ = nullptr;
-        StopWait();
-    }
+    exporter_->stop();
     removeReportPages(ReportPages);
     // A view still printing goes with the window and its printer.
     if (printer_)
@@ -922,7 +911,7 @@ bool TfmPreview::hasReport() const
 
 void TfmPreview::updateCommands()
 {
-    const bool has = hasReport() && !buildThread_ && !office_ && !sheet_;
+    const bool has = hasReport() && !buildThread_ && !exporter_->running();
     for (QAction* a : {bnPrint, bnPrintSetup, bnSaveAs, bnExportWord, bnExportExcel, bnExportPDF, bnExportEI})
         a->setEnabled(has);
 }

@@ -119,6 +119,16 @@ public:
     // said again after this.
     static void startNewSession();
 
+    // --- what the exporter works on besides the named controls ---
+    void updateCommands();
+    bool hasReport() const;
+    // Hands `then` a view holding the whole report: the window's own while the
+    // report shows whole, else a view of its own loading the report file.
+    void withWholeReport(std::function<void(web::BrowserView*)> then);
+    // Readies a progress dialog of the window (made on first use): it shows
+    // itself after ProgressDelay; its Cancel calls `cancel`.
+    void startProgress(QProgressDialog*& dialog, const char* name, const QString& label, std::function<void()> cancel);
+
 Q_SIGNALS:
     // A PDF export finished: the target and whether it was written.
     void pdfExported(const QString& path, bool ok);
@@ -134,14 +144,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The exporter works on the report, the progress dialog and the running
-    // conversion held here.
-    friend class PreviewExporter;
-
     void buildUi();
     // The browser button's picture for a default browser kind.
     void showBrowserKind(int kind);
-    void updateCommands();
     void showReport();
     // Shows an address in the browser, after the blank page it may still be
     // loading.
@@ -150,19 +155,12 @@ private:
     // (links to the report's other pages are followed by the page itself).
     void followLink(const QUrl& url, bool byUser);
     void updatePageCommands();
-    // Hands `then` a view holding the whole report: the window's own while the
-    // report shows whole, else a view of its own loading the report file.
-    void withWholeReport(std::function<void(web::BrowserView*)> then);
     bool isQuestionnaire() const;
-    bool hasReport() const;
 
     ReportContext contextWithoutPictures() const;
     void startBuild(const ReportKind& kind, const ReportRequest& request);
     void buildFinished();
     void showProgress(int done, int total);
-    // Readies a progress dialog of the window (made on first use): it shows
-    // itself after ProgressDelay; its Cancel calls `cancel`.
-    void startProgress(QProgressDialog*& dialog, const char* name, const QString& label, std::function<void()> cancel);
     void closeProgress();
 
     std::unique_ptr<QPrinter> printer_;
@@ -174,13 +172,7 @@ private:
     struct BuildResult;
     std::shared_ptr<BuildResult> buildResult_;
     bool rebuildPending_ = false;
-    OfficeConversion* office_ = nullptr;
-    SheetExport* sheet_ = nullptr;
-    // The note of a report file being saved ("pdf", "doc", "xls", "xlsx"):
-    // a save killed midway is told at the next start.
-    std::unique_ptr<WorkRecord> fileNote_;
     std::unique_ptr<PreviewExporter> exporter_;
-    QProgressDialog* officeProgress_ = nullptr;
     int page_ = -1;
     web::BrowserView* wholeView_ = nullptr;
     QUrl pendingPage_; // asked for while the blank page loads
