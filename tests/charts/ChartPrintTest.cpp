@@ -110,6 +110,25 @@ std::vector<int> blankPages(const QString& pdf, const TempDir& dir, const QStrin
     return blank;
 }
 
+// The preview stretched over a window of its own and shown: it must draw more
+// than a few colours; its picture goes to build/screenshots/ as `screenshot`.
+void expectPreviewShown(TfmPrintPreview& preview, const QString& screenshot)
+{
+    preview.resize(1400, 900);
+    preview.bnStretchView->trigger();
+    preview.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QImage shot = preview.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            colours << shot.pixel(x, y);
+    EXPECT_GT(colours.size(), 8) << "the preview is drawn";
+    const QString shots = binDir() + QStringLiteral("../screenshots/");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(shot.save(shots + screenshot));
+}
+
 } // namespace
 
 // A complete pedigree of seven levels (127 cards), every seventh person with
@@ -454,19 +473,7 @@ void ChartPrintTest::expectEmptyPagesLeftOut(const QString& screenshot)
             EXPECT_EQ(dark, 0) << "page " << n << " left out is blank";
         }
     }
-    preview.resize(1400, 900);
-    preview.bnStretchView->trigger();
-    preview.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    const QImage shot = preview.grab().toImage();
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7)
-        for (int x = 0; x < shot.width(); x += 7)
-            colours << shot.pixel(x, y);
-    EXPECT_GT(colours.size(), 8) << "the preview is drawn";
-    const QString shots = binDir() + QStringLiteral("../screenshots/");
-    QDir().mkpath(shots);
-    EXPECT_TRUE(shot.save(shots + screenshot));
+    expectPreviewShown(preview, screenshot);
 
     // The PDF has the pages printed, each with ink.
     TempDir dir;
@@ -627,19 +634,7 @@ TEST_P(ChartPrintRoyalTest, NoPagePrintedBlankAndNoPageWithInkLeftOut)
     const std::vector<int> blank = blankPages(pdf, dir, QStringLiteral("kept"));
     EXPECT_TRUE(blank.empty()) << blank.size() << " blank pages printed, the first " << (blank.empty() ? 0 : blank.front());
 
-    preview.resize(1400, 900);
-    preview.bnStretchView->trigger();
-    preview.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    const QImage shot = preview.grab().toImage();
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 7)
-        for (int x = 0; x < shot.width(); x += 7)
-            colours << shot.pixel(x, y);
-    EXPECT_GT(colours.size(), 8) << "the preview is drawn";
-    const QString shots = binDir() + QStringLiteral("../screenshots/");
-    QDir().mkpath(shots);
-    EXPECT_TRUE(shot.save(shots + QStringLiteral("chart-print-royal-kind%1.png").arg(kind())));
+    expectPreviewShown(preview, QStringLiteral("chart-print-royal-kind%1.png").arg(kind()));
 
     preview.close();
     // The pages left out, drawn as the print draws them, show nothing.

@@ -296,12 +296,7 @@ public:
         } else if (sync::outText(now).trimmed() != sent.trimmed()) {
             return QStringLiteral("the deletion not taken exactly: ") + where;
         }
-        const QMap<QString, test::Rows> once = test::everyRow(project_);
-        x_->receive(0);
-        const QStringList changed = test::differences(once, test::everyRow(project_));
-        if (!changed.isEmpty())
-            return QStringLiteral("a second receive changed ") + changed.join(QLatin1Char(' '));
-        return {};
+        return secondReceiveChanges();
     }
 
     // After a send, the phone replaces the note of text 0 from character
