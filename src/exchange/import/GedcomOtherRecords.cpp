@@ -132,7 +132,9 @@ void GedcomOtherRecords::parseRepo(int i)
             take(k, rec.Name);
         else if (t == QLatin1String("ADDR")) {
             take(k, rec.Addr);
-            address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry);
+            // A repository has no column for a third street line: it stays
+            // the file's own line below the address, written back there.
+            address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry, nullptr, nullptr, true);
         } else if (t == QLatin1String("RIN"))
             take(k, rec.Rin);
         else if (t == QLatin1String("PHON")) {

@@ -310,7 +310,7 @@ TMultimediaLink GedcomStructureReader::media(int j)
 }
 
 void GedcomStructureReader::address(int j, QString& adr1, QString& adr2, QString& city, QString& stae, QString& post, QString& ctry,
-                                    QString* adr3, QString* held)
+                                    QString* adr3, QString* held, bool keepsUnread)
 {
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
@@ -326,8 +326,8 @@ void GedcomStructureReader::address(int j, QString& adr1, QString& adr2, QString
             take(k, *field);
             if (held)
                 appendHeldLine(*held, 3, {}, t, r.value);
-        } else if (t == QLatin1String("ADR3")) {
-            use(k); // a record with no field for it
+        } else if (t == QLatin1String("ADR3") && !keepsUnread) {
+            use(k); // a record with no field for it, which keeps no unread lines either
         }
     });
 }
