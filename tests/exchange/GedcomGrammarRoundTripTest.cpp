@@ -152,6 +152,9 @@ const TagCase kCases[] = {
     // has a tag for.
     {"EVEN", In::Person, "1 EVEN Inquest held\n2 TYPE Inquest\n2 NOTE Verdict: natural causes\n"},
     {"NOTE", In::Person, "1 EVEN\n2 TYPE -\n2 NOTE Moved to the farm\n"},
+    // Notes of markup alone, no words, of a person and of an event.
+    {"NOTE", In::Person, "1 NOTE <br/>\n"},
+    {"NOTE", In::Person, "1 BIRT\n2 DATE 1900\n2 NOTE <p></p>\n"},
     {"CAUS", In::Person, "1 EVEN Duel\n2 TYPE Duel\n2 CAUS Sword\n"},
     {"EVEN", In::Family, "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"},
     // A family's pointer to the submitter; the events a source records

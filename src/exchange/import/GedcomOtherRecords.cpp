@@ -70,7 +70,7 @@ void GedcomOtherRecords::parseHeader(int i)
             h.Copr = r.value.toString();
         else if (t == QLatin1String("LANG"))
             h.Lang = r.value.toString();
-        else if (t == QLatin1String("NOTE"))
+        else if (t == QLatin1String("NOTE") && !r.wordless)
             h.Note = r.value.toString();
     });
 }
@@ -149,7 +149,9 @@ void GedcomOtherRecords::parseRepo(int i)
 void GedcomOtherRecords::parseNote(int i)
 {
     TNote& rec = record(m_.NoteList, i);
-    rec.Text = row(i).value.trimmed().toString();
+    // Markup with no words is no text.
+    if (!row(i).wordless)
+        rec.Text = row(i).value.trimmed().toString();
     children(i, [&](int k, const GedcomRow& r) {
         if (common(k, r, &rec))
             return;

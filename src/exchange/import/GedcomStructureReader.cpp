@@ -112,6 +112,13 @@ void GedcomStructureReader::listBrokenPointer(const GedcomRow& r)
 
 void GedcomStructureReader::noteValue(int j, int& noteIndex, QString& text)
 {
+    // Markup with no words gives the holder no note. With nothing below it
+    // the line is left unread: kept where it stood and written back there.
+    if (row(j).wordless) {
+        if (end(j) != j + 1)
+            use(j);
+        return;
+    }
     use(j);
     const QStringView v = row(j).value;
     QString buffer;
