@@ -140,6 +140,7 @@ const TagCase kCases[] = {
     {"EVEN", In::Source, "1 DATA\n2 EVEN BIRT, MARR\n3 DATE FROM 1800 TO 1850\n3 PLAC Bath\n"},
     // A repository's lines.
     {"ADDR", In::Repository, "1 ADDR 5 Archive Road\n2 CITY Bath\n"},
+    {"ADR3", In::Repository, "1 ADDR 5 Archive Road\n2 ADR3 Unit 4\n2 CITY Bath\n"},
     {"PHON", In::Repository, "1 PHON 555-9876\n"},
     {"EMAIL", In::Repository, "1 EMAIL archive@@example.org\n"},
     {"WWW", In::Repository, "1 WWW https://archive.example.org\n"},
@@ -151,6 +152,9 @@ const TagCase kCases[] = {
     // has a tag for.
     {"EVEN", In::Person, "1 EVEN Inquest held\n2 TYPE Inquest\n2 NOTE Verdict: natural causes\n"},
     {"NOTE", In::Person, "1 EVEN\n2 TYPE -\n2 NOTE Moved to the farm\n"},
+    // Notes of markup alone, no words, of a person and of an event.
+    {"NOTE", In::Person, "1 NOTE <br/>\n"},
+    {"NOTE", In::Person, "1 BIRT\n2 DATE 1900\n2 NOTE <p></p>\n"},
     {"CAUS", In::Person, "1 EVEN Duel\n2 TYPE Duel\n2 CAUS Sword\n"},
     {"EVEN", In::Family, "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"},
     // A family's pointer to the submitter; the events a source records
@@ -213,11 +217,7 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
     missing.removeIf([](const QString& l) { return l.startsWith(QLatin1String("HEAD ")); }); // the header is the writer's own
     // What still does not come back, each for its reason; this list only
     // shrinks.
-    QStringList known{
-        // A residence's e-mail and web address are facts of their own,
-        // which leave as such: below RESI readers make a residence of them.
-        QStringLiteral("INDI Tag65 | RESI:1 | 2 EMAIL a@@example.org"), QStringLiteral("INDI Tag66 | RESI:1 | 2 WWW https://example.org"),
-    };
+    QStringList known;
     known.sort();
     missing.sort();
     EXPECT_EQ(missing, known) << exported.join(QLatin1Char('\n')).toStdString();

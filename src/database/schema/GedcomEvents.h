@@ -27,6 +27,18 @@ namespace kl {
 //                 (written so while the cause is still that text).
 inline constexpr const char kGedcomEventsTable[] = "GEDCOM_EVENTS";
 
+// GEDCOM_FACTS keeps, in the same way, where a file wrote a fact that the
+// project holds as a fact of its own: a web or e-mail address alone inside
+// a residence line ("1 RESI" + "2 EMAIL ..."), which the export otherwise
+// writes on its own line (readers make a residence of a RESI):
+//   PERS_FACT_ID  the fact;
+//   FIELDS        nameFieldsDigest of FACT_TYPE_ID and VALUE_TEXT as the
+//                 import filled them: a fact changed since leaves in the
+//                 export's own form;
+//   LINES         the lines as the file wrote them, in the form of
+//                 GEDCOM_LINES.LINES.
+inline constexpr const char kGedcomFactsTable[] = "GEDCOM_FACTS";
+
 // Deletes the kept form of one event.
 void deleteGedcomEvent(db::Connection& c, qint64 persEvenId);
 

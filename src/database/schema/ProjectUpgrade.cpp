@@ -488,6 +488,14 @@ void addLaterColumns(Connection& db)
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_EVENTS_PERS_EVEN_ID ON GEDCOM_EVENTS (PERS_EVEN_ID)"));
         tr.commit();
     }
+    // The facts a file wrote inside another line: the same.
+    if (!db.tableExists(QStringLiteral("GEDCOM_FACTS"))) {
+        db::Transaction tr(db);
+        db.exec(QStringLiteral("CREATE TABLE GEDCOM_FACTS (GEDCOM_FACTS_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "PERS_FACT_ID INTEGER NOT NULL, FIELDS TEXT NOT NULL, LINES TEXT NOT NULL)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_FACTS_PERS_FACT_ID ON GEDCOM_FACTS (PERS_FACT_ID)"));
+        tr.commit();
+    }
     // The notes' own markup as the file wrote them: the same.
     if (!db.tableExists(QStringLiteral("GEDCOM_TEXTS"))) {
         db::Transaction tr(db);

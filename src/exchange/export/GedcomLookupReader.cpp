@@ -216,6 +216,12 @@ void GedcomLookupReader::loadLookups()
             if (!l_->keptEvents.contains(s.int64(0)))
                 l_->keptEvents.insert(s.int64(0), {str(s, 1), str(s, 2)});
     }
+    if (c_.tableExists(QString::fromLatin1(kGedcomFactsTable))) {
+        Statement s(c_, QStringLiteral("SELECT PERS_FACT_ID, FIELDS, LINES FROM GEDCOM_FACTS ORDER BY GEDCOM_FACTS_ID"));
+        while (s.step())
+            if (!l_->keptFacts.contains(s.int64(0)))
+                l_->keptFacts.insert(s.int64(0), {str(s, 1), str(s, 2)});
+    }
     l_->markupTexts = readGedcomTexts(c_);
     if (o_.includeMedia) {
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "

@@ -218,7 +218,13 @@ void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::v
         // A reference number is a line of its own kind, which has no
         // record id below it.
         const bool refn = t.code.compare(QLatin1String("REFN"), Qt::CaseInsensitive) == 0;
-        if (refn) {
+        // An address the file wrote inside a residence line goes back there
+        // unchanged; the id would make our own files read it as a residence.
+        const QString inResidence = webOrMail ? addressInResidence(f) : QString();
+        if (!inResidence.isEmpty()) {
+            w_.line(1, "RESI");
+            w_.line(2, inResidence.toLatin1().constData(), f.valueText);
+        } else if (refn) {
             w_.line(1, "REFN", value);
         } else if (const char* tag = gedcom::factTagFor(t.code); *tag) {
             // Height, weight and the like: each its own line, plain text.
@@ -231,7 +237,7 @@ void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::v
         }
         // A fact without a value has no record id either: our own files
         // mark an event record of a fact's tag by its id and no value.
-        if (!refn && !value.isEmpty())
+        if (!refn && !value.isEmpty() && inResidence.isEmpty())
             w_.bytes(2, "_UID", gedcomUid(l_->uidSeed, 'A', f.id));
         date(2, f.dateId);
         place(f.placeId);
@@ -267,6 +273,24 @@ void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::v
             media(2, find(l_->factDocs, f.id));
         }
     }
+}
+
+QString GedcomPersonWriter::addressInResidence(const Fact& f) const
+{
+    const auto it = l_->keptFacts.constFind(f.id);
+    if (it == l_->keptFacts.constEnd() || it->fields != nameFieldsDigest({QString::number(f.type), f.valueText}))
+        return {};
+    // Only the two lines the import keeps, naming the fact's own kind and
+    // value: a damaged row writes nothing of its own.
+    const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(it->lines);
+    if (lines.size() != 2 || lines[0].level != 1 || lines[0].tag != QLatin1String("RESI") || !lines[0].value.isEmpty()
+        || lines[1].level != 2 || lines[1].value != f.valueText)
+        return {};
+    const QString code = l_->factTypes.value(f.type).code.toUpper();
+    for (const char* tag : {"EMAIL", "WWW"})
+        if (lines[1].tag == QLatin1String(tag) && code.startsWith(QLatin1String(tag)))
+            return QString::fromLatin1(tag);
+    return {};
 }
 
 void GedcomPersonWriter::personChunk(qint64 first, qint64 last)

@@ -35,6 +35,10 @@ private:
     // opening the event's notes.
     const Fact* twinFact(const Event& e, std::vector<Fact>& facts, std::vector<bool>& taken) const;
     QString factValue(const Fact& f, const FactType& t) const;
+    // The tag (EMAIL, WWW) of a web or e-mail address a file wrote alone
+    // inside a residence line, while its type and value are still those the
+    // import gave it; empty otherwise.
+    QString addressInResidence(const Fact& f) const;
     // Writes the kept lines of a name whose fields are still those the
     // import gave it (`fields` in the digest's order): false when there are
     // none or the name was changed since.

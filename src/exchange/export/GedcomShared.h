@@ -49,6 +49,8 @@ struct GedcomShared {
     // Events' own words as an imported file wrote them (GEDCOM_EVENTS), by
     // PERS_EVEN_ID.
     QHash<qint64, KeptName> keptEvents;
+    // Facts a file wrote inside another line (GEDCOM_FACTS), by PERS_FACT_ID.
+    QHash<qint64, KeptName> keptFacts;
     // Notes as an imported file wrote them in markup (GEDCOM_TEXTS), by the
     // digest of the plain text the import made of them.
     QHash<QString, QString> markupTexts;

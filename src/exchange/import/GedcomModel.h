@@ -23,6 +23,9 @@ struct GedcomRow {
     QStringView xref;   // "@I1@" of a level-0 record line, upper case
     QStringView value;
     int own = -1;   // the value's own copy in ReadRows::owned, or -1
+    // A NOTE of markup alone, no words: the model has nothing to hold of it,
+    // so it stays the file's own line.
+    bool wordless = false;
 };
 
 // A note attached to a structure: the position of a NOTE record, or its own text.

@@ -70,7 +70,7 @@ void GedcomOtherRecords::parseHeader(int i)
             h.Copr = r.value.toString();
         else if (t == QLatin1String("LANG"))
             h.Lang = r.value.toString();
-        else if (t == QLatin1String("NOTE"))
+        else if (t == QLatin1String("NOTE") && !r.wordless)
             h.Note = r.value.toString();
     });
 }
@@ -132,7 +132,9 @@ void GedcomOtherRecords::parseRepo(int i)
             take(k, rec.Name);
         else if (t == QLatin1String("ADDR")) {
             take(k, rec.Addr);
-            address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry);
+            // A repository has no column for a third street line: it stays
+            // the file's own line below the address, written back there.
+            address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry, nullptr, nullptr, true);
         } else if (t == QLatin1String("RIN"))
             take(k, rec.Rin);
         else if (t == QLatin1String("PHON")) {
@@ -147,7 +149,9 @@ void GedcomOtherRecords::parseRepo(int i)
 void GedcomOtherRecords::parseNote(int i)
 {
     TNote& rec = record(m_.NoteList, i);
-    rec.Text = row(i).value.trimmed().toString();
+    // Markup with no words is no text.
+    if (!row(i).wordless)
+        rec.Text = row(i).value.trimmed().toString();
     children(i, [&](int k, const GedcomRow& r) {
         if (common(k, r, &rec))
             return;

@@ -684,8 +684,13 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
             // The model holds the plain form; the file's own text goes back
             // out while the note is still what the import made of it.
             // (The project keeps a note trimmed.)
+            // Markup with no words keeps its text: no note is made of it,
+            // and the line may be kept as the file wrote it.
             QString plain = HtmlToText(keepLinkAddresses(v));
-            if (plain != v)
+            row.wordless = plain.trimmed().isEmpty();
+            if (row.wordless)
+                plain = std::move(v);
+            else if (plain != v)
                 markupTexts_.emplace_back(plain.trimmed(), std::move(v));
             v = std::move(plain);
         } else if (plainNote) {

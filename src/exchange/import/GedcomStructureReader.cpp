@@ -112,6 +112,13 @@ void GedcomStructureReader::listBrokenPointer(const GedcomRow& r)
 
 void GedcomStructureReader::noteValue(int j, int& noteIndex, QString& text)
 {
+    // Markup with no words gives the holder no note. With nothing below it
+    // the line is left unread: kept where it stood and written back there.
+    if (row(j).wordless) {
+        if (end(j) != j + 1)
+            use(j);
+        return;
+    }
     use(j);
     const QStringView v = row(j).value;
     QString buffer;
@@ -310,7 +317,7 @@ TMultimediaLink GedcomStructureReader::media(int j)
 }
 
 void GedcomStructureReader::address(int j, QString& adr1, QString& adr2, QString& city, QString& stae, QString& post, QString& ctry,
-                                    QString* adr3, QString* held)
+                                    QString* adr3, QString* held, bool keepsUnread)
 {
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
@@ -326,8 +333,8 @@ void GedcomStructureReader::address(int j, QString& adr1, QString& adr2, QString
             take(k, *field);
             if (held)
                 appendHeldLine(*held, 3, {}, t, r.value);
-        } else if (t == QLatin1String("ADR3")) {
-            use(k); // a record with no field for it
+        } else if (t == QLatin1String("ADR3") && !keepsUnread) {
+            use(k); // a record with no field for it, which keeps no unread lines either
         }
     });
 }

@@ -69,10 +69,11 @@ protected:
     void mediaFields(int j, TMultimediaLink& link);
     TMultimediaLink media(int j);
     // The parts below the ADDR line at row `j`; a third street line is
-    // read where `adr3` gives it a place, and each part taken is added to
-    // `held` (as the file wrote it) where that is given.
+    // read where `adr3` gives it a place, else left unread where the record
+    // keeps its unread lines (`keepsUnread`), and each part taken is added
+    // to `held` (as the file wrote it) where that is given.
     void address(int j, QString& adr1, QString& adr2, QString& city, QString& stae, QString& post, QString& ctry,
-                 QString* adr3 = nullptr, QString* held = nullptr);
+                 QString* adr3 = nullptr, QString* held = nullptr, bool keepsUnread = false);
 
     // The record at row i, made or found by its cross-reference; a record
     // defined again starts afresh.

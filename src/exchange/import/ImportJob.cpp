@@ -98,7 +98,8 @@ const QStringList& clearedTables()
         QStringLiteral("PERS_SOUR"),      QStringLiteral("PLACE"),           QStringLiteral("PLACE_NAME"),
         QStringLiteral("REPO"),           QStringLiteral("SOUR"),            QStringLiteral("SOUR_HIST"),
         QStringLiteral("SUBMITTER"),      QStringLiteral("GEDCOM_LINES"),    QStringLiteral("GEDCOM_NAMES"),
-        QStringLiteral("GEDCOM_EVENTS"),  QStringLiteral("GEDCOM_TEXTS")};
+        QStringLiteral("GEDCOM_EVENTS"),  QStringLiteral("GEDCOM_FACTS"),
+        QStringLiteral("GEDCOM_TEXTS")};
     return tables;
 }
 

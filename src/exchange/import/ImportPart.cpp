@@ -55,4 +55,10 @@ void ImportPart::keepResidenceAsWritten(const RecordKeys& keys, const TEvent& e,
                 {evenId, nameFieldsDigest({QString::number(type), notes, place.isNull() ? QString() : place.toString()}), lines});
 }
 
+void ImportPart::keepFactAsWritten(qint64 factId, qint64 type, const QString& value, const QString& lines)
+{
+    insertLater(QStringLiteral("INSERT INTO GEDCOM_FACTS (PERS_FACT_ID, FIELDS, LINES) VALUES (?, ?, ?)"),
+                {factId, nameFieldsDigest({QString::number(type), value}), lines});
+}
+
 } // namespace kl::gedcom

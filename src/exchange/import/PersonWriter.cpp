@@ -46,6 +46,21 @@ bool isDeathFlag(const TEvent& e)
            && e.Media.empty();
 }
 
+// A residence line that gives one web or e-mail address and nothing the
+// residence itself holds: no residence comes of it, only the address's fact.
+bool addressAloneInResidence(const TEvent& e)
+{
+    const TEventMore& m = e.more();
+    const bool mail = !m.Email[0].isEmpty(), web = !m.Www[0].isEmpty();
+    if (mail == web || e.HasUid || !e.Value.isEmpty() || !e.Date.isEmpty() || !e.Plac.isEmpty() || !e.Notes.empty()
+        || !e.Caus.isEmpty() || !e.Agnc.isEmpty() || m.HasAddr || !m.Fax.isEmpty())
+        return false;
+    for (const QString* part : {&m.Addr, &m.Adr1, &m.Adr2, &m.Adr3, &m.City, &m.Stae, &m.Post, &m.Ctry})
+        if (!part->isEmpty())
+            return false;
+    return std::all_of(m.Phon.begin(), m.Phon.end(), [](const QString& p) { return p.isEmpty(); });
+}
+
 } // namespace
 
 PersonWriter::PersonWriter(ImportRunState& run, const RecordKeys& keys, ImportLookups& lookups, CitationWriter& citations,
@@ -272,6 +287,8 @@ void PersonWriter::writePersonLine(TIndi& indi, qint64 persId, const QString& se
             for (const auto& [code, value] : facts)
                 if (!value.isEmpty())
                     writeFact(QString::fromLatin1(code), value, persId, e);
+        } else if (tag == QLatin1String("RESI") && addressAloneInResidence(e)) {
+            writeAddressAloneInResidence(e, persId);
         } else if (tag == QLatin1String("RESI")) {
             for (int i = 0; i < 3; ++i) {
                 const auto at = static_cast<size_t>(i);
@@ -472,14 +489,31 @@ QVariant PersonWriter::lifeTime(const LifeDates& life)
     return text.toDouble();
 }
 
-void PersonWriter::writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e)
+qint64 PersonWriter::writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e)
 {
     const FactType type = lookups_.factType(code);
     if (type.id < 0) {
         notes_.push_back({e.line, {}, code, 1});
-        return;
+        return 0;
     }
-    writeFactRow(type, {}, value, persId, e, value);
+    return writeFactRow(type, {}, value, persId, e, value);
+}
+
+void PersonWriter::writeAddressAloneInResidence(const TEvent& e, qint64 persId)
+{
+    const bool mail = !e.more().Email[0].isEmpty();
+    const QString code = mail ? QStringLiteral("EMAIL") : QStringLiteral("WWW");
+    const QString& value = mail ? e.more().Email[0] : e.more().Www[0];
+    const qint64 factId = writeFact(code, value, persId, e);
+    if (factId <= 0)
+        return;
+    // The project keeps the address as a fact of its own, which the export
+    // writes on its own line; this file wrote it inside a residence line
+    // that says nothing else, and gets it back so while it is unchanged.
+    QString lines;
+    appendHeldLine(lines, 1, {}, u"RESI", {});
+    appendHeldLine(lines, 2, {}, code, value);
+    keepFactAsWritten(factId, lookups_.factType(code).id, value, lines);
 }
 
 QVariant PersonWriter::storedFactValue(FactValueKind kind, const QString& value, int line)
@@ -516,8 +550,8 @@ QVariant PersonWriter::storedFactValue(FactValueKind kind, const QString& value,
     return value;
 }
 
-void PersonWriter::writeFactRow(const FactType& type, const QString& columnOverride, const QVariant& rawValue, qint64 persId,
-                                const TEvent& e, const QString& showValue)
+qint64 PersonWriter::writeFactRow(const FactType& type, const QString& columnOverride, const QVariant& rawValue, qint64 persId,
+                                  const TEvent& e, const QString& showValue)
 {
     const QString value = rawValue.toString();
     QString column;
@@ -554,6 +588,7 @@ void PersonWriter::writeFactRow(const FactType& type, const QString& columnOverr
             exec(QStringLiteral("INSERT INTO PERS_FACT_DOC (PERS_FACT_ID, DOC_ID) VALUES (?, ?)"), {factId, docId});
     }
     citations_.eventCitationRows(QStringLiteral("PERS_FACT_SOUR"), factId, e);
+    return factId;
 }
 
 void PersonWriter::writeResidenceFact(const TEvent& e, qint64 persId)

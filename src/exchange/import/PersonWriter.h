@@ -67,11 +67,15 @@ private:
     void writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride = nullptr,
                     const QString& address = {}, bool bare = false);
     void writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e);
-    void writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e);
+    // The fact's row, or 0 when the project has no fact of that code.
+    qint64 writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e);
     // A fact's value as the column of its kind keeps it.
     QVariant storedFactValue(FactValueKind kind, const QString& value, int line);
-    void writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
-                      const QString& showValue);
+    qint64 writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
+                        const QString& showValue);
+    // A residence line that holds nothing but one web or e-mail address:
+    // that address's fact, kept as written inside the residence line.
+    void writeAddressAloneInResidence(const TEvent& e, qint64 persId);
     void writeResidenceFact(const TEvent& e, qint64 persId);
     // Birth and death of the person being written, stored once at its end.
     struct LifeDates {
