@@ -254,9 +254,6 @@ private:
     int disableCount_ = 0;
     bool pendingChange_ = false;
     bool pendingReset_ = false;
-
-    friend class Field;
-    friend class RowRef;
 };
 
 // Normalised hash key for a value (integers and integral doubles compare equal).
