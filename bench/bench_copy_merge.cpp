@@ -4,6 +4,7 @@
 // merged into a new project. Prints each figure against its bar and exits
 // non-zero when one is over.
 #include "BenchProject.h"
+#include "BenchReport.h"
 
 #include "database/newproject/NewProject.h"
 #include "database/tools/ProjectGenerator.h"
@@ -24,8 +25,10 @@ using namespace kl;
 
 namespace {
 
-constexpr double kCopyBarS = 30;
-constexpr double kMergeBarS = 60;
+// About twice what an idle 8-core machine takes (8.8 s and 7.3 s), so a
+// slower copy or merge loop fails them.
+constexpr double kCopyBarS = 20;
+constexpr double kMergeBarS = 20;
 
 QString generate(const QString& bin, const QString& file, int persons, quint32 seed)
 {
@@ -99,7 +102,8 @@ int main(int argc, char** argv)
         run(master, bin, tmp.path(), QStringLiteral("Merged"), {half1, half2}, copy::Variant::Merge, &persons);
     std::printf("merged %d persons\n", persons);
 
-    std::printf("project_copy_s=%.1f (bar %.0f)\n", copyS, kCopyBarS);
-    std::printf("project_merge_s=%.1f (bar %.0f)\n", mergeS, kMergeBarS);
-    return copyS > kCopyBarS || mergeS > kMergeBarS ? 1 : 0;
+    bench::Figures figures;
+    figures.add("project_copy_s", copyS, kCopyBarS);
+    figures.add("project_merge_s", mergeS, kMergeBarS);
+    return figures.exitCode();
 }
