@@ -2,9 +2,9 @@
 // 100,000-person project is given 200 events (with citations and pictured
 // documents) and 50 pictured documents; the card is built with every section
 // shown (events grouped, event pictures on). Prints the build time (bar
-// 300 ms), then the time from ShowPreview to the first successful load of the
+// 20 ms), then the time from ShowPreview to the first successful load of the
 // page offscreen (bar 500 ms), then the Word export of the card of the
-// project's most connected person through LibreOffice (bar 5000 ms, the
+// project's most connected person through LibreOffice (bar 2800 ms, the
 // first export of a run: LibreOffice makes its profile then).
 // Usage: bench_person_card [PROJECT.kldb]
 #include "BenchStart.h"
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         CreatePersReport(ctx, request, sections);
-        figures.add("person_card_ms", static_cast<double>(t.elapsed()), 300);
+        figures.add("person_card_ms", static_cast<double>(t.elapsed()), 20);
 
         // The person with the most events, families, children and documents.
         const int connected = dm.ADOConnection
@@ -163,7 +163,7 @@ int main(int argc, char** argv)
             std::printf("word export failed: %s\n", qPrintable(error));
         std::printf("word_export_person=%d (%lld bytes of report)\n", connected,
                     static_cast<long long>(QFileInfo(card).size()));
-        figures.add("word_export_ms", error.isEmpty() ? static_cast<double>(wordMs) : 1e9, 5000);
+        figures.add("word_export_ms", error.isEmpty() ? static_cast<double>(wordMs) : 1e9, 2800);
     }
 
     // From ShowPreview to the first successful load of the page, the first
