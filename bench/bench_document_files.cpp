@@ -75,7 +75,8 @@ int main(int argc, char** argv)
             return 2;
         files << path;
     }
-    std::printf("photo_mb=%.1f\n", plain.size() / 1e6);
+    bench::Figures figures;
+    figures.note("photo_mb", plain.size() / 1e6);
 
     const DocumentFolder folder{dir.filePath(QStringLiteral("large_files")), 80};
     QElapsedTimer t;
@@ -98,7 +99,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    bench::Figures figures;
     figures.add("add_photos_s", seconds, 5);
     return figures.exitCode();
 }

@@ -96,8 +96,8 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     }
     const double after = bench::currentRssMb();
-    std::printf("individuals=%d\n", persons);
     bench::Figures figures;
+    figures.note("individuals", persons);
     figures.note("gedcom_import_ms", static_cast<double>(plainMs));
     figures.add("wizard_import_ms", static_cast<double>(wizardMs), kWizardFactor * static_cast<double>(plainMs));
     figures.add("wizard_rss_after_mb", after, kRssAfterBarMb);

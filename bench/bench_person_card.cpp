@@ -187,7 +187,8 @@ int main(int argc, char** argv)
         t.start();
         ShowPreview(QStringLiteral("PERS"), persId, QString());
     }
-    std::printf("preview_first_open_ms=%lld (browser engine started)\n", static_cast<long long>(openMs[0]));
+    // The first open starts the browser engine: no bar of its own.
+    figures.note("preview_first_open_ms", static_cast<double>(openMs[0]));
     figures.add("preview_open_ms", static_cast<double>(openMs[1] < 0 ? 1e9 : openMs[1]), 500);
     mainState().fDateCache.reset();
     dmMain = nullptr;
