@@ -4,12 +4,12 @@
 // full-tree chart (kind 3) is built and exported with a page for every person
 // of the chart (html_export_persons):
 //   html_export_s: the export, from the chart's page to the last person page
-//   (bar 10 s);
-//   html_export_peak_mb: the process's peak memory by then (bar 1000 MB);
+//   (bar 7 s);
+//   html_export_peak_mb: the process's peak memory by then (bar 340 MB);
 //   template_preview_ms: then, in the template settings on template 76, a
 //   change of the card width until the preview shows the redrawn page (the
 //   median of five; the 300 ms pause that gathers a user's quick changes
-//   before a redraw is not counted) (bar 300 ms).
+//   before a redraw is not counted) (bar 95 ms).
 // Usage: bench_chart_html_export [PROJECT.kldb [FOLDER]]  (without a project,
 // one of 100,000 persons is generated into a temporary folder first; with a
 // folder, the export is written there and kept, to compare two builds' output).
@@ -102,8 +102,8 @@ int main(int argc, char** argv)
         return 1;
     }
     figures.note("html_export_persons", pages + 1);
-    figures.add("html_export_s", t.elapsed() / 1000.0, 10);
-    figures.add("html_export_peak_mb", bench::peakRssMb(), 1000);
+    figures.add("html_export_s", t.elapsed() / 1000.0, 7);
+    figures.add("html_export_peak_mb", bench::peakRssMb(), 340);
 
     // The template settings on the same project: a change to the redrawn preview shown.
     const QString masterCopy = bench::workingMaster(dir);
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
         waitReady(setup.previewRedraws());
     }
     std::sort(previews.begin(), previews.end());
-    figures.add("template_preview_ms", previews[previews.size() / 2], 300);
+    figures.add("template_preview_ms", previews[previews.size() / 2], 95);
     dmMain = nullptr;
     return figures.exitCode();
 }

@@ -9,27 +9,27 @@
 //      great-grandson's child and three members mutual partners: it ends with
 //      one card per person (bar 1000 ms).
 // A complete pedigree of ten generations (1,023 persons) is appended too:
-//   4. fan_chart_ms: its ten-level fan built, laid out and written (bar 300 ms);
+//   4. fan_chart_ms: its ten-level fan built, laid out and written (bar 40 ms);
 //   5. fan_cyclic_ms: the same after its root was made his own great-grandfather:
-//      it ends (bar 300 ms).
+//      it ends (bar 35 ms).
 // Two complete pedigrees of nine generations are appended for a couple with
 // four children:
 //   6. butterfly_chart_ms: its butterfly (eight ancestor levels on each side)
-//      built with the person data, laid out and written (bar 1000 ms);
+//      built with the person data, laid out and written (bar 120 ms);
 //   7. butterfly_cyclic_ms: the same after the husband was made his own
-//      great-grandfather: it ends (bar 1000 ms).
+//      great-grandfather: it ends (bar 65 ms).
 // Ten couples with irregular ancestries of 25 generations (each person's
 // parents known by chance, now and then one person twice) are appended:
 //   8. butterfly_irregular_ms: the slowest butterfly, built, laid out and
-//      written, of the 20 persons with the deepest ancestries (bar 1000 ms).
+//      written, of the 20 persons with the deepest ancestries (bar 270 ms).
 // A complete pedigree of six generations whose persons carry long names and
 // dates to the day is appended:
 //   9. fan_ms: its six-ring fan built, every text fitted to its sector or the
-//      centre, and the page written; the median of five (bar 150 ms).
+//      centre, and the page written; the median of five (bar 11 ms).
 // A tree with heavy pedigree collapse (founders' descendants over twelve
 // generations marrying among themselves, a third of them cousins) is appended;
 // for its person with the most paths to the first founder:
-//  10. collapse_full_tree_ms: the full tree laid out, loaded and written (bar 600 ms);
+//  10. collapse_full_tree_ms: the full tree laid out, loaded and written (bar 290 ms);
 //      fulltree_widest_generation_ratio: the width the written page's cards
 //      span over the width the cards of its widest generation need side by
 //      side (bar 1.3); beside it fulltree_widest_row_ratio, the same over the
@@ -217,7 +217,7 @@ void measureSixRingFan(db::Connection& conn, db::Connection& master, DateCache& 
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    figures.add("fan_ms", times[times.size() / 2], 150);
+    figures.add("fan_ms", times[times.size() / 2], 11);
     figures.note("fan_ms_sectors", static_cast<double>(fan.dxMemData.size()));
 }
 
@@ -260,7 +260,7 @@ void measureCollapseTree(db::Connection& conn, ChartContext& base, const QString
     chart.LoadBranches();
     chart.BuildPedigree(76, tree.root, true);
     chart.RenderPedigree(76);
-    figures.add("collapse_full_tree_ms", t.nsecsElapsed() / 1e6, 600);
+    figures.add("collapse_full_tree_ms", t.nsecsElapsed() / 1e6, 290);
     figures.note("collapse_full_tree_cards", static_cast<double>(chart.tables().dxPers.size()));
     widestRowFigure("fulltree", chart, figures);
     tab.TreeType = 2;
@@ -365,7 +365,7 @@ int main(int argc, char** argv)
     t.restart();
     fan.BuildFanChart();
     fan.RenderFanChart(1);
-    figures.add("fan_chart_ms", t.nsecsElapsed() / 1e6, 300);
+    figures.add("fan_chart_ms", t.nsecsElapsed() / 1e6, 40);
     figures.note("fan_sectors", static_cast<double>(fan.dxMemData.size()));
     // The root becomes his own great-grandfather: a father of his great-grandson.
     const int greatGrandson = line.front();
@@ -377,7 +377,7 @@ int main(int argc, char** argv)
     t.restart();
     fan.BuildFanChart();
     fan.RenderFanChart(1);
-    figures.add("fan_cyclic_ms", t.nsecsElapsed() / 1e6, 300);
+    figures.add("fan_cyclic_ms", t.nsecsElapsed() / 1e6, 35);
 
     // The butterfly of a couple whose ancestries are both complete.
     const std::vector<int> husbandLine = appendPedigree(conn, 9);
@@ -413,7 +413,7 @@ int main(int argc, char** argv)
     butterfly.BuildButterfly();
     butterfly.LayoutTreeT5();
     butterfly.RenderButterfly(76);
-    figures.add("butterfly_chart_ms", t.nsecsElapsed() / 1e6, 1000);
+    figures.add("butterfly_chart_ms", t.nsecsElapsed() / 1e6, 120);
     figures.note("butterfly_cards",
                  static_cast<double>(butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size()));
     const int husbandsGreatGrandfather = husbandLine[7];
@@ -425,7 +425,7 @@ int main(int argc, char** argv)
     butterfly.BuildButterfly();
     butterfly.LayoutTreeT5();
     butterfly.RenderButterfly(76);
-    figures.add("butterfly_cyclic_ms", t.nsecsElapsed() / 1e6, 1000);
+    figures.add("butterfly_cyclic_ms", t.nsecsElapsed() / 1e6, 65);
 
     // Irregular ancestries: the slowest butterfly of the twenty deepest.
     const std::vector<std::pair<int, int>> deepest = appendIrregularAncestries(conn, 10, 25);
@@ -441,7 +441,7 @@ int main(int argc, char** argv)
         slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
         mostCards = std::max(mostCards, butterfly.dxNodesT5.size() + butterfly.dxChildsT5.size());
     }
-    figures.add("butterfly_irregular_ms", slowest, 1000);
+    figures.add("butterfly_irregular_ms", slowest, 270);
     figures.note("butterfly_irregular_cards", static_cast<double>(mostCards));
 
     measureSixRingFan(conn, master, dates, dir.filePath(QStringLiteral("tab6")), figures);

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     kl::bench::startLikeTheProgram("bench_dates");
     QCoreApplication app(argc, argv);
     return kl::bench::runWithBars(argc, argv,
-                                  {{"BM_RebuildDateStrings300k", {"rebuild_date_strings_300k_ms", 10000}},
-                                   {"BM_LoadDateCache300k", {"load_date_cache_300k_ms", 1000}},
+                                  {{"BM_RebuildDateStrings300k", {"rebuild_date_strings_300k_ms", 1600}},
+                                   {"BM_LoadDateCache300k", {"load_date_cache_300k_ms", 260}},
                                    {"BM_ParseAndCompose", {"parse_and_compose_ns", 1000}}});
 }

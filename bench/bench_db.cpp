@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     kl::bench::startLikeTheProgram("bench_db");
     QCoreApplication app(argc, argv);
     return kl::bench::runWithBars(argc, argv,
-                                  {{"BM_Insert100kInOneTransaction", {"insert_100k_ms", 1000}},
-                                   {"BM_OpenQuery100kRows20Columns", {"open_query_100k_ms", 500}},
-                                   {"BM_LocateByKey", {"locate_by_key_us", 2}}});
+                                  {{"BM_Insert100kInOneTransaction", {"insert_100k_ms", 670}},
+                                   {"BM_OpenQuery100kRows20Columns", {"open_query_100k_ms", 350}},
+                                   {"BM_LocateByKey", {"locate_by_key_us", 0.6}}});
 }

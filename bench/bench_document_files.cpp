@@ -1,7 +1,7 @@
 // Adding camera photos to a large project. Prints:
 //   add_photos_s: 100 EXIF JPEGs of 4000 x 3000 (half of them stored on their
 //   side, all dated) added in one transaction - copied, thumbnails made and
-//   turned, dates stored (bar 10 s).
+//   turned, dates stored (bar 5 s).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_document_files [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
@@ -75,7 +75,8 @@ int main(int argc, char** argv)
             return 2;
         files << path;
     }
-    std::printf("photo_mb=%.1f\n", plain.size() / 1e6);
+    bench::Figures figures;
+    figures.note("photo_mb", plain.size() / 1e6);
 
     const DocumentFolder folder{dir.filePath(QStringLiteral("large_files")), 80};
     QElapsedTimer t;
@@ -98,7 +99,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    bench::Figures figures;
-    figures.add("add_photos_s", seconds, 10);
+    figures.add("add_photos_s", seconds, 5);
     return figures.exitCode();
 }

@@ -3,7 +3,7 @@
 //     their files present, 12-megapixel photographs) until the window is
 //     painted with the starting picture and its marked areas (bar 150 ms);
 //   viewer_next_ms: the slowest step to the next picture over twenty steps,
-//     present and missing files in turn (bar 150 ms);
+//     present and missing files in turn (bar 75 ms);
 //   temp_files_written: temporary files written while viewing (bar 0).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_document_viewer [PROJECT.kldb]  (without one, a project of
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     t.start();
     ShowPreviewImages(c, ids, ids[5000], false);
     figures.add("viewer_open_ms", openMs, 150);
-    figures.add("viewer_next_ms", slowestNext, 150);
+    figures.add("viewer_next_ms", slowestNext, 75);
     figures.add("temp_files_written", tempPictureCount() - before, 0);
     return figures.exitCode();
 }

@@ -1,7 +1,7 @@
 // The documents page of a large project in the real main window: 10,000
 // documents with thumbnails (half of their files present) are added to the
 // generated project; the page is opened on the gallery until its first items
-// are painted with their thumbnails read and decoded (bar 500 ms), then the
+// are painted with their thumbnails read and decoded (bar 350 ms), then the
 // current document is deleted and the page refreshed (bar 150 ms).
 // Usage: bench_documents [--persons N] [PROJECT.kldb]
 #include "BenchStart.h"
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     std::printf("documents after the delete %d%s\n", dm.qryDoc->recordCount(), deleted ? "" : " (NOT DELETED)");
 
     bench::Figures figures;
-    figures.add("doc_page_open_ms", openMs, 500);
+    figures.add("doc_page_open_ms", openMs, 350);
     figures.add("doc_delete_refresh_ms", deleteMs, 150);
     bench::closeDeclining(w);
     dmMain = nullptr;

@@ -1,9 +1,9 @@
 // The event editor on a large project. Prints:
-//   event_open_ms: opening a stored event for editing, window shown (bar 300 ms);
+//   event_open_ms: opening a stored event for editing, window shown (bar 140 ms);
 //   event_save_ms: saving a new frequency-limited event with three participants
-//     and five custom values (bar 300 ms);
+//     and five custom values (bar 10 ms: the timer counts whole milliseconds);
 //   event_participant_pick_ms: the person pick for the main role of a type
-//     limited to one event per person, until its first rows are painted (bar 500 ms).
+//     limited to one event per person, until its first rows are painted (bar 190 ms).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_event_editor [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         editor.repaint();
         QApplication::processEvents();
     }
-    figures.add("event_open_ms", static_cast<double>(t.elapsed()), 300);
+    figures.add("event_open_ms", static_cast<double>(t.elapsed()), 140);
 
     // A type limited to one event per person, with five custom fields.
     c.exec(QStringLiteral("UPDATE EVEN_TYPE SET ET_COUNT = 1 WHERE EVEN_TYPE_ID = 46"));
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         }
         t.restart();
         saved = editor.SaveEvent();
-        figures.add("event_save_ms", static_cast<double>(t.elapsed()), 300);
+        figures.add("event_save_ms", static_cast<double>(t.elapsed()), 10);
     }
 
     t.restart();
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         d.repaint();
         QApplication::processEvents();
     }
-    figures.add("event_participant_pick_ms", static_cast<double>(t.elapsed()), 500);
+    figures.add("event_participant_pick_ms", static_cast<double>(t.elapsed()), 190);
     std::printf("saved: %s\n", saved ? "yes" : "no");
     return saved ? figures.exitCode() : 1;
 }

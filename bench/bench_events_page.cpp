@@ -1,14 +1,15 @@
 // The events page of the real main window on large projects.
 // On the first project (default: 100,000 persons generated) it prints
 //   events_first_rows_ms  from choosing the events group until the grid has
-//                         painted its first rows (bar 1000 ms),
-//   events_date_sort_ms   sorting every event by its date (bar 1000 ms),
+//                         painted its first rows (bar 240 ms),
+//   events_date_sort_ms   sorting every event by its date (bar 580 ms),
 //   event_panel_avg_ms / max_ms  the event panel's rebuild over 1,000 Down
-//                         presses in the events grid (bar 20 ms each).
+//                         presses in the events grid (bar 14 ms for the
+//                         average, 20 ms for the slowest).
 // On the second (default: 300,000 persons generated) it visits every page of
 // the window in turn and back to the persons page, and prints
 //   pages_peak_rss_mb     the peak resident memory from just before the
-//                         project opened (bar 1000 MB),
+//                         project opened (bar 290 MB),
 //   pages_max_visit_ms    the longest time one page change kept the window
 //                         busy (bar 1000 ms).
 // Usage: bench_events_page [--persons N] [--pages-persons M] [PROJECT.kldb [PAGES_PROJECT.kldb]]
@@ -156,9 +157,9 @@ int main(int argc, char** argv)
         std::printf("current row after the presses %d of %d, panels built %d%s\n", grid->currentIndex().row(),
                     start + presses, page->panelBuilds() - builds, moved ? "" : " (NOT MOVED)");
         const double avg = presses ? total / presses : 0.0;
-        figures.add("events_first_rows_ms", firstRows, 1000);
-        figures.add("events_date_sort_ms", sortMs, 1000);
-        figures.add("event_panel_avg_ms", avg, 20);
+        figures.add("events_first_rows_ms", firstRows, 240);
+        figures.add("events_date_sort_ms", sortMs, 580);
+        figures.add("event_panel_avg_ms", avg, 14);
         figures.add("event_panel_max_ms", worst, 20);
         window = w;
     }
@@ -197,7 +198,7 @@ int main(int argc, char** argv)
             visit(QStringLiteral("reference %1").arg(k), [&] { w->dxNavBarItemSOURClick(k); });
         visit(w->dxNavBar->groupName(TfmMain::grpPers), [&] { w->dxNavBar->setActiveGroup(TfmMain::grpPers); });
         std::printf("slowest page: %s%s\n", qPrintable(slowestPage), peakFromHere ? "" : "; peak includes the generation");
-        figures.add("pages_peak_rss_mb", bench::peakRssMb(), 1000);
+        figures.add("pages_peak_rss_mb", bench::peakRssMb(), 290);
         figures.add("pages_max_visit_ms", slowest, 1000);
     }
     // The figures are out; the close declines the archive copy it may offer.

@@ -1,7 +1,8 @@
 // GEDCOM export of a large project: all persons, private rows included, media
 // off, written by the export's writer and then checked by the strict GEDCOM
-// check of the tests. Prints
-//   gedcom_export_ms=<n> (bar 2000) gedcom_export_cpu_ms=<n> individuals=<count> file_mb=<m> check=ok
+// check of the tests. Prints, one a line,
+//   individuals=<count>, file_mb=<m>, check=ok, gedcom_export_ms=<n> (bar 2000)
+//   and gedcom_export_cpu_ms=<n>,
 // and exits non-zero when the time is over the bar or the check fails. The
 // export reads its lookups and writes its person and family records on one
 // thread per processor (at most 8): its processor time, of every thread,
@@ -67,12 +68,13 @@ int main(int argc, char** argv)
     // afresh and each citation's note split by a pattern made for it; 2.5 s
     // on one thread before the records were written in parallel.
     constexpr qint64 kBar = 2000;
-    std::printf("individuals=%d file_mb=%.1f check=%s\n", individuals, bytes.size() / 1048576.0,
-                faults.isEmpty() ? "ok" : "failed");
     bench::Figures figures;
+    figures.note("individuals", individuals);
+    figures.note("file_mb", bytes.size() / 1048576.0);
+    std::printf("check=%s\n", faults.isEmpty() ? "ok" : "failed");
     figures.add("gedcom_export_ms", static_cast<double>(ms), kBar);
     figures.note("gedcom_export_cpu_ms", cpuMs);
     for (int i = 0; i < faults.size() && i < 10; ++i)
         std::printf("  %s\n", faults.at(i).toUtf8().constData());
-    return ms > kBar || !faults.isEmpty() ? 1 : 0;
+    return figures.over() || !faults.isEmpty() ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 // dialog is waited on. Figures:
 //   gedcom_import_ms      the import routine alone (no bar of its own here)
 //   wizard_import_ms      Load pressed to the finish page shown (bar 1.3 x the first)
-//   wizard_rss_after_mb   resident memory once the wizard is closed (bar 400)
+//   wizard_rss_after_mb   resident memory once the wizard is closed (bar 180)
 #include "BenchGedcom.h"
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
@@ -32,7 +32,7 @@ using namespace kl;
 namespace {
 
 constexpr double kWizardFactor = 1.3;
-constexpr double kRssAfterBarMb = 400;
+constexpr double kRssAfterBarMb = 180;
 
 } // namespace
 
@@ -96,8 +96,8 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     }
     const double after = bench::currentRssMb();
-    std::printf("individuals=%d\n", persons);
     bench::Figures figures;
+    figures.note("individuals", persons);
     figures.note("gedcom_import_ms", static_cast<double>(plainMs));
     figures.add("wizard_import_ms", static_cast<double>(wizardMs), kWizardFactor * static_cast<double>(plainMs));
     figures.add("wizard_rss_after_mb", after, kRssAfterBarMb);

@@ -101,8 +101,8 @@ int main(int argc, char** argv)
         QByteArray data;
         double bar;
     } rows[] = {
-        {"metafile_wmf", wmf(), 1000},
-        {"metafile_emf_500_texts", emfTexts(500), 2000},
+        {"metafile_wmf", wmf(), 250},
+        {"metafile_emf_500_texts", emfTexts(500), 940},
         // A hostile file: refused when the helper's CPU budget ends it, so
         // near that budget (the helper's start and a busy machine's share of
         // a core on top); the deadline stands far behind.

@@ -3,7 +3,7 @@
 // (families, events, dates of every kind, a photo on every tenth person).
 // Prints open_to_first_rows_ms (bar 300 ms up to 100,000 persons, 400 ms
 // above) and peak_rss_mb, the peak resident memory of the process from just
-// before the open (bar 250 MB up to 100,000 persons, 500 MB above).
+// before the open (bar 250 MB up to 100,000 persons, 150 MB above).
 // Usage: bench_open [--persons N[,M...]] [--lang ru|en] [PROJECT.kldb...]
 // Without a project, one of each size (default 100,000 and 300,000) is
 // generated first. Several projects or sizes are measured one after another,
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     const bool large = persons > 100000;
     bench::Figures figures;
     figures.add("open_to_first_rows_ms", ms, large ? 400 : 300);
-    figures.add("peak_rss_mb", bench::peakRssMb(), large ? 500 : 250);
+    figures.add("peak_rss_mb", bench::peakRssMb(), large ? 150 : 250);
     bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return figures.exitCode();

@@ -2,9 +2,9 @@
 // 100,000-person project is given 200 events (with citations and pictured
 // documents) and 50 pictured documents; the card is built with every section
 // shown (events grouped, event pictures on). Prints the build time (bar
-// 300 ms), then the time from ShowPreview to the first successful load of the
+// 20 ms), then the time from ShowPreview to the first successful load of the
 // page offscreen (bar 500 ms), then the Word export of the card of the
-// project's most connected person through LibreOffice (bar 5000 ms, the
+// project's most connected person through LibreOffice (bar 2800 ms, the
 // first export of a run: LibreOffice makes its profile then).
 // Usage: bench_person_card [PROJECT.kldb]
 #include "BenchStart.h"
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         CreatePersReport(ctx, request, sections);
-        figures.add("person_card_ms", static_cast<double>(t.elapsed()), 300);
+        figures.add("person_card_ms", static_cast<double>(t.elapsed()), 20);
 
         // The person with the most events, families, children and documents.
         const int connected = dm.ADOConnection
@@ -163,7 +163,7 @@ int main(int argc, char** argv)
             std::printf("word export failed: %s\n", qPrintable(error));
         std::printf("word_export_person=%d (%lld bytes of report)\n", connected,
                     static_cast<long long>(QFileInfo(card).size()));
-        figures.add("word_export_ms", error.isEmpty() ? static_cast<double>(wordMs) : 1e9, 5000);
+        figures.add("word_export_ms", error.isEmpty() ? static_cast<double>(wordMs) : 1e9, 2800);
     }
 
     // From ShowPreview to the first successful load of the page, the first
@@ -187,7 +187,8 @@ int main(int argc, char** argv)
         t.start();
         ShowPreview(QStringLiteral("PERS"), persId, QString());
     }
-    std::printf("preview_first_open_ms=%lld (browser engine started)\n", static_cast<long long>(openMs[0]));
+    // The first open starts the browser engine: no bar of its own.
+    figures.note("preview_first_open_ms", static_cast<double>(openMs[0]));
     figures.add("preview_open_ms", static_cast<double>(openMs[1] < 0 ? 1e9 : openMs[1]), 500);
     mainState().fDateCache.reset();
     dmMain = nullptr;

@@ -1,9 +1,9 @@
 // The person editor on a large project. Prints:
-//   pers_open_ms: opening a person for editing, window built and shown (bar 300 ms);
-//   pers_save_ms: saving a name change, duplicate check included (bar 300 ms);
-//   pers_delete_ms: deleting a person with two families and ten events (bar 300 ms);
+//   pers_open_ms: opening a person for editing, window built and shown (bar 220 ms);
+//   pers_save_ms: saving a name change, duplicate check included (bar 160 ms);
+//   pers_delete_ms: deleting a person with two families and ten events (bar 15 ms);
 //   name_index_build_ms: the first use of the person name index (bar 500 ms);
-//   person_completer_ms: the slowest three-letter prefix through the person-choice field (bar 50 ms).
+//   person_completer_ms: the slowest three-letter prefix through the person-choice field (bar 2 ms).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_person_editor [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
@@ -109,10 +109,10 @@ int main(int argc, char** argv)
 
     std::printf("persons: %d, saved: %s, deleted: %s\n", persons, saved ? "yes" : "no", deleted ? "yes" : "no");
     bench::Figures figures;
-    figures.add("pers_open_ms", static_cast<double>(openMs), 300);
-    figures.add("pers_save_ms", static_cast<double>(saveMs), 300);
-    figures.add("pers_delete_ms", static_cast<double>(deleteMs), 300);
+    figures.add("pers_open_ms", static_cast<double>(openMs), 220);
+    figures.add("pers_save_ms", static_cast<double>(saveMs), 160);
+    figures.add("pers_delete_ms", static_cast<double>(deleteMs), 15);
     figures.add("name_index_build_ms", static_cast<double>(indexMs), 500);
-    figures.add("person_completer_ms", static_cast<double>(completerMs), 50);
+    figures.add("person_completer_ms", static_cast<double>(completerMs), 2);
     return figures.over() || !saved || !deleted ? 1 : 0;
 }

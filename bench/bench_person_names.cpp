@@ -2,7 +2,7 @@
 //   name_index_build_ms: the first use of the name index (one query of every
 //     person, upper-cased and sorted) (bar 500 ms);
 //   person_completer_ms: the slowest of a series of three-letter prefixes
-//     answered through the person-choice field, offers filled (bar 50 ms).
+//     answered through the person-choice field, offers filled (bar 2 ms).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_person_names [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
@@ -82,6 +82,6 @@ int main(int argc, char** argv)
                 static_cast<long long>(prefixes.size()), offers);
     bench::Figures figures;
     figures.add("name_index_build_ms", static_cast<double>(buildMs), 500);
-    figures.add("person_completer_ms", static_cast<double>(completerMs), 50);
+    figures.add("person_completer_ms", static_cast<double>(completerMs), 2);
     return figures.exitCode();
 }

@@ -2,7 +2,7 @@
 // each Down press makes the next person current and rebuilds the person
 // panel, relatives tree, menus, photo and history. Prints the average and
 // the slowest rebuild over 1,000 presses (bar 20 ms each), then sorts the
-// grid by birth date and prints the time of the sort (bar 500 ms).
+// grid by birth date and prints the time of the sort (bar 190 ms).
 // Usage: bench_person_panel [--persons N] [PROJECT.kldb]
 #include "BenchStart.h"
 #include "BenchReport.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
 
     bench::Figures figures;
     figures.add("person_panel_rebuild_avg_ms", presses ? total / presses : 0.0, 20);
-    figures.add("birth_date_sort_ms", sortMs, 500);
+    figures.add("birth_date_sort_ms", sortMs, 190);
     bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;
     return moved ? figures.exitCode() : 3;

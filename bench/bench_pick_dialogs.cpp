@@ -1,7 +1,7 @@
 // The pick dialog and the family editor on a large project. Prints:
 //   search_all_open_ms: the person pick for anybody, from the call to the first rows painted (bar 200 ms);
-//   search_father_open_ms: the father pick for a third-generation child, exclusions included (bar 200 ms);
-//   family_editor_open_ms: a stored family opened for editing and painted (bar 500 ms).
+//   search_father_open_ms: the father pick for a third-generation child, exclusions included (bar 110 ms);
+//   family_editor_open_ms: a stored family opened for editing and painted (bar 60 ms).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_pick_dialogs [PROJECT.kldb]  (without one, a project of
 // 100,000 persons is generated into a temporary folder first).
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
 
     bench::Figures figures;
     figures.add("search_all_open_ms", static_cast<double>(allMs), 200);
-    figures.add("search_father_open_ms", static_cast<double>(fatherMs), 200);
-    figures.add("family_editor_open_ms", static_cast<double>(famMs), 500);
+    figures.add("search_father_open_ms", static_cast<double>(fatherMs), 110);
+    figures.add("family_editor_open_ms", static_cast<double>(famMs), 60);
     return figures.exitCode();
 }

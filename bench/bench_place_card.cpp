@@ -1,7 +1,7 @@
 // The place card of a large project: a place of the generated 100,000-person
 // project is given a subtree of 5,000 places holding 20,000 dated events with
 // one citation each; the card is built with its default sections. Prints the
-// build time (bar 2,000 ms).
+// build time (bar 560 ms).
 // Usage: bench_place_card [PROJECT.kldb]
 #include "BenchStart.h"
 #include "BenchProject.h"
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         CreatePlaceReport(ctx, request, sections);
-        figures.add("place_card_ms", static_cast<double>(t.elapsed()), 2000);
+        figures.add("place_card_ms", static_cast<double>(t.elapsed()), 560);
         figures.note("place_card_subtree", static_cast<double>(GetPlaceSubtreeIds(dm.ADOConnection, root).size()));
     }
     mainState().fDateCache.reset();

@@ -1,9 +1,9 @@
 // The place windows and the places page on a large project. Prints:
-//   place_pick_open_ms: the place pick dialog opened and shown on the tree (bar 300 ms);
-//   place_editor_open_ms: the place editor opened on a deep place and shown (bar 300 ms);
+//   place_pick_open_ms: the place pick dialog opened and shown on the tree (bar 90 ms);
+//   place_editor_open_ms: the place editor opened on a deep place and shown (bar 70 ms);
 //   place_page_row_avg_ms: one move down the places page's tree, panel rebuilt
-//     and painted, averaged over 1,000 moves (bar 20 ms);
-//   delete_place_ms: deleting a place that 2,000 events use, references cleared (bar 200 ms);
+//     and painted, averaged over 1,000 moves (bar 14 ms);
+//   delete_place_ms: deleting a place that 2,000 events use, references cleared (bar 15 ms);
 //   event_overlay_ms: every birth of the project read for the places map, its
 //     list filled and its marker calls made into a recording sink (bar 1000 ms).
 // Exits non-zero when a figure is over its bar.
@@ -185,10 +185,10 @@ int main(int argc, char** argv)
                 "scripts\n",
                 places, moves, worst, reached, deleted ? "yes" : "no", left, rows.size(), static_cast<long long>(sink.size()));
     bench::Figures figures;
-    figures.add("place_pick_open_ms", static_cast<double>(pickMs), 300);
-    figures.add("place_editor_open_ms", static_cast<double>(editorMs), 300);
-    figures.add("place_page_row_avg_ms", moves ? total / moves : 0.0, 20);
-    figures.add("delete_place_ms", static_cast<double>(deleteMs), 200);
+    figures.add("place_pick_open_ms", static_cast<double>(pickMs), 90);
+    figures.add("place_editor_open_ms", static_cast<double>(editorMs), 70);
+    figures.add("place_page_row_avg_ms", moves ? total / moves : 0.0, 14);
+    figures.add("delete_place_ms", static_cast<double>(deleteMs), 15);
     figures.add("event_overlay_ms", static_cast<double>(overlayMs), 1000);
     bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;

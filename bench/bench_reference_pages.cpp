@@ -2,11 +2,11 @@
 // 10,000 reward and 10,000 battle values added to its events. Prints:
 //   refer_move_ms: the slowest cursor move on the rewards sub-page of the real
 //     main window, the events list naming the reward reopened (bar 20 ms);
-//   refer_delete_guard_ms: a reward delete refused by its guard (bar 20 ms);
-//   task_editor_open_ms: opening a stored task, window shown (bar 300 ms);
+//   refer_delete_guard_ms: a reward delete refused by its guard (bar 2 ms);
+//   task_editor_open_ms: opening a stored task, window shown (bar 21 ms);
 //   name_index_build_ms: the first use of the project's person name index (bar 500 ms);
 //   task_person_completer_ms: the slowest person offers for a typed prefix in
-//     the task editor, from that index (bar 50 ms).
+//     the task editor, from that index (bar 2 ms).
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_reference_pages [--persons N] [PROJECT.kldb]
 #include "BenchStart.h"
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     QElapsedTimer guard;
     guard.start();
     const bool deleted = DeleteReward(used);
-    figures.add("refer_delete_guard_ms", guard.nsecsElapsed() / 1e6, 20);
+    figures.add("refer_delete_guard_ms", guard.nsecsElapsed() / 1e6, 2);
     if (deleted)
         std::printf("the used reward was deleted (WRONG)\n");
 
@@ -206,9 +206,9 @@ int main(int argc, char** argv)
         }
         std::printf("prefixes %lld; most offers %d\n", static_cast<long long>(prefixes.size()), offers);
     }
-    figures.add("task_editor_open_ms", openMs, 300);
+    figures.add("task_editor_open_ms", openMs, 21);
     figures.add("name_index_build_ms", indexMs, 500);
-    figures.add("task_person_completer_ms", offerMs, 50);
+    figures.add("task_person_completer_ms", offerMs, 2);
 
     bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;

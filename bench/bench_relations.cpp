@@ -3,7 +3,7 @@
 //   1. open_pers_lists_ms: opening qryPers and qryPersAll and reading AGE,
 //      FATHER_NAME and MOTHER_NAME of every person (bar 500 ms);
 //   2. relationship_questions_ms: 100,000 relationship questions of mixed
-//      modes, each walked to its end (bar 1000 ms).
+//      modes, each walked to its end (bar 160 ms).
 // Usage: bench_relations [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchStart.h"
@@ -96,6 +96,6 @@ int main(int argc, char** argv)
     const double askMs = t.nsecsElapsed() / 1e6;
     std::printf("%d relationship questions of mixed modes, %lld rows walked\n", questions,
                 static_cast<long long>(rowsWalked));
-    figures.add("relationship_questions_ms", askMs, 1000);
+    figures.add("relationship_questions_ms", askMs, 160);
     return figures.exitCode();
 }

@@ -1,14 +1,13 @@
 // The registers and project reports on the generated 100,000-person project:
 // the descendants of a founder with at least 50,000 descendants (bar 5 s), the
-// register of all persons (bar 10 s, peak memory bar 500 MB), the family book
-// (bar 10 s) and the statistics (bar 2 s); then the register of a generated
+// register of all persons (bar 6 s, peak memory bar 500 MB), the family book
+// (bar 10 s) and the statistics (bar 1.3 s); then the register of a generated
 // 50,000-person project built on the preview's worker and loaded in its page,
 // with the longest pause of the window's thread seen by a 10 ms timer (bar
-// 200 ms) and the time until its first page has loaded (bar 10 s, as the
-// register of all persons alone; the preview shows a long report a page at a
-// time). The browser engine is started first by an earlier
-// preview, as after the first preview of a session; the pause of that start
-// is printed apart.
+// 40 ms) and the time until its first page has loaded (bar 6.8 s; the
+// preview shows a long report a page at a time). The browser engine is
+// started first by an earlier preview, as after the first preview of a
+// session; the pause of that start is printed apart.
 // Usage: bench_reports [PROJECT.kldb]  (the project is copied, never changed)
 #include "BenchStart.h"
 #include "BenchMainWindow.h"
@@ -124,12 +123,12 @@ int main(int argc, char** argv)
         figures.note("report_descendants_persons", static_cast<double>(descendants.count(QStringLiteral("<a id=\"")) - 1));
         bench::resetPeakRss();
         build("PERS3", -1, QString(), ms);
-        figures.add("report_register_ms", ms, 10000);
+        figures.add("report_register_ms", ms, 6000);
         figures.add("report_register_peak_rss_mb", bench::peakRssMb(), 500);
         build("PERS_BOOK", -1, QString(), ms);
         figures.add("report_family_book_ms", ms, 10000);
         build("STAT", -1, QString(), ms);
-        figures.add("report_statistics_ms", ms, 2000);
+        figures.add("report_statistics_ms", ms, 1300);
     }
 
     // The register of 50,000 persons in the preview: built on its worker, loaded in its page.
@@ -197,8 +196,8 @@ int main(int argc, char** argv)
         loop.exec();
         const qint64 loaded = clock.elapsed();
         tick.stop();
-        figures.add("preview_max_stall_ms", static_cast<double>(stall), 200);
-        figures.add("preview_load_ms", preview.WebBrowser->isLoaded() ? static_cast<double>(loaded) : 1e9, 10000);
+        figures.add("preview_max_stall_ms", static_cast<double>(stall), 40);
+        figures.add("preview_load_ms", preview.WebBrowser->isLoaded() ? static_cast<double>(loaded) : 1e9, 6800);
         figures.note("preview_pages", static_cast<double>(preview.ReportPages.size()));
     }
     dmMain = nullptr;

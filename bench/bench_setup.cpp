@@ -1,8 +1,8 @@
 // The settings dialog's save on a large project. Prints:
 //   setup_rebuild_date_strings_ms: OK after changing only the date format
-//     (every DATES text recomposed) (bar 10000 ms);
+//     (every DATES text recomposed) (bar 2000 ms);
 //   setup_regenerate_display_names_ms: OK after changing only one template
-//     (every person's display name rebuilt) (bar 10000 ms);
+//     (every person's display name rebuilt) (bar 2500 ms);
 // and, without a bar, the time to untick and to tick again a shown fact type.
 // Exits non-zero when a figure is over its bar.
 // Usage: bench_setup [PROJECT.kldb]  (without one, a project of 100,000
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     bench::Figures figures;
     figures.note("setup_untick_fact_column_ms", static_cast<double>(untickMs));
     figures.note("setup_retick_fact_column_ms", static_cast<double>(retickMs));
-    figures.add("setup_rebuild_date_strings_ms", static_cast<double>(datesMs), 10000);
-    figures.add("setup_regenerate_display_names_ms", static_cast<double>(namesMs), 10000);
+    figures.add("setup_rebuild_date_strings_ms", static_cast<double>(datesMs), 2000);
+    figures.add("setup_regenerate_display_names_ms", static_cast<double>(namesMs), 2500);
     return figures.exitCode();
 }

@@ -104,7 +104,7 @@ bool compareWithGramps(const QString& treeFile, const QString& folder, kl::bench
         return false;
     const double ours = timer.elapsed() / 1000.0;
     figures.note("tree_site_persons", result.persons);
-    figures.add("tree_site_build_s", ours, 60);
+    figures.add("tree_site_build_s", ours, 3.5);
     if (!kl::bench::grampsInstalled()) {
         std::printf("gramps is not installed: no comparison\n");
         return true;
@@ -199,7 +199,7 @@ bool collapseFigures(bool removeAfter, kl::bench::Figures& figures)
     const double twicePerPerson = twiceMb * 1000 / std::max(1, twicePersons);
     figures.add("site_collapse_kb_per_person", perPerson, 100);
     figures.note("site_collapse_24_persons", twicePersons);
-    figures.add("site_collapse_24_build_s", twiceSeconds, 120);
+    figures.add("site_collapse_24_build_s", twiceSeconds, 95);
     figures.note("site_collapse_24_kb_per_person", twicePerPerson);
     // Twice the generations: the size per person stays (1.0) rather than
     // growing with the tree.
@@ -252,7 +252,7 @@ int main(int argc, char** argv)
     figures.note("site_documents", result.documents);
     if (!dir.autoRemove())
         std::printf("site folder: %s\n", qPrintable(result.siteFolder));
-    figures.add("site_build_s", timer.elapsed() / 1000.0, 120);
+    figures.add("site_build_s", timer.elapsed() / 1000.0, 35);
     figures.add("site_peak_rss_mb", kl::bench::peakRssMb(), 1024);
 
     // Every chart kind of every person, and the full tree.
@@ -273,7 +273,7 @@ int main(int argc, char** argv)
     figures.note("site_chart_pages", result.chartPages);
     if (!chartsDir.autoRemove())
         std::printf("chart site folder: %s\n", qPrintable(result.siteFolder));
-    figures.add("site_charts_build_s", seconds, 240);
+    figures.add("site_charts_build_s", seconds, 90);
     // Each card's and sector's shared markup once per site: 1,266 MB when
     // every page held all of it.
     figures.add("site_size_mb", folderBytes(result.siteFolder) / 1e6, 385);

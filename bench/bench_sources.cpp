@@ -1,6 +1,6 @@
 // The sources panel of the reference page on a large project: the source
 // that the most records cite is shown (its picture, parts and the five lists
-// of what cites it) and painted. Prints source_panel_ms (bar 300 ms) and
+// of what cites it) and painted. Prints source_panel_ms (bar 60 ms) and
 // exits non-zero when it is over its bar.
 // Usage: bench_sources [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     std::printf("source %d cited %d times; %d rows in the persons grid\n", sourId, cited, panel->grdSourPers->model()->rowCount());
 
     bench::Figures figures;
-    figures.add("source_panel_ms", ms, 300);
+    figures.add("source_panel_ms", ms, 60);
     delete panel;
     bench::closeDeclining(w); // the window deletes itself on close
     dmMain = nullptr;

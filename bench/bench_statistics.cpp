@@ -1,6 +1,6 @@
 // The backstage statistics of a large project: the five general figures and
 // the first frequency table (sex), as "Статистика" computes them.
-// Prints "statistics_ms=<n> (bar 2000)" and exits non-zero over the bar.
+// Prints "statistics_ms=<n> (bar 890)" and exits non-zero over the bar.
 // Usage: bench_statistics [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchReport.h"
@@ -42,6 +42,6 @@ int main(int argc, char** argv)
     std::printf("persons %s, %zu sexes, %zu surnames\n", qPrintable(rows.front().total.toString()), values.size(),
                 surnames.size());
     bench::Figures figures;
-    figures.add("statistics_ms", static_cast<double>(ms), 2000);
+    figures.add("statistics_ms", static_cast<double>(ms), 890);
     return figures.exitCode();
 }

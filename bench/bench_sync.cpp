@@ -19,9 +19,9 @@
 // And the longest stretch the window does not answer (between two ticks of a
 // 10 ms timer) while a client on a thread of its own sends
 //   sync_window_pause_ms: one data message of 1,000,000 persons, 41 MB
-//     (bar 100 ms);
+//     (bar 55 ms);
 //   sync_second_init_pause_ms: a second INIT listing 40,000 projects
-//     (bar 100 ms).
+//     (bar 25 ms).
 // Exits non-zero when a figure is over its bar.
 #include "BenchMainWindow.h"
 #include "BenchReport.h"
@@ -78,7 +78,8 @@ struct ExchangeTimes {
     double build = -1, import = -1;
     double total() const { return send < 0 || receive < 0 ? -1 : send + receive; }
 };
-constexpr double kBarPauseMs = 100;
+constexpr double kBarDataPauseMs = 55;
+constexpr double kBarInitPauseMs = 25;
 
 // With KL_BENCH_DUMP=DIR in the environment: what the client received and every row of each
 // project after its exchange are written there, to compare two builds'
@@ -350,9 +351,9 @@ int main(int argc, char** argv)
             f.add("sync_receive_10k_births_removed_s", birthsGoneS, kBarBirthsRemovedS);
     }
     if (dataPause >= 0)
-        f.add("sync_window_pause_ms", dataPause, kBarPauseMs);
+        f.add("sync_window_pause_ms", dataPause, kBarDataPauseMs);
     if (initPause >= 0)
-        f.add("sync_second_init_pause_ms", initPause, kBarPauseMs);
+        f.add("sync_second_init_pause_ms", initPause, kBarInitPauseMs);
     dmMain = nullptr;
     return smallS < 0 || largeS < 0 || birthsGoneS < 0 || dataPause < 0 || initPause < 0 ? 1 : f.exitCode();
 }
