@@ -539,8 +539,12 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
             if (whole == 0)
                 continue; // one line longer than the piece read so far
         }
-        QByteArray piece = held.left(whole);
-        held.remove(0, whole);
+        // The piece takes the block read; only the unfinished line's few
+        // bytes are copied on.
+        QByteArray rest = held.sliced(whole);
+        held.truncate(whole);
+        QByteArray piece = std::move(held);
+        held = std::move(rest);
         if (static_cast<int>(scans.size()) >= inFlight) {
             take(scans.front().get());
             scans.pop_front();
