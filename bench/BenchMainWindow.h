@@ -19,6 +19,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace kl::bench {
 
 // Settings of an earlier run in the run's folder: a machine without any would
@@ -73,6 +75,16 @@ inline double peakRssMb()
 inline double currentRssMb()
 {
     return statusMb("VmRSS:");
+}
+
+// The processor time of the whole process so far (every thread, user and
+// system), in milliseconds.
+inline double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Starts the peak over from the present use, so that what came before does

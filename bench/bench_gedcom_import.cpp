@@ -55,14 +55,18 @@ int compareWithGramps(const QString& ged, const QString& master, const QString& 
     }
     bench::printLoad();
     std::vector<qint64> ours;
+    std::vector<double> cpu;
     for (int i = 0; i < 3; ++i) {
+        const double cpuBefore = bench::processCpuMs();
         const qint64 ms = bench::timePlainImport(ged, master, bin, folder, QStringLiteral("Plain%1").arg(i + 1));
         if (ms < 0)
             return 1;
         ours.push_back(ms);
-        std::printf("import %d: %lld ms\n", i + 1, static_cast<long long>(ms));
+        cpu.push_back(bench::processCpuMs() - cpuBefore);
+        std::printf("import %d: %lld ms, processor %.0f ms\n", i + 1, static_cast<long long>(ms), cpu.back());
     }
     std::sort(ours.begin(), ours.end());
+    std::sort(cpu.begin(), cpu.end());
     bench::printLoad();
     const double gramps = bench::grampsImportSeconds(QDir(folder).filePath(QStringLiteral("gramps_home")), ged);
     bench::printLoad();
@@ -70,6 +74,7 @@ int compareWithGramps(const QString& ged, const QString& master, const QString& 
         return 1;
     bench::Figures figures;
     figures.note("gedcom_import_median_ms", static_cast<double>(ours[1]));
+    figures.note("gedcom_import_cpu_median_ms", cpu[1]);
     figures.note("gramps_import_ms", gramps * 1000);
     figures.addAtLeast("import_speed_of_gramps", gramps * 1000 / static_cast<double>(std::max<qint64>(1, ours[1])), 30);
     return figures.exitCode();
@@ -142,9 +147,11 @@ int main(int argc, char** argv)
     };
     // What the generation and export used does not count.
     const bool peakFromHere = bench::resetPeakRss();
+    const double cpuBefore = bench::processCpuMs();
     t.start();
     const gedcom::ImportResult r = gedcom::runGedcomImport(io);
     const qint64 ms = t.elapsed();
+    const double cpuMs = bench::processCpuMs() - cpuBefore;
     const double peak = bench::peakRssMb();
     if (!r.ok) {
         std::fprintf(stderr, "import failed: %s\n", qPrintable(r.error));
@@ -164,6 +171,8 @@ int main(int argc, char** argv)
                 diffs);
     bench::Figures figures;
     figures.add("gedcom_import_ms", static_cast<double>(ms), static_cast<double>(kBarMs));
+    // All threads' processor time: what the import costs where no core is free.
+    figures.note("gedcom_import_cpu_ms", cpuMs);
     // Without a reset the peak may be the generation's: shown only when it is the import's.
     if (peakFromHere || source.isEmpty())
         figures.add("gedcom_import_peak_mb", peak, kPeakBarMb);

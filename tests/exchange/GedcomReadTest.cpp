@@ -226,6 +226,14 @@ TEST(GedcomRead, ContinuationsAndEscapes)
     // A blank before the seam belongs to the text; trailing blanks elsewhere go.
     EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE two \n2 CONC words  \n0 TRLR\n").value(1), QStringLiteral("two words"));
     EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE x@@y\n0 TRLR\n").value(1), QStringLiteral("x@y"));
+    // A doubled "@" wherever it stands, also one a CONC seam cuts in two.
+    const std::pair<const char*, const char*> ats[] = {
+        {"1 NOTE @@", "@"},           {"1 NOTE @@x", "@x"},     {"1 NOTE x@@", "x@"},
+        {"1 NOTE @@@", "@@"},         {"1 NOTE a@b@c", "a@b@c"}, {"1 NOTE @", "@"},
+        {"1 NOTE a @ b @@", "a @ b @"}, {"1 NOTE x@\n2 CONC @y", "x@y"}, {"1 NOTE @@@@", "@@"},
+    };
+    for (const auto& [line, value] : ats)
+        EXPECT_EQ(valuesOf((std::string("0 HEAD\n") + line + "\n0 TRLR\n").c_str()).value(1), QString::fromUtf8(value)) << line;
     EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE  lead  and   inner\n0 TRLR\n").value(1), QStringLiteral(" lead  and   inner"));
     EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE a <b> & c\n0 TRLR\n").value(1), QStringLiteral("a <b> & c"));
     EXPECT_EQ(valuesOf("0 HEAD\n1 NOTE one<br>two\n0 TRLR\n").value(1), QStringLiteral("one\r\ntwo"));

@@ -8,14 +8,22 @@ namespace kl {
 
 QString nameFieldsDigest(const QVariantList& fields)
 {
-    QCryptographicHash h(QCryptographicHash::Sha1);
+    // Each value with its length: no two lists give one text. The whole
+    // text is made in one buffer and hashed at once (a digest is taken for
+    // every name and event an import keeps).
+    QByteArray all;
+    all.reserve(256);
     for (const QVariant& v : fields) {
-        // Each value with its length: no two lists give one text.
-        const QByteArray text = v.isNull() ? QByteArray() : v.toString().toUtf8();
-        h.addData(QByteArray(QByteArray::number(text.size()) + ':'));
-        h.addData(text);
+        if (v.isNull()) {
+            all += "0:";
+            continue;
+        }
+        const QByteArray text = v.toString().toUtf8();
+        all += QByteArray::number(text.size());
+        all += ':';
+        all += text;
     }
-    return QString::fromLatin1(h.result().toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Sha1).toHex());
 }
 
 void deleteGedcomNames(db::Connection& c, qint64 persId)

@@ -28,6 +28,25 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0xFEFF);
 }
 
+// Whether `tag` is the four letters `word`, compared in place: every line
+// of a file asks this a few times, a call to the library's comparison each.
+bool isTag(QStringView tag, const char (&word)[5])
+{
+    return tag.size() == 4 && tag[0].unicode() == uchar(word[0]) && tag[1].unicode() == uchar(word[1])
+           && tag[2].unicode() == uchar(word[2]) && tag[3].unicode() == uchar(word[3]);
+}
+
+// Whether `v` holds "@@", found by a plain pass: asked of every row, where
+// the library's search costs far more than the short values take to read.
+bool hasDoubledAt(QStringView v)
+{
+    const char16_t* p = v.utf16();
+    for (qsizetype i = 0, last = v.size() - 1; i < last; ++i)
+        if (p[i] == u'@' && p[i + 1] == u'@')
+            return true;
+    return false;
+}
+
 QString notGedcomText()
 {
     return GetUIString(sImportNotGedcom);
@@ -539,8 +558,12 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
             if (whole == 0)
                 continue; // one line longer than the piece read so far
         }
-        QByteArray piece = held.left(whole);
-        held.remove(0, whole);
+        // The piece takes the block read; only the unfinished line's few
+        // bytes are copied on.
+        QByteArray rest = held.sliced(whole);
+        held.truncate(whole);
+        QByteArray piece = std::move(held);
+        held = std::move(rest);
         if (static_cast<int>(scans.size()) >= inFlight) {
             take(scans.front().get());
             scans.pop_front();
@@ -614,9 +637,9 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
         }
         const QStringView tag = upper(s.tag);
         // 7.0 has no CONC: such a line is a line of its own.
-        const bool conc = !seven_ && tag == QLatin1String("CONC");
-        const bool cont = tag == QLatin1String("CONT");
-        lastContinues_ = conc || cont || tag == QLatin1String("NOTE");
+        const bool conc = !seven_ && isTag(tag, "CONC");
+        const bool cont = isTag(tag, "CONT");
+        lastContinues_ = conc || cont || isTag(tag, "NOTE");
         if ((conc || cont) && !rows.empty()) {
             // Joins the row before it, whatever its level.
             GedcomRow& prev = rows.back();
@@ -665,10 +688,10 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         seven_ = isGedcom7(declaredGedcomVersion(rows));
     for (GedcomRow& row : rows) {
         row.value = rightTrimmed(row.value);
-        const bool at = row.value.contains(QLatin1String("@@"));
-        const bool markup = row.tag == QLatin1String("NOTE") && row.value.contains(QLatin1Char('<'))
-                            && holdsMarkup(row.value.toString());
-        const bool plainNote = !markup && row.tag == QLatin1String("NOTE");
+        const bool at = hasDoubledAt(row.value);
+        const bool note = isTag(row.tag, "NOTE");
+        const bool markup = note && row.value.contains(QLatin1Char('<')) && holdsMarkup(row.value.toString());
+        const bool plainNote = !markup && note;
         if (!at && !markup) {
             if (plainNote)
                 plainNotes_.insert(qHash(row.value.trimmed()));

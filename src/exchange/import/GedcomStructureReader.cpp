@@ -142,6 +142,10 @@ TNoteStr GedcomStructureReader::note(int j)
 // record by: it stays the file's line and leaves again as written.
 bool GedcomStructureReader::common(int j, const GedcomRow& r, RecordBase* rec)
 {
+    // Asked of nearly every line below a record: the tags it takes start
+    // with C or _, which most lines are told by at once.
+    if (r.tag.isEmpty() || (r.tag.front() != QLatin1Char('C') && r.tag.front() != QLatin1Char('_')))
+        return false;
     if (r.tag == QLatin1String("_UID") && isRecordUid(j))
         return true;
     if (r.tag == QLatin1String("CHAN") || r.tag == QLatin1String("_UID") || r.tag == QLatin1String("_UPD")) {

@@ -175,10 +175,9 @@ QVariant ImportLookups::dateId(const QString& text, TDateStruct* parsed, int lin
     auto cached = dateByText_.find(text.constData());
     if (cached == dateByText_.end()) {
         bool kept = false;
-        cached = dateByText_
-                     .emplace(text.constData(), ParsedDate{text, parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words, &kept)})
-                     .first;
-        cached->second.keptAsText = kept;
+        TDateStruct value = parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words, &kept);
+        db::BoundValue stored(value.DATE_STR);
+        cached = dateByText_.emplace(text.constData(), ParsedDate{text, std::move(value), kept, std::move(stored)}).first;
     }
     const TDateStruct& d = cached->second.value;
     if (cached->second.keptAsText) {
@@ -193,7 +192,7 @@ QVariant ImportLookups::dateId(const QString& text, TDateStruct* parsed, int lin
     const qint64 id = newKey(Key::Dates);
     insertLater(QStringLiteral("INSERT INTO DATES (DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
                                "DATE_STR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {id, d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, d.DATE_STR});
+                {id, d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, cached->second.storedText});
     return id;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/dates/TDateStruct.h"
 #include "exchange/import/ImportPart.h"
+#include "platform/db/BoundValue.h"
 
 #include <QHash>
 #include <QSet>
@@ -80,6 +81,8 @@ private:
         QString text;
         TDateStruct value;
         bool keptAsText = false;
+        // DATE_STR in the form its column takes, made once for every row of it.
+        db::BoundValue storedText;
     };
     std::unordered_map<const QChar*, ParsedDate> dateByText_;
     // The values kept as their text: where each was first met and how often.

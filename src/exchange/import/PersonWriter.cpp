@@ -350,9 +350,13 @@ void PersonWriter::writePersonCitations(const TIndi& indi, qint64 persId)
     // The main name lives in the person row and has no citation table of
     // its own: its citations, every one, are the person's, marked as the
     // name's so that they are written back under it.
+    // Only the loose citations ask what was cited: most persons have none,
+    // and then no set is made.
+    const bool loose = !indi.LooseCitations.empty();
     QSet<std::pair<int, QString>> cited;
     auto write = [&](const TSourceCitation& cit, bool ofName = false) {
-        cited.insert({cit.SourIndex, cit.Page.trimmed()});
+        if (loose)
+            cited.insert({cit.SourIndex, cit.Page.trimmed()});
         citations_.citationRow(QStringLiteral("PERS_SOUR"), QStringLiteral("EVENT_TYPE_ID"), persId, cit, CitationWriter::citationText(cit),
                     keys_.resolveNote(cit.NoteText, cit.NoteIndex), ofName);
     };
