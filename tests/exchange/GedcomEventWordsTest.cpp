@@ -21,7 +21,8 @@ namespace {
 // In the style of a desktop program's export: an event with a value and a
 // note, a typeless one ("TYPE -") with only a note, a standard event with a
 // value, other programs' events with two notes, a residence said by its own
-// words (which a reader of our own files must not take for a fact), family
+// words (which a reader of our own files must not take for a fact), one
+// that holds only addresses the project keeps as facts, family
 // events with values and notes; names whose parts the export would compose
 // otherwise.
 const char kEventWords[] =
@@ -35,7 +36,8 @@ const char kEventWords[] =
     "1 GRAD\n2 DATE 1920\n2 NOTE See the list of works\n"
     "1 RESI With her aunt\n2 DATE 1910\n"
     "1 FAMS @F1@\n"
-    "0 @I2@ INDI\n1 NAME Olof /Berg/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Olof /Berg/\n1 SEX M\n1 RESI\n2 EMAIL olof@@example.org\n2 WWW https://example.org/olof\n"
+    "1 FAMS @F1@\n"
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR Church wedding\n2 DATE 1925\n2 NOTE Witnesses: two\n"
     "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"
     "0 TRLR\n";
@@ -108,7 +110,7 @@ TEST_F(ImportFixture, EventsLeaveWithTheirOwnWords)
 {
     ASSERT_TRUE(import(kEventWords).ok);
     const QStringList original = textEventWords(kEventWords);
-    ASSERT_EQ(original.size(), 8) << original.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(original.size(), 9) << original.join(QLatin1Char('\n')).toStdString();
     const QString first = exportFile(QStringLiteral("out.ged"));
     EXPECT_EQ(fileEventWords(first), original) << gedcomFileLines(first).join(QLatin1Char('\n')).toStdString();
     const QString source = write(QStringLiteral("original.ged"), kEventWords);
