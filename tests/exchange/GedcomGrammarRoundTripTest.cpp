@@ -162,6 +162,9 @@ const TagCase kCases[] = {
     // A family's pointer to the submitter; the events a source records
     // beside its agency.
     {"SUBM", In::Family, "1 SUBM @U1@\n"},
+    // A child's father's and mother's ties that differ.
+    {"_FREL", In::Family, "1 CHIL @I1@\n2 _FREL Natural\n2 _MREL Adopted\n"},
+    {"_MREL", In::Family, "1 CHIL @I1@\n2 _FREL Step\n2 _MREL Natural\n"},
     {"EVEN", In::Source, "1 DATA\n2 AGNC Parish office\n2 EVEN DEAT\n3 DATE 1850\n"},
 };
 

@@ -185,6 +185,27 @@ const FormCase kCases[] = {
      {"1 NOTE <p></p>"},
      nullptr,
      "SELECT COUNT(*) FROM PERS WHERE COALESCE(NOTES, '') = '' AND NOT EXISTS (SELECT 1 FROM PERS WHERE NOTES LIKE '%<%')"},
+    // The project keeps one tie of a child for both parents: a father's
+    // and a mother's that differ go back as the family wrote them while
+    // that tie is the one they give.
+    {"a child's differing ties to its father and mother",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Lee /Tie/\n1 FAMC @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n2 _FREL Natural\n2 _MREL Adopted\n1 CHIL @I4@\n2 _FREL Step\n"
+     "2 _MREL Natural\n",
+     "1 HUSB @I1@",
+     {"1 CHIL @I3@", "2 _FREL Natural", "2 _MREL Adopted", "1 CHIL @I4@", "2 _FREL Step", "2 _MREL Natural"},
+     {},
+     nullptr,
+     "SELECT COUNT(*) = 2 FROM CHILD WHERE TYPE_ID = 2 OR TYPE_ID = 5"},
+    {"a child's tie changed since",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n2 _FREL Natural\n2 _MREL Adopted\n1 _XYZ own\n",
+     "1 HUSB @I1@",
+     {"1 CHIL @I3@", "1 _XYZ own"},
+     {"2 _FREL Natural", "2 _MREL Adopted"},
+     "UPDATE CHILD SET TYPE_ID = 3"},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",
