@@ -157,6 +157,10 @@ const TagCase kCases[] = {
     // Notes of markup alone, no words, of a person and of an event.
     {"NOTE", In::Person, "1 NOTE <br/>\n"},
     {"NOTE", In::Person, "1 BIRT\n2 DATE 1900\n2 NOTE <p></p>\n"},
+    // Several notes of one holder, one in markup.
+    {"NOTE", In::Person, "1 NOTE <p>One <b>note</b></p>\n1 NOTE Another note\n"},
+    {"NOTE", In::Family, "1 NOTE Family note\n1 NOTE <p>In <i>markup</i></p>\n2 CONT on two lines\n"},
+    {"NOTE", In::Source, "1 NOTE <p>Kept at <b>Wells</b></p>\n1 NOTE Second source note\n"},
     {"CAUS", In::Person, "1 EVEN Duel\n2 TYPE Duel\n2 CAUS Sword\n"},
     {"EVEN", In::Family, "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"},
     // A family's pointer to the submitter; the events a source records

@@ -177,6 +177,27 @@ const FormCase kCases[] = {
      {"1 FACT ann@@example.org"},
      {"2 EMAIL ann@@example.org", "2 WWW https://example.org/ann"},
      "DELETE FROM PERS_FACT WHERE VALUE_TEXT LIKE 'https:%'"},
+    // A holder's notes, which the project joins into one: with one in
+    // markup they go back as the file wrote them while that text stands.
+    {"a person's notes, one in markup",
+     "0 @I1@ INDI\n1 NAME Ann /Notes/\n1 NOTE <p>Lived in <b>Bath</b>.</p>\n1 NOTE Plain second note\n",
+     "1 NAME Ann /Notes/",
+     {"1 NOTE <p>Lived in <b>Bath</b>.</p>", "1 NOTE Plain second note"},
+     {"2 CONT  Plain second note"},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS WHERE NOTES LIKE 'Lived in Bath.%Plain second note' AND NOTES NOT LIKE '%<%'"},
+    {"a family's notes in markup, on several lines",
+     "0 @I1@ INDI\n1 NAME Tom /Notes/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Notes/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 NOTE <p>Wed in <i>spring</i></p>\n2 CONT and moved\n1 NOTE <br>Second<br>\n",
+     "1 HUSB @I1@",
+     {"1 NOTE <p>Wed in <i>spring</i></p>", "2 CONT and moved", "1 NOTE <br>Second<br>"},
+     {}},
+    {"a person's notes rewritten since",
+     "0 @I1@ INDI\n1 NAME Ann /Notes/\n1 NOTE <p>Lived in <b>Bath</b>.</p>\n1 NOTE Plain second note\n",
+     "1 NAME Ann /Notes/",
+     {"1 NOTE Rewritten"},
+     {"1 NOTE <p>Lived in <b>Bath</b>.</p>", "1 NOTE Plain second note"},
+     "UPDATE PERS SET NOTES = 'Rewritten' WHERE NOTES LIKE 'Lived in Bath.%'"},
     // A shared note of markup alone gives no text, and none of its markup.
     {"a shared note of markup alone",
      "0 @I1@ INDI\n1 NAME Ann /Note/\n1 NOTE @N1@\n0 @N1@ NOTE <p></p>\n",
