@@ -119,10 +119,8 @@ const Counts kExampleDifferences = {
 // And for the file in the style of Family Tree Maker.
 const Counts kFtmDifferences = {
     // The cause of death, height and weight leave under their own tags, as
-    // they came.
-    // A child has one tie to its family, for both parents.
-    {"tie Stepchild/", -1},
-    {"tie Stepchild/Stepchild", 1},
+    // they came, and a child's ties to its father and mother as the family
+    // wrote them: nothing differs.
 };
 
 // And for the file of a scholar's program with the causes, certainties and

@@ -46,7 +46,7 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
                 QStringList words;
                 for (const gedcom::HeldLine& l : ties)
                     words << l.value;
-                if (ChildTypeOfPedigree(ChildTieWord(words)) != (s.isNull(2) ? 1 : s.int64(2)))
+                if (ChildTypeOfPedigree(gedcom::childTieWord(words)) != (s.isNull(2) ? 1 : s.int64(2)))
                     held_->dropBelowLast(kTies);
             }
         });

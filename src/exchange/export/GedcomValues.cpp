@@ -190,20 +190,6 @@ int ChildTypeOfPedigree(const QString& word)
     return 1;
 }
 
-QString ChildTieWord(const QStringList& words)
-{
-    QString rel;
-    for (const QString& word : words) {
-        const QString w = word.trimmed();
-        bool natural = false;
-        for (const char* n : {"", "birth", "natural", "biological"})
-            natural = natural || w.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
-        if (!natural && (rel.isEmpty() || w.compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0))
-            rel = w;
-    }
-    return rel;
-}
-
 namespace {
 
 // The month words of a calendar escape's dates; empty for a calendar

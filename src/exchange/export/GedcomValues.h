@@ -38,10 +38,6 @@ QString GedcomTieWord(int childType);
 // a natural tie and any word of no known tie; 6, 7, 8 for "Unknown",
 // "Private", "Related".
 int ChildTypeOfPedigree(const QString& word);
-// The word of the tie a child's line in its family gives by its PEDI,
-// "_FREL" and "_MREL" words (in the file's order): an adoption before any
-// other tie that is not natural, else the first of those; "" for none.
-QString ChildTieWord(const QStringList& words);
 
 // The DATE value of a row in the 5.5.1 grammar: a qualifier word where one
 // applies (ABT, EST, CAL, BEF, AFT, BET/AND, FROM/TO), the calendar escape

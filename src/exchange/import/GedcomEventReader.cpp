@@ -27,11 +27,7 @@ bool isNameTypeWord(QStringView word)
 // A child's tie that says nothing beyond natural.
 bool GedcomEventReader::isNaturalTie(QStringView word)
 {
-    const QStringView w = word.trimmed();
-    for (const char* natural : {"", "birth", "natural", "biological"})
-        if (w.compare(QLatin1String(natural), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return isNaturalTieWord(word);
 }
 
 TEvent GedcomEventReader::event(int j, bool person)

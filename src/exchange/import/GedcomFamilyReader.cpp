@@ -1,7 +1,6 @@
 #include "exchange/import/GedcomFamilyReader.h"
 
 #include "exchange/GedcomTags.h"
-#include "exchange/export/GedcomValues.h"
 
 #include <QVarLengthArray>
 
@@ -73,14 +72,19 @@ void GedcomFamilyReader::read(int i)
                 if (rr.tag != QLatin1String("_FREL") && rr.tag != QLatin1String("_MREL") && rr.tag != QLatin1String("PEDI"))
                     return;
                 const QString word = rr.value.trimmed().toString();
-                differ = differ || (!words.isEmpty() && exchange::ChildTypeOfPedigree(word) != exchange::ChildTypeOfPedigree(words.first()));
+                if (!words.isEmpty()) {
+                    const QString& first = words.first();
+                    const bool natural = isNaturalTieWord(word);
+                    differ = differ || natural != isNaturalTieWord(first)
+                             || (!natural && word.compare(first, Qt::CaseInsensitive) != 0);
+                }
                 words << word;
                 lines.append(l);
             });
             if (!differ)
                 for (const int l : lines)
                     use(l);
-            const QString rel = exchange::ChildTieWord(words);
+            const QString rel = childTieWord(words);
             if (!r.value.isEmpty()) {
                 const int who = childOrPlaceholder(k);
                 if (who >= 0) {
