@@ -208,8 +208,10 @@ TEST_F(ImportFixture, CopyAndMergeKeepNamesAndEventsAsWritten)
 // any type), each with or without a value and with up to two notes, some
 // notes in markup; lines no reader maps (with lines below them) on persons,
 // names, events and a family; a person's or a family's one note, in markup
-// or not: every event leaves with its words, every such line and note at its
-// place; the export imported and exported again gives the same file.
+// or not, a person's second note in markup; phones and addresses in a
+// residence line: every event leaves with its words, every such line and
+// note at its place; the export imported and exported again gives the same
+// file.
 RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
 {
     const auto words = [](int most) {
@@ -268,8 +270,24 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
             }
         }
         ownLines(file, 1);
-        if (*rc::gen::arbitrary<bool>())
+        // A person's notes: one, or two with the second in markup.
+        if (*rc::gen::arbitrary<bool>()) {
             file += "1 NOTE " + noteText("Person " + QByteArray::number(p) + " " + words(3)) + "\n";
+            if (*rc::gen::arbitrary<bool>())
+                file += "1 NOTE <p>Also <i>" + words(2) + "</i></p>\n";
+        }
+        // Phones and addresses in a residence line that says nothing else,
+        // in any order.
+        std::vector<QByteArray> contacts{"2 EMAIL p" + QByteArray::number(p) + "@@example.org\n",
+                                         "2 WWW https://example.org/p" + QByteArray::number(p) + "\n",
+                                         "2 PHON 555-01" + QByteArray::number(p) + "\n3 _TYPE Mobile\n"};
+        const auto chosen = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 3));
+        QByteArray resi;
+        for (const int c : chosen)
+            if (!resi.contains(contacts[static_cast<size_t>(c)]))
+                resi += contacts[static_cast<size_t>(c)];
+        if (!resi.isEmpty())
+            file += "1 RESI\n" + resi;
     }
     if (persons > 1) {
         file += "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
@@ -290,7 +308,8 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
     RC_ASSERT(fileEventWords(first) == original);
     // The lines no reader maps, and the notes of persons and families, each
     // at its place.
-    const QStringList own{QStringLiteral("_XYZ"), QStringLiteral("_ABC")};
+    const QStringList own{QStringLiteral("_XYZ"), QStringLiteral("_ABC"), QStringLiteral("EMAIL"), QStringLiteral("WWW"),
+                          QStringLiteral("PHON")};
     RC_ASSERT(placedLines(exported, own) == placedLines(lines, own));
     const auto recordNotes = [](const QStringList& l) {
         return placedLines(l, {QStringLiteral("NOTE")}, false).filter(QRegularExpression(QStringLiteral("^(INDI|FAM) .* \\|  \\| 1 NOTE ")));

@@ -210,12 +210,7 @@ TEST_F(GedcomKeep, ChildTiesFromTheFamilysOwnLines)
     }
     const gedcom::ImportResult r = import(ged(QByteArray(body + fam).constData()));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    // A father's and a mother's ties that differ (Adopted, Step, Unknown)
-    // give the child one tie: their lines stay the file's own, and are
-    // listed as such.
-    EXPECT_EQ(r.lines.size(), 2) << r.lines.join(QLatin1Char('\n')).toStdString();
-    for (const QString& l : r.lines)
-        EXPECT_TRUE(l.contains(QLatin1String("_FREL")) || l.contains(QLatin1String("_MREL"))) << l.toStdString();
+    EXPECT_TRUE(r.lines.isEmpty()) << r.lines.join(QLatin1Char('\n')).toStdString();
     const QString sql = QStringLiteral("SELECT P.GIVN || '|' || C.TYPE_ID FROM CHILD C JOIN PERS P ON P.PERS_ID = C.PERS_ID "
                                        "ORDER BY P.GIVN");
     QStringList expected;

@@ -33,8 +33,9 @@ void GedcomUnreadLines::collect()
             continue;
         hold(i, p);
         const GedcomRow& r = row(i);
-        // A record's own id is kept, not news to list.
-        if (r.tag == QLatin1String("_UID") && isRecordUid(i))
+        // A record's own id is kept, not news to list; so are a child's
+        // differing ties to its father and mother, which gave its one tie.
+        if ((r.tag == QLatin1String("_UID") && isRecordUid(i)) || isChildTie(i, p))
             continue;
         if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
             ++seen_[lastSeen_].count;
@@ -49,6 +50,13 @@ void GedcomUnreadLines::collect()
             lastSeen_ = static_cast<size_t>(it - seen_.begin());
         }
     }
+}
+
+bool GedcomUnreadLines::isChildTie(int i, int parent) const
+{
+    const GedcomRow& r = row(i);
+    return parent > 0 && row(0).tag == QLatin1String("FAM") && row(parent).level == 1 && row(parent).tag == QLatin1String("CHIL")
+           && (r.tag == QLatin1String("_FREL") || r.tag == QLatin1String("_MREL") || r.tag == QLatin1String("PEDI"));
 }
 
 // Keeps an unread line with all below it for the export, when its
