@@ -219,6 +219,31 @@ const FormCase kCases[] = {
      {},
      nullptr,
      "SELECT COUNT(*) = 2 FROM CHILD WHERE TYPE_ID = 2 OR TYPE_ID = 5"},
+    {"a child's own link with differing ties to its father and mother",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n2 _FREL birth\n2 _MREL Adopted\n"
+     "0 @I4@ INDI\n1 NAME Lee /Tie/\n1 FAMC @F1@\n2 _FREL Custom tie to father\n2 _MREL Custom tie to mother\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n",
+     "1 NAME Kit /Tie/",
+     {"1 FAMC @F1@", "2 _FREL birth", "2 _MREL Adopted"},
+     {"2 _FREL adopted", "2 PEDI adopted"},
+     nullptr,
+     "SELECT COUNT(*) = 1 FROM CHILD WHERE TYPE_ID = 2"},
+    {"a child's own link with custom ties",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I4@ INDI\n1 NAME Lee /Tie/\n1 FAMC @F1@\n2 _FREL Custom tie to father\n2 _MREL Custom tie to mother\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I4@\n",
+     "1 NAME Lee /Tie/",
+     {"1 FAMC @F1@", "2 _FREL Custom tie to father", "2 _MREL Custom tie to mother"},
+     {}},
+    {"a child's own link's ties once the tie changed",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n2 _FREL birth\n2 _MREL Adopted\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n",
+     "1 NAME Kit /Tie/",
+     {"1 FAMC @F1@", "2 PEDI foster"},
+     {"2 _FREL birth", "2 _MREL Adopted"},
+     "UPDATE CHILD SET TYPE_ID = 3"},
     {"a child's tie changed since",
      "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
      "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n"

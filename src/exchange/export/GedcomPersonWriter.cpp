@@ -347,6 +347,33 @@ void GedcomPersonWriter::writeContactsInResidence(const std::vector<Fact>& facts
     }
 }
 
+bool GedcomPersonWriter::keptParentTies(int tie)
+{
+    const std::initializer_list<QLatin1StringView> tags = {QLatin1StringView("_FREL"), QLatin1StringView("_MREL"),
+                                                           QLatin1StringView("PEDI")};
+    const std::vector<gedcom::HeldLine> kept = held_->heldBelowLast(tags);
+    if (kept.empty())
+        return false;
+    // As the import reads them: an adoption by either parent, else the
+    // PEDI's tie, else the first parent's tie that is not natural.
+    QStringList words;
+    bool adopted = false;
+    int pedigree = 1;
+    for (const gedcom::HeldLine& l : kept) {
+        if (l.tag == QLatin1String("PEDI")) {
+            pedigree = ChildTypeOfPedigree(l.value);
+            continue;
+        }
+        words << l.value;
+        adopted = adopted || l.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0;
+    }
+    const int given = adopted ? 2 : pedigree != 1 ? pedigree : ChildTypeOfPedigree(gedcom::childTieWord(words));
+    if (given == tie)
+        return true;
+    held_->dropBelowLast(tags);
+    return false;
+}
+
 void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
 {
     const QString range = QStringLiteral("PERS_ID BETWEEN %1 AND %2").arg(first).arg(last);
@@ -460,11 +487,14 @@ void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
                 return;
             w_.raw(1, {}, "FAMC", fam);
             const int tie = intOr(s, 2, 1);
+            // The father's and the mother's ties as the file wrote them say
+            // the tie while it is the one they give.
+            const bool keptTies = !hidden && keptParentTies(tie);
             const QString pedigree = GedcomPedigree(tie);
-            if (!pedigree.isEmpty())
+            if (!pedigree.isEmpty() && !keptTies)
                 w_.line(2, "PEDI", pedigree);
             const QString word = GedcomTieWord(tie);
-            if (!word.isEmpty()) {
+            if (!word.isEmpty() && !keptTies) {
                 w_.line(2, "_FREL", word);
                 w_.line(2, "_MREL", word);
             }

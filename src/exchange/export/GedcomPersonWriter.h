@@ -44,6 +44,10 @@ private:
     // import gave it; empty otherwise. `lines` gets the kept lines.
     std::vector<size_t> contactsInResidence(const std::vector<Fact>& facts, const std::vector<bool>& done, size_t at,
                                             std::vector<gedcom::HeldLine>& lines) const;
+    // Whether the child's link written last keeps the father's and the
+    // mother's ties as the file wrote them, giving the child's `tie`; kept
+    // ties that give another are left out.
+    bool keptParentTies(int tie);
     // Those lines, then what the project added to the facts since.
     void writeContactsInResidence(const std::vector<Fact>& facts, const std::vector<size_t>& made,
                                   const std::vector<gedcom::HeldLine>& lines);

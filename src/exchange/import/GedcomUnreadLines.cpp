@@ -55,8 +55,11 @@ void GedcomUnreadLines::collect()
 bool GedcomUnreadLines::isChildTie(int i, int parent) const
 {
     const GedcomRow& r = row(i);
-    return parent > 0 && row(0).tag == QLatin1String("FAM") && row(parent).level == 1 && row(parent).tag == QLatin1String("CHIL")
-           && (r.tag == QLatin1String("_FREL") || r.tag == QLatin1String("_MREL") || r.tag == QLatin1String("PEDI"));
+    if (parent <= 0 || row(parent).level != 1)
+        return false;
+    const bool family = row(0).tag == QLatin1String("FAM") && row(parent).tag == QLatin1String("CHIL");
+    const bool person = row(0).tag == QLatin1String("INDI") && row(parent).tag == QLatin1String("FAMC");
+    return (family || person) && (r.tag == QLatin1String("_FREL") || r.tag == QLatin1String("_MREL") || r.tag == QLatin1String("PEDI"));
 }
 
 // Keeps an unread line with all below it for the export, when its
