@@ -242,6 +242,26 @@ bool isCustomTag(QStringView tag)
     return tag.size() > 1 && tag.front() == QLatin1Char('_');
 }
 
+bool isNaturalTieWord(QStringView word)
+{
+    const QStringView w = word.trimmed();
+    for (const char* natural : {"", "birth", "natural", "biological"})
+        if (w.compare(QLatin1String(natural), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString childTieWord(const QStringList& words)
+{
+    QString rel;
+    for (const QString& word : words) {
+        const QString w = word.trimmed();
+        if (!isNaturalTieWord(w) && (rel.isEmpty() || w.compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0))
+            rel = w;
+    }
+    return rel;
+}
+
 QString phoneFactCode(QStringView kindWord, int position)
 {
     const QStringView word = kindWord.trimmed();

@@ -110,6 +110,14 @@ bool isCustomTag(QStringView tag);
 // position (0 to 2) below the RESI line; and the word written for a code
 // ("" for none).
 QString phoneFactCode(QStringView kindWord, int position);
+
+// Whether a PEDI, "_FREL" or "_MREL" word says a natural tie ("birth",
+// "natural", "biological", none).
+bool isNaturalTieWord(QStringView word);
+// The word of the tie a child's line in its family gives by its PEDI,
+// "_FREL" and "_MREL" words (in the file's order): an adoption before any
+// other tie that is not natural, else the first of those; "" for none.
+QString childTieWord(const QStringList& words);
 QString phoneKindWord(QStringView code);
 
 } // namespace kl::gedcom

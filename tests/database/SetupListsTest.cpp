@@ -52,6 +52,38 @@ TEST(PersonColumns, AddFillAndDropByKeyOnly)
     EXPECT_TRUE(p.c.columnExists(QStringLiteral("PERS"), QStringLiteral("COL_901")));
 }
 
+// A deleted fact type takes its facts along with what hangs off them (their
+// citations, the form an imported file wrote them in); other facts keep
+// theirs.
+TEST(FactTypes, ADeletedTypeTakesItsFactsAndTheirRowsAlong)
+{
+    Project p;
+    const int mail = p.scalar(QStringLiteral("SELECT FACT_TYPE_ID FROM FACT_TYPE WHERE FACT_TYPE_CODE = 'EMAIL'")).toInt();
+    const int web = p.scalar(QStringLiteral("SELECT FACT_TYPE_ID FROM FACT_TYPE WHERE FACT_TYPE_CODE = 'WWW'")).toInt();
+    ASSERT_GT(mail, 0);
+    ASSERT_GT(web, 0);
+    p.c.exec(QStringLiteral("INSERT INTO PERS (PERS_ID, SEX) VALUES (1, 'F')"));
+    p.c.exec(QStringLiteral("INSERT INTO PERS_FACT (PERS_FACT_ID, PERS_ID, FACT_TYPE_ID, VALUE_TEXT) VALUES (10, 1, ?, 'a@example.org'), "
+                            "(11, 1, ?, 'https://example.org')"),
+             {{{}, mail}, {{}, web}});
+    for (const char* sql : {"INSERT INTO PERS_FACT_SOUR (PERS_FACT_ID, PAGE) VALUES (10, 'p. 1'), (11, 'p. 2')",
+                            "INSERT INTO GEDCOM_FACTS (PERS_FACT_ID, FIELDS, LINES) VALUES (10, 'x', '1 RESI'), (11, 'y', '1 RESI')"})
+        p.c.exec(QString::fromLatin1(sql));
+    setup::Lists l;
+    setup::loadFactTypes(p.c, l);
+    l.dxFactTypeDelete.push_back(mail);
+    setup::Changed changed;
+    changed.person = true;
+    setup::ColumnChanges columns;
+    const setup::DateSettings dates;
+    setup::saveProjectPages(p.c, l, changed, dates, dates, columns);
+    for (const char* table : {"PERS_FACT", "PERS_FACT_SOUR", "GEDCOM_FACTS"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(p.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PERS_FACT_ID = 10").arg(QLatin1String(table))).toInt(), 0);
+        EXPECT_EQ(p.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PERS_FACT_ID = 11").arg(QLatin1String(table))).toInt(), 1);
+    }
+}
+
 TEST(DisplayNames, EveryPersonByTheTemplateOfTheirSexInOneStatement)
 {
     Project p;

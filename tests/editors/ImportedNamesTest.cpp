@@ -3,12 +3,16 @@
 #include "ImportedProjectFixture.h"
 
 #include "database/persons/DisplayNames.h"
+#include "database/relations/DeleteCascade.h"
 #include "platform/db/Statement.h"
 #include "support/ExampleTree.h"
 #include "support/ProjectFixture.h"
 
 #include <QFile>
 
+#include <QLineEdit>
+
+#include <algorithm>
 #include <map>
 
 namespace kl::test {
@@ -168,6 +172,68 @@ TEST_F(ImportedNamesTest, ARemovedNameLeavesNoKeptForm)
         EXPECT_EQ(value(kept, {{{}, name}}).toInt(), 0);
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_NAME_SOUR WHERE PERS_NAME_ID = ?"), {{{}, name}}).toInt(), 0);
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_NAMES WHERE PERS_NAME_ID IS NULL")).toInt(), mainForms);
+    }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A fact removed from an imported person takes the form the file gave it
+// along (the residence line it stood in), whichever way it goes: cleared
+// in the person editor, as a second fact of its type the editor does not
+// show, or with the person. The person's other facts keep theirs.
+TEST_F(ImportedNamesTest, ARemovedFactLeavesNoKeptForm)
+{
+    const QByteArray file = "0 HEAD\n1 SOUR PAF\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                            "0 @I1@ INDI\n1 NAME Anna /Berg/\n1 RESI\n2 EMAIL anna@@example.org\n"
+                            "1 RESI\n2 EMAIL berg@@example.org\n"
+                            "0 @I2@ INDI\n1 NAME Olof /Berg/\n1 RESI\n2 WWW https://example.org/olof\n0 TRLR\n";
+    enum class How { Cleared, Duplicate, PersonDeleted };
+    const struct {
+        const char* how;
+        How way;
+    } cases[] = {{"cleared in the person editor", How::Cleared},
+                 {"a second fact of the type, saved over", How::Duplicate},
+                 {"with its person", How::PersonDeleted}};
+    const QString kept = QStringLiteral("SELECT COUNT(*) FROM GEDCOM_FACTS WHERE PERS_FACT_ID = ?");
+    const QString factOf = QStringLiteral("SELECT PERS_FACT_ID FROM PERS_FACT WHERE VALUE_TEXT = ?");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(importAndOpen(gedcomFile(file), 2));
+        const int pers = value(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN = 'Anna'")).toInt();
+        const int other = value(factOf, {{{}, QStringLiteral("https://example.org/olof")}}).toInt();
+        const QList<int> mails{value(factOf, {{{}, QStringLiteral("anna@example.org")}}).toInt(),
+                               value(factOf, {{{}, QStringLiteral("berg@example.org")}}).toInt()};
+        for (const int id : mails)
+            ASSERT_EQ(value(kept, {{{}, id}}).toInt(), 1);
+        ASSERT_EQ(value(kept, {{{}, other}}).toInt(), 1);
+
+        int fact = mails[0];
+        if (c.way == How::PersonDeleted) {
+            deletePersonCascade(dm->ADOConnection, pers);
+        } else {
+            TfmPers& e = open(1, {}, -1, -1, pers);
+            // The editor shows one fact of the type: the one emptied, or the
+            // one kept over the other.
+            const auto shown = std::find_if(e.dxFact.begin(), e.dxFact.end(), [&](const FactRow& row) {
+                return mails.contains(row.PERS_FACT_ID.toInt());
+            });
+            ASSERT_NE(shown, e.dxFact.end());
+            fact = shown->PERS_FACT_ID.toInt();
+            if (c.way == How::Cleared) {
+                auto* edit = qobject_cast<QLineEdit*>(shown->editor);
+                ASSERT_NE(edit, nullptr);
+                edit->clear();
+            } else {
+                fact = mails[0] == fact ? mails[1] : mails[0];
+            }
+            ASSERT_TRUE(e.SavePerson());
+            e.reject();
+        }
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM PERS_FACT WHERE PERS_FACT_ID = ?"), {{{}, fact}}).toInt(), 0);
+        EXPECT_EQ(value(kept, {{{}, fact}}).toInt(), 0);
+        EXPECT_EQ(value(kept, {{{}, other}}).toInt(), 1);
     }
 }
 

@@ -21,7 +21,8 @@ namespace {
 // In the style of a desktop program's export: an event with a value and a
 // note, a typeless one ("TYPE -") with only a note, a standard event with a
 // value, other programs' events with two notes, a residence said by its own
-// words (which a reader of our own files must not take for a fact), family
+// words (which a reader of our own files must not take for a fact), one
+// that holds only addresses the project keeps as facts, family
 // events with values and notes; names whose parts the export would compose
 // otherwise.
 const char kEventWords[] =
@@ -35,7 +36,8 @@ const char kEventWords[] =
     "1 GRAD\n2 DATE 1920\n2 NOTE See the list of works\n"
     "1 RESI With her aunt\n2 DATE 1910\n"
     "1 FAMS @F1@\n"
-    "0 @I2@ INDI\n1 NAME Olof /Berg/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Olof /Berg/\n1 SEX M\n1 RESI\n2 EMAIL olof@@example.org\n2 WWW https://example.org/olof\n"
+    "1 FAMS @F1@\n"
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR Church wedding\n2 DATE 1925\n2 NOTE Witnesses: two\n"
     "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"
     "0 TRLR\n";
@@ -108,7 +110,7 @@ TEST_F(ImportFixture, EventsLeaveWithTheirOwnWords)
 {
     ASSERT_TRUE(import(kEventWords).ok);
     const QStringList original = textEventWords(kEventWords);
-    ASSERT_EQ(original.size(), 8) << original.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(original.size(), 9) << original.join(QLatin1Char('\n')).toStdString();
     const QString first = exportFile(QStringLiteral("out.ged"));
     EXPECT_EQ(fileEventWords(first), original) << gedcomFileLines(first).join(QLatin1Char('\n')).toStdString();
     const QString source = write(QStringLiteral("original.ged"), kEventWords);
@@ -206,8 +208,10 @@ TEST_F(ImportFixture, CopyAndMergeKeepNamesAndEventsAsWritten)
 // any type), each with or without a value and with up to two notes, some
 // notes in markup; lines no reader maps (with lines below them) on persons,
 // names, events and a family; a person's or a family's one note, in markup
-// or not: every event leaves with its words, every such line and note at its
-// place; the export imported and exported again gives the same file.
+// or not, a person's second note in markup; phones and addresses in a
+// residence line: every event leaves with its words, every such line and
+// note at its place; the export imported and exported again gives the same
+// file.
 RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
 {
     const auto words = [](int most) {
@@ -266,8 +270,24 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
             }
         }
         ownLines(file, 1);
-        if (*rc::gen::arbitrary<bool>())
+        // A person's notes: one, or two with the second in markup.
+        if (*rc::gen::arbitrary<bool>()) {
             file += "1 NOTE " + noteText("Person " + QByteArray::number(p) + " " + words(3)) + "\n";
+            if (*rc::gen::arbitrary<bool>())
+                file += "1 NOTE <p>Also <i>" + words(2) + "</i></p>\n";
+        }
+        // Phones and addresses in a residence line that says nothing else,
+        // in any order.
+        std::vector<QByteArray> contacts{"2 EMAIL p" + QByteArray::number(p) + "@@example.org\n",
+                                         "2 WWW https://example.org/p" + QByteArray::number(p) + "\n",
+                                         "2 PHON 555-01" + QByteArray::number(p) + "\n3 _TYPE Mobile\n"};
+        const auto chosen = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 3));
+        QByteArray resi;
+        for (const int c : chosen)
+            if (!resi.contains(contacts[static_cast<size_t>(c)]))
+                resi += contacts[static_cast<size_t>(c)];
+        if (!resi.isEmpty())
+            file += "1 RESI\n" + resi;
     }
     if (persons > 1) {
         file += "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
@@ -288,7 +308,8 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, RandomEventsLeaveWithTheirWords, ())
     RC_ASSERT(fileEventWords(first) == original);
     // The lines no reader maps, and the notes of persons and families, each
     // at its place.
-    const QStringList own{QStringLiteral("_XYZ"), QStringLiteral("_ABC")};
+    const QStringList own{QStringLiteral("_XYZ"), QStringLiteral("_ABC"), QStringLiteral("EMAIL"), QStringLiteral("WWW"),
+                          QStringLiteral("PHON")};
     RC_ASSERT(placedLines(exported, own) == placedLines(lines, own));
     const auto recordNotes = [](const QStringList& l) {
         return placedLines(l, {QStringLiteral("NOTE")}, false).filter(QRegularExpression(QStringLiteral("^(INDI|FAM) .* \\|  \\| 1 NOTE ")));

@@ -90,6 +90,8 @@ const TagCase kCases[] = {
     {"PHON", In::Person, "1 RESI\n2 PHON 555-1234\n"},
     {"EMAIL", In::Person, "1 RESI\n2 EMAIL a@@example.org\n"},
     {"WWW", In::Person, "1 RESI\n2 WWW https://example.org\n"},
+    {"EMAIL", In::Person, "1 RESI\n2 EMAIL b@@example.org\n2 WWW https://example.org/b\n"},
+    {"PHON", In::Person, "1 RESI\n2 PHON 555-9876\n3 _TYPE Work\n2 WWW https://example.org/c\n"},
     {"AGNC", In::Person, "1 OCCU Clerk\n2 AGNC Bank of England\n"},
     {"CAUS", In::Person, "1 DEAT\n2 DATE 1970\n2 CAUS Fever\n"},
     {"AGE", In::Person, "1 DEAT\n2 DATE 1970\n2 AGE 70y\n"},
@@ -155,11 +157,18 @@ const TagCase kCases[] = {
     // Notes of markup alone, no words, of a person and of an event.
     {"NOTE", In::Person, "1 NOTE <br/>\n"},
     {"NOTE", In::Person, "1 BIRT\n2 DATE 1900\n2 NOTE <p></p>\n"},
+    // Several notes of one holder, one in markup.
+    {"NOTE", In::Person, "1 NOTE <p>One <b>note</b></p>\n1 NOTE Another note\n"},
+    {"NOTE", In::Family, "1 NOTE Family note\n1 NOTE <p>In <i>markup</i></p>\n2 CONT on two lines\n"},
+    {"NOTE", In::Source, "1 NOTE <p>Kept at <b>Wells</b></p>\n1 NOTE Second source note\n"},
     {"CAUS", In::Person, "1 EVEN Duel\n2 TYPE Duel\n2 CAUS Sword\n"},
     {"EVEN", In::Family, "1 EVEN Lived apart\n2 TYPE Separation\n2 NOTE From 1930\n"},
     // A family's pointer to the submitter; the events a source records
     // beside its agency.
     {"SUBM", In::Family, "1 SUBM @U1@\n"},
+    // A child's father's and mother's ties that differ.
+    {"_FREL", In::Family, "1 CHIL @I1@\n2 _FREL Natural\n2 _MREL Adopted\n"},
+    {"_MREL", In::Family, "1 CHIL @I1@\n2 _FREL Step\n2 _MREL Natural\n"},
     {"EVEN", In::Source, "1 DATA\n2 AGNC Parish office\n2 EVEN DEAT\n3 DATE 1850\n"},
 };
 

@@ -147,6 +147,57 @@ const FormCase kCases[] = {
      "1 NAME Ann /Mail/",
      {"1 RESI", "2 ADDR 1 High Street", "3 CITY Bath", "1 FACT ann@@example.org"},
      {"2 EMAIL ann@@example.org"}},
+    // Several of them in one residence line that says nothing else: the
+    // line goes back whole while each fact is as the import made it.
+    {"an e-mail and a web address in one residence",
+     "0 @I1@ INDI\n1 NAME Ann /Both/\n1 RESI\n2 EMAIL ann@@example.org\n2 WWW https://example.org/ann\n1 OCCU Baker\n",
+     "1 NAME Ann /Both/",
+     {"1 RESI", "2 EMAIL ann@@example.org", "2 WWW https://example.org/ann", "1 OCCU Baker"},
+     {"1 FACT ann@@example.org", "1 FACT https://example.org/ann"},
+     nullptr,
+     "SELECT COUNT(*) = 2 FROM PERS_FACT WHERE VALUE_TEXT LIKE '%example.org%' AND NOT EXISTS (SELECT 1 FROM PERS_EVEN)"},
+    {"phones and an e-mail address in one residence",
+     "0 @I1@ INDI\n1 NAME Ann /Phone/\n1 RESI\n2 PHON 01225 000111\n3 _TYPE Mobile\n2 EMAIL ann@@example.org\n"
+     "2 PHON 01225 222333\n1 RESI\n2 PHON 01225 444555\n",
+     "1 NAME Ann /Phone/",
+     {"1 RESI", "2 PHON 01225 000111", "3 _TYPE Mobile", "2 EMAIL ann@@example.org", "2 PHON 01225 222333", "1 RESI",
+      "2 PHON 01225 444555"},
+     {"1 FACT ann@@example.org"},
+     nullptr,
+     "SELECT COUNT(*) = 4 FROM PERS_FACT WHERE NOT EXISTS (SELECT 1 FROM PERS_EVEN)"},
+    {"one of several addresses of a residence changed",
+     "0 @I1@ INDI\n1 NAME Ann /Both/\n1 RESI\n2 EMAIL ann@@example.org\n2 WWW https://example.org/ann\n",
+     "1 NAME Ann /Both/",
+     {"1 FACT bea@@example.org"},
+     {"2 EMAIL ann@@example.org", "2 EMAIL bea@@example.org"},
+     "UPDATE PERS_FACT SET VALUE_TEXT = 'bea@example.org' WHERE VALUE_TEXT = 'ann@example.org'"},
+    {"one of several addresses of a residence deleted",
+     "0 @I1@ INDI\n1 NAME Ann /Both/\n1 RESI\n2 EMAIL ann@@example.org\n2 WWW https://example.org/ann\n",
+     "1 NAME Ann /Both/",
+     {"1 FACT ann@@example.org"},
+     {"2 EMAIL ann@@example.org", "2 WWW https://example.org/ann"},
+     "DELETE FROM PERS_FACT WHERE VALUE_TEXT LIKE 'https:%'"},
+    // A holder's notes, which the project joins into one: with one in
+    // markup they go back as the file wrote them while that text stands.
+    {"a person's notes, one in markup",
+     "0 @I1@ INDI\n1 NAME Ann /Notes/\n1 NOTE <p>Lived in <b>Bath</b>.</p>\n1 NOTE Plain second note\n",
+     "1 NAME Ann /Notes/",
+     {"1 NOTE <p>Lived in <b>Bath</b>.</p>", "1 NOTE Plain second note"},
+     {"2 CONT  Plain second note"},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS WHERE NOTES LIKE 'Lived in Bath.%Plain second note' AND NOTES NOT LIKE '%<%'"},
+    {"a family's notes in markup, on several lines",
+     "0 @I1@ INDI\n1 NAME Tom /Notes/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Notes/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 NOTE <p>Wed in <i>spring</i></p>\n2 CONT and moved\n1 NOTE <br>Second<br>\n",
+     "1 HUSB @I1@",
+     {"1 NOTE <p>Wed in <i>spring</i></p>", "2 CONT and moved", "1 NOTE <br>Second<br>"},
+     {}},
+    {"a person's notes rewritten since",
+     "0 @I1@ INDI\n1 NAME Ann /Notes/\n1 NOTE <p>Lived in <b>Bath</b>.</p>\n1 NOTE Plain second note\n",
+     "1 NAME Ann /Notes/",
+     {"1 NOTE Rewritten"},
+     {"1 NOTE <p>Lived in <b>Bath</b>.</p>", "1 NOTE Plain second note"},
+     "UPDATE PERS SET NOTES = 'Rewritten' WHERE NOTES LIKE 'Lived in Bath.%'"},
     // A shared note of markup alone gives no text, and none of its markup.
     {"a shared note of markup alone",
      "0 @I1@ INDI\n1 NAME Ann /Note/\n1 NOTE @N1@\n0 @N1@ NOTE <p></p>\n",
@@ -155,6 +206,52 @@ const FormCase kCases[] = {
      {"1 NOTE <p></p>"},
      nullptr,
      "SELECT COUNT(*) FROM PERS WHERE COALESCE(NOTES, '') = '' AND NOT EXISTS (SELECT 1 FROM PERS WHERE NOTES LIKE '%<%')"},
+    // The project keeps one tie of a child for both parents: a father's
+    // and a mother's that differ go back as the family wrote them while
+    // that tie is the one they give.
+    {"a child's differing ties to its father and mother",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Lee /Tie/\n1 FAMC @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n2 _FREL Natural\n2 _MREL Adopted\n1 CHIL @I4@\n2 _FREL Step\n"
+     "2 _MREL Natural\n",
+     "1 HUSB @I1@",
+     {"1 CHIL @I3@", "2 _FREL Natural", "2 _MREL Adopted", "1 CHIL @I4@", "2 _FREL Step", "2 _MREL Natural"},
+     {},
+     nullptr,
+     "SELECT COUNT(*) = 2 FROM CHILD WHERE TYPE_ID = 2 OR TYPE_ID = 5"},
+    {"a child's own link with differing ties to its father and mother",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n2 _FREL birth\n2 _MREL Adopted\n"
+     "0 @I4@ INDI\n1 NAME Lee /Tie/\n1 FAMC @F1@\n2 _FREL Custom tie to father\n2 _MREL Custom tie to mother\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n",
+     "1 NAME Kit /Tie/",
+     {"1 FAMC @F1@", "2 _FREL birth", "2 _MREL Adopted"},
+     {"2 _FREL adopted", "2 PEDI adopted"},
+     nullptr,
+     "SELECT COUNT(*) = 1 FROM CHILD WHERE TYPE_ID = 2"},
+    {"a child's own link with custom ties",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I4@ INDI\n1 NAME Lee /Tie/\n1 FAMC @F1@\n2 _FREL Custom tie to father\n2 _MREL Custom tie to mother\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I4@\n",
+     "1 NAME Lee /Tie/",
+     {"1 FAMC @F1@", "2 _FREL Custom tie to father", "2 _MREL Custom tie to mother"},
+     {}},
+    {"a child's own link's ties once the tie changed",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n2 _FREL birth\n2 _MREL Adopted\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n",
+     "1 NAME Kit /Tie/",
+     {"1 FAMC @F1@", "2 PEDI foster"},
+     {"2 _FREL birth", "2 _MREL Adopted"},
+     "UPDATE CHILD SET TYPE_ID = 3"},
+    {"a child's tie changed since",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n2 _FREL Natural\n2 _MREL Adopted\n1 _XYZ own\n",
+     "1 HUSB @I1@",
+     {"1 CHIL @I3@", "1 _XYZ own"},
+     {"2 _FREL Natural", "2 _MREL Adopted"},
+     "UPDATE CHILD SET TYPE_ID = 3"},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",

@@ -105,12 +105,8 @@ const Counts kExampleDifferences = {
     // Media whose files were not found at import (the tree's pictures lie
     // beside it, not in the test's folder) are left out and listed.
     {"object", -7},
-    // A child has one tie to its family, for both parents: a tie of one
-    // parent only goes for both; a custom tie has no place.
-    {"tie /Adopted", -1},
-    {"tie Adopted/", -1},
-    {"tie Custom relationship to father/Custom relationship to mother", -1},
-    {"tie Adopted/Adopted", 2},
+    // A child's ties to its father and mother that differ leave as the tree
+    // wrote them: no tie differs.
     // The citation below an association, which has no place in a project
     // (the association itself comes back as a line kept from the file).
     {"citation", -1},
@@ -119,10 +115,8 @@ const Counts kExampleDifferences = {
 // And for the file in the style of Family Tree Maker.
 const Counts kFtmDifferences = {
     // The cause of death, height and weight leave under their own tags, as
-    // they came.
-    // A child has one tie to its family, for both parents.
-    {"tie Stepchild/", -1},
-    {"tie Stepchild/Stepchild", 1},
+    // they came, and a child's ties to its father and mother as the family
+    // wrote them: nothing differs.
 };
 
 // And for the file of a scholar's program with the causes, certainties and

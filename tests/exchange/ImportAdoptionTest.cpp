@@ -77,8 +77,13 @@ TEST_F(ImportAdoption, AdoptedChildrenArriveAdoptedAndLeaveSo)
     QFile f(o.target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray again = f.readAll();
-    EXPECT_EQ(again.count("2 PEDI adopted"), 7);
+    // A father's and a mother's ties that differ leave as the file wrote
+    // them (the PEDI beside them too); the others say the tie in PEDI.
+    EXPECT_EQ(again.count("2 PEDI adopted"), 5);
     EXPECT_EQ(again.count("2 PEDI foster"), 1);
+    for (const char* lines : {"1 FAMC @F1@\n2 PEDI birth\n2 _FREL Adopted\n2 _MREL Birth\n",
+                              "1 FAMC @F1@\n2 _FREL Natural\n2 _MREL ADOPTED\n"})
+        EXPECT_TRUE(QByteArray(again).replace('\r', "").contains(lines)) << lines << again.toStdString();
     ASSERT_TRUE(import(again, nullptr, QStringLiteral("Again")).ok);
     EXPECT_EQ(sorted(rows(sql)), expected);
 }

@@ -125,6 +125,7 @@ void deletePersonCascade(db::Connection& c, int persId)
     const QString facts = QStringLiteral("SELECT PERS_FACT_ID FROM PERS_FACT WHERE PERS_ID = ?");
     for (const char* t : {"PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR"})
         c.exec(QStringLiteral("DELETE FROM %1 WHERE PERS_FACT_ID IN (%2)").arg(QString::fromLatin1(t), facts), id);
+    deleteGedcomFacts(c, facts, id);
     c.exec(QStringLiteral("DELETE FROM PERS_FACT WHERE PERS_ID = ?"), id);
     c.exec(QStringLiteral("DELETE FROM FAV_PERS WHERE PERS_ID = ?"), id);
 

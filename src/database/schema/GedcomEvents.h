@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "platform/db/Connection.h"
 
-namespace kl::db {
-class Connection;
-}
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
 
 namespace kl {
 
@@ -31,15 +33,37 @@ inline constexpr const char kGedcomEventsTable[] = "GEDCOM_EVENTS";
 // project holds as a fact of its own: a web or e-mail address alone inside
 // a residence line ("1 RESI" + "2 EMAIL ..."), which the export otherwise
 // writes on its own line (readers make a residence of a RESI):
-//   PERS_FACT_ID  the fact;
-//   FIELDS        nameFieldsDigest of FACT_TYPE_ID and VALUE_TEXT as the
-//                 import filled them: a fact changed since leaves in the
-//                 export's own form;
+// A residence line that holds several such facts (phones, e-mail and web
+// addresses) and nothing else has one row, on the first fact it made:
+//   PERS_FACT_ID  the fact (the first the line made);
+//   FIELDS        nameFieldsDigest of FACT_TYPE_ID and VALUE_TEXT of each
+//                 fact the line made, in the file's order, as the import
+//                 filled them; after it, apart by blanks, the keys of the
+//                 facts after the first (gedcomFactFields): a fact changed
+//                 or deleted since leaves them all in the export's own form;
 //   LINES         the lines as the file wrote them, in the form of
 //                 GEDCOM_LINES.LINES.
 inline constexpr const char kGedcomFactsTable[] = "GEDCOM_FACTS";
 
+// What a GEDCOM_FACTS row's FIELDS says: the digest and the facts after
+// the first.
+struct GedcomFactFields {
+    QString digest;
+    QList<qint64> others;
+};
+// FIELDS of the facts whose FACT_TYPE_ID and VALUE_TEXT are `typesAndValues`
+// (two values a fact, the first fact's first), the others' keys `others`.
+QString gedcomFactFields(const QVariantList& typesAndValues, const QList<qint64>& others);
+// FIELDS read back; none for a text that is no such list.
+std::optional<GedcomFactFields> readGedcomFactFields(const QString& fields);
+
 // Deletes the kept form of one event.
 void deleteGedcomEvent(db::Connection& c, qint64 persEvenId);
+
+// Deletes the kept form of one fact.
+void deleteGedcomFact(db::Connection& c, qint64 persFactId);
+// Deletes the kept forms of the facts `factKeys` selects (an SQL select of
+// PERS_FACT_ID from the caller's fixed text, bound to `params`).
+void deleteGedcomFacts(db::Connection& c, const QString& factKeys, const db::Params& params);
 
 } // namespace kl

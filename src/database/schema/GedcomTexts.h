@@ -18,12 +18,16 @@ namespace kl {
 // writes a note whose text is still that plain form as the file wrote it:
 //   DIGEST  gedcomTextDigest of the plain text as the import made it: a
 //           note changed since has another, and leaves as it stands;
-//   TEXT    the note as the file wrote it, its CONT breaks as line breaks.
+//   TEXT    the note as the file wrote it, its CONT breaks as line breaks;
+//           of a holder's notes the project joined into one (one of them
+//           in markup), each as the file wrote it, apart by
+//           kGedcomNoteBreak: they leave as several notes again.
 // A row does not say where its note stands, so it follows the text wherever
 // the project moves it, and a copy or a merge carries it with no key to
 // rename. Two notes of one plain text in different markup leave no row:
 // neither form may be written for the other.
 inline constexpr const char kGedcomTextsTable[] = "GEDCOM_TEXTS";
+inline constexpr QChar kGedcomNoteBreak{0x1E};
 
 // The digest of a plain text, its line breaks "\n" however stored.
 QString gedcomTextDigest(const QString& plain);

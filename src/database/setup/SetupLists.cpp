@@ -3,6 +3,7 @@
 #include "common/dates/DateWords.h"
 #include "common/strings/UIStrings.h"
 #include "database/dates/RebuildDateStrings.h"
+#include "database/schema/GedcomEvents.h"
 #include "database/setup/PersonColumns.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -453,6 +454,11 @@ void saveFactTypes(db::Connection& c, Lists& l, ColumnChanges& columns, const st
         stored->bind(1, id);
         const bool shown = stored->step() && stored->int64(3) != 0;
         c.exec(QStringLiteral("DELETE FROM FACT_TYPE WHERE FACT_TYPE_ID = ?"), {{{}, id}});
+        // The type's facts go with what hangs off them, as a person's do.
+        const QString facts = QStringLiteral("SELECT PERS_FACT_ID FROM PERS_FACT WHERE FACT_TYPE_ID = ?");
+        for (const char* t : {"PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR"})
+            c.exec(QStringLiteral("DELETE FROM %1 WHERE PERS_FACT_ID IN (%2)").arg(QString::fromLatin1(t), facts), {{{}, id}});
+        deleteGedcomFacts(c, facts, {{{}, id}});
         c.exec(QStringLiteral("DELETE FROM PERS_FACT WHERE FACT_TYPE_ID = ?"), {{{}, id}});
         if (shown || c.columnExists(QStringLiteral("PERS"), personColumnName(id))) {
             beforeColumnChange();

@@ -19,6 +19,7 @@
 #include "database/persons/PersonNameIndex.h"
 #include "database/places/FindOrCreatePlace.h"
 #include "database/schema/FactColumns.h"
+#include "database/schema/GedcomEvents.h"
 #include "database/schema/GedcomNames.h"
 #include "database/relations/RelationOps.h"
 #include "database/relations/RelationSql.h"
@@ -416,6 +417,7 @@ void PersonSaver::saveFacts(bool isNew)
             const QString others = QStringLiteral("SELECT PERS_FACT_ID FROM PERS_FACT WHERE PERS_ID = ? AND FACT_TYPE_ID = ? AND PERS_FACT_ID <> ?");
             for (const char* t : {"PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR"})
                 rel::exec(QStringLiteral("DELETE FROM %1 WHERE PERS_FACT_ID IN (%2)").arg(QString::fromLatin1(t), others), dup);
+            deleteGedcomFacts(dmMain->ADOConnection, others, dup);
             rel::exec(QStringLiteral("DELETE FROM PERS_FACT WHERE PERS_ID = ? AND FACT_TYPE_ID = ? AND PERS_FACT_ID <> ?"), dup);
         }
         if (isNew || row.PERS_FACT_ID.isNull()) {
@@ -429,6 +431,7 @@ void PersonSaver::saveFacts(bool isNew)
         } else {
             for (const char* t : {"PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR"})
                 rel::exec(QStringLiteral("DELETE FROM %1 WHERE PERS_FACT_ID = ?").arg(QString::fromLatin1(t)), {{{}, row.PERS_FACT_ID}});
+            deleteGedcomFact(dmMain->ADOConnection, row.PERS_FACT_ID.toLongLong());
             rel::exec(QStringLiteral("DELETE FROM PERS_FACT WHERE PERS_FACT_ID = ?"), {{{}, row.PERS_FACT_ID}});
             if (copy)
                 rel::exec(QStringLiteral("UPDATE PERS SET %1 = NULL WHERE PERS_ID = ?").arg(row.COLUMN_NAME), {{{}, fm.fPersId}});

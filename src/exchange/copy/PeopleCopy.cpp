@@ -19,6 +19,7 @@ void PeopleCopy::run()
     gedcomLines();
     gedcomNames();
     gedcomEvents();
+    gedcomFacts();
     gedcomTexts();
 }
 
@@ -271,6 +272,56 @@ void PeopleCopy::gedcomEvents()
                     if (type <= 0)
                         return false;
                     row[fieldsCol] = nameFieldsDigest({QString::number(type), notes});
+                    return true;
+                });
+}
+
+// The facts a file wrote inside another line go with their facts, in the
+// same way: a row still true of its source facts gets the keys and the
+// digest of the copies; one that names a fact not copied, or changed since
+// the import, goes, and the export writes those facts in its own form.
+void PeopleCopy::gedcomFacts()
+{
+    if (!r_.hasTable(QString::fromLatin1(kGedcomFactsTable)))
+        return;
+    auto probe = r_.prepare(QString::fromLatin1(kGedcomFactsTable), QStringLiteral("GEDCOM_FACTS_ID"), {});
+    const int factCol = probe ? probe->index("PERS_FACT_ID") : -1;
+    const int fieldsCol = probe ? probe->index("FIELDS") : -1;
+    probe.reset();
+    if (factCol < 0 || fieldsCol < 0)
+        return;
+    db::Statement fact(r_.src_, QStringLiteral("SELECT FACT_TYPE_ID, VALUE_TEXT FROM PERS_FACT WHERE PERS_FACT_ID = ?"));
+    const KeyMap& facts = r_.maps_[PersFactMap];
+    r_.children(QString::fromLatin1(kGedcomFactsTable), QStringLiteral("GEDCOM_FACTS_ID"), {{"PERS_FACT_ID", Ref, PersFactMap}},
+                "PERS_FACT_ID", -1, [&](std::vector<QVariant>& row, qint64) {
+                    bool wrong = false;
+                    const std::optional<qint64> first = asKey(row[factCol], &wrong);
+                    const std::optional<GedcomFactFields> fields = readGedcomFactFields(row[fieldsCol].toString());
+                    if (!first || !fields)
+                        return false;
+                    QList<qint64> made{*first};
+                    made << fields->others;
+                    QVariantList source, copied;
+                    QList<qint64> others;
+                    for (const qint64 id : made) {
+                        fact.reset();
+                        fact.bind(1, id);
+                        const qint64 to = facts.keys.value(id, 0);
+                        if (to <= 0 || !fact.step())
+                            return false;
+                        const std::optional<qint64> type = asKey(fact.value(0), &wrong);
+                        const qint64 toType = type ? r_.maps_[FactTypeMap].keys.value(*type, 0) : 0;
+                        if (toType <= 0)
+                            return false;
+                        const QString value = fact.isNull(1) ? QString() : fact.text(1);
+                        source << QString::number(*type) << value;
+                        copied << QString::number(toType) << value;
+                        if (id != *first)
+                            others.append(to);
+                    }
+                    if (nameFieldsDigest(source) != fields->digest)
+                        return false;
+                    row[fieldsCol] = gedcomFactFields(copied, others);
                     return true;
                 });
 }

@@ -25,6 +25,7 @@ private:
     void gedcomLines();
     void gedcomNames();
     void gedcomEvents();
+    void gedcomFacts();
     void gedcomTexts();
     // Families and events belong to two persons: in a selected copy a row
     // is taken when either of them is, and the skipped keys are remembered

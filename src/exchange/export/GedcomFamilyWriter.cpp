@@ -2,6 +2,7 @@
 #include "exchange/export/GedcomFamilyWriter.h"
 
 #include "exchange/GedcomTags.h"
+#include "exchange/export/GedcomValues.h"
 
 namespace kl::exchange::gedcomout {
 
@@ -9,7 +10,7 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
 {
     if (from >= to)
         return;
-    Stepper children(c_, QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD WHERE FAM_ID BETWEEN %1 AND %2 "
+    Stepper children(c_, QStringLiteral("SELECT FAM_ID, PERS_ID, TYPE_ID FROM CHILD WHERE FAM_ID BETWEEN %1 AND %2 "
                                         "ORDER BY FAM_ID, CHILD_ID")
                                  .arg(l_->familyRows[from].id)
                                  .arg(l_->familyRows[to - 1].id));
@@ -34,8 +35,20 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
         children.each(f.id, [&](const Statement& s) {
             ++count;
             const QString child = s.isNull(1) ? QString() : l_->persons.find(s.int64(1));
-            if (!child.isEmpty())
-                w_.raw(1, {}, "CHIL", child);
+            if (child.isEmpty())
+                return;
+            w_.raw(1, {}, "CHIL", child);
+            // The father's and the mother's ties as the file wrote them,
+            // while the child's one tie is still the one they give.
+            const std::initializer_list<QLatin1StringView> kTies = {
+                QLatin1StringView("_FREL"), QLatin1StringView("_MREL"), QLatin1StringView("PEDI")};
+            if (const std::vector<gedcom::HeldLine> ties = held_->heldBelowLast(kTies); !ties.empty()) {
+                QStringList words;
+                for (const gedcom::HeldLine& l : ties)
+                    words << l.value;
+                if (ChildTypeOfPedigree(gedcom::childTieWord(words)) != (s.isNull(2) ? 1 : s.int64(2)))
+                    held_->dropBelowLast(kTies);
+            }
         });
         // A file's own count (of children it did not name) goes back instead.
         if (hidden || !held_->recordHolds(u"NCHI"))

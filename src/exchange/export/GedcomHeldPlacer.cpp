@@ -2,6 +2,8 @@
 
 #include "exchange/export/GedcomValues.h"
 
+#include <algorithm>
+
 namespace kl::exchange {
 
 namespace {
@@ -59,6 +61,28 @@ bool GedcomHeldPlacer::holdsBelowLast(QStringView tag) const
     return false;
 }
 
+std::vector<gedcom::HeldLine> GedcomHeldPlacer::heldBelowLast(std::initializer_list<QLatin1StringView> tags) const
+{
+    std::vector<gedcom::HeldLine> out;
+    if (!current_ || frames_.empty())
+        return out;
+    const QString& path = frames_.back().path;
+    for (const gedcom::HeldLines& r : *current_) {
+        if (r.holder != path)
+            continue;
+        std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
+        if (!lines.empty() && std::find(tags.begin(), tags.end(), lines.front().tag) != tags.end())
+            out.push_back(std::move(lines.front()));
+    }
+    return out;
+}
+
+void GedcomHeldPlacer::dropBelowLast(std::initializer_list<QLatin1StringView> tags)
+{
+    if (!frames_.empty())
+        frames_.back().dropped.insert(frames_.back().dropped.end(), tags.begin(), tags.end());
+}
+
 bool GedcomHeldPlacer::holds(QStringView tag, const QStringView* value) const
 {
     if (!current_)
@@ -85,22 +109,29 @@ void GedcomHeldPlacer::track(int level, QByteArrayView tag, GedcomLineWriter& w)
         current_ = next_;
         next_ = nullptr;
         if (current_)
-            frames_.push_back({0, {}, {}});
+            frames_.push_back({0, {}, {}, {}});
         return;
     }
     Frame& parent = frames_.back();
     const int count = ++parent.counts[tag.toByteArray()];
     const QString step = gedcom::heldStep(QString::fromLatin1(tag.data(), tag.size()), count);
-    frames_.push_back({level, parent.path.isEmpty() ? step : parent.path + QLatin1Char('/') + step, {}});
+    frames_.push_back({level, parent.path.isEmpty() ? step : parent.path + QLatin1Char('/') + step, {}, {}});
 }
 
 void GedcomHeldPlacer::close(const Frame& f, GedcomLineWriter& w)
 {
     if (!current_)
         return;
-    for (const gedcom::HeldLines& r : *current_)
-        if (r.holder == f.path)
-            write(r, f.level + 1, w);
+    for (const gedcom::HeldLines& r : *current_) {
+        if (r.holder != f.path)
+            continue;
+        if (!f.dropped.empty()) {
+            const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
+            if (!lines.empty() && std::find(f.dropped.begin(), f.dropped.end(), lines.front().tag) != f.dropped.end())
+                continue;
+        }
+        write(r, f.level + 1, w);
+    }
     if (f.level == 0)
         current_ = nullptr;
 }

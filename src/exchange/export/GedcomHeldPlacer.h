@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace kl::exchange {
@@ -41,6 +42,12 @@ public:
     // Whether the record keeps a line of `tag` right below the line the
     // writer wrote last (an event's own map below its place).
     bool holdsBelowLast(QStringView tag) const;
+    // The first lines of the rows kept right below the line the writer wrote
+    // last whose first line's tag is one of `tags`.
+    std::vector<gedcom::HeldLine> heldBelowLast(std::initializer_list<QLatin1StringView> tags) const;
+    // Those rows are not written: the line they stand below now says
+    // otherwise.
+    void dropBelowLast(std::initializer_list<QLatin1StringView> tags);
     // Called by the writer before each line it writes.
     void before(int level, QByteArrayView tag, GedcomLineWriter& w)
     {
@@ -58,6 +65,7 @@ private:
         int level = 0;
         QString path;
         QHash<QByteArray, int> counts; // the tags below it so far
+        std::vector<QLatin1StringView> dropped; // first-line tags of its rows left out
     };
     bool holds(QStringView tag, const QStringView* value) const;
     void track(int level, QByteArrayView tag, GedcomLineWriter& w);

@@ -2,6 +2,7 @@
 // residences, citations and links.
 #include "exchange/export/GedcomPersonWriter.h"
 
+#include "database/schema/GedcomEvents.h"
 #include "database/schema/GedcomNames.h"
 #include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
@@ -199,10 +200,20 @@ void GedcomPersonWriter::otherName(const Statement& n)
 void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::vector<bool>& taken)
 {
     std::vector<Fact> residence;
+    std::vector<bool> done = taken;
+    std::vector<gedcom::HeldLine> kept;
     for (size_t i = 0; i < facts.size(); ++i) {
-        if (taken[i])
+        if (done[i])
             continue;
         const Fact& f = facts[i];
+        // Phones and addresses a file wrote inside a residence line go back
+        // there unchanged; an id would make our own files read a residence.
+        if (const std::vector<size_t> made = contactsInResidence(facts, done, i, kept); !made.empty()) {
+            writeContactsInResidence(facts, made, kept);
+            for (const size_t k : made)
+                done[k] = true;
+            continue;
+        }
         const FactType t = l_->factTypes.value(f.type);
         // A person's web and e-mail addresses are facts of their own:
         // under RESI readers would make a residence of them.
@@ -218,13 +229,7 @@ void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::v
         // A reference number is a line of its own kind, which has no
         // record id below it.
         const bool refn = t.code.compare(QLatin1String("REFN"), Qt::CaseInsensitive) == 0;
-        // An address the file wrote inside a residence line goes back there
-        // unchanged; the id would make our own files read it as a residence.
-        const QString inResidence = webOrMail ? addressInResidence(f) : QString();
-        if (!inResidence.isEmpty()) {
-            w_.line(1, "RESI");
-            w_.line(2, inResidence.toLatin1().constData(), f.valueText);
-        } else if (refn) {
+        if (refn) {
             w_.line(1, "REFN", value);
         } else if (const char* tag = gedcom::factTagFor(t.code); *tag) {
             // Height, weight and the like: each its own line, plain text.
@@ -237,7 +242,7 @@ void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::v
         }
         // A fact without a value has no record id either: our own files
         // mark an event record of a fact's tag by its id and no value.
-        if (!refn && !value.isEmpty() && inResidence.isEmpty())
+        if (!refn && !value.isEmpty())
             w_.bytes(2, "_UID", gedcomUid(l_->uidSeed, 'A', f.id));
         date(2, f.dateId);
         place(f.placeId);
@@ -275,22 +280,98 @@ void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::v
     }
 }
 
-QString GedcomPersonWriter::addressInResidence(const Fact& f) const
+std::vector<size_t> GedcomPersonWriter::contactsInResidence(const std::vector<Fact>& facts, const std::vector<bool>& done, size_t at,
+                                                             std::vector<gedcom::HeldLine>& lines) const
 {
-    const auto it = l_->keptFacts.constFind(f.id);
-    if (it == l_->keptFacts.constEnd() || it->fields != nameFieldsDigest({QString::number(f.type), f.valueText}))
+    const auto it = l_->keptFacts.constFind(facts[at].id);
+    if (it == l_->keptFacts.constEnd())
         return {};
-    // Only the two lines the import keeps, naming the fact's own kind and
-    // value: a damaged row writes nothing of its own.
-    const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(it->lines);
-    if (lines.size() != 2 || lines[0].level != 1 || lines[0].tag != QLatin1String("RESI") || !lines[0].value.isEmpty()
-        || lines[1].level != 2 || lines[1].value != f.valueText)
+    const std::optional<GedcomFactFields> fields = readGedcomFactFields(it->fields);
+    if (!fields)
         return {};
-    const QString code = l_->factTypes.value(f.type).code.toUpper();
-    for (const char* tag : {"EMAIL", "WWW"})
-        if (lines[1].tag == QLatin1String(tag) && code.startsWith(QLatin1String(tag)))
-            return QString::fromLatin1(tag);
-    return {};
+    std::vector<size_t> made{at};
+    for (const qint64 other : fields->others) {
+        const auto found = std::find_if(facts.begin(), facts.end(), [other](const Fact& f) { return f.id == other; });
+        const auto k = static_cast<size_t>(found - facts.begin());
+        if (found == facts.end() || done[k] || std::find(made.begin(), made.end(), k) != made.end())
+            return {};
+        made.push_back(k);
+    }
+    // Only the lines the import keeps, each naming its fact's own kind and
+    // value in the order of the facts: a damaged row writes nothing of its own.
+    lines = gedcom::splitHeldLines(it->lines);
+    if (lines.empty() || lines[0].level != 1 || lines[0].tag != QLatin1String("RESI") || !lines[0].value.isEmpty())
+        return {};
+    QVariantList digest;
+    size_t next = 0;
+    bool phone = false;
+    for (size_t n = 1; n < lines.size(); ++n) {
+        const gedcom::HeldLine& l = lines[n];
+        if (l.level == 3 && phone && (l.tag == QLatin1String("_TYPE") || l.tag == QLatin1String("TYPE")))
+            continue;
+        if (l.level != 2 || next >= made.size())
+            return {};
+        const Fact& f = facts[made[next++]];
+        const QString code = l_->factTypes.value(f.type).code.toUpper();
+        phone = l.tag == QLatin1String("PHON");
+        if (!(phone || l.tag == QLatin1String("EMAIL") || l.tag == QLatin1String("WWW")) || !code.startsWith(l.tag)
+            || l.value != f.valueText)
+            return {};
+        digest << QString::number(f.type) << f.valueText;
+    }
+    if (next != made.size() || nameFieldsDigest(digest) != fields->digest)
+        return {};
+    return made;
+}
+
+void GedcomPersonWriter::writeContactsInResidence(const std::vector<Fact>& facts, const std::vector<size_t>& made,
+                                                  const std::vector<gedcom::HeldLine>& lines)
+{
+    // The tags were checked: each one of these.
+    static const char* const kTags[] = {"RESI", "PHON", "EMAIL", "WWW", "_TYPE", "TYPE"};
+    for (const gedcom::HeldLine& l : lines)
+        for (const char* tag : kTags)
+            if (l.tag == QLatin1String(tag)) {
+                w_.line(l.level, tag, l.value);
+                break;
+            }
+    for (const size_t k : made) {
+        const Fact& f = facts[k];
+        date(2, f.dateId);
+        place(f.placeId);
+        if (!GedcomResn(f.resn).isEmpty())
+            w_.line(2, "RESN", GedcomResn(f.resn));
+        w_.text(2, "NOTE", f.notes);
+        citations(2, find(l_->factCit, f.id));
+        media(2, find(l_->factDocs, f.id));
+    }
+}
+
+bool GedcomPersonWriter::keptParentTies(int tie)
+{
+    const std::initializer_list<QLatin1StringView> tags = {QLatin1StringView("_FREL"), QLatin1StringView("_MREL"),
+                                                           QLatin1StringView("PEDI")};
+    const std::vector<gedcom::HeldLine> kept = held_->heldBelowLast(tags);
+    if (kept.empty())
+        return false;
+    // As the import reads them: an adoption by either parent, else the
+    // PEDI's tie, else the first parent's tie that is not natural.
+    QStringList words;
+    bool adopted = false;
+    int pedigree = 1;
+    for (const gedcom::HeldLine& l : kept) {
+        if (l.tag == QLatin1String("PEDI")) {
+            pedigree = ChildTypeOfPedigree(l.value);
+            continue;
+        }
+        words << l.value;
+        adopted = adopted || l.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0;
+    }
+    const int given = adopted ? 2 : pedigree != 1 ? pedigree : ChildTypeOfPedigree(gedcom::childTieWord(words));
+    if (given == tie)
+        return true;
+    held_->dropBelowLast(tags);
+    return false;
 }
 
 void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
@@ -406,11 +487,14 @@ void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
                 return;
             w_.raw(1, {}, "FAMC", fam);
             const int tie = intOr(s, 2, 1);
+            // The father's and the mother's ties as the file wrote them say
+            // the tie while it is the one they give.
+            const bool keptTies = !hidden && keptParentTies(tie);
             const QString pedigree = GedcomPedigree(tie);
-            if (!pedigree.isEmpty())
+            if (!pedigree.isEmpty() && !keptTies)
                 w_.line(2, "PEDI", pedigree);
             const QString word = GedcomTieWord(tie);
-            if (!word.isEmpty()) {
+            if (!word.isEmpty() && !keptTies) {
                 w_.line(2, "_FREL", word);
                 w_.line(2, "_MREL", word);
             }

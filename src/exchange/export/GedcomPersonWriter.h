@@ -1,6 +1,9 @@
 #pragma once
 
 #include "exchange/export/GedcomRecordLines.h"
+#include "exchange/GedcomHeld.h"
+
+#include <vector>
 
 namespace kl::exchange::gedcomout {
 
@@ -35,10 +38,19 @@ private:
     // opening the event's notes.
     const Fact* twinFact(const Event& e, std::vector<Fact>& facts, std::vector<bool>& taken) const;
     QString factValue(const Fact& f, const FactType& t) const;
-    // The tag (EMAIL, WWW) of a web or e-mail address a file wrote alone
-    // inside a residence line, while its type and value are still those the
-    // import gave it; empty otherwise.
-    QString addressInResidence(const Fact& f) const;
+    // The facts (positions in `facts`, `at` first, in the file's order) that
+    // a file wrote alone inside a residence line, `at` the first of them,
+    // while each is still there, not yet written, of the type and value the
+    // import gave it; empty otherwise. `lines` gets the kept lines.
+    std::vector<size_t> contactsInResidence(const std::vector<Fact>& facts, const std::vector<bool>& done, size_t at,
+                                            std::vector<gedcom::HeldLine>& lines) const;
+    // Whether the child's link written last keeps the father's and the
+    // mother's ties as the file wrote them, giving the child's `tie`; kept
+    // ties that give another are left out.
+    bool keptParentTies(int tie);
+    // Those lines, then what the project added to the facts since.
+    void writeContactsInResidence(const std::vector<Fact>& facts, const std::vector<size_t>& made,
+                                  const std::vector<gedcom::HeldLine>& lines);
     // Writes the kept lines of a name whose fields are still those the
     // import gave it (`fields` in the digest's order): false when there are
     // none or the name was changed since.

@@ -491,19 +491,25 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
     if (value.isEmpty())
         return;
     tell(level, tag);
-    QString v = value;
+    QStringList notes{value};
     if (markup_ && qstrcmp(tag, "NOTE") == 0) {
-        // Held by its trimmed text, as the project keeps a note.
+        // Held by its trimmed text, as the project keeps a note: the note as
+        // the file wrote it, or the several notes the project joined.
         const auto it = markup_->constFind(gedcomTextDigest(value.trimmed()));
         if (it != markup_->constEnd())
-            v = *it;
+            notes = it->split(kGedcomNoteBreak);
     }
-    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList parts = v.split(QLatin1Char('\n'));
-    put(level, {}, tag, clean(parts.first()));
-    for (int i = 1; i < parts.size(); ++i)
-        put(level + 1, {}, "CONT", clean(parts.at(i)));
+    for (qsizetype n = 0; n < notes.size(); ++n) {
+        if (n > 0)
+            tell(level, tag);
+        QString v = notes.at(n);
+        v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QStringList parts = v.split(QLatin1Char('\n'));
+        put(level, {}, tag, clean(parts.first()));
+        for (int i = 1; i < parts.size(); ++i)
+            put(level + 1, {}, "CONT", clean(parts.at(i)));
+    }
 }
 
 void GedcomLineWriter::raw(int level, const QString& xref, const char* tag, const QString& value)

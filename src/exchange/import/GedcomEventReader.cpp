@@ -27,11 +27,7 @@ bool isNameTypeWord(QStringView word)
 // A child's tie that says nothing beyond natural.
 bool GedcomEventReader::isNaturalTie(QStringView word)
 {
-    const QStringView w = word.trimmed();
-    for (const char* natural : {"", "birth", "natural", "biological"})
-        if (w.compare(QLatin1String(natural), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return isNaturalTieWord(word);
 }
 
 TEvent GedcomEventReader::event(int j, bool person)
@@ -111,17 +107,21 @@ TEvent GedcomEventReader::event(int j, bool person)
             appendHeldLine(e.editMore().AddrHeld, 2, {}, t, r.value);
         } else if (residence && t == QLatin1String("PHON") && phon < 3) {
             use(k);
-            e.editMore().Phon[static_cast<size_t>(phon)] = r.value.toString();
+            TEventMore& more = e.editMore();
+            more.Phon[static_cast<size_t>(phon)] = r.value.toString();
+            appendHeldLine(more.ContactsHeld, 2, {}, t, r.value);
             children(k, [&](int l, const GedcomRow& rr) {
-                if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE"))
-                    take(l, e.editMore().PhonType[static_cast<size_t>(phon)]);
+                if (rr.tag == QLatin1String("_TYPE") || rr.tag == QLatin1String("TYPE")) {
+                    take(l, more.PhonType[static_cast<size_t>(phon)]);
+                    appendHeldLine(more.ContactsHeld, 3, {}, rr.tag, rr.value);
+                }
             });
             ++phon;
-        } else if (residence && t == QLatin1String("EMAIL") && email++ == 0)
-            take(k, e.editMore().Email[0]);
-        else if (residence && t == QLatin1String("WWW") && www++ == 0)
-            take(k, e.editMore().Www[0]);
-        else if (t == QLatin1String("AGNC"))
+        } else if (residence && ((t == QLatin1String("EMAIL") && email++ == 0) || (t == QLatin1String("WWW") && www++ == 0))) {
+            TEventMore& more = e.editMore();
+            take(k, t == QLatin1String("EMAIL") ? more.Email[0] : more.Www[0]);
+            appendHeldLine(more.ContactsHeld, 2, {}, t, r.value);
+        } else if (t == QLatin1String("AGNC"))
             takeShared(k, e.Agnc);
         else if (t == QLatin1String("CAUS") && causes && e.Caus.isEmpty())
             takeShared(k, e.Caus);

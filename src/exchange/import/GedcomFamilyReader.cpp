@@ -2,6 +2,8 @@
 
 #include "exchange/GedcomTags.h"
 
+#include <QVarLengthArray>
+
 #include "common/strings/UIStrings.h"
 #include "platform/text/Format.h"
 
@@ -58,16 +60,31 @@ void GedcomFamilyReader::read(int i)
             }
         } else if (t == QLatin1String("CHIL")) {
             use(k);
-            // The child's tie as the family's own line gives it.
-            QString rel;
+            // The child's tie as the family's own line gives it. The project
+            // keeps one tie for both parents: where the father's and the
+            // mother's differ, their lines stay the file's own where they
+            // stand, and the export writes them back while the tie is still
+            // the one they give.
+            QStringList words;
+            QVarLengthArray<int, 4> lines;
+            bool differ = false;
             children(k, [&](int l, const GedcomRow& rr) {
                 if (rr.tag != QLatin1String("_FREL") && rr.tag != QLatin1String("_MREL") && rr.tag != QLatin1String("PEDI"))
                     return;
-                use(l);
-                if (!isNaturalTie(rr.value)
-                    && (rel.isEmpty() || rr.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0))
-                    rel = rr.value.trimmed().toString();
+                const QString word = rr.value.trimmed().toString();
+                if (!words.isEmpty()) {
+                    const QString& first = words.first();
+                    const bool natural = isNaturalTieWord(word);
+                    differ = differ || natural != isNaturalTieWord(first)
+                             || (!natural && word.compare(first, Qt::CaseInsensitive) != 0);
+                }
+                words << word;
+                lines.append(l);
             });
+            if (!differ)
+                for (const int l : lines)
+                    use(l);
+            const QString rel = childTieWord(words);
             if (!r.value.isEmpty()) {
                 const int who = childOrPlaceholder(k);
                 if (who >= 0) {

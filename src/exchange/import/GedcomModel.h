@@ -142,6 +142,9 @@ struct TEventMore {
     std::array<QString, 3> PhonType; // "_TYPE"/"TYPE" of each PHON line
     std::array<QString, 3> Email;
     std::array<QString, 3> Www;
+    // A residence's phone, e-mail and web lines the import read (a phone's
+    // kind below it), in the file's order and form (GEDCOM_LINES.LINES).
+    QString ContactsHeld;
     QString Fax, HusbAge, WifeAge, Adop;
     // A certainty written straight below the event rather than below one of
     // its citations: it goes to the citations that give none.

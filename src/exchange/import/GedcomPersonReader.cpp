@@ -1,5 +1,7 @@
 #include "exchange/import/GedcomPersonReader.h"
 
+#include <QVarLengthArray>
+
 #include "exchange/GedcomTags.h"
 
 #include <algorithm>
@@ -73,21 +75,41 @@ void GedcomPersonReader::read(int i)
             use(k);
             TChildFamilyLink link;
             link.FamIndex = pointer(m_.FamList, k);
+            // The father's and the mother's tie as other programs write it
+            // beside PEDI. The project keeps one tie for both parents: where
+            // they differ, their lines (and the PEDI) stay the file's own
+            // where they stand, and the export writes them back while the
+            // tie is the one they give.
+            QString firstTie;
+            QVarLengthArray<int, 2> tieLines;
+            int pedi = -1;
+            bool differ = false;
             children(k, [&](int l, const GedcomRow& rr) {
-                if (rr.tag == QLatin1String("PEDI"))
+                if (rr.tag == QLatin1String("PEDI")) {
                     takeShared(l, link.Pedi);
+                    pedi = l;
+                }
                 else if (rr.tag == QLatin1String("NOTE"))
                     noteValue(l, link.NoteIndex, link.NoteText);
                 else if (rr.tag == QLatin1String("_FREL") || rr.tag == QLatin1String("_MREL")) {
-                    // The father's and the mother's tie as other programs
-                    // write it beside PEDI.
-                    use(l);
-                    if (rr.value.trimmed().compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0)
+                    const QStringView word = rr.value.trimmed();
+                    if (tieLines.isEmpty())
+                        firstTie = word.toString();
+                    else
+                        differ = differ || isNaturalTie(word) != isNaturalTie(firstTie)
+                                 || (!isNaturalTie(word) && word.compare(firstTie, Qt::CaseInsensitive) != 0);
+                    tieLines.append(l);
+                    if (word.compare(QLatin1String("adopted"), Qt::CaseInsensitive) == 0)
                         link.Adopted = true;
-                    else if (link.Rel.isEmpty() && !isNaturalTie(rr.value))
-                        link.Rel = rr.value.trimmed().toString();
+                    else if (link.Rel.isEmpty() && !isNaturalTie(word))
+                        link.Rel = word.toString();
                 }
             });
+            if (!differ)
+                for (const int l : tieLines)
+                    use(l);
+            else if (pedi >= 0)
+                rows_.unuse(pedi); // written back with them
             if (link.FamIndex >= 0)
                 rec.ChildLinks.push_back(link);
         } else if (t == QLatin1String("FAMS")) {

@@ -1,5 +1,7 @@
 #include "exchange/import/GedcomReader.h"
 
+#include "database/schema/GedcomTexts.h"
+
 #include "exchange/import/Gedcom7Rows.h"
 
 #include "common/strings/CountedText.h"
@@ -686,6 +688,8 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
 {
     if (rowCount_ == 0)
         seven_ = isGedcom7(declaredGedcomVersion(rows));
+    const size_t markupFrom = markupTexts_.size();
+    bool ownMarkupNote = false;
     for (GedcomRow& row : rows) {
         row.value = rightTrimmed(row.value);
         const bool at = hasDoubledAt(row.value);
@@ -715,6 +719,7 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
                 plain = std::move(v);
             else if (plain != v)
                 markupTexts_.emplace_back(plain.trimmed(), std::move(v));
+            ownMarkupNote = ownMarkupNote || (row.level == 1 && !row.wordless);
             v = std::move(plain);
         } else if (plainNote) {
             plainNotes_.insert(qHash(QStringView(v).trimmed()));
@@ -723,9 +728,44 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         mine = std::move(v);
         row.value = mine;
     }
+    if (ownMarkupNote)
+        keepJoinedNotes(rows, markupFrom);
     rowCount_ += static_cast<int>(rows.size());
     if (!rows.empty())
         lastRowEnds_ = rows.back().level == 0 && rows.back().tag == QLatin1String("TRLR");
+}
+
+void GedcomRowReader::keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t markupFrom)
+{
+    static const QLatin1String kHolders[] = {QLatin1String("INDI"), QLatin1String("FAM"), QLatin1String("SOUR"),
+                                             QLatin1String("REPO"), QLatin1String("OBJE")};
+    if (std::find(std::begin(kHolders), std::end(kHolders), rows.front().tag) == std::end(kHolders))
+        return;
+    // The notes as the import joins them (each text, empty ones left out,
+    // apart by a blank) and as the file wrote them. A shared note's text is
+    // not known yet: a holder of one keeps none.
+    QString joined, written;
+    int count = 0;
+    for (const GedcomRow& row : rows) {
+        if (row.level != 1 || row.tag != QLatin1String("NOTE") || row.wordless || row.value.isEmpty())
+            continue;
+        const QStringView plain = row.value;
+        if (plain.startsWith(QLatin1Char('@')) && plain.endsWith(QLatin1Char('@')))
+            return;
+        QString form = plain.toString();
+        for (size_t i = markupFrom; i < markupTexts_.size(); ++i)
+            if (markupTexts_[i].first == plain.trimmed()) {
+                form = markupTexts_[i].second;
+                break;
+            }
+        if (form.contains(kGedcomNoteBreak))
+            return;
+        joined += (count == 0 ? QString() : QStringLiteral(" ")) + plain;
+        written += (count == 0 ? QString() : QString(kGedcomNoteBreak)) + form;
+        ++count;
+    }
+    if (count > 1)
+        markupTexts_.emplace_back(joined.trimmed(), std::move(written));
 }
 
 std::vector<std::pair<QString, QString>> GedcomRowReader::takeMarkupTexts()

@@ -101,6 +101,10 @@ private:
     QStringView upper(QStringView s);
     QString& ownValue(GedcomRow& row);
     void finishRecord(std::vector<GedcomRow>& rows);
+    // A record's own notes, which the project joins into one,
+    // when one of them is in markup (its form from markupTexts_ from
+    // `markupFrom` on): kept as the file wrote them, by the joined text.
+    void keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t markupFrom);
     // Appends the next decoded piece of the file to the text from the current
     // record on; false when the file is read whole. The record's rows and the
     // positions in the text (`end` among them) follow the text.

@@ -33,8 +33,9 @@ void GedcomUnreadLines::collect()
             continue;
         hold(i, p);
         const GedcomRow& r = row(i);
-        // A record's own id is kept, not news to list.
-        if (r.tag == QLatin1String("_UID") && isRecordUid(i))
+        // A record's own id is kept, not news to list; so are a child's
+        // differing ties to its father and mother, which gave its one tie.
+        if ((r.tag == QLatin1String("_UID") && isRecordUid(i)) || isChildTie(i, p))
             continue;
         if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
             ++seen_[lastSeen_].count;
@@ -49,6 +50,16 @@ void GedcomUnreadLines::collect()
             lastSeen_ = static_cast<size_t>(it - seen_.begin());
         }
     }
+}
+
+bool GedcomUnreadLines::isChildTie(int i, int parent) const
+{
+    const GedcomRow& r = row(i);
+    if (parent <= 0 || row(parent).level != 1)
+        return false;
+    const bool family = row(0).tag == QLatin1String("FAM") && row(parent).tag == QLatin1String("CHIL");
+    const bool person = row(0).tag == QLatin1String("INDI") && row(parent).tag == QLatin1String("FAMC");
+    return (family || person) && (r.tag == QLatin1String("_FREL") || r.tag == QLatin1String("_MREL") || r.tag == QLatin1String("PEDI"));
 }
 
 // Keeps an unread line with all below it for the export, when its

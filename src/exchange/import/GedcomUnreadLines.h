@@ -21,6 +21,9 @@ public:
 
 private:
     void hold(int i, int parent);
+    // A PEDI, "_FREL" or "_MREL" line below a family's CHIL line or a
+    // person's FAMC line.
+    bool isChildTie(int i, int parent) const;
     static QStringView writtenTag(QStringView tag);
     QString holderPath(int a);
 

@@ -55,10 +55,9 @@ void ImportPart::keepResidenceAsWritten(const RecordKeys& keys, const TEvent& e,
                 {evenId, nameFieldsDigest({QString::number(type), notes, place.isNull() ? QString() : place.toString()}), lines});
 }
 
-void ImportPart::keepFactAsWritten(qint64 factId, qint64 type, const QString& value, const QString& lines)
+void ImportPart::keepFactAsWritten(qint64 factId, const QString& fields, const QString& lines)
 {
-    insertLater(QStringLiteral("INSERT INTO GEDCOM_FACTS (PERS_FACT_ID, FIELDS, LINES) VALUES (?, ?, ?)"),
-                {factId, nameFieldsDigest({QString::number(type), value}), lines});
+    insertLater(QStringLiteral("INSERT INTO GEDCOM_FACTS (PERS_FACT_ID, FIELDS, LINES) VALUES (?, ?, ?)"), {factId, fields, lines});
 }
 
 } // namespace kl::gedcom

@@ -71,9 +71,9 @@ protected:
     // for as long as its place is that one.
     void keepResidenceAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes,
                                 const QVariant& place);
-    // A fact the file wrote inside another line (GEDCOM_FACTS), for as long
-    // as its type and value are `type` and `value`.
-    void keepFactAsWritten(qint64 factId, qint64 type, const QString& value, const QString& lines);
+    // Facts the file wrote inside another line (GEDCOM_FACTS, `fields` as
+    // gedcomFactFields makes them), on the first of them.
+    void keepFactAsWritten(qint64 factId, const QString& fields, const QString& lines);
 
     GedcomModel& m_;
     const WriterOptions& o_;

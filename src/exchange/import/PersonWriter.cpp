@@ -16,6 +16,7 @@
 #include "common/strings/UIStrings.h"
 #include "database/persons/DisplayNames.h"
 #include "database/places/FindOrCreatePlace.h"
+#include "database/schema/GedcomEvents.h"
 #include "database/schema/GedcomNames.h"
 #include "database/schema/ProjectUpgrade.h"
 #include "platform/db/Connection.h"
@@ -48,17 +49,21 @@ bool isDeathFlag(const TEvent& e)
 
 // A residence line that gives one web or e-mail address and nothing the
 // residence itself holds: no residence comes of it, only the address's fact.
-bool addressAloneInResidence(const TEvent& e)
+// A residence line that holds nothing but phones, e-mail and web addresses:
+// the project keeps only their facts. Several facts made of one line share
+// no citation, document or restriction.
+bool contactsAloneInResidence(const TEvent& e)
 {
     const TEventMore& m = e.more();
-    const bool mail = !m.Email[0].isEmpty(), web = !m.Www[0].isEmpty();
-    if (mail == web || e.HasUid || !e.Value.isEmpty() || !e.Date.isEmpty() || !e.Plac.isEmpty() || !e.Notes.empty()
+    if (m.ContactsHeld.isEmpty() || e.HasUid || !e.Value.isEmpty() || !e.Date.isEmpty() || !e.Plac.isEmpty() || !e.Notes.empty()
         || !e.Caus.isEmpty() || !e.Agnc.isEmpty() || m.HasAddr || !m.Fax.isEmpty())
         return false;
     for (const QString* part : {&m.Addr, &m.Adr1, &m.Adr2, &m.Adr3, &m.City, &m.Stae, &m.Post, &m.Ctry})
         if (!part->isEmpty())
             return false;
-    return std::all_of(m.Phon.begin(), m.Phon.end(), [](const QString& p) { return p.isEmpty(); });
+    const auto given = [](const QString& v) { return v.isEmpty() ? 0 : 1; };
+    const int made = given(m.Email[0]) + given(m.Www[0]) + given(m.Phon[0]) + given(m.Phon[1]) + given(m.Phon[2]);
+    return made == 1 || (made > 1 && e.Citations.empty() && e.Media.empty() && m.Resn.isEmpty());
 }
 
 } // namespace
@@ -287,8 +292,8 @@ void PersonWriter::writePersonLine(TIndi& indi, qint64 persId, const QString& se
             for (const auto& [code, value] : facts)
                 if (!value.isEmpty())
                     writeFact(QString::fromLatin1(code), value, persId, e);
-        } else if (tag == QLatin1String("RESI") && addressAloneInResidence(e)) {
-            writeAddressAloneInResidence(e, persId);
+        } else if (tag == QLatin1String("RESI") && contactsAloneInResidence(e)) {
+            writeContactsAloneInResidence(e, persId);
         } else if (tag == QLatin1String("RESI")) {
             for (int i = 0; i < 3; ++i) {
                 const auto at = static_cast<size_t>(i);
@@ -503,21 +508,38 @@ qint64 PersonWriter::writeFact(const QString& code, const QString& value, qint64
     return writeFactRow(type, {}, value, persId, e, value);
 }
 
-void PersonWriter::writeAddressAloneInResidence(const TEvent& e, qint64 persId)
+void PersonWriter::writeContactsAloneInResidence(const TEvent& e, qint64 persId)
 {
-    const bool mail = !e.more().Email[0].isEmpty();
-    const QString code = mail ? QStringLiteral("EMAIL") : QStringLiteral("WWW");
-    const QString& value = mail ? e.more().Email[0] : e.more().Www[0];
-    const qint64 factId = writeFact(code, value, persId, e);
-    if (factId <= 0)
+    // The facts in the file's order, so that the first the line made is
+    // the one the export meets first.
+    const TEventMore& m = e.more();
+    QVariantList fields;
+    QList<qint64> facts;
+    bool whole = true;
+    int phone = 0;
+    for (const HeldLine& l : splitHeldLines(m.ContactsHeld)) {
+        if (l.level != 2)
+            continue;
+        const bool isPhone = l.tag == QLatin1String("PHON");
+        const QString code = isPhone ? phoneFactCode(m.PhonType[static_cast<size_t>(phone)], phone) : l.tag;
+        const QString& value = isPhone ? m.Phon[static_cast<size_t>(phone++)] : l.tag == QLatin1String("EMAIL") ? m.Email[0] : m.Www[0];
+        const qint64 factId = value.isEmpty() ? 0 : writeFact(code, value, persId, e);
+        whole = whole && factId > 0;
+        if (factId > 0) {
+            facts.append(factId);
+            fields << QString::number(lookups_.factType(code).id) << value;
+        }
+    }
+    if (!whole || facts.isEmpty())
         return;
-    // The project keeps the address as a fact of its own, which the export
-    // writes on its own line; this file wrote it inside a residence line
-    // that says nothing else, and gets it back so while it is unchanged.
+    // The project keeps each as a fact of its own, which the export writes
+    // on its own line or among the person's residence facts; this file
+    // wrote them inside a residence line that says nothing else, and gets
+    // them back so while they are unchanged.
     QString lines;
     appendHeldLine(lines, 1, {}, u"RESI", {});
-    appendHeldLine(lines, 2, {}, code, value);
-    keepFactAsWritten(factId, lookups_.factType(code).id, value, lines);
+    lines += QLatin1Char('\n') + m.ContactsHeld;
+    keepFactAsWritten(facts.first(), gedcomFactFields(fields, facts.mid(1)), lines);
 }
 
 QVariant PersonWriter::storedFactValue(FactValueKind kind, const QString& value, int line)

@@ -73,9 +73,9 @@ private:
     QVariant storedFactValue(FactValueKind kind, const QString& value, int line);
     qint64 writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
                         const QString& showValue);
-    // A residence line that holds nothing but one web or e-mail address:
-    // that address's fact, kept as written inside the residence line.
-    void writeAddressAloneInResidence(const TEvent& e, qint64 persId);
+    // A residence line that holds nothing but phones, web and e-mail
+    // addresses: their facts, kept as written inside the residence line.
+    void writeContactsAloneInResidence(const TEvent& e, qint64 persId);
     void writeResidenceFact(const TEvent& e, qint64 persId);
     // Birth and death of the person being written, stored once at its end.
     struct LifeDates {
