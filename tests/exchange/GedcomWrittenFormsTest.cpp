@@ -198,6 +198,11 @@ const FormCase kCases[] = {
      {"1 NOTE Rewritten"},
      {"1 NOTE <p>Lived in <b>Bath</b>.</p>", "1 NOTE Plain second note"},
      "UPDATE PERS SET NOTES = 'Rewritten' WHERE NOTES LIKE 'Lived in Bath.%'"},
+    {"a person's two plain notes",
+     "0 @I1@ INDI\n1 NAME Ann /Notes/\n1 NOTE First plain note\n1 NOTE Second plain note\n2 CONT on two lines\n",
+     "1 NAME Ann /Notes/",
+     {"1 NOTE First plain note", "1 NOTE Second plain note", "2 CONT on two lines"},
+     {"2 CONT  Second plain note"}},
     // A shared note of markup alone gives no text, and none of its markup.
     {"a shared note of markup alone",
      "0 @I1@ INDI\n1 NAME Ann /Note/\n1 NOTE @N1@\n0 @N1@ NOTE <p></p>\n",

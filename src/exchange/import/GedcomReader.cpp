@@ -690,10 +690,12 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         seven_ = isGedcom7(declaredGedcomVersion(rows));
     const size_t markupFrom = markupTexts_.size();
     bool ownMarkupNote = false;
+    int ownNotes = 0;
     for (GedcomRow& row : rows) {
         row.value = rightTrimmed(row.value);
         const bool at = hasDoubledAt(row.value);
         const bool note = isTag(row.tag, "NOTE");
+        ownNotes += note && row.level == 1 ? 1 : 0;
         const bool markup = note && row.value.contains(QLatin1Char('<')) && holdsMarkup(row.value.toString());
         const bool plainNote = !markup && note;
         if (!at && !markup) {
@@ -728,7 +730,9 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         mine = std::move(v);
         row.value = mine;
     }
-    if (ownMarkupNote)
+    // The project joins a holder's notes into one; plain ones as much as
+    // markup ones would otherwise leave as one note.
+    if (ownMarkupNote || ownNotes > 1)
         keepJoinedNotes(rows, markupFrom);
     rowCount_ += static_cast<int>(rows.size());
     if (!rows.empty())
