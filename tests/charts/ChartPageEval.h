@@ -2,13 +2,19 @@
 
 #include "charts/window/ChartPage.h"
 #include "charts/window/TfmTree.h"
+#include "support/PictureContent.h"
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -36,6 +42,66 @@ inline bool chartPainted(charts::TfmTree& window)
     evalInChart(window, QStringLiteral("window.__klPainted = 0; requestAnimationFrame(function() { "
                                        "requestAnimationFrame(function() { window.__klPainted = 1; }); }); 1"));
     return pumpUntil([&] { return evalInChart(window, QStringLiteral("window.__klPainted === 1")).toBool(); });
+}
+
+// The share of a picture's pixels that differ from its most common colour
+// (its ground): a view showing only its empty ground gives 0.
+inline double shareOffGround(const QImage& picture)
+{
+    const QImage p = picture.convertToFormat(QImage::Format_RGB32);
+    if (p.isNull())
+        return 0;
+    QHash<QRgb, qint64> counts;
+    for (int y = 0; y < p.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+        for (int x = 0; x < p.width(); ++x)
+            ++counts[line[x]];
+    }
+    qint64 most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        most = std::max(most, it.value());
+    return 1 - double(most) / (double(p.width()) * p.height());
+}
+
+// A picture of the chart window showing its chart: taken once the last page
+// asked for has loaded and been placed, its frames drawn and the browser
+// view's own picture shows more than its ground (cards and lines cover more
+// than `share` of it). A picture of the window does not always hold the
+// view's latest frame: the view's own picture is drawn into it at the view's
+// place. Null, with a failure, when the view never shows the chart.
+inline QImage windowShowingChart(charts::TfmTree& window, double share = 0.02)
+{
+    constexpr int kScrollBarRoom = 24;
+    const bool placed = pumpUntil([&] {
+        const charts::ChartTab* t = window.current();
+        return t && t->pageLoaded && t->placedSerial == t->loadSerial;
+    });
+    EXPECT_TRUE(placed) << "the chart page was never loaded and placed";
+    if (!placed || !chartPainted(window)) {
+        ADD_FAILURE() << "the chart page drew no frame";
+        return {};
+    }
+    QWidget* view = window.current()->page->widget();
+    if (!view || !view->isVisible()) {
+        ADD_FAILURE() << "the chart view is not shown";
+        return {};
+    }
+    QImage drawn;
+    double off = 0;
+    const bool shown = pumpUntil([&] {
+        drawn = view->grab().toImage();
+        // The page's scroll bars are no part of the chart.
+        return (off = shareOffGround(drawn.copy(0, 0, drawn.width() - kScrollBarRoom, drawn.height() - kScrollBarRoom))) > share;
+    });
+    EXPECT_TRUE(shown) << "the chart view shows " << off << " of it off its ground";
+    if (!shown)
+        return {};
+    QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = view->mapTo(&window, QPoint(0, 0));
+    QPainter p(&shot);
+    p.drawImage(QRect(at, view->size()), drawn);
+    p.end();
+    return shot;
 }
 
 // How a chart window's export ended: whether it ended within the wait, wrote

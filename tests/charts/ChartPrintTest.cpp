@@ -490,6 +490,45 @@ void ChartPrintTest::expectEmptyPagesLeftOut(const QString& screenshot)
     preview.close();
 }
 
+namespace {
+
+// A drawing cut into `cols` by `rows` pages of 1000 by 700 drawing pixels,
+// printed on A5 landscape without the pages that hold nothing: the numbers
+// (from 1, row by row) of the pages kept, once the PDF was found to hold
+// exactly those pages, each with ink. Empty when the drawing or the PDF failed.
+std::vector<int> printedPages(const QString& svg, int cols, int rows)
+{
+    TempDir dir;
+    DrawingRaster raster;
+    QString why;
+    if (!raster.load(svg, dir.path(), &why)) {
+        ADD_FAILURE() << "the drawing did not load: " << why.toStdString();
+        return {};
+    }
+    PdfPages pages;
+    pages.layout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+    std::vector<int> kept;
+    for (int n = 0; n < cols * rows; ++n) {
+        const QRectF area((n % cols) * 1000, (n / cols) * 700, 1000, 700);
+        if (raster.holdsParts(area)) {
+            kept.push_back(n + 1);
+            pages.areas.push_back(area);
+        }
+    }
+    const QString pdf = dir.file(QStringLiteral("pages.pdf"));
+    if (!writeChartPdf(raster, pages, pdf, {}, &why)) {
+        ADD_FAILURE() << "the PDF was not written: " << why.toStdString();
+        return {};
+    }
+    const int printed = pdfPages(pdf);
+    EXPECT_EQ(printed, static_cast<int>(pages.areas.size()));
+    if (printed == static_cast<int>(pages.areas.size()))
+        expectInkOnEveryPage(pdf, printed, dir);
+    return kept;
+}
+
+} // namespace
+
 // Two cards at opposite corners of a drawing of three by three pages, joined
 // by a line that turns two corners: the pages only the line's rectangle
 // spans hold nothing and are left out; every page the PDF has shows ink.
@@ -503,26 +542,8 @@ TEST(ChartPrintPages, PagesThatALineOnlySpansAreLeftOut)
         "<rect x=\"2700\" y=\"1900\" width=\"200\" height=\"80\" class=\"cardM\"/>\n"
         "<path d=\"M 200 180 V 1050 H 2800 V 1900\" class=\"lineTree\"/>\n"
         "</g>\n</svg>\n");
-    TempDir dir;
-    DrawingRaster raster;
-    QString why;
-    ASSERT_TRUE(raster.load(svg, dir.path(), &why)) << why.toStdString();
-    PdfPages pages;
-    pages.layout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
-    std::vector<int> kept;
-    for (int n = 0; n < 9; ++n) {
-        const QRectF area((n % 3) * 1000, (n / 3) * 700, 1000, 700);
-        if (raster.holdsParts(area)) {
-            kept.push_back(n + 1);
-            pages.areas.push_back(area);
-        }
-    }
     // Top left and bottom right: a card and the line; the middle row: the line across.
-    EXPECT_EQ(kept, (std::vector<int>{1, 4, 5, 6, 9}));
-    const QString pdf = dir.file(QStringLiteral("line.pdf"));
-    ASSERT_TRUE(writeChartPdf(raster, pages, pdf, {}, &why)) << why.toStdString();
-    ASSERT_EQ(pdfPages(pdf), static_cast<int>(pages.areas.size()));
-    expectInkOnEveryPage(pdf, static_cast<int>(pages.areas.size()), dir);
+    EXPECT_EQ(printedPages(svg, 3, 3), (std::vector<int>{1, 4, 5, 6, 9}));
 }
 
 // A chart's title over the middle page of three, above the cards: its page
@@ -538,25 +559,7 @@ TEST(ChartPrintPages, APageShowingOnlyTheTitlePrints)
         "<g id=\"areaRect\" transform=\"translate(0,0)\">\n"
         "<rect x=\"100\" y=\"400\" width=\"200\" height=\"80\" class=\"cardM\"/>\n"
         "</g>\n</svg>\n");
-    TempDir dir;
-    DrawingRaster raster;
-    QString why;
-    ASSERT_TRUE(raster.load(svg, dir.path(), &why)) << why.toStdString();
-    PdfPages pages;
-    pages.layout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
-    std::vector<int> kept;
-    for (int n = 0; n < 3; ++n) {
-        const QRectF area(n * 1000, 0, 1000, 700);
-        if (raster.holdsParts(area)) {
-            kept.push_back(n + 1);
-            pages.areas.push_back(area);
-        }
-    }
-    EXPECT_EQ(kept, (std::vector<int>{1, 2}));
-    const QString pdf = dir.file(QStringLiteral("title.pdf"));
-    ASSERT_TRUE(writeChartPdf(raster, pages, pdf, {}, &why)) << why.toStdString();
-    ASSERT_EQ(pdfPages(pdf), static_cast<int>(pages.areas.size()));
-    expectInkOnEveryPage(pdf, static_cast<int>(pages.areas.size()), dir);
+    EXPECT_EQ(printedPages(svg, 3, 1), (std::vector<int>{1, 2}));
 }
 
 // The full tree of a dense tree (cousins marrying through twenty

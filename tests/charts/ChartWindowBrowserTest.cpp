@@ -306,8 +306,9 @@ TEST_F(ChartWindowBrowserTest, PrintPreviewPagesPdfAndScreenshots)
     TfmTree& w = open("R", 3);
     mainState().ShowHeaderTree = false;
     w.dpNodes->show();
-    EXPECT_TRUE(painted());
-    EXPECT_TRUE(w.grab().save(screenshotPath("chart-window.png")));
+    const QImage shot = windowShowingChart(w);
+    EXPECT_TRUE(hasContent(shot));
+    EXPECT_TRUE(shot.save(screenshotPath("chart-window.png")));
 
     const PrintSource source = printSourceOf(w);
     ASSERT_TRUE(source.draw);

@@ -52,8 +52,9 @@ TEST_F(ExampleTreeChartTest, WarnersChartPrintsAndExportsWhole)
     ASSERT_TRUE(pumpUntil([&] { return window->current() && window->current()->pageLoaded; }, 60000));
     const QString shots = binDir() + QStringLiteral("../screenshots/");
     QDir().mkpath(shots);
-    EXPECT_TRUE(chartPainted(*window));
-    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("chart-example-window.png")));
+    const QImage shot = windowShowingChart(*window);
+    EXPECT_TRUE(hasContent(shot));
+    EXPECT_TRUE(shot.save(shots + QStringLiteral("chart-example-window.png")));
     const int cards = static_cast<int>(window->current()->pedigree->tables().dxPers.size());
     EXPECT_GT(cards, 100);
 

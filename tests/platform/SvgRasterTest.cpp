@@ -5,9 +5,13 @@
 #include "platform/image/SvgPdf.h"
 #include "platform/image/SvgRaster.h"
 #include "support/Wait.h"
+#include "support/TempDir.h"
 #include "support/TestPictures.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -312,4 +316,43 @@ TEST(SvgRaster, ADrawingPastItsTimeIsGivenUp)
     const QImage img = image::drawSvg(drawing("<rect width=\"200\" height=\"100\" fill=\"#00c800\"/>"), QSize(20, 10), &why);
     ASSERT_FALSE(img.isNull()) << why.toStdString();
     EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFF, 0x00C800u);
+}
+
+// Several elements of two drawings drawn on one page in one call land in
+// the order given, each over the ones before; a drawing not loaded draws
+// nothing and says why.
+TEST(SvgPdf, LayersOfSeveralDrawingsDrawInTheirOrder)
+{
+    const test::TempDir dir;
+    const QString file = dir.file(QStringLiteral("layers.pdf"));
+    QString why;
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        image::SvgPdf pdf;
+        ASSERT_TRUE(pdf.begin(&out, QSizeF(200, 100), &why)) << why.toStdString();
+        const int a = pdf.load(drawing("<rect id=\"red\" width=\"120\" height=\"100\" fill=\"#c80000\"/>"
+                                       "<rect id=\"blue\" x=\"120\" width=\"80\" height=\"100\" fill=\"#0000c8\"/>"),
+                               &why);
+        const int b = pdf.load(drawing("<rect id=\"green\" x=\"60\" width=\"100\" height=\"100\" fill=\"#00c800\"/>"), &why);
+        ASSERT_GE(a, 0) << why.toStdString();
+        ASSERT_GE(b, 0) << why.toStdString();
+        EXPECT_FALSE(pdf.drawLayers({{a, "red"}, {b + 1, "green"}}, QRectF(0, 0, 200, 100), &why));
+        EXPECT_FALSE(why.isEmpty());
+        ASSERT_TRUE(pdf.drawLayers({{a, "red"}, {b, "green"}, {a, "blue"}}, QRectF(0, 0, 200, 100), &why)) << why.toStdString();
+        ASSERT_TRUE(pdf.endPage(&why)) << why.toStdString();
+        ASSERT_TRUE(pdf.finish(&why)) << why.toStdString();
+    }
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                         file, dir.file(QStringLiteral("page"))});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QImage page(dir.file(QStringLiteral("page.png")));
+    ASSERT_EQ(page.size(), QSize(200, 100));
+    const struct {
+        int x;
+        QRgb colour;
+    } cases[] = {{30, 0xC80000}, {90, 0x00C800}, {140, 0x0000C8}, {180, 0x0000C8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(page.pixel(c.x, 50) & 0xFFFFFF, c.colour) << "x " << c.x;
 }

@@ -136,11 +136,16 @@ bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString&
             const QRectF& a = pages.areas[i];
             const double kx = paper.width() / a.width(), ky = paper.height() / a.height();
             const QRectF box(-a.x() * kx, -a.y() * ky, size.width() * kx, size.height() * ky);
-            if (!pdf.draw(rest, QByteArray(), box, &why))
+            // The page's parts, each with its pictures over it, drawn in one
+            // go: one drawing thread per page, however many cards it shows.
+            std::vector<image::SvgPdf::Layer> layers{{rest, QByteArray()}};
+            for (std::size_t j : onPage[i]) {
+                layers.push_back({cards, partId(j)});
+                if (pictured[j])
+                    layers.push_back({pictures, pictureId(j)});
+            }
+            if (!pdf.drawLayers(layers, box, &why))
                 return fail(why);
-            for (std::size_t j : onPage[i])
-                if (!pdf.draw(cards, partId(j), box, &why) || (pictured[j] && !pdf.draw(pictures, pictureId(j), box, &why)))
-                    return fail(why);
             if (pages.frame)
                 pdf.frame();
             if (i < pages.numbers.size())

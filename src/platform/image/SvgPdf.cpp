@@ -146,31 +146,58 @@ void SvgPdf::unload(int drawing)
 
 bool SvgPdf::draw(int drawing, const QByteArray& id, const QRectF& box, QString* error)
 {
-    const auto it = d_->drawings.find(drawing);
-    if (it == d_->drawings.end() || !d_->startPage()) {
+    return drawLayers({Layer{drawing, id}}, box, error);
+}
+
+bool SvgPdf::drawLayers(const std::vector<Layer>& layers, const QRectF& box, QString* error)
+{
+    // The work holds its own references: a drawing given up keeps the page
+    // and the drawings until it ends.
+    std::vector<std::pair<RsvgHandle*, QByteArray>> work;
+    work.reserve(layers.size());
+    const auto drop = [&work] {
+        for (auto& [handle, layer] : work)
+            g_object_unref(handle);
+    };
+    for (const Layer& l : layers) {
+        const auto it = d_->drawings.find(l.drawing);
+        if (it == d_->drawings.end()) {
+            drop();
+            if (error)
+                *error = QStringLiteral("The page could not be drawn.");
+            return false;
+        }
+        work.emplace_back(RSVG_HANDLE(g_object_ref(it->second)), l.id.isEmpty() ? QByteArray() : QByteArray("#" + l.id));
+    }
+    if (!d_->startPage()) {
+        drop();
         if (error)
             *error = QStringLiteral("The page could not be drawn.");
         return false;
     }
+    if (work.empty())
+        return true;
     const RsvgRectangle viewport{box.x() * kFine, box.y() * kFine, box.width() * kFine, box.height() * kFine};
-    // The work holds its own references: a drawing given up keeps the page
-    // and the drawing until it ends.
-    RsvgHandle* handle = RSVG_HANDLE(g_object_ref(it->second));
     cairo_t* page = cairo_reference(d_->page);
-    const QByteArray layer = id.isEmpty() ? QByteArray() : QByteArray("#" + id);
     bool givenUp = false;
     const bool drawn = renderWithin(
-        [handle, page, viewport, layer](QString* why) {
-            GError* failure = nullptr;
-            const bool ok = layer.isEmpty() ? rsvg_handle_render_document(handle, page, &viewport, &failure)
-                                            : rsvg_handle_render_layer(handle, page, layer.constData(), &viewport, &failure);
-            const bool whole = ok && cairo_status(page) == CAIRO_STATUS_SUCCESS;
-            if (!whole)
-                *why = QStringLiteral("The drawing could not be drawn: %1").arg(gFailure(failure, "the drawing failed"));
-            else if (failure)
-                g_error_free(failure);
+        [work = std::move(work), page, viewport](QString* why) {
+            bool whole = true;
+            for (const auto& [handle, layer] : work) {
+                if (!whole)
+                    break;
+                GError* failure = nullptr;
+                const bool ok = layer.isEmpty() ? rsvg_handle_render_document(handle, page, &viewport, &failure)
+                                                : rsvg_handle_render_layer(handle, page, layer.constData(), &viewport, &failure);
+                whole = ok && cairo_status(page) == CAIRO_STATUS_SUCCESS;
+                if (!whole)
+                    *why = QStringLiteral("The drawing could not be drawn: %1").arg(gFailure(failure, "the drawing failed"));
+                else if (failure)
+                    g_error_free(failure);
+            }
             cairo_destroy(page);
-            g_object_unref(handle);
+            for (const auto& [handle, layer] : work)
+                g_object_unref(handle);
             return whole;
         },
         error, &givenUp);

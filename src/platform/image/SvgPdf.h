@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QIODevice;
 
@@ -35,6 +36,17 @@ public:
     // whole drawing for an empty id) on the page being made, the drawing's
     // own box placed at `box` (points, from the page's top left).
     bool draw(int drawing, const QByteArray& id, const QRectF& box, QString* error);
+    // One element of a loaded drawing (empty id: the whole drawing).
+    struct Layer {
+        int drawing = -1;
+        QByteArray id;
+    };
+    // Draws several elements in their order on the page being made, as
+    // draw() draws each, within one time limit for them all: a page of many
+    // cards costs one drawing thread, not one for each (a thread's fonts are
+    // looked up afresh, which costs more than most cards' drawing). Stops at
+    // the first that fails.
+    bool drawLayers(const std::vector<Layer>& layers, const QRectF& box, QString* error);
     // The page's edge as a dashed line, and its number at the top left.
     void frame();
     void number(int n);
