@@ -447,9 +447,11 @@ TEST_F(ChartWindowTest, RibbonCaptionsReadWholeInEachLanguageAndConstructorMode)
                 const int bottom = caption->mapTo(scroll->viewport(), QPoint(0, caption->height())).y();
                 EXPECT_LE(bottom, scroll->viewport()->height()) << g->objectName().toStdString();
             }
+            // The ribbon's own pictures: "chart-window.png" is the browser
+            // test's picture of the drawn chart, which this one would replace.
             const QString folder = binDir() + QStringLiteral("../screenshots");
             QDir().mkpath(folder);
-            EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/chart-window%1%2.png")
+            EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/chart-window-ribbon%1%2.png")
                                                    .arg(QLatin1String(constructor ? "-constructor" : ""), QLatin1String(suffix))));
         }
         window.reset();
