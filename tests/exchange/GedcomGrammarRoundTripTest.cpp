@@ -92,6 +92,8 @@ const TagCase kCases[] = {
     {"WWW", In::Person, "1 RESI\n2 WWW https://example.org\n"},
     {"EMAIL", In::Person, "1 RESI\n2 EMAIL b@@example.org\n2 WWW https://example.org/b\n"},
     {"PHON", In::Person, "1 RESI\n2 PHON 555-9876\n3 _TYPE Work\n2 WWW https://example.org/c\n"},
+    {"PHON", In::Person, "1 RESI\n2 ADDR 2 Low Street\n3 CITY Wells\n2 PHON 555-2468\n3 _TYPE Home\n"},
+    {"EMAIL", In::Person, "1 RESI\n2 DATE 1912\n2 EMAIL d@@example.org\n"},
     {"AGNC", In::Person, "1 OCCU Clerk\n2 AGNC Bank of England\n"},
     {"CAUS", In::Person, "1 DEAT\n2 DATE 1970\n2 CAUS Fever\n"},
     {"AGE", In::Person, "1 DEAT\n2 DATE 1970\n2 AGE 70y\n"},

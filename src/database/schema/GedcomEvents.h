@@ -25,7 +25,10 @@ namespace kl {
 //                 of GEDCOM_LINES.LINES (a note's line breaks as CONT lines);
 //                 such a residence's address lines (ADDR with the lines
 //                 below it, parts written beside it) and an empty PLAC line
-//                 where its place stood among them; a death's "1 _DCAUSE" line, when the file gave its cause so
+//                 where its place stood among them; the phone, e-mail and
+//                 web lines of a residence whose facts GEDCOM_FACTS keeps
+//                 with the same lines (written inside the event while
+//                 those facts are unchanged); a death's "1 _DCAUSE" line, when the file gave its cause so
 //                 (written so while the cause is still that text).
 inline constexpr const char kGedcomEventsTable[] = "GEDCOM_EVENTS";
 
@@ -34,7 +37,8 @@ inline constexpr const char kGedcomEventsTable[] = "GEDCOM_EVENTS";
 // a residence line ("1 RESI" + "2 EMAIL ..."), which the export otherwise
 // writes on its own line (readers make a residence of a RESI):
 // A residence line that holds several such facts (phones, e-mail and web
-// addresses) and nothing else has one row, on the first fact it made:
+// addresses) and nothing else has one row, on the first fact it made; so
+// has one that is also an event (GEDCOM_EVENTS keeps the same lines):
 //   PERS_FACT_ID  the fact (the first the line made);
 //   FIELDS        nameFieldsDigest of FACT_TYPE_ID and VALUE_TEXT of each
 //                 fact the line made, in the file's order, as the import

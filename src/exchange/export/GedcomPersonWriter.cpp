@@ -317,11 +317,50 @@ std::vector<size_t> GedcomPersonWriter::contactsInResidence(const std::vector<Fa
         if (!(phone || l.tag == QLatin1String("EMAIL") || l.tag == QLatin1String("WWW")) || !code.startsWith(l.tag)
             || l.value != f.valueText)
             return {};
+        // The line gave them no date, place or note: one given since makes
+        // them facts of their own, which a residence line would not read
+        // back as theirs.
+        if (f.dateId > 0 || f.placeId > 0 || !f.notes.isEmpty())
+            return {};
         digest << QString::number(f.type) << f.valueText;
     }
     if (next != made.size() || nameFieldsDigest(digest) != fields->digest)
         return {};
     return made;
+}
+
+void GedcomPersonWriter::contactsInEvent(const Event& e, const std::vector<Fact>& facts, std::vector<bool>& taken)
+{
+    if (l_->keptFacts.isEmpty() || !l_->keptEvents.contains(e.id))
+        return;
+    const KeptEvent kept = keptEvent(e);
+    if (!kept.kept || kept.contacts.empty())
+        return;
+    std::vector<gedcom::HeldLine> lines;
+    for (size_t i = 0; i < facts.size(); ++i) {
+        if (taken[i] || !l_->keptFacts.contains(facts[i].id))
+            continue;
+        const std::vector<size_t> made = contactsInResidence(facts, taken, i, lines);
+        // The same lines as the residence's, each fact still nothing but its
+        // kind and value: the residence's date, place and sources are its own.
+        const bool same = !made.empty() && lines.size() == kept.contacts.size() + 1
+                          && std::equal(kept.contacts.begin(), kept.contacts.end(), lines.begin() + 1,
+                                        [](const gedcom::HeldLine& a, const gedcom::HeldLine& b) {
+                                            return a.level == b.level && a.tag == b.tag && a.value == b.value;
+                                        });
+        if (!same || !std::all_of(made.begin(), made.end(), [&](size_t k) { return bareFact(facts[k]); }))
+            continue;
+        for (const size_t k : made)
+            taken[k] = true;
+        contactsInside_ = kept.contacts;
+        return;
+    }
+}
+
+bool GedcomPersonWriter::bareFact(const Fact& f) const
+{
+    return f.dateId <= 0 && f.placeId <= 0 && f.resn == 0 && f.notes.isEmpty() && f.memo.isEmpty() && !find(l_->factCit, f.id)
+           && !find(l_->factDocs, f.id);
 }
 
 void GedcomPersonWriter::writeContactsInResidence(const std::vector<Fact>& facts, const std::vector<size_t>& made,
@@ -455,7 +494,9 @@ void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
             if (inFamilyRecord(id, idOr(s, 7), e.type))
                 return;
             e.twin = twinFact(e, personFacts, taken);
+            contactsInEvent(e, personFacts, taken);
             event(1, e, false);
+            contactsInside_.clear();
         });
         // The living flag is the program's guess from age, not a death the
         // project holds: a person without a death event gets no death line.

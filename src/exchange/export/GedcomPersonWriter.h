@@ -42,6 +42,12 @@ private:
     // a file wrote alone inside a residence line, `at` the first of them,
     // while each is still there, not yet written, of the type and value the
     // import gave it; empty otherwise. `lines` gets the kept lines.
+    // The facts a file wrote inside the residence `e` as its phone, e-mail
+    // and web lines, unchanged since: taken, their lines for the event to
+    // write (contactsInside_).
+    void contactsInEvent(const Event& e, const std::vector<Fact>& facts, std::vector<bool>& taken);
+    // A fact that holds nothing but its kind and value.
+    bool bareFact(const Fact& f) const;
     std::vector<size_t> contactsInResidence(const std::vector<Fact>& facts, const std::vector<bool>& done, size_t at,
                                             std::vector<gedcom::HeldLine>& lines) const;
     // Whether the child's link written last keeps the father's and the

@@ -243,12 +243,18 @@ GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const
     out.even = tag == QLatin1String("EVEN");
     const int below = lines.front().level + 1;
     bool inAddress = false;
+    bool inContact = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         const gedcom::HeldLine& l = lines[i];
-        if (l.level <= below)
+        if (l.level <= below) {
             inAddress = l.level == below && isAddressLine(l.tag);
+            inContact = l.level == below
+                        && (l.tag == QLatin1String("PHON") || l.tag == QLatin1String("EMAIL") || l.tag == QLatin1String("WWW"));
+        }
         if (inAddress)
             out.address.push_back(l);
+        else if (inContact && (l.level == below || l.tag == QLatin1String("_TYPE") || l.tag == QLatin1String("TYPE")))
+            out.contacts.push_back(l);
         else if (l.level == below && l.tag == QLatin1String("TYPE"))
             out.type = l.value;
         else if (l.level == below && l.tag == QLatin1String("NOTE"))
@@ -321,6 +327,9 @@ void GedcomRecordLines::event(int level, const Event& e, bool family)
         if (l.level == 2 && l.tag == QLatin1String("PLAC"))
             place(e.placeId);
         else
+            w_.line(level + l.level - 1, l.tag.toLatin1().constData(), l.value);
+    if (kept.kept)
+        for (const gedcom::HeldLine& l : contactsInside_)
             w_.line(level + l.level - 1, l.tag.toLatin1().constData(), l.value);
     if (!family) {
         const QString agency = l_->agencies.value(e.id);

@@ -65,6 +65,7 @@ protected:
         QStringList notes;
         QString causeApart; // the cause of death as the file's "_DCAUSE" line wrote it
         std::vector<gedcom::HeldLine> address; // a residence's address and place lines, those below them
+        std::vector<gedcom::HeldLine> contacts; // a residence's phone, e-mail and web lines, the phones' kinds
     };
     KeptEvent keptEvent(const Event& e) const;
     // A type made for a family line of another program's own tag, which no
@@ -89,6 +90,9 @@ protected:
     bool chunks_ = false;
     GedcomLineWriter w_;
     std::unique_ptr<GedcomHeldPlacer> held_;
+    // The phone, e-mail and web lines the next kept residence event writes
+    // inside it: its facts' own, which they stand for.
+    std::vector<gedcom::HeldLine> contactsInside_;
 };
 
 } // namespace kl::exchange::gedcomout

@@ -25,15 +25,18 @@ QString ownWords(const RecordKeys& keys, const TEvent& e)
 
 } // namespace
 
-void ImportPart::keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes)
+void ImportPart::keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes,
+                                    const QString& contacts)
 {
     // No value, no note, no type words, no cause given apart: composing
     // gives the event back already. A note below its place joins the notes
     // too and would come back below the event.
     const QString& apart = e.more().Dcause;
-    if ((e.Value.isEmpty() && e.Notes.empty() && e.Type.isEmpty() && apart.isEmpty()) || e.more().PlacNotes)
+    if ((e.Value.isEmpty() && e.Notes.empty() && e.Type.isEmpty() && apart.isEmpty() && contacts.isEmpty()) || e.more().PlacNotes)
         return;
     QString lines = ownWords(keys, e);
+    if (!contacts.isEmpty())
+        lines += QLatin1Char('\n') + contacts;
     // The death's cause as the person's own line wrote it: the export
     // writes it so while the cause is still that text.
     if (!apart.isEmpty())
@@ -43,12 +46,14 @@ void ImportPart::keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qin
 }
 
 void ImportPart::keepResidenceAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes,
-                                        const QVariant& place)
+                                        const QVariant& place, const QString& contacts)
 {
     if (e.more().PlacNotes)
         return;
     QString lines = ownWords(keys, e);
     lines += QLatin1Char('\n') + e.more().AddrHeld;
+    if (!contacts.isEmpty())
+        lines += QLatin1Char('\n') + contacts;
     // The place joins the fields the digest covers: a residence moved to
     // another place leaves with that place instead.
     insertLater(QStringLiteral("INSERT INTO GEDCOM_EVENTS (PERS_EVEN_ID, FIELDS, LINES) VALUES (?, ?, ?)"),

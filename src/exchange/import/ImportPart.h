@@ -64,13 +64,16 @@ protected:
     qint64 newKey(Key table) { return rows_.newKey(table); }
     void writePending() { rows_.writePending(); }
     // An event's value, TYPE words and notes as the file wrote them
-    // (GEDCOM_EVENTS), for an event whose NOTES are `notes` as stored.
-    void keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes);
+    // (GEDCOM_EVENTS), for an event whose NOTES are `notes` as stored;
+    // `contacts` the phone, e-mail and web lines of a residence whose facts
+    // the file wrote inside it, written there while those facts stand.
+    void keepEventAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes,
+                            const QString& contacts = {});
     // The same for a residence whose place and notes the import built from
     // its address (`place` the place it made): its ADDR lines are kept too,
     // for as long as its place is that one.
     void keepResidenceAsWritten(const RecordKeys& keys, const TEvent& e, qint64 evenId, int type, const QString& notes,
-                                const QVariant& place);
+                                const QVariant& place, const QString& contacts = {});
     // Facts the file wrote inside another line (GEDCOM_FACTS, `fields` as
     // gedcomFactFields makes them), on the first of them.
     void keepFactAsWritten(qint64 factId, const QString& fields, const QString& lines);

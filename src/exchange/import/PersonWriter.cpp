@@ -277,7 +277,8 @@ void PersonWriter::writePersonLine(TIndi& indi, qint64 persId, const QString& se
         } else if (own && e.HasUid && e.Value.isEmpty() && typeByCode_.contains(tag)) {
             // Our own files write an event record with its "_UID" and no
             // value, a fact of the same tag with its value.
-            writeEvent(indi, persId, sex, e);
+            const QString contacts = tag == QLatin1String("RESI") ? writeResidenceContacts(e, persId, true) : QString();
+            writeEvent(indi, persId, sex, e, nullptr, {}, false, contacts);
         } else if (tag == QLatin1String("DSCR")) {
             // Our own plain description fact stands whole; another file's
             // text keeps what no known part takes as the description.
@@ -293,32 +294,24 @@ void PersonWriter::writePersonLine(TIndi& indi, qint64 persId, const QString& se
                 if (!value.isEmpty())
                     writeFact(QString::fromLatin1(code), value, persId, e);
         } else if (tag == QLatin1String("RESI") && contactsAloneInResidence(e)) {
-            writeContactsAloneInResidence(e, persId);
+            writeContactsAsWritten(e, persId, false);
         } else if (tag == QLatin1String("RESI")) {
-            for (int i = 0; i < 3; ++i) {
-                const auto at = static_cast<size_t>(i);
-                if (!e.more().Phon[at].isEmpty())
-                    writeFact(phoneFactCode(e.more().PhonType[at], i), e.more().Phon[at], persId, e);
-            }
-            if (!e.more().Email[0].isEmpty())
-                writeFact(QStringLiteral("EMAIL"), e.more().Email[0], persId, e);
-            if (!e.more().Www[0].isEmpty())
-                writeFact(QStringLiteral("WWW"), e.more().Www[0], persId, e);
             const bool address = !e.more().Addr.isEmpty() || !e.more().Adr1.isEmpty() || !e.more().Adr2.isEmpty() || !e.more().City.isEmpty()
                                  || !e.more().Stae.isEmpty() || !e.more().Post.isEmpty() || !e.more().Ctry.isEmpty();
             // Our own residence facts name their place in ADDR and have no
             // text of their own; a residence line with its own words is an
             // event, also in our own files (an imported one leaves as it came).
             const bool said = !e.Value.isEmpty() && e.Value != QLatin1String("Y");
+            // A residence of another program: an event where the person
+            // lived, its place built from the address parts; a text of
+            // its own (7.0 allows one) is all some say of it.
+            const bool event = !(own && !said) && (!e.Plac.isEmpty() || address || !e.Date.isEmpty() || !e.Notes.empty() || said);
+            const QString contacts = writeResidenceContacts(e, persId, event);
             if (own && !said) {
                 if (!e.Plac.isEmpty() || address)
                     writeResidenceFact(e, persId);
-            } else if (!e.Plac.isEmpty() || address || !e.Date.isEmpty() || !e.Notes.empty()
-                       || (!e.Value.isEmpty() && e.Value != QLatin1String("Y"))) {
-                // A residence of another program: an event where the person
-                // lived, its place built from the address parts; a text of
-                // its own (7.0 allows one) is all some say of it.
-                writeResidence(indi, persId, sex, e);
+            } else if (event) {
+                writeResidence(indi, persId, sex, e, contacts);
             }
         } else if (tag == QLatin1String("FACT")) {
             const auto it = factByName_.constFind(e.Type.trimmed().toUpper());
@@ -377,7 +370,7 @@ void PersonWriter::writePersonCitations(const TIndi& indi, qint64 persId)
             write(cit);
 }
 
-void PersonWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e)
+void PersonWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QString& contacts)
 {
     // The street (and what else the lines before the city say) is the
     // address text of the event; the city, state and country its place.
@@ -397,11 +390,11 @@ void PersonWriter::writeResidence(TIndi& indi, qint64 persId, const QString& sex
         place = lookups_.placeId(e.Plac, e.Lati, e.Long);
     else if (parts)
         place = lookups_.addressPlaceId(e);
-    writeEvent(indi, persId, sex, e, &place, street.join(QStringLiteral(", ")).simplified());
+    writeEvent(indi, persId, sex, e, &place, street.join(QStringLiteral(", ")).simplified(), false, contacts);
 }
 
 void PersonWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride,
-                              const QString& address, bool bare)
+                              const QString& address, bool bare, const QString& contacts)
 {
     const QString tag = e.Tag.toUpper();
     const int type = lookups_.eventTypeId(e.Tag, e.Type);
@@ -438,9 +431,9 @@ void PersonWriter::writeEvent(TIndi& indi, qint64 persId, const QString& sex, co
     // those lines while they still say the same.
     const bool fromAddress = tag == QLatin1String("RESI") && e.more().HasAddr;
     if (!causeInNotes && fromAddress && !bare)
-        keepResidenceAsWritten(keys_, e, evenId, type, notes.trimmed(), place);
+        keepResidenceAsWritten(keys_, e, evenId, type, notes.trimmed(), place, contacts);
     else if (!causeInNotes && address.isEmpty() && !bare)
-        keepEventAsWritten(keys_, e, evenId, type, notes.trimmed());
+        keepEventAsWritten(keys_, e, evenId, type, notes.trimmed(), contacts);
     std::optional<int> role = sex == QLatin1String("F") ? lookups_.roleOf(type, 2) : std::nullopt;
     if (!role)
         role = lookups_.roleOf(type, 1);
@@ -508,11 +501,36 @@ qint64 PersonWriter::writeFact(const QString& code, const QString& value, qint64
     return writeFactRow(type, {}, value, persId, e, value);
 }
 
-void PersonWriter::writeContactsAloneInResidence(const TEvent& e, qint64 persId)
+QString PersonWriter::writeResidenceContacts(const TEvent& e, qint64 persId, bool event)
+{
+    const TEventMore& m = e.more();
+    if (m.ContactsHeld.isEmpty())
+        return {};
+    // Phones, e-mail and web addresses inside a residence event are facts of
+    // their own, which leave inside it again while neither changed; the
+    // event holds the date, place, notes and citations.
+    if (event && e.Caus.isEmpty() && !m.PlacNotes)
+        return writeContactsAsWritten(e, persId, true) ? m.ContactsHeld : QString();
+    for (int i = 0; i < 3; ++i) {
+        const auto at = static_cast<size_t>(i);
+        if (!m.Phon[at].isEmpty())
+            writeFact(phoneFactCode(m.PhonType[at], i), m.Phon[at], persId, e);
+    }
+    if (!m.Email[0].isEmpty())
+        writeFact(QStringLiteral("EMAIL"), m.Email[0], persId, e);
+    if (!m.Www[0].isEmpty())
+        writeFact(QStringLiteral("WWW"), m.Www[0], persId, e);
+    return {};
+}
+
+bool PersonWriter::writeContactsAsWritten(const TEvent& e, qint64 persId, bool bare)
 {
     // The facts in the file's order, so that the first the line made is
     // the one the export meets first.
     const TEventMore& m = e.more();
+    TEvent plain;
+    plain.line = e.line;
+    const TEvent& source = bare ? plain : e;
     QVariantList fields;
     QList<qint64> facts;
     bool whole = true;
@@ -523,7 +541,7 @@ void PersonWriter::writeContactsAloneInResidence(const TEvent& e, qint64 persId)
         const bool isPhone = l.tag == QLatin1String("PHON");
         const QString code = isPhone ? phoneFactCode(m.PhonType[static_cast<size_t>(phone)], phone) : l.tag;
         const QString& value = isPhone ? m.Phon[static_cast<size_t>(phone++)] : l.tag == QLatin1String("EMAIL") ? m.Email[0] : m.Www[0];
-        const qint64 factId = value.isEmpty() ? 0 : writeFact(code, value, persId, e);
+        const qint64 factId = value.isEmpty() ? 0 : writeFact(code, value, persId, source);
         whole = whole && factId > 0;
         if (factId > 0) {
             facts.append(factId);
@@ -531,7 +549,7 @@ void PersonWriter::writeContactsAloneInResidence(const TEvent& e, qint64 persId)
         }
     }
     if (!whole || facts.isEmpty())
-        return;
+        return false;
     // The project keeps each as a fact of its own, which the export writes
     // on its own line or among the person's residence facts; this file
     // wrote them inside a residence line that says nothing else, and gets
@@ -540,6 +558,7 @@ void PersonWriter::writeContactsAloneInResidence(const TEvent& e, qint64 persId)
     appendHeldLine(lines, 1, {}, u"RESI", {});
     lines += QLatin1Char('\n') + m.ContactsHeld;
     keepFactAsWritten(facts.first(), gedcomFactFields(fields, facts.mid(1)), lines);
+    return true;
 }
 
 QVariant PersonWriter::storedFactValue(FactValueKind kind, const QString& value, int line)

@@ -65,17 +65,23 @@ private:
     // the cause of an occupation): its notes, citations and media are the
     // fact's.
     void writeEvent(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QVariant* placeOverride = nullptr,
-                    const QString& address = {}, bool bare = false);
-    void writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e);
+                    const QString& address = {}, bool bare = false, const QString& contacts = {});
+    // `contacts` the phone, e-mail and web lines the file wrote inside it,
+    // whose facts were kept so (writeContactsAsWritten).
+    void writeResidence(TIndi& indi, qint64 persId, const QString& sex, const TEvent& e, const QString& contacts = {});
     // The fact's row, or 0 when the project has no fact of that code.
     qint64 writeFact(const QString& code, const QString& value, qint64 persId, const TEvent& e);
     // A fact's value as the column of its kind keeps it.
     QVariant storedFactValue(FactValueKind kind, const QString& value, int line);
     qint64 writeFactRow(const FactType& type, const QString& column, const QVariant& value, qint64 persId, const TEvent& e,
                         const QString& showValue);
-    // A residence line that holds nothing but phones, web and e-mail
-    // addresses: their facts, kept as written inside the residence line.
-    void writeContactsAloneInResidence(const TEvent& e, qint64 persId);
+    // The phones, web and e-mail addresses of a residence line: their facts,
+    // kept as written inside the residence line; whether they were. A `bare`
+    // fact takes nothing else of the line (the residence event keeps that).
+    bool writeContactsAsWritten(const TEvent& e, qint64 persId, bool bare);
+    // The facts of a residence's phones, e-mail and web addresses; inside
+    // an `event` of the residence, the lines the event keeps for them.
+    QString writeResidenceContacts(const TEvent& e, qint64 persId, bool event);
     void writeResidenceFact(const TEvent& e, qint64 persId);
     // Birth and death of the person being written, stored once at its end.
     struct LifeDates {
