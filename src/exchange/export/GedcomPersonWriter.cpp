@@ -244,13 +244,7 @@ void GedcomPersonWriter::writeFacts(const std::vector<Fact>& facts, const std::v
         // mark an event record of a fact's tag by its id and no value.
         if (!refn && !value.isEmpty())
             w_.bytes(2, "_UID", gedcomUid(l_->uidSeed, 'A', f.id));
-        date(2, f.dateId);
-        place(f.placeId);
-        if (!GedcomResn(f.resn).isEmpty())
-            w_.line(2, "RESN", GedcomResn(f.resn));
-        w_.text(2, "NOTE", f.notes);
-        citations(2, find(l_->factCit, f.id));
-        media(2, find(l_->factDocs, f.id));
+        factDetails(f);
     }
     if (!residence.empty()) {
         w_.line(1, "RESI");
@@ -363,6 +357,19 @@ bool GedcomPersonWriter::bareFact(const Fact& f) const
            && !find(l_->factDocs, f.id);
 }
 
+// What a fact's line holds below its value: date, place, restriction, note,
+// citations and documents.
+void GedcomPersonWriter::factDetails(const Fact& f)
+{
+    date(2, f.dateId);
+    place(f.placeId);
+    if (!GedcomResn(f.resn).isEmpty())
+        w_.line(2, "RESN", GedcomResn(f.resn));
+    w_.text(2, "NOTE", f.notes);
+    citations(2, find(l_->factCit, f.id));
+    media(2, find(l_->factDocs, f.id));
+}
+
 void GedcomPersonWriter::writeContactsInResidence(const std::vector<Fact>& facts, const std::vector<size_t>& made,
                                                   const std::vector<gedcom::HeldLine>& lines)
 {
@@ -374,16 +381,8 @@ void GedcomPersonWriter::writeContactsInResidence(const std::vector<Fact>& facts
                 w_.line(l.level, tag, l.value);
                 break;
             }
-    for (const size_t k : made) {
-        const Fact& f = facts[k];
-        date(2, f.dateId);
-        place(f.placeId);
-        if (!GedcomResn(f.resn).isEmpty())
-            w_.line(2, "RESN", GedcomResn(f.resn));
-        w_.text(2, "NOTE", f.notes);
-        citations(2, find(l_->factCit, f.id));
-        media(2, find(l_->factDocs, f.id));
-    }
+    for (const size_t k : made)
+        factDetails(facts[k]);
 }
 
 bool GedcomPersonWriter::keptParentTies(int tie)

@@ -55,6 +55,7 @@ private:
     // ties that give another are left out.
     bool keptParentTies(int tie);
     // Those lines, then what the project added to the facts since.
+    void factDetails(const Fact& f);
     void writeContactsInResidence(const std::vector<Fact>& facts, const std::vector<size_t>& made,
                                   const std::vector<gedcom::HeldLine>& lines);
     // Writes the kept lines of a name whose fields are still those the
