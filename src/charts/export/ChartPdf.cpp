@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <functional>
 
 namespace kl::charts {
 
@@ -21,6 +22,43 @@ namespace {
 QByteArray partId(std::size_t part) { return "klPart" + QByteArray::number(static_cast<qulonglong>(part)); }
 // The name of a part's pictures in the drawing of every picture.
 QByteArray pictureId(std::size_t part) { return "klPictures" + QByteArray::number(static_cast<qulonglong>(part)); }
+
+// The drawing of every part's pictures, each part's in a group of its own
+// and each picture defined once, as the renderer reads it; `pictured` marks
+// the parts that have pictures. Empty when no part has one. Only the bytes
+// are left when it returns: the texts it was made from (several times the
+// pictures' data) and the pictures the raster keeps for its tiles are let go
+// before the renderer reads it, which holds the pictures for the whole file.
+QByteArray picturesDrawing(DrawingRaster& drawing, const std::function<QString(std::size_t)>& partDrawn,
+                           std::vector<char>& pictured)
+{
+    const std::vector<DrawingCut::Part>& parts = drawing.cut().parts();
+    QByteArray bytes;
+    {
+        PartPictures shared;
+        QString placed;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            if (parts[j].everywhere)
+                continue;
+            const QString own = shared.picturesOf(partDrawn(j));
+            if (own.isEmpty())
+                continue;
+            pictured[j] = 1;
+            placed += QStringLiteral("<g id=\"%1\">").arg(QLatin1String(pictureId(j))) + own + QStringLiteral("</g>\n");
+        }
+        if (placed.isEmpty())
+            return bytes;
+        placed.prepend(QStringLiteral("<defs>") + shared.definitions() + QStringLiteral("</defs>\n"));
+        shared = PartPictures();
+        QString text = drawing.drawingWith(placed, drawing.drawingSize(), false);
+        placed = QString();
+        bytes = text.toUtf8();
+    }
+    // The photos are in the drawing now; the runs of pages draw none of them.
+    drawing.forgetPictures();
+    releaseFreedMemory();
+    return bytes;
+}
 
 } // namespace
 
@@ -77,32 +115,20 @@ bool writeChartPdf(DrawingRaster& drawing, const PdfPages& pages, const QString&
     // drawing for the whole file, each picture defined once in it: the PDF
     // stores each once, however many runs of pages draw cards that show it.
     // A part's text as a run draws it, its pictures left out.
-    const auto partDrawn = [&](std::size_t j) {
+    const std::function<QString(std::size_t)> partDrawn = [&](std::size_t j) {
         return drawing.stockPicturesDrawn(cut.partText(parts[j]).toString(),
                                           QStringLiteral("klStock%1_").arg(static_cast<qulonglong>(j)));
     };
     std::vector<char> pictured(parts.size(), 0);
     int pictures = -1;
-    {
-        PartPictures shared;
-        QString placed;
-        for (std::size_t j = 0; j < parts.size(); ++j) {
-            if (parts[j].everywhere)
-                continue;
-            const QString own = shared.picturesOf(partDrawn(j));
-            if (own.isEmpty())
-                continue;
-            pictured[j] = 1;
-            placed += QStringLiteral("<g id=\"%1\">").arg(QLatin1String(pictureId(j))) + own + QStringLiteral("</g>\n");
-        }
-        if (!placed.isEmpty()) {
-            pictures = pdf.load(
-                drawing.drawingWith(QStringLiteral("<defs>") + shared.definitions() + QStringLiteral("</defs>\n") + placed, size, false)
-                    .toUtf8(),
-                &why);
-            if (pictures < 0)
-                return fail(why);
-        }
+    QByteArray placed = picturesDrawing(drawing, partDrawn, pictured);
+    if (!placed.isEmpty()) {
+        pictures = pdf.load(placed, &why);
+        if (pictures < 0)
+            return fail(why);
+        // The renderer keeps its own copy.
+        placed = QByteArray();
+        releaseFreedMemory();
     }
 
     std::vector<int> inRun(parts.size(), -1);

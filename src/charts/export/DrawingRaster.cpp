@@ -124,6 +124,12 @@ QString DrawingRaster::pictureData(const QString& href)
     return data;
 }
 
+void DrawingRaster::forgetPictures()
+{
+    pictures_ = QHash<QString, QString>();
+    pictureChars_ = 0;
+}
+
 bool DrawingRaster::holdsParts(const QRectF& area) const
 {
     if (!cut_.isCut())

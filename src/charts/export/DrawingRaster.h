@@ -46,6 +46,9 @@ public:
     // definitions the parts draw from (stock portraits) always.
     QString drawingWith(const QString& parts, QSize pixels, bool otherPictures);
     const DrawingCut& cut() const { return cut_; }
+    // Lets go of the pictures kept for the tiles to come; they are made
+    // again when drawn again.
+    void forgetPictures();
     // Whether a card, a line or another part of the chart that draws (one
     // whose place is not known, too), or a text above the parts such as the
     // title, reaches into an area (drawing pixels).
