@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QWebEngineSettings>
+#include <cstdlib>
 
 namespace kl::test {
 
@@ -198,13 +199,22 @@ QColor fillOf(const QString& page, const QString& cssClass)
 }
 
 // Where two pictures of one size differ: the box around the differing pixels.
+// The box of the pixels two pictures draw in visibly different colours. The
+// engine's rasterizer rounds the coverage of an edge a little differently
+// from one load to the next (seen under load: five pixels of one stroke, a
+// few levels of each channel apart, spread over a strip 51 pixels wide); a
+// card, line or portrait out of place differs by far more than that.
 QRect differing(const QImage& a, const QImage& b)
 {
+    constexpr int kRounding = 24;
     QRect box;
     for (int y = 0; y < std::min(a.height(), b.height()); ++y)
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > kRounding || std::abs(qGreen(p) - qGreen(q)) > kRounding
+                || std::abs(qBlue(p) - qBlue(q)) > kRounding)
                 box |= QRect(x, y, 1, 1);
+        }
     return box;
 }
 
