@@ -337,6 +337,77 @@ TEST(GedcomParse, ParseBesideAWriterStaysWithinItsLeadAndEndsWhenTheWriterStops)
     }
 }
 
+// A parse given the records a file reader found lets them go once its lists
+// know them, and reads what a parse that finds them itself reads: links to
+// records defined further on, a note record's pointer, a pointer to no record
+// listed, in both grammars and in pieces small and large.
+TEST(GedcomParse, RecordsFoundBeforeTheParseAreLetGoAndReadAsFoundByItself)
+{
+    const QString body = QStringLiteral(
+        "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I9@\n"
+        "0 @I1@ INDI\n1 NAME Ivan /Petrov/\n1 FAMS @F1@\n1 NOTE @N1@\n"
+        "0 @I2@ INDI\n1 NAME Anna /Petrova/\n1 FAMS @F1@\n1 NOTE @N2@\n"
+        "0 @I3@ INDI\n1 NAME Petr /Petrov/\n1 FAMC @F1@\n1 ASSO @I4@\n2 RELA Friend\n"
+        "0 @N1@ NOTE A note of its own\n0 @S1@ SOUR\n1 TITL Register\n0 TRLR\n");
+    struct Case {
+        const char* name;
+        QString head;
+        qint64 piece;
+    } const cases[] = {
+        {"5.5.1, large pieces", QStringLiteral("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"), 1 << 20},
+        {"5.5.1, pieces of 7 bytes", QStringLiteral("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"), 7},
+        {"7.0", QStringLiteral("0 HEAD\n1 GEDC\n2 VERS 7.0\n"), 1 << 20},
+    };
+    // What a parse read: each person's name and notes, each family's
+    // members, and the notes listed.
+    auto parsed = [](const QByteArray& bytes, qint64 piece, bool foundFirst, int* leftDefined) {
+        QByteArray copy = bytes;
+        QBuffer file(&copy);
+        file.open(QIODevice::ReadOnly);
+        gedcom::GedcomRowReader reader(file, QStringLiteral("UTF-8"), {}, piece);
+        gedcom::GedcomModel model;
+        std::vector<ImportNote> notes;
+        QHash<QStringView, QSet<QStringView>> defined;
+        if (foundFirst)
+            defined = reader.definedRecords();
+        gedcom::ParseGedcom(reader, model, notes, {}, {}, foundFirst ? &defined : nullptr);
+        *leftDefined = static_cast<int>(defined.size());
+        QStringList out;
+        for (const auto& p : model.IndiList.items) {
+            QString line = p.Xref + QLatin1Char(' ') + (p.Names.empty() ? QString() : p.Names[0].Name);
+            for (const auto& n : p.Notes)
+                line += QStringLiteral(" note %1 '%2'").arg(n.NoteIndex).arg(n.Text);
+            out << line;
+        }
+        for (const auto& f : model.FamList.items) {
+            QString line = QStringLiteral("%1 %2 %3").arg(f.Xref).arg(f.HusbIndex).arg(f.WifeIndex);
+            for (const int c : f.Children)
+                line += QStringLiteral(" %1").arg(c);
+            out << line;
+        }
+        for (const auto& n : model.NoteList.items)
+            out << n.Xref + QLatin1Char(' ') + n.Text;
+        for (const auto& s : model.SourList.items)
+            out << s.Xref + QLatin1Char(' ') + s.Titl;
+        for (const ImportNote& n : notes)
+            out << QStringLiteral("%1: %2").arg(n.line).arg(n.text);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = (c.head + body).toUtf8();
+        int left = -1;
+        const QStringList byItself = parsed(bytes, c.piece, false, &left);
+        const QStringList given = parsed(bytes, c.piece, true, &left);
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(given, byItself);
+        // The note record's pointer is a link, the one to no record stays
+        // text, the family's members come before their records.
+        for (const char* line : {"@I1@ Ivan /Petrov/ note 0 ''", "@I2@ Anna /Petrova/ note -1 '@N2@'", "@F1@ 0 1 2 3"})
+            EXPECT_TRUE(byItself.contains(QString::fromUtf8(line))) << line << "\n" << byItself.join(u'\n').toStdString();
+    }
+}
+
 // The look-up table of texts the parser keeps per line: every text given
 // comes back with its value through all the growth, texts that differ in one
 // letter, in length only or by case stay apart, and one never given is absent.

@@ -127,7 +127,7 @@ void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::v
 
 void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<ImportNote>& notes,
                  const std::function<void()>& checkCancel, const std::function<void(qint64, qint64)>& progress,
-                 const QHash<QStringView, QSet<QStringView>>* defined, ParseShare* share)
+                 QHash<QStringView, QSet<QStringView>>* defined, ParseShare* share)
 {
     std::vector<ImportNote> parsed;
     std::optional<Parser> made;
@@ -151,6 +151,12 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
         } else {
             made.emplace(model, parsed, reader.definedRecords(), share);
         }
+        // The record lists have their own copies of the cross-references
+        // now: a large file's pass over its records is let go before the
+        // records are read.
+        if (defined)
+            *defined = {};
+        reader.forgetDefined();
     }
     Parser& p = *made;
     const Gedcom7Schema schema = seven && more ? readGedcom7Schema(record) : Gedcom7Schema();

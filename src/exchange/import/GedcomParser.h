@@ -58,12 +58,13 @@ class GedcomRowReader;
 // record's rows are held at a time; the reader's lines join `notes` (before
 // the parser's on the same line). `progress` gets the characters read and
 // their total after each record. `defined`: the reader's definedRecords(),
-// when the caller has them already. With `share` the parse runs beside a
+// when the caller has them already; emptied, and the reader's texts of them
+// let go, once the parser has taken them. With `share` the parse runs beside a
 // writer (see ParseShare); a person defined again after it was ready throws
 // WrittenTooEarly.
 void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<ImportNote>& notes,
                  const std::function<void()>& checkCancel = {},
                  const std::function<void(qint64 done, qint64 total)>& progress = {},
-                 const QHash<QStringView, QSet<QStringView>>* defined = nullptr, ParseShare* share = nullptr);
+                 QHash<QStringView, QSet<QStringView>>* defined = nullptr, ParseShare* share = nullptr);
 
 } // namespace kl::gedcom

@@ -518,6 +518,11 @@ std::vector<std::pair<QString, QString>> levelZeroRecords(const QByteArray& held
 
 } // namespace
 
+void GedcomRowReader::forgetDefined()
+{
+    std::deque<QString>().swap(definedTexts_);
+}
+
 // The same pass over the file's bytes, in pieces of whole lines scanned on
 // threads of their own while the next piece is read.
 QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
@@ -528,11 +533,11 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedInFile()
             // The tags are few: a new one is kept, the others found by the view.
             auto it = defined.find(tag);
             if (it == defined.end()) {
-                owned_.push_back(std::move(tag));
-                it = defined.insert(owned_.back(), {});
+                definedTexts_.push_back(std::move(tag));
+                it = defined.insert(definedTexts_.back(), {});
             }
-            owned_.push_back(std::move(xref));
-            it->insert(owned_.back());
+            definedTexts_.push_back(std::move(xref));
+            it->insert(definedTexts_.back());
         }
     };
     const qint64 at = file_->pos();

@@ -80,8 +80,11 @@ public:
     bool next(std::vector<GedcomRow>& rows);
     // The cross-references of the records the file defines, by record tag
     // (both upper case), from one quick pass over the whole text. The views
-    // live as long as the reader.
+    // live as long as the reader, or until forgetDefined().
     QHash<QStringView, QSet<QStringView>> definedRecords();
+    // Lets go of the texts of the cross-references definedRecords() gave:
+    // its views are not looked at again.
+    void forgetDefined();
     // How far the reading is, out of size(): in characters of the text, or
     // bytes of a file read piece by piece.
     qint64 position() const;
@@ -129,6 +132,7 @@ private:
     CharsetChoice charset_;
     std::function<void()> checkCancel_;
     std::deque<QString> owned_; // texts the file does not hold as they stand
+    std::deque<QString> definedTexts_; // what definedRecords() looks into, read from a file
     qint64 pos_ = 0;
     int lineNo_ = 0;
     int badLines_ = 0;

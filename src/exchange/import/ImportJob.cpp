@@ -43,7 +43,7 @@ namespace kl::gedcom {
 namespace {
 
 // The persons the parse may hold ready ahead of the writer.
-constexpr int kParseAhead = 16384;
+constexpr int kParseAhead = 8192;
 
 QString className(const std::exception& e)
 {

@@ -172,27 +172,27 @@ QVariant ImportLookups::dateId(const QString& text, TDateStruct* parsed, int lin
 {
     if (text.isEmpty())
         return {};
-    auto cached = dateByText_.find(text.constData());
-    if (cached == dateByText_.end()) {
+    const ParsedDates::Entry* cached = dateByText_.find(text);
+    if (!cached) {
         bool kept = false;
         TDateStruct value = parseGedcomDate(text, o_.dateFormat, o_.julianMode, o_.words, &kept);
-        db::BoundValue stored(value.DATE_STR);
-        cached = dateByText_.emplace(text.constData(), ParsedDate{text, std::move(value), kept, std::move(stored)}).first;
+        cached = &dateByText_.add(text, value, kept);
     }
-    const TDateStruct& d = cached->second.value;
-    if (cached->second.keptAsText) {
-        KeptDate& k = keptDates_[d.DATE_STR];
+    const ParsedDates::Entry& d = *cached;
+    if (cached->keptAsText) {
+        const QString shown = QString::fromUtf8(cached->storedText.bytes());
+        KeptDate& k = keptDates_[shown];
         if (k.count++ == 0)
-            keptDateOrder_ << d.DATE_STR;
+            keptDateOrder_ << shown;
         if (k.line == 0)
             k.line = line;
     }
     if (parsed)
-        *parsed = d;
+        *parsed = cached->value();
     const qint64 id = newKey(Key::Dates);
     insertLater(QStringLiteral("INSERT INTO DATES (DATE_ID, STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, D2, M2, Y2, "
                                "DATE_STR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {id, d.STYLE_ID, d.TYPE_ID, d.TYPE_D1, d.D1, d.M1, d.Y1, d.TYPE_D2, d.D2, d.M2, d.Y2, cached->second.storedText});
+                {id, d.style, d.type, d.typeD1, d.d1, d.m1, d.y1, d.typeD2, d.d2, d.m2, d.y2, d.storedText});
     return id;
 }
 
@@ -212,8 +212,8 @@ void ImportLookups::listDatesKeptAsText()
 
 std::shared_ptr<void> ImportLookups::takeDates()
 {
-    auto out = std::make_shared<std::unordered_map<const QChar*, ParsedDate>>();
-    out->swap(dateByText_);
+    auto out = std::make_shared<ParsedDates>(std::move(dateByText_));
+    dateByText_ = ParsedDates();
     return out;
 }
 

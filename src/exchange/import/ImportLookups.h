@@ -2,6 +2,7 @@
 
 #include "common/dates/TDateStruct.h"
 #include "exchange/import/ImportPart.h"
+#include "exchange/import/ParsedDates.h"
 #include "platform/db/BoundValue.h"
 
 #include <QHash>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 namespace kl::gedcom {
 
@@ -72,19 +72,7 @@ private:
     QHash<QString, qint64> placeByName_; // by upper-cased GOOGLE_NAME
     QHash<QString, qint64> placeByText_; // by the file's text as it stands
     // Parsed date values: a file repeats its dates, the run's format is fixed.
-    // Keyed by the address of the text: the parser gives a repeated value one
-    // shared copy, and the map holds a copy of each text it keys (so no other
-    // text can take that address while it lives); a text met at another
-    // address is only parsed once more. Hashing and comparing the texts cost
-    // more than parsing a fresh one.
-    struct ParsedDate {
-        QString text;
-        TDateStruct value;
-        bool keptAsText = false;
-        // DATE_STR in the form its column takes, made once for every row of it.
-        db::BoundValue storedText;
-    };
-    std::unordered_map<const QChar*, ParsedDate> dateByText_;
+    ParsedDates dateByText_;
     // The values kept as their text: where each was first met and how often.
     struct KeptDate {
         int line = 0;

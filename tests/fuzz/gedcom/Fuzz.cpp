@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qint64 piece = (pick & 0x80) ? 7 : 4096;
     try {
         GedcomRowReader reader(file, codePage, {}, piece);
-        const auto defined = reader.definedRecords();
+        auto defined = reader.definedRecords();
         GedcomModel model;
         std::vector<ImportNote> notes;
         ParseGedcom(reader, model, notes, {}, {}, &defined);
