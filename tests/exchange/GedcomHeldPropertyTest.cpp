@@ -1,6 +1,10 @@
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
+#include <QFile>
+
+#include <algorithm>
+
 #include <rapidcheck/gtest.h>
 
 namespace kl::test {
@@ -115,6 +119,82 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, OwnLinesComeBackAtTheirPlace, ())
              << original.join(QLatin1Char('\n')).toStdString() << "\n---\n"
              << exported.join(QLatin1Char('\n')).toStdString() << "\n";
     RC_ASSERT(exported == original);
+}
+
+namespace {
+
+// A child's tie lines as programs write them below its FAMC line and below
+// its family's CHIL line (none, one parent's word for each, a PEDI).
+const std::vector<std::string> kFamcTies{"",
+                                         "2 PEDI birth\n",
+                                         "2 PEDI adopted\n",
+                                         "2 PEDI foster\n",
+                                         "2 _FREL Natural\n2 _MREL Natural\n",
+                                         "2 _FREL Adopted\n2 _MREL Adopted\n",
+                                         "2 _FREL Natural\n2 _MREL Adopted\n",
+                                         "2 _FREL Step\n2 _MREL Natural\n",
+                                         "2 PEDI birth\n2 _FREL Adopted\n2 _MREL Natural\n"};
+const std::vector<std::string> kChilTies{"",
+                                         "2 _FREL Natural\n2 _MREL Natural\n",
+                                         "2 _FREL Adopted\n2 _MREL Adopted\n",
+                                         "2 _FREL Foster\n2 _MREL Foster\n",
+                                         "2 _FREL Natural\n2 _MREL Adopted\n",
+                                         "2 _FREL Step\n2 _MREL Natural\n",
+                                         "2 _FREL Unknown\n2 _MREL Natural\n"};
+
+// Each child's tie as the project holds it, by the child's given name.
+QStringList storedTies(db::Connection& c)
+{
+    QStringList out;
+    db::Statement s(c, QStringLiteral("SELECT P.GIVN, C.TYPE_ID FROM CHILD C JOIN PERS P ON "
+                                                                   "P.PERS_ID = C.PERS_ID ORDER BY P.GIVN"));
+    while (s.step())
+        out << s.text(0) + QLatin1Char('=') + QString::number(s.int64(1));
+    return out;
+}
+
+} // namespace
+
+// Children of one family with any tie lines below their own FAMC lines and
+// their family's CHIL lines, some ties changed in the project: the export
+// read again gives each child the tie the project held, written again it is
+// the same file, and the lines of a child whose two lines give different
+// ties come back as written while its tie is unchanged.
+RC_GTEST_FIXTURE_PROP(ImportFixture, ChildTieLinesComeBackWhileTheTieStands, ())
+{
+    const int kids = *rc::gen::inRange(1, 5);
+    QByteArray persons = "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n";
+    QByteArray family = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+    std::vector<int> changed;
+    for (int k = 1; k <= kids; ++k) {
+        const QByteArray num = QByteArray::number(k + 2);
+        persons += "0 @I" + num + "@ INDI\n1 NAME Kid" + num + " /K" + num + "/\n1 FAMC @F1@\n" +
+                   QByteArray::fromStdString(*rc::gen::elementOf(kFamcTies));
+        if (*rc::gen::inRange(0, 4) == 0)
+            persons += "2 _XYZ own\n";
+        family += "1 CHIL @I" + num + "@\n" + QByteArray::fromStdString(*rc::gen::elementOf(kChilTies));
+        changed.push_back(*rc::gen::inRange(0, 3) == 0 ? *rc::gen::inRange(1, 4) : 0);
+    }
+    const QByteArray file = ged(QByteArray(persons + family).constData());
+    RC_LOG() << file.toStdString();
+    RC_ASSERT(import(file, nullptr, QStringLiteral("Ties")).ok);
+    for (size_t k = 0; k < changed.size(); ++k)
+        if (changed[k])
+            target.exec(QStringLiteral("UPDATE CHILD SET TYPE_ID = %1 WHERE PERS_ID = (SELECT PERS_ID FROM PERS WHERE GIVN = 'Kid%2')")
+                            .arg(changed[k])
+                            .arg(k + 3));
+    const QStringList held = storedTies(target);
+    const QString first = exportFile(QStringLiteral("first.ged"), false);
+    const QStringList firstLines = withoutStamps(gedcomFileLines(first));
+    QFile written(first);
+    RC_ASSERT(written.open(QIODevice::ReadOnly));
+    RC_ASSERT(import(written.readAll(), nullptr, QStringLiteral("Again")).ok);
+    RC_ASSERT(storedTies(target) == held);
+    RC_ASSERT(withoutStamps(gedcomFileLines(exportFile(QStringLiteral("again.ged"), false))) == firstLines);
+    if (std::all_of(changed.begin(), changed.end(), [](int c) { return c == 0; })) {
+        const QString original = write(QStringLiteral("original.ged"), file);
+        RC_ASSERT(gedTagsFindings(original, first) == QString());
+    }
 }
 
 } // namespace kl::test
