@@ -1,5 +1,6 @@
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
+#include "support/TableRows.h"
 
 #include <QFile>
 
@@ -153,6 +154,20 @@ QStringList storedTies(db::Connection& c)
     return out;
 }
 
+// Every row of the project but the import's own stamps, name, submitter
+// and keys of kept lines, and the record ids the export writes (kept when
+// read again).
+std::map<QString, QStringList> keptRows(db::Connection& c)
+{
+    auto rows = tableRows(c, {QStringLiteral("CREATE_DATE"), QStringLiteral("MODIFY_DATE"), QStringLiteral("ACTION_DATE"),
+                              QStringLiteral("GEDCOM_LINES_ID")});
+    rows.erase(QStringLiteral("SUBMITTER"));
+    rows.erase(QStringLiteral("sqlite_sequence"));
+    rows[QStringLiteral("CONFIG")].removeIf([](const QString& r) { return r.contains(QLatin1String("'NAME'")); });
+    rows[QStringLiteral("GEDCOM_LINES")].removeIf([](const QString& r) { return r.contains(QLatin1String("'1 _UID ")); });
+    return rows;
+}
+
 } // namespace
 
 // Children of one family with any tie lines below their own FAMC lines and
@@ -184,14 +199,24 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, ChildTieLinesComeBackWhileTheTieStands, ())
                             .arg(changed[k])
                             .arg(k + 3));
     const QStringList held = storedTies(target);
+    const std::map<QString, QStringList> before = keptRows(target);
     const QString first = exportFile(QStringLiteral("first.ged"), false);
     const QStringList firstLines = withoutStamps(gedcomFileLines(first));
     QFile written(first);
     RC_ASSERT(written.open(QIODevice::ReadOnly));
     RC_ASSERT(import(written.readAll(), nullptr, QStringLiteral("Again")).ok);
     RC_ASSERT(storedTies(target) == held);
+    // Every table as before; the kept lines too while no tie changed (a
+    // changed tie's lines no longer leave).
+    const bool unchanged = std::all_of(changed.begin(), changed.end(), [](int c) { return c == 0; });
+    std::map<QString, QStringList> after = keptRows(target);
+    if (!unchanged)
+        after[QStringLiteral("GEDCOM_LINES")] = before.at(QStringLiteral("GEDCOM_LINES"));
+    const QStringList changes = rowChanges(before, after);
+    RC_LOG() << changes.join(QLatin1Char('\n')).toStdString() << "\n";
+    RC_ASSERT(changes == QStringList());
     RC_ASSERT(withoutStamps(gedcomFileLines(exportFile(QStringLiteral("again.ged"), false))) == firstLines);
-    if (std::all_of(changed.begin(), changed.end(), [](int c) { return c == 0; })) {
+    if (unchanged) {
         const QString original = write(QStringLiteral("original.ged"), file);
         RC_ASSERT(gedTagsFindings(original, first) == QString());
     }
