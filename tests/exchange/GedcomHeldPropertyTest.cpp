@@ -222,4 +222,40 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, ChildTieLinesComeBackWhileTheTieStands, ())
     }
 }
 
+// Every pair of a child's own tie lines and its family's, many times over in
+// one file of over a thousand persons: read back from the export, every table
+// is as it was, the file written again is the same, and the tag comparison
+// finds nothing lost.
+TEST_F(ImportFixture, EveryPairOfChildTieLinesInALargeFile)
+{
+    QByteArray persons, families;
+    int person = 0;
+    for (int round = 0; round < 16; ++round)
+        for (size_t f = 0; f < kFamcTies.size(); ++f) {
+            const QByteArray fam = "@F" + QByteArray::number(round) + "_" + QByteArray::number(f) + "@";
+            const QByteArray husb = QByteArray::number(++person), wife = QByteArray::number(++person);
+            persons += "0 @I" + husb + "@ INDI\n1 NAME Tom /P" + husb + "/\n1 SEX M\n1 FAMS " + fam + "\n";
+            persons += "0 @I" + wife + "@ INDI\n1 NAME Ann /P" + wife + "/\n1 SEX F\n1 FAMS " + fam + "\n";
+            families += "0 " + fam + " FAM\n1 HUSB @I" + husb + "@\n1 WIFE @I" + wife + "@\n";
+            for (size_t c = 0; c < kChilTies.size(); ++c) {
+                const QByteArray kid = QByteArray::number(++person);
+                persons += "0 @I" + kid + "@ INDI\n1 NAME Kid" + kid + " /P" + kid + "/\n1 FAMC " + fam + "\n"
+                           + QByteArray::fromStdString(kFamcTies[(f + static_cast<size_t>(round)) % kFamcTies.size()]);
+                families += "1 CHIL @I" + kid + "@\n" + QByteArray::fromStdString(kChilTies[c]);
+            }
+        }
+    const QByteArray file = ged(QByteArray(persons + families).constData());
+    const QString original = write(QStringLiteral("large.ged"), file);
+    ASSERT_TRUE(import(file, nullptr, QStringLiteral("Large")).ok);
+    const std::map<QString, QStringList> before = keptRows(target);
+    const QString first = exportFile(QStringLiteral("first.ged"), false);
+    EXPECT_EQ(gedTagsFindings(original, first), QString());
+    QFile written(first);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(import(written.readAll(), nullptr, QStringLiteral("LargeAgain")).ok);
+    EXPECT_EQ(rowChanges(before, keptRows(target)), QStringList());
+    EXPECT_EQ(withoutStamps(gedcomFileLines(exportFile(QStringLiteral("again.ged"), false))),
+              withoutStamps(gedcomFileLines(first)));
+}
+
 } // namespace kl::test
