@@ -171,6 +171,11 @@ const TagCase kCases[] = {
     // A child's father's and mother's ties that differ.
     {"_FREL", In::Family, "1 CHIL @I1@\n2 _FREL Natural\n2 _MREL Adopted\n"},
     {"_MREL", In::Family, "1 CHIL @I1@\n2 _FREL Step\n2 _MREL Natural\n"},
+    // A child's own tie that differs from the one its family's line gives.
+    {"PEDI", In::Family,
+     "1 CHIL @K%N@\n2 _FREL Natural\n2 _MREL Natural\n0 @K%N@ INDI\n1 NAME Kid /TagK%N/\n1 FAMC @F%N@\n2 PEDI adopted\n"},
+    {"PEDI", In::Family,
+     "1 CHIL @K%N@\n2 _FREL Adopted\n2 _MREL Adopted\n0 @K%N@ INDI\n1 NAME Kid /TagK%N/\n1 FAMC @F%N@\n2 PEDI birth\n"},
     {"EVEN", In::Source, "1 DATA\n2 AGNC Parish office\n2 EVEN DEAT\n3 DATE 1850\n"},
 };
 
@@ -195,7 +200,7 @@ TEST_F(ImportFixture, EveryTagOfTheGrammarComesBackAtItsPlace)
         case In::Family:
             file += "0 @H" + num + "@ INDI\n1 NAME Husband /TagH" + num + "/\n1 SEX M\n1 FAMS @F" + num + "@\n0 @W" + num
                     + "@ INDI\n1 NAME Wife /TagW" + num + "/\n1 SEX F\n1 FAMS @F" + num + "@\n0 @F" + num + "@ FAM\n1 HUSB @H"
-                    + num + "@\n1 WIFE @W" + num + "@\n" + c.lines;
+                    + num + "@\n1 WIFE @W" + num + "@\n" + QByteArray(c.lines).replace("%N", num);
             break;
         case In::Source:
             file += "0 @S" + num + "X@ SOUR\n1 TITL Source " + num + "\n" + c.lines;

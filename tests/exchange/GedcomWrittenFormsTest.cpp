@@ -297,6 +297,28 @@ const FormCase kCases[] = {
      {"1 CHIL @I3@", "1 _XYZ own"},
      {"2 _FREL Natural", "2 _MREL Adopted"},
      "UPDATE CHILD SET TYPE_ID = 3"},
+    // A repository's address only where it has one; its city alone
+    // stands below an empty address line.
+    {"a repository without an address",
+     "0 @R1@ REPO\n1 NAME County Archive\n0 @S1@ SOUR\n1 TITL Letters\n1 REPO @R1@\n",
+     "1 NAME County Archive",
+     {"1 NAME County Archive"},
+     {"1 ADDR", "1 ADDR "}},
+    {"a repository with a city alone",
+     "0 @R1@ REPO\n1 NAME County Archive\n1 ADDR\n2 CITY Bath\n0 @S1@ SOUR\n1 TITL Letters\n1 REPO @R1@\n",
+     "1 NAME County Archive",
+     {"1 NAME County Archive", "1 ADDR", "2 CITY Bath"},
+     {}},
+    {"a submitter without a language",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @I1@ INDI\n1 NAME Ann /Lang/\n",
+     "1 NAME Ann Writer",
+     {"1 NAME Ann Writer"},
+     {"1 LANG English"}},
+    {"a submitter's language",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n1 LANG German\n0 @I1@ INDI\n1 NAME Ann /Lang/\n",
+     "1 NAME Ann Writer",
+     {"1 NAME Ann Writer", "1 LANG German"},
+     {"1 LANG English"}},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",
@@ -346,8 +368,11 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
         EXPECT_EQ(missingInOrder(record, c.lines), QStringList()) << record.join(QLatin1Char('\n')).toStdString();
         for (const char* l : c.absent)
             EXPECT_FALSE(record.contains(QString::fromUtf8(l))) << l << '\n' << record.join(QLatin1Char('\n')).toStdString();
-        // A record has one id and one map below each place, whoever wrote them.
-        EXPECT_EQ(record.filter(QRegularExpression(QStringLiteral("^1 _UID "))).size(), 1) << record.join(QLatin1Char('\n')).toStdString();
+        // A person or family has one id and one map below each place, whoever wrote them.
+        if (record.first().endsWith(QLatin1String(" INDI")) || record.first().endsWith(QLatin1String(" FAM"))) {
+            EXPECT_EQ(record.filter(QRegularExpression(QStringLiteral("^1 _UID "))).size(), 1)
+                << record.join(QLatin1Char('\n')).toStdString();
+        }
         for (qsizetype i = 0; i < record.size(); ++i)
             if (record.at(i).startsWith(QLatin1String("2 PLAC "))) {
                 int maps = 0;
@@ -360,6 +385,103 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
         QFile f(dir->file(name + QStringLiteral(".ged")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
+        EXPECT_EQ(withoutStamps(exportTarget(name + QStringLiteral("Again.ged"))), withoutStamps(lines));
+    }
+}
+
+namespace {
+
+// A child's tie as its own FAMC line and its family's CHIL line give it,
+// where the two give different ties.
+struct TieCase {
+    const char* what;
+    const char* famc;                   // the lines below the child's FAMC line
+    const char* chil;                   // the lines below the family's CHIL line
+    int stored;                         // the child's tie after the import (CHILD.TYPE_ID)
+    int changed;                        // the tie set before the export, 0 for none
+    std::vector<const char*> person;    // lines of the child's record in the export, in order
+    std::vector<const char*> family;    // lines of the family's record in the export, in order
+    std::vector<const char*> absent;    // lines neither record has
+};
+
+const TieCase kTieCases[] = {
+    {"an adoption of the child's own beside the family's natural ties", "2 PEDI adopted\n",
+     "2 _FREL Natural\n2 _MREL Natural\n", 2, 0,
+     {"1 FAMC @F1@", "2 PEDI adopted"},
+     {"1 CHIL @I3@", "2 _FREL Natural", "2 _MREL Natural"},
+     {}},
+    {"a birth of the child's own beside the family's adoption", "2 PEDI birth\n", "2 _FREL Adopted\n2 _MREL Adopted\n", 2,
+     0,
+     {"1 FAMC @F1@", "2 PEDI birth"},
+     {"1 CHIL @I3@", "2 _FREL Adopted", "2 _MREL Adopted"},
+     {"2 PEDI adopted"}},
+    {"the child's ties to each parent beside the family's other ones", "2 _FREL Adopted\n2 _MREL Adopted\n",
+     "2 _FREL Step\n2 _MREL Natural\n", 2, 0,
+     {"1 FAMC @F1@", "2 _FREL Adopted", "2 _MREL Adopted"},
+     {"1 CHIL @I3@", "2 _FREL Step", "2 _MREL Natural"},
+     {"2 PEDI adopted"}},
+    {"the child's differing ties to its parents beside the family's natural ones", "2 _FREL Natural\n2 _MREL Foster\n",
+     "2 _FREL Natural\n2 _MREL Natural\n", 3, 0,
+     {"1 FAMC @F1@", "2 _FREL Natural", "2 _MREL Foster"},
+     {"1 CHIL @I3@", "2 _FREL Natural", "2 _MREL Natural"},
+     {"2 PEDI foster"}},
+    // Once the tie changed, the project's one tie leaves in their place.
+    {"an adoption of the child's own changed to fostering", "2 PEDI adopted\n", "2 _FREL Natural\n2 _MREL Natural\n", 2,
+     3,
+     {"1 FAMC @F1@", "2 PEDI foster"},
+     {"1 CHIL @I3@"},
+     {"2 PEDI adopted", "2 _FREL Natural", "2 _MREL Natural"}},
+    {"the family's adoption changed to a birth", "2 PEDI birth\n", "2 _FREL Adopted\n2 _MREL Adopted\n", 2, 1,
+     {"1 FAMC @F1@"},
+     {"1 CHIL @I3@"},
+     {"2 PEDI birth", "2 PEDI adopted", "2 _FREL Adopted", "2 _MREL Adopted"}},
+    {"the child's ties to each parent changed to fostering", "2 _FREL Adopted\n2 _MREL Adopted\n",
+     "2 _FREL Step\n2 _MREL Natural\n", 2, 3,
+     {"1 FAMC @F1@", "2 PEDI foster"},
+     {"1 CHIL @I3@"},
+     {"2 _FREL Adopted", "2 _MREL Adopted", "2 _FREL Step", "2 _MREL Natural"}},
+};
+
+} // namespace
+
+// The project keeps one tie per child; where the child's own line and its
+// family's line give different ties, both go back as the file wrote them
+// while the child's tie is the one the import gave, and the project's one
+// tie leaves once it changed. Read again and written again, nothing changes.
+TEST_F(ImportFixture, AChildsTwoDifferingTieLinesLeaveAsWritten)
+{
+    int n = 0;
+    for (const TieCase& c : kTieCases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Ties%1").arg(++n);
+        const QByteArray body = QByteArray("0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n"
+                                           "0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+                                           "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n")
+                                + c.famc + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n" + c.chil;
+        ASSERT_TRUE(import(ged(body.constData()), nullptr, name).ok);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT GROUP_CONCAT(TYPE_ID) FROM CHILD")).toInt(), c.stored);
+        if (c.changed)
+            target.exec(QStringLiteral("UPDATE CHILD SET TYPE_ID = %1").arg(c.changed));
+        const QStringList lines = exportTarget(name + QStringLiteral(".ged"));
+        const QStringList person = gedcomRecordHolding(lines, QStringLiteral("1 NAME Kit /Tie/"));
+        const QStringList family = gedcomRecordHolding(lines, QStringLiteral("1 HUSB @I1@"));
+        const std::string shown = (person + family).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(missingInOrder(person, c.person), QStringList()) << shown;
+        EXPECT_EQ(missingInOrder(family, c.family), QStringList()) << shown;
+        for (const char* l : c.absent)
+            EXPECT_FALSE((person + family).contains(QString::fromUtf8(l))) << l << '\n' << shown;
+        // The kept lines stand in place of the project's own.
+        EXPECT_LE(person.filter(QRegularExpression(QStringLiteral("^2 PEDI "))).size(), 1) << shown;
+        if (!c.changed) {
+            const QString original = write(name + QStringLiteral("-original.ged"), ged(body.constData()));
+            EXPECT_EQ(gedTagsFindings(original, dir->file(name + QStringLiteral(".ged"))), QString());
+        }
+
+        // Imported again from the export and exported again: the same file.
+        QFile f(dir->file(name + QStringLiteral(".ged")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT GROUP_CONCAT(TYPE_ID) FROM CHILD")).toInt(), c.changed ? c.changed : c.stored);
         EXPECT_EQ(withoutStamps(exportTarget(name + QStringLiteral("Again.ged"))), withoutStamps(lines));
     }
 }

@@ -24,7 +24,11 @@ namespace kl {
 //   ORD       the line's position among the holder's kept lines in the
 //             file (the lines read into the project not counted, so that
 //             an export read again numbers them alike): a holder's kept
-//             lines go back in this order, after its own.
+//             lines go back in this order, after its own. A child's tie
+//             lines (PEDI, _FREL, _MREL below FAMC or CHIL) kept because the
+//             file's other line for the child gave another tie have -t, t
+//             the CHILD.TYPE_ID the import stored: they go back while the
+//             child's tie is still t.
 //   LINES     the lines as the file wrote them, "LEVEL TAG VALUE" joined by
 //             "\n" (a value's own line breaks as CONT lines one level
 //             below; the level-0 line of a whole record keeps its

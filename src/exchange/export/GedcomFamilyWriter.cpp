@@ -39,14 +39,17 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
                 return;
             w_.raw(1, {}, "CHIL", child);
             // The father's and the mother's ties as the file wrote them,
-            // while the child's one tie is still the one they give.
+            // while the child's one tie is still the one they give (or,
+            // where the child's own line gave another, that one).
             const std::initializer_list<QLatin1StringView> kTies = {
                 QLatin1StringView("_FREL"), QLatin1StringView("_MREL"), QLatin1StringView("PEDI")};
-            if (const std::vector<gedcom::HeldLine> ties = held_->heldBelowLast(kTies); !ties.empty()) {
+            int keptWith = 0;
+            if (const std::vector<gedcom::HeldLine> ties = held_->heldBelowLast(kTies, &keptWith); !ties.empty()) {
                 QStringList words;
                 for (const gedcom::HeldLine& l : ties)
                     words << l.value;
-                if (ChildTypeOfPedigree(gedcom::childTieWord(words)) != (s.isNull(2) ? 1 : s.int64(2)))
+                const int given = keptWith != 0 ? keptWith : ChildTypeOfPedigree(gedcom::childTieWord(words));
+                if (given != (s.isNull(2) ? 1 : s.int64(2)))
                     held_->dropBelowLast(kTies);
             }
         });

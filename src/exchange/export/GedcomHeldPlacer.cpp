@@ -61,9 +61,11 @@ bool GedcomHeldPlacer::holdsBelowLast(QStringView tag) const
     return false;
 }
 
-std::vector<gedcom::HeldLine> GedcomHeldPlacer::heldBelowLast(std::initializer_list<QLatin1StringView> tags) const
+std::vector<gedcom::HeldLine> GedcomHeldPlacer::heldBelowLast(std::initializer_list<QLatin1StringView> tags, int* keptWith) const
 {
     std::vector<gedcom::HeldLine> out;
+    if (keptWith)
+        *keptWith = 0;
     if (!current_ || frames_.empty())
         return out;
     const QString& path = frames_.back().path;
@@ -71,8 +73,11 @@ std::vector<gedcom::HeldLine> GedcomHeldPlacer::heldBelowLast(std::initializer_l
         if (r.holder != path)
             continue;
         std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
-        if (!lines.empty() && std::find(tags.begin(), tags.end(), lines.front().tag) != tags.end())
-            out.push_back(std::move(lines.front()));
+        if (lines.empty() || std::find(tags.begin(), tags.end(), lines.front().tag) == tags.end())
+            continue;
+        out.push_back(std::move(lines.front()));
+        if (keptWith && r.ord < 0)
+            *keptWith = -r.ord;
     }
     return out;
 }

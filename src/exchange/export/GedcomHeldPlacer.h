@@ -44,7 +44,10 @@ public:
     bool holdsBelowLast(QStringView tag) const;
     // The first lines of the rows kept right below the line the writer wrote
     // last whose first line's tag is one of `tags`.
-    std::vector<gedcom::HeldLine> heldBelowLast(std::initializer_list<QLatin1StringView> tags) const;
+    // With `keptWith`: the child's tie a child's tie lines were kept beside
+    // (their order -tie: the file's other line for the child gave another
+    // tie), 0 when they were kept for the tie their own words give.
+    std::vector<gedcom::HeldLine> heldBelowLast(std::initializer_list<QLatin1StringView> tags, int* keptWith = nullptr) const;
     // Those rows are not written: the line they stand below now says
     // otherwise.
     void dropBelowLast(std::initializer_list<QLatin1StringView> tags);

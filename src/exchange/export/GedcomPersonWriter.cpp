@@ -389,9 +389,17 @@ bool GedcomPersonWriter::keptParentTies(int tie)
 {
     const std::initializer_list<QLatin1StringView> tags = {QLatin1StringView("_FREL"), QLatin1StringView("_MREL"),
                                                            QLatin1StringView("PEDI")};
-    const std::vector<gedcom::HeldLine> kept = held_->heldBelowLast(tags);
+    int keptWith = 0;
+    const std::vector<gedcom::HeldLine> kept = held_->heldBelowLast(tags, &keptWith);
     if (kept.empty())
         return false;
+    // Kept beside the tie the family's line gave: while it is still that one.
+    if (keptWith != 0) {
+        if (keptWith == tie)
+            return true;
+        held_->dropBelowLast(tags);
+        return false;
+    }
     // As the import reads them: an adoption by either parent, else the
     // PEDI's tie, else the first parent's tie that is not natural.
     QStringList words;

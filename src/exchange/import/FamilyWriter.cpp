@@ -2,6 +2,7 @@
 // couple's events.
 #include "exchange/import/FamilyWriter.h"
 
+#include "exchange/import/ChildTieLines.h"
 #include "exchange/import/CitationWriter.h"
 #include "exchange/import/ImportLookups.h"
 #include "exchange/import/ImportValues.h"
@@ -30,13 +31,6 @@ constexpr int kFatherAtBirth = 3;
 constexpr int kMotherAtBirth = 2;
 constexpr int kFatherAtAdoption = 140;
 constexpr int kMotherAtAdoption = 141;
-
-// CHILD.TYPE_ID of a PEDI, "_FREL" or "_MREL" word: 2 adopted, 3 foster,
-// 4 sealing, 1 natural for every other word.
-int childTypeOf(const QString& word)
-{
-    return exchange::ChildTypeOfPedigree(word);
-}
 
 } // namespace
 
@@ -128,20 +122,11 @@ void FamilyWriter::writeFamilyChildren(const TFAM& fam, int famIndex, qint64 fam
         const qint64 childId = keys_.indiPersId(child);
         if (childId <= 0)
             continue;
-        // The child's own link decides; where it says no more than natural,
-        // the family's line for the child may.
-        int type = 1;
+        const int type = ChildTieLines::storedType(m_, fam, famIndex, c);
         QString linkNote;
-        for (const TChildFamilyLink& link : m_.IndiList.items[static_cast<size_t>(child)].ChildLinks) {
-            if (link.FamIndex != famIndex)
-                continue;
-            type = link.Adopted ? 2 : childTypeOf(link.Pedi);
-            if (type == 1)
-                type = childTypeOf(link.Rel);
-            linkNote = keys_.resolveNote(link.NoteText, link.NoteIndex);
-        }
-        if (type == 1 && c < fam.ChildRel.size())
-            type = childTypeOf(fam.ChildRel[c]);
+        for (const TChildFamilyLink& link : m_.IndiList.items[static_cast<size_t>(child)].ChildLinks)
+            if (link.FamIndex == famIndex)
+                linkNote = keys_.resolveNote(link.NoteText, link.NoteIndex);
         insertLater(QStringLiteral("INSERT INTO CHILD (FAM_ID, PERS_ID, TYPE_ID, NOTES) VALUES (?, ?, ?, ?)"),
              {famId, childId, type, linkNote});
         // Natural children have their parents at their birth, adopted ones

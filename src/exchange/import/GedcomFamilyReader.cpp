@@ -47,6 +47,7 @@ void GedcomFamilyReader::read(int i)
     const bool eventsKept = m_.gedcom7 && coupleReadBefore(i);
     rec.Events.reserve(countChildren(i, isFamEventTag));
     int nchi = -1; // the last NCHI line, read once the children are
+    int chilCount = 0;
     children(i, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         if (common(k, r, &rec))
@@ -85,11 +86,23 @@ void GedcomFamilyReader::read(int i)
                 for (const int l : lines)
                     use(l);
             const QString rel = childTieWord(words);
+            ++chilCount;
             if (!r.value.isEmpty()) {
                 const int who = childOrPlaceholder(k);
                 if (who >= 0) {
                     rec.Children.push_back(who);
                     rec.ChildRel.push_back(rel);
+                    // The child's own FAMC line may give another tie: then
+                    // these lines stay the file's own too.
+                    if (!lines.isEmpty()) {
+                        TFAM::ChildTieLines ties;
+                        ties.Child = rec.Children.size() - 1;
+                        ties.ChilCount = chilCount;
+                        ties.Kept = differ;
+                        for (const int l : lines)
+                            ties.Lines << keptText(l);
+                        rec.ChildTies.push_back(std::move(ties));
+                    }
                 }
             }
         } else if (t == QLatin1String("RESN"))

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -124,6 +125,12 @@ struct TChildFamilyLink {
     QString Rel; // the first "_FREL"/"_MREL" word other than natural
     int NoteIndex = -1;
     QString NoteText;
+    // The tie lines below the FAMC line (PEDI, "_FREL", "_MREL"), each with
+    // all below it as a kept line, when it has any: the family's own line
+    // for the child may say otherwise, and then both stay the file's own.
+    QStringList TieLines;
+    int FamcCount = 0;     // the FAMC line's count among the record's FAMC lines
+    bool TiesKept = false; // kept already: they differ among themselves
 };
 
 // The lines an event rarely has: place form, age, restriction, address and contacts,
@@ -223,6 +230,16 @@ struct TFAM : RecordBase {
     // Beside each child: how it is tied to this family as the family's own
     // "CHIL" line says it ("_FREL"/"_MREL", "PEDI"), or empty.
     std::vector<QString> ChildRel;
+    // The tie lines below a CHIL line, for the children whose line has any
+    // (as TChildFamilyLink's): `Child` the child's position in Children,
+    // `ChilCount` the CHIL line's count among the record's CHIL lines.
+    struct ChildTieLines {
+        size_t Child = 0;
+        int ChilCount = 0;
+        bool Kept = false;
+        QStringList Lines;
+    };
+    std::vector<ChildTieLines> ChildTies;
     std::vector<TEvent> Events;
 };
 

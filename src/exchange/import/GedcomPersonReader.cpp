@@ -26,6 +26,7 @@ void GedcomPersonReader::read(int i)
     std::vector<TPersonalName> aliases; // after the names, which give the main one first
     std::vector<QString> causes;        // "_DCAUSE": the cause of the person's death
     std::vector<TSourceCitation> causeCitations; // and what cites it
+    int famcCount = 0;
     children(i, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         if (common(k, r, &rec))
@@ -75,6 +76,7 @@ void GedcomPersonReader::read(int i)
             use(k);
             TChildFamilyLink link;
             link.FamIndex = pointer(m_.FamList, k);
+            link.FamcCount = ++famcCount;
             // The father's and the mother's tie as other programs write it
             // beside PEDI. The project keeps one tie for both parents: where
             // they differ, their lines (and the PEDI) stay the file's own
@@ -110,6 +112,15 @@ void GedcomPersonReader::read(int i)
                     use(l);
             else if (pedi >= 0)
                 rows_.unuse(pedi); // written back with them
+            // The family's own line for the child may give another tie:
+            // then these lines stay the file's own too.
+            if (pedi >= 0 || !tieLines.isEmpty()) {
+                link.TiesKept = differ;
+                children(k, [&](int l, const GedcomRow& rr) {
+                    if (l == pedi || tieLines.contains(l))
+                        link.TieLines << keptText(l);
+                });
+            }
             if (link.FamIndex >= 0)
                 rec.ChildLinks.push_back(link);
         } else if (t == QLatin1String("FAMS")) {

@@ -63,6 +63,14 @@ bool GedcomStructureReader::isPointer(QStringView v)
 }
 
 // Reads a value into `field` and marks the row read.
+QString GedcomStructureReader::keptText(int j) const
+{
+    QString out;
+    for (int k = j; k < end(j); ++k)
+        appendHeldLine(out, row(k).level, {}, row(k).tag, row(k).value);
+    return out;
+}
+
 void GedcomStructureReader::take(int j, QString& field)
 {
     use(j);

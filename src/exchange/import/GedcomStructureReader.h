@@ -31,6 +31,8 @@ protected:
         rows_.children(i, std::forward<F>(f));
     }
 
+    // The line at row `j` with all below it, as a kept line holds them.
+    QString keptText(int j) const;
     void take(int j, QString& field);
     void takeShared(int j, QString& field);
     void takeDate(int j, QString& field);

@@ -3,6 +3,7 @@
 #include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomHeld.h"
 #include "exchange/import/HeldLinesWriter.h"
+#include "exchange/import/ChildTieLines.h"
 
 #include <QSet>
 
@@ -22,6 +23,7 @@ qint64 keyOf(RecordList<T>& list, const QString& xref)
 
 void HeldLinesWriter::writeHeldLines()
 {
+    ChildTieLines(m_).keep();
     std::vector<HeldLines> rows;
     rows.reserve(m_.Held.size());
     // The records kept whole keep their cross-references: a pointer to one
