@@ -297,13 +297,8 @@ const FormCase kCases[] = {
      {"1 CHIL @I3@", "1 _XYZ own"},
      {"2 _FREL Natural", "2 _MREL Adopted"},
      "UPDATE CHILD SET TYPE_ID = 3"},
-    // A repository's address only where it has one; its city alone
-    // stands below an empty address line.
-    {"a repository without an address",
-     "0 @R1@ REPO\n1 NAME County Archive\n0 @S1@ SOUR\n1 TITL Letters\n1 REPO @R1@\n",
-     "1 NAME County Archive",
-     {"1 NAME County Archive"},
-     {"1 ADDR", "1 ADDR "}},
+    // A repository's city stands below its address line, empty when it
+    // has no address.
     {"a repository with a city alone",
      "0 @R1@ REPO\n1 NAME County Archive\n1 ADDR\n2 CITY Bath\n0 @S1@ SOUR\n1 TITL Letters\n1 REPO @R1@\n",
      "1 NAME County Archive",

@@ -276,14 +276,8 @@ void GedcomRun::writeRepositories()
         // NAME is required in a 5.5.1 repository record.
         const QString name = str(s, 0).trimmed();
         w_.line(1, "NAME", name.isEmpty() ? QStringLiteral("unknown") : name);
-        // An address line only for a repository with an address: its parts
-        // stand below it, so one with a city alone gets an empty one.
+        w_.line(1, "ADDR", str(s, 1).trimmed());
         const char* tags[] = {"CITY", "STAE", "POST", "CTRY"};
-        bool parts = false;
-        for (int i = 0; i < 4; ++i)
-            parts = parts || !str(s, 2 + i).trimmed().isEmpty();
-        if (parts || !str(s, 1).trimmed().isEmpty())
-            w_.line(1, "ADDR", str(s, 1).trimmed());
         for (int i = 0; i < 4; ++i)
             if (!str(s, 2 + i).trimmed().isEmpty())
                 w_.line(2, tags[i], str(s, 2 + i).trimmed());
