@@ -397,10 +397,19 @@ private:
         // One large transaction: its pages (the indexes' among them) and
         // the savepoints' journals stay in memory.
         target_.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-        // A new project's pages go into its file once, not through the log first.
-        if (o_.newProject)
+        // A new project's pages go into its file once, not through the log
+        // first. They go there as the rows come: a small cache makes the
+        // writer's lane put them into the file beside the parse, where a large
+        // one leaves them all to the commit, after the index builds, and costs
+        // the run the memory it takes more than it saves in reads of the file.
+        // A project that has rows keeps the larger cache: its pages spill
+        // into the log, where a page written again is written twice.
+        if (o_.newProject) {
             target_.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-        target_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+            target_.exec(QStringLiteral("PRAGMA cache_size = -8192"));
+        } else {
+            target_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+        }
         target_.beginTrans();
         if (!o_.newProject) {
             // The next start tells from the project itself whether this
