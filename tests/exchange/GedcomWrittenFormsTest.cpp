@@ -243,6 +243,34 @@ const FormCase kCases[] = {
      "1 NAME Ann /Notes/",
      {"1 NOTE First plain note", "1 NOTE Second plain note", "2 CONT on two lines"},
      {"2 CONT  Second plain note"}},
+    // A holder's own notes beside a shared one: each leaves as a note of
+    // its own, the shared one where its pointer stood.
+    {"a person's own notes around a shared one",
+     "0 @I1@ INDI\n1 NAME Ann /Shared/\n1 NOTE Own first note\n1 NOTE @N1@\n1 NOTE Own second note\n"
+     "0 @N1@ NOTE Shared note text\n1 CONT on two lines\n",
+     "1 NAME Ann /Shared/",
+     {"1 NOTE Own first note", "1 NOTE Shared note text", "2 CONT on two lines", "1 NOTE Own second note"},
+     {"1 NOTE Own first note Shared note text"},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS WHERE NOTES LIKE 'Own first note Shared note text_%on two lines Own second note'"},
+    {"a family's shared note in markup before its own",
+     "0 @I1@ INDI\n1 NAME Tom /Shared/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Shared/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 NOTE @n2@\n1 NOTE <p>Own <b>words</b></p>\n"
+     "0 @N2@ NOTE <p>Shared <i>words</i></p>\n",
+     "1 HUSB @I1@",
+     {"1 NOTE <p>Shared <i>words</i></p>", "1 NOTE <p>Own <b>words</b></p>"},
+     {}},
+    {"a person's two shared notes",
+     "0 @I1@ INDI\n1 NAME Ann /Shared/\n1 NOTE @N1@\n1 NOTE @N2@\n0 @N1@ NOTE First shared\n0 @N2@ NOTE Second shared\n",
+     "1 NAME Ann /Shared/",
+     {"1 NOTE First shared", "1 NOTE Second shared"},
+     {"1 NOTE First shared Second shared"}},
+    {"a person's own notes around a shared one rewritten since",
+     "0 @I1@ INDI\n1 NAME Ann /Shared/\n1 NOTE Own first note\n1 NOTE @N1@\n0 @N1@ NOTE Shared note text\n",
+     "1 NAME Ann /Shared/",
+     {"1 NOTE Rewritten"},
+     {"1 NOTE Own first note", "1 NOTE Shared note text"},
+     "UPDATE PERS SET NOTES = 'Rewritten'"},
     // A shared note of markup alone gives no text, and none of its markup.
     {"a shared note of markup alone",
      "0 @I1@ INDI\n1 NAME Ann /Note/\n1 NOTE @N1@\n0 @N1@ NOTE <p></p>\n",

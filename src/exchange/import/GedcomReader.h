@@ -95,7 +95,9 @@ public:
     // The notes whose markup was read into plain text: (plain, as the file
     // wrote it), in file order, taken out. A note the file also writes
     // plain in those words is left out: its markup is not the text's own.
-    std::vector<std::pair<QString, QString>> takeMarkupTexts();
+    // `sharedNote` gives the text the model holds for a shared note's
+    // cross-reference (upper case), a null string for one not defined.
+    std::vector<std::pair<QString, QString>> takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote = {});
 
 private:
     QStringView upper(QStringView s);
@@ -105,6 +107,15 @@ private:
     // when one of them is in markup (its form from markupTexts_ from
     // `markupFrom` on): kept as the file wrote them, by the joined text.
     void keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t markupFrom);
+    // The same, of a holder whose notes point to shared ones too: joined
+    // once every shared note's text is known.
+    struct JoinedNote {
+        QString text;    // the own note's plain text, or the shared one's cross-reference as written
+        QString form;    // the own note as the file wrote it
+        bool shared = false;
+    };
+    void keepSharedJoin(std::vector<std::vector<JoinedNote>>& pending, std::vector<std::pair<QString, QString>>& out,
+                        const std::function<QString(QStringView xref)>& sharedNote) const;
     // Appends the next decoded piece of the file to the text from the current
     // record on; false when the file is read whole. The record's rows and the
     // positions in the text (`end` among them) follow the text.
@@ -126,6 +137,10 @@ private:
     std::vector<ImportNote> notes_;
     std::vector<std::pair<QString, QString>> markupTexts_;
     QSet<size_t> plainNotes_; // qHash of each note the file writes without markup
+    // Holders' notes, some of them shared, waiting for the shared texts; and
+    // each shared note the file wrote in markup, by cross-reference.
+    std::vector<std::vector<JoinedNote>> sharedJoins_;
+    QHash<QString, QString> sharedForms_;
     CharsetChoice charset_;
     std::function<void()> checkCancel_;
     std::deque<QString> owned_; // texts the file does not hold as they stand
