@@ -279,6 +279,49 @@ const FormCase kCases[] = {
      {"1 NOTE <p></p>"},
      nullptr,
      "SELECT COUNT(*) FROM PERS WHERE COALESCE(NOTES, '') = '' AND NOT EXISTS (SELECT 1 FROM PERS WHERE NOTES LIKE '%<%')"},
+    // A shared note of markup alone stays the file's record, and the
+    // pointers to it stay pointers, read before it or after.
+    {"a person's pointer to a shared note of markup alone",
+     "0 @I1@ INDI\n1 NAME Ann /Bare/\n1 NOTE @N1@\n0 @I2@ INDI\n1 NAME Bea /Bare/\n1 BIRT\n2 DATE 1900\n2 NOTE @N1@\n"
+     "0 @N1@ NOTE <p></p>\n1 CONT <br/>\n",
+     "1 NAME Ann /Bare/",
+     {"1 NOTE @N1@"},
+     {"1 NOTE <p></p>"},
+     nullptr,
+     "SELECT NOT EXISTS (SELECT 1 FROM PERS WHERE COALESCE(NOTES, '') <> '') "
+     "AND NOT EXISTS (SELECT 1 FROM PERS_EVEN WHERE COALESCE(NOTES, '') <> '')"},
+    {"an event's pointer to a shared note of markup alone",
+     "0 @I1@ INDI\n1 NAME Ann /Bare/\n1 NOTE @N1@\n0 @I2@ INDI\n1 NAME Bea /Bare/\n1 BIRT\n2 DATE 1900\n2 NOTE @N1@\n"
+     "0 @N1@ NOTE <p></p>\n1 CONT <br/>\n",
+     "1 NAME Bea /Bare/",
+     {"1 BIRT", "2 DATE 1900", "2 NOTE @N1@"},
+     {}},
+    {"a shared note of markup alone",
+     "0 @I1@ INDI\n1 NAME Ann /Bare/\n1 NOTE @N1@\n0 @N1@ NOTE <p></p>\n1 CONT <br/>\n",
+     "0 @N1@ NOTE <p></p>",
+     {"0 @N1@ NOTE <p></p>", "1 CONT <br/>"},
+     {}},
+    {"a pointer after the shared note of markup alone, beside an own note",
+     "0 @N1@ NOTE <br>\n0 @I1@ INDI\n1 NAME Ann /After/\n1 NOTE Own words\n1 NOTE @N1@\n",
+     "1 NAME Ann /After/",
+     {"1 NOTE Own words", "1 NOTE @N1@"},
+     {},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS WHERE NOTES = 'Own words'"},
+    // Shared notes that might have held markup alone and give words after
+    // all: their text, as ever.
+    {"a shared note whose markup gives words on its next line",
+     "0 @I1@ INDI\n1 NAME Ann /Late/\n1 NOTE @N1@\n1 _XYZ own\n0 @N1@ NOTE <p>\n1 CONC Late <b>words</b></p>\n",
+     "1 NAME Ann /Late/",
+     {"1 NOTE <p>Late <b>words</b></p>", "1 _XYZ own"},
+     {"1 NOTE @N1@"},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS WHERE NOTES = 'Late words'"},
+    {"a shared note whose words start on its next line",
+     "0 @I1@ INDI\n1 NAME Ann /Late/\n1 NOTE @N1@\n0 @N1@ NOTE\n1 CONC Plain words\n",
+     "1 NAME Ann /Late/",
+     {"1 NOTE Plain words"},
+     {"1 NOTE @N1@"}},
     // The project keeps one tie of a child for both parents: a father's
     // and a mother's that differ go back as the family wrote them while
     // that tie is the one they give.
@@ -374,8 +417,11 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
         EXPECT_EQ(missingInOrder(record, c.lines), QStringList()) << record.join(QLatin1Char('\n')).toStdString();
         for (const char* l : c.absent)
             EXPECT_FALSE(record.contains(QString::fromUtf8(l))) << l << '\n' << record.join(QLatin1Char('\n')).toStdString();
-        // A record has one id and one map below each place, whoever wrote them.
-        EXPECT_EQ(record.filter(QRegularExpression(QStringLiteral("^1 _UID "))).size(), 1) << record.join(QLatin1Char('\n')).toStdString();
+        // A person or a family has one id, and every record one map below
+        // each place, whoever wrote them.
+        if (record.first().endsWith(QLatin1String(" INDI")) || record.first().endsWith(QLatin1String(" FAM"))) {
+            EXPECT_EQ(record.filter(QRegularExpression(QStringLiteral("^1 _UID "))).size(), 1) << record.join(QLatin1Char('\n')).toStdString();
+        }
         for (qsizetype i = 0; i < record.size(); ++i)
             if (record.at(i).startsWith(QLatin1String("2 PLAC "))) {
                 int maps = 0;

@@ -39,6 +39,10 @@ public:
         reserve(model.NoteList, u"NOTE");
         reserve(model.ObjeList, u"OBJE");
         reserve(model.RepoList, u"REPO");
+        const auto bare = defined.constFind(kMaybeBareNotes);
+        if (bare != defined.constEnd())
+            for (const QStringView xref : *bare)
+                state_.maybeBareNotes.insert(xref.toString());
     }
 
     // One record: rows[0] at level 0 and the rows below it (rows before the
@@ -107,8 +111,11 @@ void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::v
     // note value is a pointer only when it names a NOTE record.
     QHash<QStringView, QSet<QStringView>> defined;
     for (const GedcomRow& r : rows)
-        if (r.level == 0 && !r.xref.isEmpty())
+        if (r.level == 0 && !r.xref.isEmpty()) {
             defined[r.tag].insert(r.xref);
+            if (r.tag == QLatin1String("NOTE") && r.wordless)
+                defined[kMaybeBareNotes].insert(r.xref);
+        }
     Parser p(model, notes, std::move(defined));
     const int n = static_cast<int>(rows.size());
     for (int start = 0; start < n;) {

@@ -469,6 +469,8 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedRecords()
         if (tag == QLatin1String("CONC") || tag == QLatin1String("CONT"))
             continue;
         defined[tag].insert(upper(s.xref));
+        if (mayBeBareNote(tag, s.value))
+            defined[kMaybeBareNotes].insert(upper(s.xref));
     }
     return defined;
 }
@@ -507,6 +509,8 @@ std::vector<std::pair<QString, QString>> levelZeroRecords(const QByteArray& held
                 QString tag = s.tag.toString();
                 if (!asciiUpper(tag))
                     tag = tag.toUpper();
+                if (mayBeBareNote(tag, s.value))
+                    out.emplace_back(kMaybeBareNotes.toString(), s.xref.toString().toUpper());
                 if (tag != QLatin1String("CONC") && tag != QLatin1String("CONT"))
                     out.emplace_back(std::move(tag), s.xref.toString().toUpper());
             }

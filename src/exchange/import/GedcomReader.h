@@ -20,6 +20,14 @@
 
 namespace kl::gedcom {
 
+// A key of definedRecords() no tag can be (tags hold no blank).
+inline constexpr QStringView kMaybeBareNotes = u"NOTE <";
+// A level-0 NOTE line that may start a record of markup alone.
+inline bool mayBeBareNote(QStringView tag, QStringView value)
+{
+    return tag == QLatin1String("NOTE") && (value.trimmed().isEmpty() || value.contains(QLatin1Char('<')));
+}
+
 // The file is not GEDCOM: its first line is not "0 HEAD". Nothing was done.
 class NotGedcom : public Error {
 public:
@@ -80,7 +88,9 @@ public:
     bool next(std::vector<GedcomRow>& rows);
     // The cross-references of the records the file defines, by record tag
     // (both upper case), from one quick pass over the whole text. The views
-    // live as long as the reader.
+    // live as long as the reader. Under kMaybeBareNotes besides: the NOTE
+    // records whose first line is empty or may be markup, which may turn
+    // out to hold markup alone.
     QHash<QStringView, QSet<QStringView>> definedRecords();
     // How far the reading is, out of size(): in characters of the text, or
     // bytes of a file read piece by piece.
