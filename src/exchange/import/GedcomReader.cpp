@@ -699,7 +699,8 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         row.value = rightTrimmed(row.value);
         const bool at = hasDoubledAt(row.value);
         const bool note = isTag(row.tag, "NOTE");
-        ownNotes += note && row.level == 1 ? 1 : 0;
+        // A 7.0 file points to a shared note by its own tag.
+        ownNotes += row.level == 1 && (note || (seven_ && row.tag == QLatin1String("SNOTE"))) ? 1 : 0;
         const bool markup = note && row.value.contains(QLatin1Char('<')) && holdsMarkup(row.value.toString());
         const bool plainNote = !markup && note;
         if (!at && !markup) {
@@ -762,11 +763,22 @@ void GedcomRowReader::keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t
     std::vector<JoinedNote> parts;
     bool shared = false;
     for (const GedcomRow& row : rows) {
-        if (row.level != 1 || row.tag != QLatin1String("NOTE") || row.wordless || row.value.isEmpty())
+        if (row.level != 1 || row.wordless || row.value.isEmpty())
             continue;
         const QStringView plain = row.value;
-        if (plain.size() > 2 && plain.startsWith(QLatin1Char('@')) && plain.endsWith(QLatin1Char('@'))) {
-            // A 7.0 file points to shared notes by another tag.
+        const bool pointer = plain.size() > 2 && plain.startsWith(QLatin1Char('@')) && plain.endsWith(QLatin1Char('@'));
+        // A 7.0 file points to a shared note by its own tag; its NOTE is
+        // always text.
+        if (seven_ && row.tag == QLatin1String("SNOTE") && pointer) {
+            if (plain.compare(QLatin1String("@VOID@"), Qt::CaseInsensitive) == 0)
+                continue; // a shared note that is not there
+            parts.push_back({plain.toString(), {}, true});
+            shared = true;
+            continue;
+        }
+        if (row.tag != QLatin1String("NOTE"))
+            continue;
+        if (pointer) {
             if (seven_)
                 return;
             parts.push_back({plain.toString(), {}, true});
