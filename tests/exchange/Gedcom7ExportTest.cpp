@@ -338,10 +338,9 @@ TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
 {
     // What the comparison finds and is so by design, for each fixture: the
     // rows of its report, in the 7.0 export and in the 5.5.1 one.
+    // (A person's shared note and its own, which the project joins into
+    // one text, leave as several notes.)
     const QStringList notes = {
-        // A person holds one text of notes: a shared note and the person's
-        // own are joined into it, every character kept.
-        QStringLiteral("notes under INDI"),
         // OTHER with a phrase that names a tie the project has ("Foster")
         // is that tie, and leaves as its own word.
         QStringLiteral("child ties (PEDI, _FREL, _MREL)")};

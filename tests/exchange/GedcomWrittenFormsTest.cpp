@@ -243,6 +243,34 @@ const FormCase kCases[] = {
      "1 NAME Ann /Notes/",
      {"1 NOTE First plain note", "1 NOTE Second plain note", "2 CONT on two lines"},
      {"2 CONT  Second plain note"}},
+    // A holder's own notes beside a shared one: each leaves as a note of
+    // its own, the shared one where its pointer stood.
+    {"a person's own notes around a shared one",
+     "0 @I1@ INDI\n1 NAME Ann /Shared/\n1 NOTE Own first note\n1 NOTE @N1@\n1 NOTE Own second note\n"
+     "0 @N1@ NOTE Shared note text\n1 CONT on two lines\n",
+     "1 NAME Ann /Shared/",
+     {"1 NOTE Own first note", "1 NOTE Shared note text", "2 CONT on two lines", "1 NOTE Own second note"},
+     {"1 NOTE Own first note Shared note text"},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS WHERE NOTES LIKE 'Own first note Shared note text_%on two lines Own second note'"},
+    {"a family's shared note in markup before its own",
+     "0 @I1@ INDI\n1 NAME Tom /Shared/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Shared/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 NOTE @n2@\n1 NOTE <p>Own <b>words</b></p>\n"
+     "0 @N2@ NOTE <p>Shared <i>words</i></p>\n",
+     "1 HUSB @I1@",
+     {"1 NOTE <p>Shared <i>words</i></p>", "1 NOTE <p>Own <b>words</b></p>"},
+     {}},
+    {"a person's two shared notes",
+     "0 @I1@ INDI\n1 NAME Ann /Shared/\n1 NOTE @N1@\n1 NOTE @N2@\n0 @N1@ NOTE First shared\n0 @N2@ NOTE Second shared\n",
+     "1 NAME Ann /Shared/",
+     {"1 NOTE First shared", "1 NOTE Second shared"},
+     {"1 NOTE First shared Second shared"}},
+    {"a person's own notes around a shared one rewritten since",
+     "0 @I1@ INDI\n1 NAME Ann /Shared/\n1 NOTE Own first note\n1 NOTE @N1@\n0 @N1@ NOTE Shared note text\n",
+     "1 NAME Ann /Shared/",
+     {"1 NOTE Rewritten"},
+     {"1 NOTE Own first note", "1 NOTE Shared note text"},
+     "UPDATE PERS SET NOTES = 'Rewritten'"},
     // A shared note of markup alone gives no text, and none of its markup.
     {"a shared note of markup alone",
      "0 @I1@ INDI\n1 NAME Ann /Note/\n1 NOTE @N1@\n0 @N1@ NOTE <p></p>\n",
@@ -251,6 +279,49 @@ const FormCase kCases[] = {
      {"1 NOTE <p></p>"},
      nullptr,
      "SELECT COUNT(*) FROM PERS WHERE COALESCE(NOTES, '') = '' AND NOT EXISTS (SELECT 1 FROM PERS WHERE NOTES LIKE '%<%')"},
+    // A shared note of markup alone stays the file's record, and the
+    // pointers to it stay pointers, read before it or after.
+    {"a person's pointer to a shared note of markup alone",
+     "0 @I1@ INDI\n1 NAME Ann /Bare/\n1 NOTE @N1@\n0 @I2@ INDI\n1 NAME Bea /Bare/\n1 BIRT\n2 DATE 1900\n2 NOTE @N1@\n"
+     "0 @N1@ NOTE <p></p>\n1 CONT <br/>\n",
+     "1 NAME Ann /Bare/",
+     {"1 NOTE @N1@"},
+     {"1 NOTE <p></p>"},
+     nullptr,
+     "SELECT NOT EXISTS (SELECT 1 FROM PERS WHERE COALESCE(NOTES, '') <> '') "
+     "AND NOT EXISTS (SELECT 1 FROM PERS_EVEN WHERE COALESCE(NOTES, '') <> '')"},
+    {"an event's pointer to a shared note of markup alone",
+     "0 @I1@ INDI\n1 NAME Ann /Bare/\n1 NOTE @N1@\n0 @I2@ INDI\n1 NAME Bea /Bare/\n1 BIRT\n2 DATE 1900\n2 NOTE @N1@\n"
+     "0 @N1@ NOTE <p></p>\n1 CONT <br/>\n",
+     "1 NAME Bea /Bare/",
+     {"1 BIRT", "2 DATE 1900", "2 NOTE @N1@"},
+     {}},
+    {"a shared note of markup alone",
+     "0 @I1@ INDI\n1 NAME Ann /Bare/\n1 NOTE @N1@\n0 @N1@ NOTE <p></p>\n1 CONT <br/>\n",
+     "0 @N1@ NOTE <p></p>",
+     {"0 @N1@ NOTE <p></p>", "1 CONT <br/>"},
+     {}},
+    {"a pointer after the shared note of markup alone, beside an own note",
+     "0 @N1@ NOTE <br>\n0 @I1@ INDI\n1 NAME Ann /After/\n1 NOTE Own words\n1 NOTE @N1@\n",
+     "1 NAME Ann /After/",
+     {"1 NOTE Own words", "1 NOTE @N1@"},
+     {},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS WHERE NOTES = 'Own words'"},
+    // Shared notes that might have held markup alone and give words after
+    // all: their text, as ever.
+    {"a shared note whose markup gives words on its next line",
+     "0 @I1@ INDI\n1 NAME Ann /Late/\n1 NOTE @N1@\n1 _XYZ own\n0 @N1@ NOTE <p>\n1 CONC Late <b>words</b></p>\n",
+     "1 NAME Ann /Late/",
+     {"1 NOTE <p>Late <b>words</b></p>", "1 _XYZ own"},
+     {"1 NOTE @N1@"},
+     nullptr,
+     "SELECT COUNT(*) FROM PERS WHERE NOTES = 'Late words'"},
+    {"a shared note whose words start on its next line",
+     "0 @I1@ INDI\n1 NAME Ann /Late/\n1 NOTE @N1@\n0 @N1@ NOTE\n1 CONC Plain words\n",
+     "1 NAME Ann /Late/",
+     {"1 NOTE Plain words"},
+     {"1 NOTE @N1@"}},
     // The project keeps one tie of a child for both parents: a father's
     // and a mother's that differ go back as the family wrote them while
     // that tie is the one they give.

@@ -96,10 +96,11 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
 // What the program's file holds less (or more) than the file read, for
 // Gramps' example tree:
 const Counts kExampleDifferences = {
-    // NOTE records no record points to have no place in a project, and the
-    // several notes of one record are joined into one text. (A residence's
-    // address leaves as its address, no longer also as a note of its street.)
-    {"note", -8},
+    // NOTE records no record points to have no place in a project. (A
+    // record's several notes, shared or its own, leave as several; a
+    // residence's address leaves as its address, no longer also as a note
+    // of its street.)
+    {"note", -4},
     // A web address (under an address in the tree) is a fact of its own.
     {"attribute Web site", 1},
     // Media whose files were not found at import (the tree's pictures lie

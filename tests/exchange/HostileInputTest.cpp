@@ -528,6 +528,21 @@ const std::vector<HostileCase>& cases()
              EXPECT_TRUE(tree(restore).isEmpty());
              EXPECT_EQ(t.projCount(), 0);
          }},
+        // 15. One person of 200,000 pointers to shared notes read after it,
+        // which may hold markup alone: one does, the other gives words.
+        {"ManyPointersToNotesOfMarkupAlone",
+         [](Hostile& t) {
+             QByteArray body = "0 HEAD\n1 SOUR TEST\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Bare/\n";
+             body.reserve(4 << 20);
+             for (int i = 0; i < 100000; ++i)
+                 body += "1 NOTE @N1@\n1 NOTE @N2@\n";
+             body += "0 @N1@ NOTE <p></p>\n0 @N2@ NOTE <p>\n1 CONC words</p>\n0 TRLR\n";
+             ASSERT_TRUE(t.importFrom(body).ok);
+             const QStringList lines = t.exportTarget(QStringLiteral("bare.ged"));
+             EXPECT_EQ(lines.count(QStringLiteral("1 NOTE @N1@")), 100000);
+             EXPECT_EQ(lines.count(QStringLiteral("1 NOTE <p>words</p>")), 100000);
+             EXPECT_EQ(lines.count(QStringLiteral("0 @N1@ NOTE <p></p>")), 1);
+         }},
     };
     return list;
 }

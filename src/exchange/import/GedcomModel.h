@@ -258,6 +258,9 @@ struct TRepo : RecordBase {
 
 struct TNote : RecordBase {
     QString Text;
+    // Markup alone, no words: the record is kept as the file wrote it, and
+    // so are the pointers to it.
+    bool Bare = false;
 };
 
 struct TObje : RecordBase {
@@ -329,6 +332,9 @@ struct THeld {
     QString Holder; // the path of the line it stands below
     int Ord = 0;
     QString Lines;
+    // A pointer read before the NOTE record it names (NoteList's index):
+    // kept only if that record holds markup alone.
+    int IfBareNote = -1;
 };
 
 // One message about what was not imported, in file order.

@@ -148,10 +148,18 @@ void GedcomOtherRecords::parseRepo(int i)
 
 void GedcomOtherRecords::parseNote(int i)
 {
+    // Markup with no words is no text: the record is left unread, kept as
+    // the file wrote it, and the pointers to it stay pointers.
+    if (row(i).wordless) {
+        TNote& bare = m_.NoteList.items[static_cast<size_t>(m_.NoteList.getOrCreate(row(i).xref))];
+        bare.Text.clear(); // a record defined twice is the later one
+        bare.defined = true;
+        bare.Bare = true;
+        bare.line = row(i).line;
+        return;
+    }
     TNote& rec = record(m_.NoteList, i);
-    // Markup with no words is no text.
-    if (!row(i).wordless)
-        rec.Text = row(i).value.trimmed().toString();
+    rec.Text = row(i).value.trimmed().toString();
     children(i, [&](int k, const GedcomRow& r) {
         if (common(k, r, &rec))
             return;

@@ -39,6 +39,12 @@ struct GedcomParseState {
     // The couples of the family records read so far ("husband/wife" by
     // their cross-references in upper case).
     QSet<QString> couples;
+    // The NOTE records (cross-references in upper case) that may hold markup
+    // alone, which the pointers read before them wait for.
+    QSet<QString> maybeBareNotes;
+    // The pointers of the record being read to such a record not read yet:
+    // each row and the record's index in the note list.
+    std::vector<std::pair<int, int>> pointersToMaybeBare;
 };
 
 } // namespace kl::gedcom

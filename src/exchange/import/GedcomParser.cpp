@@ -39,6 +39,10 @@ public:
         reserve(model.NoteList, u"NOTE");
         reserve(model.ObjeList, u"OBJE");
         reserve(model.RepoList, u"REPO");
+        const auto bare = defined.constFind(kMaybeBareNotes);
+        if (bare != defined.constEnd())
+            for (const QStringView xref : *bare)
+                state_.maybeBareNotes.insert(xref.toString());
     }
 
     // One record: rows[0] at level 0 and the rows below it (rows before the
@@ -107,8 +111,11 @@ void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::v
     // note value is a pointer only when it names a NOTE record.
     QHash<QStringView, QSet<QStringView>> defined;
     for (const GedcomRow& r : rows)
-        if (r.level == 0 && !r.xref.isEmpty())
+        if (r.level == 0 && !r.xref.isEmpty()) {
             defined[r.tag].insert(r.xref);
+            if (r.tag == QLatin1String("NOTE") && r.wordless)
+                defined[kMaybeBareNotes].insert(r.xref);
+        }
     Parser p(model, notes, std::move(defined));
     const int n = static_cast<int>(rows.size());
     for (int start = 0; start < n;) {
@@ -203,7 +210,13 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
     std::vector<ImportNote>& read = reader.notes();
     notes.insert(notes.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     read.clear();
-    model.MarkupTexts = reader.takeMarkupTexts();
+    model.MarkupTexts = reader.takeMarkupTexts([&model](QStringView xref) {
+        const int i = model.NoteList.find(xref.toString());
+        if (i < 0 || !model.NoteList.items[static_cast<size_t>(i)].defined)
+            return QString();
+        const QString& text = model.NoteList.items[static_cast<size_t>(i)].Text;
+        return text.isNull() ? QStringLiteral("") : text;
+    });
     notes.insert(notes.end(), std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()));
     sortNotes(notes);
 }

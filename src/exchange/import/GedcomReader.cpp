@@ -469,6 +469,8 @@ QHash<QStringView, QSet<QStringView>> GedcomRowReader::definedRecords()
         if (tag == QLatin1String("CONC") || tag == QLatin1String("CONT"))
             continue;
         defined[tag].insert(upper(s.xref));
+        if (mayBeBareNote(tag, s.value))
+            defined[kMaybeBareNotes].insert(upper(s.xref));
     }
     return defined;
 }
@@ -507,6 +509,8 @@ std::vector<std::pair<QString, QString>> levelZeroRecords(const QByteArray& held
                 QString tag = s.tag.toString();
                 if (!asciiUpper(tag))
                     tag = tag.toUpper();
+                if (mayBeBareNote(tag, s.value))
+                    out.emplace_back(kMaybeBareNotes.toString(), s.xref.toString().toUpper());
                 if (tag != QLatin1String("CONC") && tag != QLatin1String("CONT"))
                     out.emplace_back(std::move(tag), s.xref.toString().toUpper());
             }
@@ -700,7 +704,8 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         row.value = rightTrimmed(row.value);
         const bool at = hasDoubledAt(row.value);
         const bool note = isTag(row.tag, "NOTE");
-        ownNotes += note && row.level == 1 ? 1 : 0;
+        // A 7.0 file points to a shared note by its own tag.
+        ownNotes += row.level == 1 && (note || (seven_ && row.tag == QLatin1String("SNOTE"))) ? 1 : 0;
         const bool markup = note && row.value.contains(QLatin1Char('<')) && holdsMarkup(row.value.toString());
         const bool plainNote = !markup && note;
         if (!at && !markup) {
@@ -722,10 +727,15 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
             // and the line may be kept as the file wrote it.
             QString plain = HtmlToText(keepLinkAddresses(v));
             row.wordless = plain.trimmed().isEmpty();
-            if (row.wordless)
+            if (row.wordless) {
                 plain = std::move(v);
-            else if (plain != v)
+            } else if (plain != v) {
+                // A shared note's form, for the holders that join it to
+                // notes of their own.
+                if (row.level == 0 && !row.xref.isEmpty())
+                    sharedForms_.insert(row.xref.toString(), v);
                 markupTexts_.emplace_back(plain.trimmed(), std::move(v));
+            }
             ownMarkupNote = ownMarkupNote || (row.level == 1 && !row.wordless);
             v = std::move(plain);
         } else if (plainNote) {
@@ -752,15 +762,34 @@ void GedcomRowReader::keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t
         return;
     // The notes as the import joins them (each text, empty ones left out,
     // apart by a blank) and as the file wrote them. A shared note's text is
-    // not known yet: a holder of one keeps none.
+    // not known yet: a holder of one waits for the end of the file.
     QString joined, written;
     int count = 0;
+    std::vector<JoinedNote> parts;
+    bool shared = false;
     for (const GedcomRow& row : rows) {
-        if (row.level != 1 || row.tag != QLatin1String("NOTE") || row.wordless || row.value.isEmpty())
+        if (row.level != 1 || row.wordless || row.value.isEmpty())
             continue;
         const QStringView plain = row.value;
-        if (plain.startsWith(QLatin1Char('@')) && plain.endsWith(QLatin1Char('@')))
-            return;
+        const bool pointer = plain.size() > 2 && plain.startsWith(QLatin1Char('@')) && plain.endsWith(QLatin1Char('@'));
+        // A 7.0 file points to a shared note by its own tag; its NOTE is
+        // always text.
+        if (seven_ && row.tag == QLatin1String("SNOTE") && pointer) {
+            if (plain.compare(QLatin1String("@VOID@"), Qt::CaseInsensitive) == 0)
+                continue; // a shared note that is not there
+            parts.push_back({plain.toString(), {}, true});
+            shared = true;
+            continue;
+        }
+        if (row.tag != QLatin1String("NOTE"))
+            continue;
+        if (pointer) {
+            if (seven_)
+                return;
+            parts.push_back({plain.toString(), {}, true});
+            shared = true;
+            continue;
+        }
         QString form = plain.toString();
         for (size_t i = markupFrom; i < markupTexts_.size(); ++i)
             if (markupTexts_[i].first == plain.trimmed()) {
@@ -772,13 +801,52 @@ void GedcomRowReader::keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t
         joined += (count == 0 ? QString() : QStringLiteral(" ")) + plain;
         written += (count == 0 ? QString() : QString(kGedcomNoteBreak)) + form;
         ++count;
+        parts.push_back({plain.toString(), std::move(form), false});
     }
-    if (count > 1)
+    if (shared && parts.size() > 1)
+        sharedJoins_.push_back(std::move(parts));
+    else if (!shared && count > 1)
         markupTexts_.emplace_back(joined.trimmed(), std::move(written));
 }
 
-std::vector<std::pair<QString, QString>> GedcomRowReader::takeMarkupTexts()
+void GedcomRowReader::keepSharedJoin(std::vector<std::vector<JoinedNote>>& pending,
+                                     std::vector<std::pair<QString, QString>>& out,
+                                     const std::function<QString(QStringView xref)>& sharedNote) const
 {
+    for (std::vector<JoinedNote>& parts : pending) {
+        QString joined, written;
+        int count = 0;
+        bool whole = true;
+        for (JoinedNote& p : parts) {
+            if (p.shared) {
+                // A pointer to no shared note is its own words, as the
+                // import reads it.
+                const QString xref = p.text.toUpper();
+                const QString text = sharedNote ? sharedNote(xref) : QString();
+                if (!text.isNull()) {
+                    p.form = sharedForms_.value(xref, text);
+                    p.text = text;
+                } else {
+                    p.form = p.text;
+                }
+            }
+            if (p.text.isEmpty())
+                continue;
+            whole = whole && !p.form.contains(kGedcomNoteBreak);
+            joined += (count == 0 ? QString() : QStringLiteral(" ")) + p.text;
+            written += (count == 0 ? QString() : QString(kGedcomNoteBreak)) + p.form;
+            ++count;
+        }
+        if (whole && count > 1)
+            out.emplace_back(joined.trimmed(), std::move(written));
+    }
+    pending.clear();
+}
+
+std::vector<std::pair<QString, QString>> GedcomRowReader::takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote)
+{
+    keepSharedJoin(sharedJoins_, markupTexts_, sharedNote);
+    sharedForms_.clear();
     std::vector<std::pair<QString, QString>> out;
     for (auto& t : markupTexts_)
         if (!plainNotes_.contains(qHash(t.first)))

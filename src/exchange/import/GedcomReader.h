@@ -20,6 +20,14 @@
 
 namespace kl::gedcom {
 
+// A key of definedRecords() no tag can be (tags hold no blank).
+inline constexpr QStringView kMaybeBareNotes = u"NOTE <";
+// A level-0 NOTE line that may start a record of markup alone.
+inline bool mayBeBareNote(QStringView tag, QStringView value)
+{
+    return tag == QLatin1String("NOTE") && (value.trimmed().isEmpty() || value.contains(QLatin1Char('<')));
+}
+
 // The file is not GEDCOM: its first line is not "0 HEAD". Nothing was done.
 class NotGedcom : public Error {
 public:
@@ -80,7 +88,9 @@ public:
     bool next(std::vector<GedcomRow>& rows);
     // The cross-references of the records the file defines, by record tag
     // (both upper case), from one quick pass over the whole text. The views
-    // live as long as the reader, or until forgetDefined().
+    // live as long as the reader, or until forgetDefined(). Under
+    // kMaybeBareNotes besides: the NOTE records whose first line is empty or
+    // may be markup, which may turn out to hold markup alone.
     QHash<QStringView, QSet<QStringView>> definedRecords();
     // Lets go of the texts of the cross-references definedRecords() gave:
     // its views are not looked at again.
@@ -98,7 +108,9 @@ public:
     // The notes whose markup was read into plain text: (plain, as the file
     // wrote it), in file order, taken out. A note the file also writes
     // plain in those words is left out: its markup is not the text's own.
-    std::vector<std::pair<QString, QString>> takeMarkupTexts();
+    // `sharedNote` gives the text the model holds for a shared note's
+    // cross-reference (upper case), a null string for one not defined.
+    std::vector<std::pair<QString, QString>> takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote = {});
 
 private:
     QStringView upper(QStringView s);
@@ -108,6 +120,15 @@ private:
     // when one of them is in markup (its form from markupTexts_ from
     // `markupFrom` on): kept as the file wrote them, by the joined text.
     void keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t markupFrom);
+    // The same, of a holder whose notes point to shared ones too: joined
+    // once every shared note's text is known.
+    struct JoinedNote {
+        QString text;    // the own note's plain text, or the shared one's cross-reference as written
+        QString form;    // the own note as the file wrote it
+        bool shared = false;
+    };
+    void keepSharedJoin(std::vector<std::vector<JoinedNote>>& pending, std::vector<std::pair<QString, QString>>& out,
+                        const std::function<QString(QStringView xref)>& sharedNote) const;
     // Appends the next decoded piece of the file to the text from the current
     // record on; false when the file is read whole. The record's rows and the
     // positions in the text (`end` among them) follow the text.
@@ -129,6 +150,10 @@ private:
     std::vector<ImportNote> notes_;
     std::vector<std::pair<QString, QString>> markupTexts_;
     QSet<size_t> plainNotes_; // qHash of each note the file writes without markup
+    // Holders' notes, some of them shared, waiting for the shared texts; and
+    // each shared note the file wrote in markup, by cross-reference.
+    std::vector<std::vector<JoinedNote>> sharedJoins_;
+    QHash<QString, QString> sharedForms_;
     CharsetChoice charset_;
     std::function<void()> checkCancel_;
     std::deque<QString> owned_; // texts the file does not hold as they stand

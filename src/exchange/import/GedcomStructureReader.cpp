@@ -127,15 +127,32 @@ void GedcomStructureReader::noteValue(int j, int& noteIndex, QString& text)
             use(j);
         return;
     }
-    use(j);
     const QStringView v = row(j).value;
     QString buffer;
-    if (isVoid(v))
+    if (isVoid(v)) {
+        use(j);
         return; // a shared note that is not there
-    if (isPointer(v) && m_.NoteList.defines(upperView(v, buffer)))
-        noteIndex = m_.NoteList.getOrCreate(upperView(v, buffer));
-    else
-        text = v.toString();
+    }
+    if (isPointer(v) && m_.NoteList.defines(upperView(v, buffer))) {
+        const QStringView xref = upperView(v, buffer);
+        const int at = m_.NoteList.getOrCreate(xref);
+        const TNote& shared = m_.NoteList.items[static_cast<size_t>(at)];
+        // A pointer to a note of markup alone is left unread as the line of
+        // one is; to one not read yet that may be such a note, it is kept
+        // until that note is read.
+        if (shared.Bare) {
+            if (end(j) != j + 1)
+                use(j);
+            return;
+        }
+        use(j);
+        noteIndex = at;
+        if (!shared.defined && !state_.maybeBareNotes.isEmpty() && state_.maybeBareNotes.contains(xref.toString()))
+            state_.pointersToMaybeBare.emplace_back(j, at);
+        return;
+    }
+    use(j);
+    text = v.toString();
 }
 
 TNoteStr GedcomStructureReader::note(int j)

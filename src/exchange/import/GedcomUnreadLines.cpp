@@ -20,9 +20,17 @@ void GedcomUnreadLines::collect()
 {
     const int n = rows_.size();
     keptBelow_.clear();
+    // The pointers that wait for their note, met in row order.
+    std::vector<std::pair<int, int>>& waiting = state_.pointersToMaybeBare;
+    std::sort(waiting.begin(), waiting.end());
+    size_t nextWaiting = 0;
     for (int i = 0; i < n; ++i) {
-        if (rows_.used(i))
+        if (rows_.used(i)) {
+            for (; nextWaiting < waiting.size() && waiting[nextWaiting].first <= i; ++nextWaiting)
+                if (waiting[nextWaiting].first == i)
+                    holdIfBare(i, waiting[nextWaiting].second);
             continue;
+        }
         const int p = rows_.parent(i);
         if (p >= 0 && !rows_.used(p))
             continue; // listed with the row above it
@@ -50,6 +58,15 @@ void GedcomUnreadLines::collect()
             lastSeen_ = static_cast<size_t>(it - seen_.begin());
         }
     }
+    state_.pointersToMaybeBare.clear();
+}
+
+void GedcomUnreadLines::holdIfBare(int i, int note)
+{
+    const size_t before = m_.Held.size();
+    hold(i, rows_.parent(i));
+    if (m_.Held.size() > before)
+        m_.Held.back().IfBareNote = note;
 }
 
 bool GedcomUnreadLines::isChildTie(int i, int parent) const

@@ -21,6 +21,9 @@ public:
 
 private:
     void hold(int i, int parent);
+    // A pointer read before the note it names, which may hold markup alone:
+    // kept, for the export to write only if it does.
+    void holdIfBare(int i, int note);
     // A PEDI, "_FREL" or "_MREL" line below a family's CHIL line or a
     // person's FAMC line.
     bool isChildTie(int i, int parent) const;

@@ -32,7 +32,17 @@ void HeldLinesWriter::writeHeldLines()
     for (const THeld& h : m_.Held)
         if (h.Kind == 0)
             whole.insert(h.Lines.section(QLatin1Char(' '), 1, 1).toUpper());
+    // A pointer kept in case the note it names held markup alone goes when
+    // the note has words; the lines kept after it at its holder close up.
+    QHash<QString, int> dropped;
+    auto holderKey = [](const THeld& h) -> QString {
+        return QString::number(h.Kind) + QLatin1Char(':') + QString::number(h.Index) + QLatin1Char('/') + h.Holder;
+    };
     for (const THeld& h : m_.Held) {
+        if (h.IfBareNote >= 0 && !m_.NoteList.items[static_cast<size_t>(h.IfBareNote)].Bare) {
+            ++dropped[holderKey(h)];
+            continue;
+        }
         HeldLines row;
         switch (h.Kind) {
         case 'I': row.kind = QStringLiteral("INDI"); break;
@@ -55,7 +65,7 @@ void HeldLinesWriter::writeHeldLines()
                 continue; // the record was not written: nor are its lines
         }
         row.holder = h.Holder;
-        row.ord = h.Ord;
+        row.ord = h.Ord - (dropped.isEmpty() ? 0 : dropped.value(holderKey(h)));
         // Pointers name the records as this project keys them; a note
         // record's pointer becomes its text, as every other note does. A
         // pointer to a record the file does not have leaves with all below
