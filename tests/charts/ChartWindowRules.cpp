@@ -415,6 +415,8 @@ TEST(ChartExportRules, StandaloneSvgDropsPersonLinksAndRelinksPictures)
          QStringLiteral("<style><![CDATA[.a > b { fill: red; }]]></style><g v:groupContext=\"shape\"><v:newlineChar/></g>")},
         {"an onload inside the drawing is not the page's",
          QStringLiteral("<image onload=\"f()\"/>"), QStringLiteral("<image onload=\"f()\"/>")},
+        {"names of any script", QString::fromUtf8("<text>\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 \xF0\x9F\x8C\xB3 &amp;</text>"),
+         QString::fromUtf8("<text>\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 \xF0\x9F\x8C\xB3 &amp;</text>")},
     };
     const QString rootOut = QStringLiteral(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
@@ -423,6 +425,16 @@ TEST(ChartExportRules, StandaloneSvgDropsPersonLinksAndRelinksPictures)
         QString error;
         const QString out = standaloneSvg(head + c.body + QStringLiteral("</svg>"), QStringLiteral("/x/a.svg"), &error);
         EXPECT_EQ(out, rootOut + c.expected + QStringLiteral("</svg>")) << c.name << ' ' << error.toStdString();
+        // A chart's drawing runs to megabytes, read a stretch at a time:
+        // nothing changes where a stretch ends inside a name, a pair of
+        // surrogates or a style sheet.
+        QString body, expected;
+        for (int i = 0; i < 200000 / c.body.size() + 1; ++i) {
+            body += c.body + QString(i % 7, QLatin1Char(' '));
+            expected += c.expected + QString(i % 7, QLatin1Char(' '));
+        }
+        const QString repeated = standaloneSvg(head + body + QStringLiteral("</svg>"), QStringLiteral("/x/a.svg"), &error);
+        EXPECT_TRUE(repeated == rootOut + expected + QStringLiteral("</svg>")) << c.name << " repeated " << error.toStdString();
     }
 
     // Text that is not a drawing fails with the reason, and writes nothing.

@@ -6,6 +6,7 @@
 #include "charts/engine/ChartTypes.h"
 #include "platform/text/Numbers.h"
 #include "platform/text/ScriptCall.h"
+#include "platform/text/Utf8TextDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,12 +40,12 @@ QString svgExportScript()
                           " : new XMLSerializer().serializeToString(svg); })()");
 }
 
-QString standaloneSvg(const QString& svgText, const QString& svgFileName, QString* error)
+QString standaloneSvg(QString svgText, const QString& svgFileName, QString* error)
 {
-    return drawingSvg(svgText, QFileInfo(svgFileName).fileName() + QStringLiteral("_images/"), error);
+    return drawingSvg(std::move(svgText), QFileInfo(svgFileName).fileName() + QStringLiteral("_images/"), error);
 }
 
-QString drawingSvg(const QString& svgText, const QString& prefix, QString* error)
+QString drawingSvg(QString svgText, const QString& prefix, QString* error)
 {
     static const QString kXLink = QStringLiteral("http://www.w3.org/1999/xlink");
     static const QRegularExpression picture(QStringLiteral("^images[\\\\/](.*)$"),
@@ -54,9 +55,16 @@ QString drawingSvg(const QString& svgText, const QString& prefix, QString* error
             && (a.namespaceUri().isEmpty() || a.namespaceUri() == kXLink);
     };
     // The file stands without the page script: folded cards are unfolded.
-    QXmlStreamReader in(unfoldCards(svgText));
+    // A large chart's text is held in as few copies at once as can be: the
+    // folded text goes once unfolded (unless the caller keeps it), and the
+    // reader is fed the unfolded one a stretch at a time, where given the
+    // whole text it would hold a UTF-8 copy and a decoded copy besides.
+    text::Utf8TextDevice unfolded(unfoldCards(svgText));
+    const qsizetype size = unfolded.bytesAvailable();
+    svgText = QString();
+    QXmlStreamReader in(&unfolded);
     QString out;
-    out.reserve(svgText.size());
+    out.reserve(size);
     QXmlStreamWriter w(&out);
     // Per open element: whether it was written (a person link is dropped, its content kept).
     std::vector<bool> written;

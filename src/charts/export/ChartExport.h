@@ -16,10 +16,11 @@ QString svgExportScript();
 // That text as a stand-alone SVG: without its load call and person links
 // (their content kept), its picture links pointing into "<file name>_images/".
 // Empty, with the reason, when the text is not well-formed.
-QString standaloneSvg(const QString& svgText, const QString& svgFileName, QString* error);
+QString standaloneSvg(QString svgText, const QString& svgFileName, QString* error);
 // The same with the picture links pointing into `prefix` (the picture
-// exports draw it from the tab's folder: "images/").
-QString drawingSvg(const QString& svgText, const QString& prefix, QString* error);
+// exports draw it from the tab's folder: "images/"). A text moved in is let
+// go as soon as it is unfolded.
+QString drawingSvg(QString svgText, const QString& prefix, QString* error);
 
 // Writes an exported SVG: byte-order mark, XML declaration, CR LF lines, and
 // the folder "<file>_images" with a copy of every file of `imagesDir`. False

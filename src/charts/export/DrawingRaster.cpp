@@ -257,7 +257,10 @@ QImage DrawingRaster::drawPixels(const QRect& target, double factor, QString* er
     if (result.isNull())
         return fail(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.").arg(target.width()).arg(target.height()));
     const int side = PageGrabber::tileSide();
-    const qint64 pixels = std::clamp<qint64>(static_cast<qint64>(kTileDrawingArea * factor * factor), 4096, PageGrabber::kTileArea);
+    // At a small factor (a wide chart's overview) the tiles stay within that
+    // much of the drawing down to 64 pixels wide: a floor of a fixed number
+    // of pixels would let one tile hold a third of a chart's cards and photos.
+    const qint64 pixels = std::clamp<qint64>(static_cast<qint64>(kTileDrawingArea * factor * factor), 64, PageGrabber::kTileArea);
     const int tileH = std::clamp(target.height(), 1, side);
     const int tileW = static_cast<int>(std::clamp<qint64>(target.width(), 1, std::min<qint64>(side, std::max<qint64>(64, pixels / tileH))));
     for (int y = 0; y < target.height(); y += tileH)

@@ -8,6 +8,7 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "platform/core/Error.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
@@ -273,6 +274,8 @@ bool TfmPrintPreview::open(PrintSource source)
     if (!source_.size.isEmpty() && source_.draw) {
         const QSize side = source_.size.scaled(kOverviewSide, kOverviewSide, Qt::KeepAspectRatio);
         overview_ = source_.draw(QRect(QPoint(0, 0), source_.size), source_.size.width() <= side.width() ? source_.size : side);
+        // The drawing of the overview was freed in many pieces.
+        releaseFreedMemory();
     }
     {
         QSignalBlocker block(dxZoomTrackBar);

@@ -21,6 +21,7 @@
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Paths.h"
 #include "platform/settings/Registry.h"
 #include "platform/shell/WebLinks.h"
@@ -169,7 +170,7 @@ void TreeExports::confirmExport(const QString& format, const QString& fileName)
         shell::openLocalFile(fileName);
 }
 
-void TreeExports::takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done)
+void TreeExports::takeDrawing(std::function<void(ChartTab* tab, QString svg, const QString& error)> done)
 {
     ChartTab* t = w_.current();
     if (!t || !t->built()) {
@@ -195,11 +196,13 @@ void TreeExports::takeDrawing(std::function<void(ChartTab* tab, const QString& s
         }
         // The caller may wait for the browser again: it runs from the event
         // loop, not inside the browser's answer (which holds the browser's tasks back).
-        QTimer::singleShot(0, self, [self, t, drawing, error, done] {
+        // The drawing is handed on, not copied: what the caller does with it
+        // (a print, its preview) runs inside this step.
+        QTimer::singleShot(0, self, [self, t, drawing = std::move(drawing), error, done]() mutable {
             if (!self)
                 return;
             if (self->holdsTab(t))
-                done(t, drawing, error);
+                done(t, std::move(drawing), error);
             else
                 done(t, QString(), QStringLiteral("The chart page changed."));
         });
@@ -208,13 +211,13 @@ void TreeExports::takeDrawing(std::function<void(ChartTab* tab, const QString& s
 
 void TreeExports::exportSvg(const QString& fileName, std::function<void(bool, const QString&)> done)
 {
-    takeDrawing([fileName, done](ChartTab* t, const QString& drawing, const QString& error) {
+    takeDrawing([fileName, done](ChartTab* t, QString drawing, const QString& error) {
         if (drawing.isEmpty()) {
             done(false, error.isEmpty() ? fileName : error);
             return;
         }
         QString why;
-        const QString text = standaloneSvg(drawing, fileName, &why);
+        const QString text = standaloneSvg(std::move(drawing), fileName, &why);
         const bool ok = !text.isEmpty()
             && writeSvgExport(fileName, text, QDir(t->data.Folder).filePath(QStringLiteral("images")), &why);
         done(ok, why);
@@ -224,7 +227,7 @@ void TreeExports::exportSvg(const QString& fileName, std::function<void(bool, co
 void TreeExports::exportBitmap(int kind, const QString& fileName, std::function<void(bool, const QString&)> done)
 {
     QPointer<TfmTree> self(&w_);
-    takeDrawing([this, self, kind, fileName, done](ChartTab* t, const QString& drawing, const QString& error) {
+    takeDrawing([this, self, kind, fileName, done](ChartTab* t, QString drawing, const QString& error) {
         if (!self)
             return;
         if (drawing.isEmpty()) {
@@ -256,7 +259,9 @@ void TreeExports::exportBitmap(int kind, const QString& fileName, std::function<
         // Drawn in this process: a browser page of its own would hold more
         // memory than the program and the chart window together.
         DrawingRaster raster;
-        const QString svg = drawingSvg(drawing, QStringLiteral("images/"), &why);
+        const QString svg = drawingSvg(std::move(drawing), QStringLiteral("images/"), &why);
+        // The copies the conversion freed go back before the picture is drawn.
+        releaseFreedMemory();
         if (svg.isEmpty() || !raster.load(svg, t->data.Folder, &why)) {
             done(false, why);
             return;
@@ -450,7 +455,7 @@ void TreeExports::exportHtml(bool interactive, const QString& fileName, const QS
 void TreeExports::printSource(std::function<void(PrintSource source, const QString& error)> done)
 {
     QPointer<TfmTree> self(&w_);
-    takeDrawing([self, done](ChartTab* t, const QString& drawing, const QString& error) {
+    takeDrawing([self, done](ChartTab* t, QString drawing, const QString& error) {
         if (!self)
             return;
         self->PageEdited = false;
@@ -460,8 +465,11 @@ void TreeExports::printSource(std::function<void(PrintSource source, const QStri
         }
         // Drawn in this process, as the picture files are: the preview's
         // pages and the PDF need no browser page of their own.
+        // The drawing read back is let go as it is converted: the preview and
+        // the PDF run inside this step, and keep only the converted text.
         QString why;
-        const QString svg = drawingSvg(drawing, QStringLiteral("images/"), &why);
+        const QString svg = drawingSvg(std::move(drawing), QStringLiteral("images/"), &why);
+        releaseFreedMemory();
         auto raster = std::make_shared<DrawingRaster>();
         if (svg.isEmpty() || !raster->load(svg, t->data.Folder, &why)) {
             done(PrintSource(), why);

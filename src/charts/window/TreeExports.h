@@ -40,7 +40,7 @@ private:
     bool endExport(bool ok, const QString& error);
     // The current tab's drawing as the SVG export takes it (every folded card
     // unfolded); empty with the reason when there is none.
-    void takeDrawing(std::function<void(ChartTab* tab, const QString& svg, const QString& error)> done);
+    void takeDrawing(std::function<void(ChartTab* tab, QString svg, const QString& error)> done);
     // An export's end: the busy state ended, a failure shown, the file offered.
     std::function<void(bool ok, const QString& error)> exportFinish(const QString& format, const QString& fileName);
     // The export chosen instead of a picture its format would shrink: 1 PNG,
