@@ -168,6 +168,22 @@ TEST_F(ImportFixture, MarkupTextsKeepNoDigestOfTwoForms)
         EXPECT_EQ(after.join(QLatin1Char(';')), QString::fromUtf8(c.after));
         EXPECT_EQ(count(QStringLiteral("GEDCOM_TEXTS")), after.size());
     }
+    // Rows take their keys in the digests' order, whatever order the notes
+    // came in: a file read twice (or its 5.5.1 and 7.0 exports read back)
+    // gives the same rows under the same keys.
+    target.exec(QStringLiteral("DELETE FROM GEDCOM_TEXTS"));
+    std::vector<std::pair<QString, QString>> many;
+    QStringList digests;
+    for (int i = 40; i > 0; --i) {
+        const QString plain = QStringLiteral("note %1").arg(i);
+        many.emplace_back(plain, QStringLiteral("<b>%1</b>").arg(plain));
+        digests << gedcomTextDigest(plain);
+    }
+    addGedcomTexts(target, many);
+    digests.sort();
+    EXPECT_EQ(target.scalar(QStringLiteral("SELECT group_concat(DIGEST, ',') FROM (SELECT DIGEST FROM GEDCOM_TEXTS "
+                                           "ORDER BY GEDCOM_TEXTS_ID)")).toString(),
+              digests.join(QLatin1Char(',')));
 }
 
 // Hostile rows of the store (no digest, no text, a number for a digest, a

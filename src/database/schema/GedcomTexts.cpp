@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QSet>
+#include <QStringList>
 
 namespace kl {
 
@@ -42,24 +43,29 @@ void addGedcomTextRows(db::Connection& c, const QHash<QString, QString>& byDiges
     db::Statement find(c, QStringLiteral("SELECT TEXT FROM GEDCOM_TEXTS WHERE DIGEST = ?"));
     db::Statement drop(c, QStringLiteral("DELETE FROM GEDCOM_TEXTS WHERE DIGEST = ?"));
     db::Statement add(c, QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT) VALUES (?, ?)"));
-    for (auto it = byDigest.constBegin(); it != byDigest.constEnd(); ++it) {
+    // In the digests' order, not the hash's, which differs from run to run:
+    // the same file read twice gives the same rows under the same keys.
+    QStringList digests = byDigest.keys();
+    digests.sort();
+    for (const QString& digest : digests) {
+        const QString text = byDigest.value(digest);
         // An empty text stands for a digest met in two forms.
         find.reset();
-        find.bind(1, it.key());
+        find.bind(1, digest);
         const bool held = find.step();
-        const bool same = held && !find.isNull(0) && find.text(0) == *it;
+        const bool same = held && !find.isNull(0) && find.text(0) == text;
         find.reset();
         if (same)
             continue;
-        if (held || it->isEmpty()) {
+        if (held || text.isEmpty()) {
             drop.reset();
-            drop.bind(1, it.key());
+            drop.bind(1, digest);
             drop.execute();
             continue;
         }
         add.reset();
-        add.bind(1, it.key());
-        add.bind(2, *it);
+        add.bind(1, digest);
+        add.bind(2, text);
         add.execute();
     }
 }
