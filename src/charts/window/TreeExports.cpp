@@ -259,9 +259,9 @@ void TreeExports::exportBitmap(int kind, const QString& fileName, std::function<
         // Drawn in this process: a browser page of its own would hold more
         // memory than the program and the chart window together.
         DrawingRaster raster;
+        // No trim of the freed memory here: the picture's tiles take it
+        // again at once, and the trim cost the JPEG export a fifth of its time.
         const QString svg = drawingSvg(std::move(drawing), QStringLiteral("images/"), &why);
-        // The copies the conversion freed go back before the picture is drawn.
-        releaseFreedMemory();
         if (svg.isEmpty() || !raster.load(svg, t->data.Folder, &why)) {
             done(false, why);
             return;
