@@ -354,6 +354,10 @@ TEST_F(ImportFixture, StoreOfNoRecordsLeavesNotesAsBefore)
     addLaterColumns(target);
     EXPECT_TRUE(target.columnExists(QStringLiteral("GEDCOM_TEXTS"), QStringLiteral("REC_KIND")));
     EXPECT_EQ(noteLines(gedcomFileLines(exportFile(QStringLiteral("upgraded.ged")))), before);
+    // An earlier row is the one a later import of the same form finds.
+    const int rowsBefore = count(QStringLiteral("GEDCOM_TEXTS"));
+    addGedcomTexts(target, {{QStringLiteral("Edited by Andersson"), QStringLiteral("<div>Edited by <i>Andersson</i></div>")}});
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_TEXTS")), rowsBefore);
 }
 
 // A copy and a merge of the project carry the markup: the copy's export

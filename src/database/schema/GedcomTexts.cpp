@@ -73,7 +73,8 @@ void addGedcomTextRows(db::Connection& c, const std::vector<GedcomTextRow>& rows
         else if (it->text != r.text)
             it->text.clear();
     }
-    const QString of = records ? QStringLiteral(" AND REC_KIND = ? AND REC_ID = ?") : QString();
+    // A row of no record may hold no key at all.
+    const QString of = records ? QStringLiteral(" AND REC_KIND = ? AND IFNULL(REC_ID, 0) = ?") : QString();
     db::Statement find(c, QStringLiteral("SELECT TEXT FROM GEDCOM_TEXTS WHERE DIGEST = ?") + of);
     db::Statement drop(c, QStringLiteral("DELETE FROM GEDCOM_TEXTS WHERE DIGEST = ?") + of);
     db::Statement add(c, records ? QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID) VALUES (?, ?, ?, ?)")

@@ -22,7 +22,7 @@ namespace kl {
 //           of a holder's notes the project joined into one (one of them
 //           in markup), each as the file wrote it, apart by
 //           kGedcomNoteBreak: they leave as several notes again;
-//   REC_KIND, REC_ID  empty and 0: the form of that text wherever it
+//   REC_KIND, REC_ID  empty (and no key): the form of that text wherever it
 //           stands; else the record (INDI, FAM, SOUR, REPO, OBJE and its
 //           key) whose notes the form is of, for a text the file wrote
 //           plain or in another markup elsewhere.

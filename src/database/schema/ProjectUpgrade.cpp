@@ -509,7 +509,7 @@ void addLaterColumns(Connection& db)
     if (!db.columnExists(QStringLiteral("GEDCOM_TEXTS"), QStringLiteral("REC_KIND"))) {
         db::Transaction tr(db);
         db.exec(QStringLiteral("ALTER TABLE GEDCOM_TEXTS ADD COLUMN REC_KIND TEXT NOT NULL DEFAULT ''"));
-        db.exec(QStringLiteral("ALTER TABLE GEDCOM_TEXTS ADD COLUMN REC_ID INTEGER NOT NULL DEFAULT 0"));
+        db.exec(QStringLiteral("ALTER TABLE GEDCOM_TEXTS ADD COLUMN REC_ID INTEGER"));
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_TEXTS_REC_ID ON GEDCOM_TEXTS (REC_ID, REC_KIND)"));
         tr.commit();
     }
