@@ -205,6 +205,13 @@ TEST_F(ImportFixture, OneTextInMarkupAndPlainLeavesAsEachRecordWroteIt)
         ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
         const QString again = exportFile(name + QStringLiteral("Again.ged"));
         EXPECT_EQ(withoutStamps(gedcomFileLines(again)), withoutStamps(gedcomFileLines(first)));
+
+        // Through a 7.0 export and back, too.
+        ASSERT_TRUE(import(file, nullptr, name + QStringLiteral("Seven")).ok);
+        QFile seven(exportFile(name + QStringLiteral("Seven.ged"), true, true));
+        ASSERT_TRUE(seven.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(import(seven.readAll(), nullptr, name + QStringLiteral("FromSeven")).ok);
+        EXPECT_EQ(noteLines(gedcomFileLines(exportFile(name + QStringLiteral("FromSeven.ged")))), noteLines(file));
     }
 }
 
