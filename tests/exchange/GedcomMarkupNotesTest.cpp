@@ -5,7 +5,9 @@
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
+#include "database/relations/DeleteCascade.h"
 #include "database/schema/GedcomTexts.h"
+#include "database/schema/ProjectUpgrade.h"
 
 #include <QRegularExpression>
 
@@ -50,6 +52,23 @@ QStringList noteLines(const char* text)
 {
     return noteLines(QString::fromUtf8(text).split(QLatin1Char('\n')));
 }
+
+QStringList noteLines(const QByteArray& text)
+{
+    return noteLines(QString::fromUtf8(text).split(QLatin1Char('\n')));
+}
+
+// One file of the records given, between a header and a trailer.
+QByteArray fileOf(const char* records)
+{
+    return QByteArray("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n") + records + "0 TRLR\n";
+}
+
+// The same words in markup at one person and plain at another, with a
+// family between them.
+const char kOneTextTwoForms[] = "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <b>Same words</b>\n1 FAMS @F1@\n"
+                                "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NOTE Same words\n1 FAMS @F1@\n"
+                                "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n";
 
 } // namespace
 
@@ -128,6 +147,95 @@ TEST_F(ImportFixture, OddMarkupNotesComeBackAsWritten)
             EXPECT_EQ(back.filter(QStringLiteral("<")), QStringList()) << back.join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(back.filter(QStringLiteral("Same words")).size(), 2);
         }
+    }
+}
+
+// The same plain text written in markup by some records and plain (or in
+// another markup) by others: each record's notes leave as it wrote them,
+// and a file read back from the export and exported again is the same.
+TEST_F(ImportFixture, OneTextInMarkupAndPlainLeavesAsEachRecordWroteIt)
+{
+    const struct {
+        const char* what;
+        const char* records;
+    } cases[] = {
+        {"markup at one person, plain at another", kOneTextTwoForms},
+        {"plain first, then markup",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE Same words\n"
+         "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NOTE <p>Same words</p>\n"},
+        {"a note record in markup, the words plain inline",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE @N1@\n"
+         "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NOTE Same words\n"
+         "0 @N1@ NOTE <p>Same words</p>\n"},
+        {"a plain note record, the words in markup inline",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <i>Same words</i>\n"
+         "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NOTE @N1@\n"
+         "0 @N1@ NOTE Same words\n"},
+        {"a note record in markup at two persons, one at an event, plain at a third",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 BIRT\n2 DATE 1900\n2 NOTE @N1@\n"
+         "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NOTE Same words\n"
+         "0 @I3@ INDI\n1 NAME Cy /Gamma/\n1 NOTE @N1@\n"
+         "0 @N1@ NOTE <p>Same words</p>\n"},
+        {"markup at a family, plain at a person's event",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 DEAT\n2 DATE 1950\n2 NOTE Same words\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 WIFE @I1@\n1 NOTE <i>Same words</i>\n"},
+        {"markup at a source and a repository, plain at a person",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE Same words\n1 SOUR @S1@\n"
+         "0 @S1@ SOUR\n1 TITL Registers\n1 REPO @R1@\n1 NOTE <div>Same words</div>\n"
+         "0 @R1@ REPO\n1 NAME Archive\n1 NOTE <p>Same <b>words</b></p>\n"},
+        {"two markups at two persons",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <b>Same words</b>\n"
+         "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NOTE <i>Same words</i>\n"},
+        {"one person's notes joined, their words plain at another",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <b>Same words</b>\n1 NOTE Other words\n"
+         "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NOTE Same words\n1 NOTE <i>Other words</i>\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = fileOf(c.records);
+        const QString name = QStringLiteral("Forms%1").arg(++n);
+        ASSERT_TRUE(import(file, nullptr, name).ok);
+        const QString first = exportFile(name + QStringLiteral(".ged"));
+        EXPECT_EQ(noteLines(gedcomFileLines(first)), noteLines(file))
+            << gedcomFileLines(first).join(QLatin1Char('\n')).toStdString();
+
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
+        const QString again = exportFile(name + QStringLiteral("Again.ged"));
+        EXPECT_EQ(withoutStamps(gedcomFileLines(again)), withoutStamps(gedcomFileLines(first)));
+
+        // Through a 7.0 export and back, too.
+        ASSERT_TRUE(import(file, nullptr, name + QStringLiteral("Seven")).ok);
+        QFile seven(exportFile(name + QStringLiteral("Seven.ged"), true, true));
+        ASSERT_TRUE(seven.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(import(seven.readAll(), nullptr, name + QStringLiteral("FromSeven")).ok);
+        EXPECT_EQ(noteLines(gedcomFileLines(exportFile(name + QStringLiteral("FromSeven.ged")))), noteLines(file));
+    }
+}
+
+// A note changed in the program leaves as it now reads; the other record's
+// note of the same words leaves as the file wrote it.
+TEST_F(ImportFixture, ChangedNoteOfOneFormLeavesTheOtherAsWritten)
+{
+    const struct {
+        const char* what;
+        const char* surname; // whose note changes
+        const char* notes;   // the persons' note lines as they leave, "|" apart
+    } cases[] = {
+        {"the markup one", "Alpha", "INDI Alpha |  | 1 NOTE Changed words|INDI Beta |  | 1 NOTE Same words"},
+        {"the plain one", "Beta", "INDI Alpha |  | 1 NOTE <b>Same words</b>|INDI Beta |  | 1 NOTE Changed words"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import(fileOf(kOneTextTwoForms), nullptr, QStringLiteral("Changed%1").arg(++n)).ok);
+        target.exec(QStringLiteral("UPDATE PERS SET NOTES = 'Changed words' WHERE SURN = ?"),
+                    {{{}, QString::fromUtf8(c.surname)}});
+        const QStringList notes =
+            noteLines(gedcomFileLines(exportFile(QStringLiteral("changed.ged")))).filter(QStringLiteral("INDI "));
+        EXPECT_EQ(notes.join(QLatin1Char('|')), QString::fromUtf8(c.notes));
     }
 }
 
@@ -235,6 +343,30 @@ TEST_F(ImportFixture, BrokenMarkupTextsAreIgnored)
     }
 }
 
+// A project whose store holds no record for its forms (as projects made
+// before did) leaves each note as before, and as before once it gains the
+// columns on open.
+TEST_F(ImportFixture, StoreOfNoRecordsLeavesNotesAsBefore)
+{
+    ASSERT_TRUE(import(kMarkupNotes).ok);
+    const QStringList before = noteLines(gedcomFileLines(exportFile(QStringLiteral("before.ged"))));
+    ASSERT_EQ(before, noteLines(kMarkupNotes));
+    target.exec(QStringLiteral("CREATE TABLE OLD_TEXTS AS SELECT DIGEST, TEXT FROM GEDCOM_TEXTS"));
+    target.exec(QStringLiteral("DROP TABLE GEDCOM_TEXTS"));
+    target.exec(QStringLiteral("CREATE TABLE GEDCOM_TEXTS (GEDCOM_TEXTS_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "DIGEST TEXT NOT NULL, TEXT TEXT NOT NULL)"));
+    target.exec(QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT) SELECT DIGEST, TEXT FROM OLD_TEXTS"));
+    target.exec(QStringLiteral("DROP TABLE OLD_TEXTS"));
+    EXPECT_EQ(noteLines(gedcomFileLines(exportFile(QStringLiteral("old.ged")))), before);
+    addLaterColumns(target);
+    EXPECT_TRUE(target.columnExists(QStringLiteral("GEDCOM_TEXTS"), QStringLiteral("REC_KIND")));
+    EXPECT_EQ(noteLines(gedcomFileLines(exportFile(QStringLiteral("upgraded.ged")))), before);
+    // An earlier row is the one a later import of the same form finds.
+    const int rowsBefore = count(QStringLiteral("GEDCOM_TEXTS"));
+    addGedcomTexts(target, {{QStringLiteral("Edited by Andersson"), QStringLiteral("<div>Edited by <i>Andersson</i></div>")}});
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_TEXTS")), rowsBefore);
+}
+
 // A copy and a merge of the project carry the markup: the copy's export
 // writes each note as the original's export does.
 TEST_F(ImportFixture, CopyAndMergeKeepMarkupNotes)
@@ -245,6 +377,40 @@ TEST_F(ImportFixture, CopyAndMergeKeepMarkupNotes)
     ASSERT_EQ(original, noteLines(kMarkupNotes));
     target.close();
     eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
+        EXPECT_EQ(noteLines(gedcomFileLines(exportOfProject(*this, project))), original);
+    });
+}
+
+// The forms of one record's notes go with the record: under the copy's
+// keys, and with it when it is deleted.
+TEST_F(ImportFixture, CopyAndMergeKeepEachRecordsForm)
+{
+    const QByteArray file = fileOf("0 @I0@ INDI\n1 NAME Del /Deleted/\n1 NOTE <u>Same words</u>\n"
+                                   "0 @I4@ INDI\n1 NAME Dee /Delta/\n1 NOTE Same words\n"
+                                   "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <b>Same words</b>\n1 FAMS @F1@\n"
+                                   "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NOTE Same words\n1 FAMS @F1@\n"
+                                   "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 NOTE <i>Same words</i>\n");
+    ASSERT_TRUE(import(file).ok);
+    const QString source = target.path();
+    // The first person's key leaves a gap the copy closes.
+    const qint64 deleted = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Deleted'")).toLongLong();
+    ASSERT_GT(deleted, 0);
+    const QString held = QStringLiteral("SELECT COUNT(*) FROM GEDCOM_TEXTS WHERE REC_KIND = 'INDI' AND REC_ID = ?");
+    ASSERT_EQ(scalar(held, {{{}, deleted}}).toInt(), 1);
+    deletePersonCascade(target, static_cast<int>(deleted));
+    EXPECT_EQ(scalar(held, {{{}, deleted}}).toInt(), 0);
+    const qint64 alpha = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Alpha'")).toLongLong();
+    const QStringList original = noteLines(gedcomFileLines(exportFile(QStringLiteral("original-export.ged"))));
+    QStringList wanted = noteLines(file);
+    wanted.removeIf([](const QString& l) { return l.startsWith(QLatin1String("INDI Deleted")); });
+    ASSERT_EQ(original, wanted);
+    target.close();
+    eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
+        db::Connection copied;
+        copied.open(project);
+        // The copy numbers its persons anew.
+        EXPECT_NE(copied.scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Alpha'")).toLongLong(), alpha);
+        copied.close();
         EXPECT_EQ(noteLines(gedcomFileLines(exportOfProject(*this, project))), original);
     });
 }

@@ -1,5 +1,7 @@
 #include "database/schema/GedcomLines.h"
 
+#include "database/schema/GedcomTexts.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
@@ -7,6 +9,9 @@ namespace kl {
 
 void deleteGedcomLines(db::Connection& c, const char* kind, qint64 id)
 {
+    // The forms its notes were written in go with them: a record made later
+    // under the same key holds notes of its own.
+    deleteGedcomTexts(c, kind, id);
     // A project no open has brought up to date may lack the table: it then
     // keeps no lines either.
     if (!c.tableExists(QString::fromLatin1(kGedcomLinesTable)))

@@ -38,7 +38,8 @@ namespace kl {
 // Mapped data never goes there; deleting a record deletes its rows.
 inline constexpr const char kGedcomLinesTable[] = "GEDCOM_LINES";
 
-// Deletes the kept lines of one record (`kind` as in REC_KIND).
+// Deletes the kept lines of one record (`kind` as in REC_KIND), and the
+// forms of its notes in GEDCOM_TEXTS.
 void deleteGedcomLines(db::Connection& c, const char* kind, qint64 id);
 
 // One kept row of a record as the record's editor shows it: where it stands

@@ -19,81 +19,151 @@ QString gedcomTextDigest(const QString& plain)
     return QString::fromLatin1(QCryptographicHash::hash(t.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-void addGedcomTexts(db::Connection& c, const std::vector<std::pair<QString, QString>>& texts)
+QString gedcomTextKey(const QString& digest, QStringView kind, qint64 id)
 {
-    QHash<QString, QString> byDigest;
-    QSet<QString> twoForms;
-    for (const auto& [plain, written] : texts) {
-        const QString digest = gedcomTextDigest(plain);
-        const auto it = byDigest.constFind(digest);
-        if (it == byDigest.constEnd())
-            byDigest.insert(digest, written);
-        else if (*it != written)
-            twoForms.insert(digest);
-    }
-    for (const QString& digest : twoForms)
-        byDigest[digest].clear();
-    addGedcomTextRows(c, byDigest);
+    if (kind.isEmpty())
+        return digest;
+    return digest + QLatin1Char(' ') + kind + QLatin1Char(' ') + QString::number(id);
 }
 
-void addGedcomTextRows(db::Connection& c, const QHash<QString, QString>& byDigest)
+namespace {
+
+// Whether the table says whose notes a row is of: a project no open has
+// brought up to date holds rows of no record only.
+bool holdsRecords(db::Connection& c)
 {
-    if (byDigest.isEmpty() || !c.tableExists(QString::fromLatin1(kGedcomTextsTable)))
+    return c.columnExists(QString::fromLatin1(kGedcomTextsTable), QStringLiteral("REC_KIND"))
+           && c.columnExists(QString::fromLatin1(kGedcomTextsTable), QStringLiteral("REC_ID"));
+}
+
+} // namespace
+
+void addGedcomTexts(db::Connection& c, const std::vector<std::pair<QString, QString>>& texts)
+{
+    std::vector<HeldGedcomText> held;
+    held.reserve(texts.size());
+    for (const auto& [plain, written] : texts)
+        held.push_back({plain, written, {}, 0});
+    addHeldGedcomTexts(c, held);
+}
+
+void addHeldGedcomTexts(db::Connection& c, const std::vector<HeldGedcomText>& texts)
+{
+    std::vector<GedcomTextRow> rows;
+    rows.reserve(texts.size());
+    for (const HeldGedcomText& t : texts)
+        rows.push_back({gedcomTextDigest(t.plain), t.written, t.kind, t.kind.isEmpty() ? 0 : t.id});
+    addGedcomTextRows(c, rows);
+}
+
+void addGedcomTextRows(db::Connection& c, const std::vector<GedcomTextRow>& rows)
+{
+    if (rows.empty() || !c.tableExists(QString::fromLatin1(kGedcomTextsTable)))
         return;
-    db::Statement find(c, QStringLiteral("SELECT TEXT FROM GEDCOM_TEXTS WHERE DIGEST = ?"));
-    db::Statement drop(c, QStringLiteral("DELETE FROM GEDCOM_TEXTS WHERE DIGEST = ?"));
-    db::Statement add(c, QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT) VALUES (?, ?)"));
-    // In the digests' order, not the hash's, which differs from run to run:
+    const bool records = holdsRecords(c);
+    // One text per key; an empty one stands for a key met in two forms.
+    QHash<QString, GedcomTextRow> byKey;
+    for (const GedcomTextRow& r : rows) {
+        if (r.digest.isEmpty() || (!r.kind.isEmpty() && (!records || r.id <= 0)))
+            continue;
+        const QString key = gedcomTextKey(r.digest, r.kind, r.id);
+        const auto it = byKey.find(key);
+        if (it == byKey.end())
+            byKey.insert(key, r);
+        else if (it->text != r.text)
+            it->text.clear();
+    }
+    // A row of no record may hold no key at all.
+    const QString of = records ? QStringLiteral(" AND REC_KIND = ? AND IFNULL(REC_ID, 0) = ?") : QString();
+    db::Statement find(c, QStringLiteral("SELECT TEXT FROM GEDCOM_TEXTS WHERE DIGEST = ?") + of);
+    db::Statement drop(c, QStringLiteral("DELETE FROM GEDCOM_TEXTS WHERE DIGEST = ?") + of);
+    db::Statement add(c, records ? QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID) VALUES (?, ?, ?, ?)")
+                                 : QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT) VALUES (?, ?)"));
+    const auto bindRecord = [records](db::Statement& st, const GedcomTextRow& r, int from) {
+        if (!records)
+            return;
+        st.bind(from, r.kind);
+        st.bind(from + 1, r.id);
+    };
+    // In the keys' order, not the hash's, which differs from run to run:
     // the same file read twice gives the same rows under the same keys.
-    QStringList digests = byDigest.keys();
-    digests.sort();
-    for (const QString& digest : digests) {
-        const QString text = byDigest.value(digest);
-        // An empty text stands for a digest met in two forms.
+    QStringList keys = byKey.keys();
+    keys.sort();
+    for (const QString& key : keys) {
+        const GedcomTextRow& r = byKey[key];
         find.reset();
-        find.bind(1, digest);
+        find.bind(1, r.digest);
+        bindRecord(find, r, 2);
         const bool held = find.step();
-        const bool same = held && !find.isNull(0) && find.text(0) == text;
+        const bool same = held && !find.isNull(0) && find.text(0) == r.text;
         find.reset();
         if (same)
             continue;
-        if (held || text.isEmpty()) {
+        if (held || r.text.isEmpty()) {
             drop.reset();
-            drop.bind(1, digest);
+            drop.bind(1, r.digest);
+            bindRecord(drop, r, 2);
             drop.execute();
             continue;
         }
         add.reset();
-        add.bind(1, digest);
-        add.bind(2, text);
+        add.bind(1, r.digest);
+        add.bind(2, r.text);
+        bindRecord(add, r, 3);
         add.execute();
     }
+}
+
+std::vector<GedcomTextRow> readGedcomTextRows(db::Connection& c)
+{
+    std::vector<GedcomTextRow> out;
+    if (!c.tableExists(QString::fromLatin1(kGedcomTextsTable)))
+        return out;
+    const bool records = holdsRecords(c);
+    db::Statement st(c, records ? QStringLiteral("SELECT DIGEST, TEXT, REC_KIND, REC_ID FROM GEDCOM_TEXTS")
+                                : QStringLiteral("SELECT DIGEST, TEXT FROM GEDCOM_TEXTS"));
+    QHash<QString, size_t> at;
+    QSet<QString> twoForms;
+    while (st.step()) {
+        // Every value is text whatever a damaged row holds; a row that is no
+        // digest of any note is never looked up. A key with two texts (a
+        // damaged store) has neither.
+        GedcomTextRow r;
+        r.digest = st.isNull(0) ? QString() : st.text(0);
+        r.text = st.isNull(1) ? QString() : st.text(1);
+        if (records && !st.isNull(2))
+            r.kind = st.text(2);
+        if (!r.kind.isEmpty())
+            r.id = st.isNull(3) ? 0 : st.int64(3);
+        if (r.digest.isEmpty() || r.text.isEmpty() || (!r.kind.isEmpty() && r.id <= 0))
+            continue;
+        const QString key = gedcomTextKey(r.digest, r.kind, r.id);
+        const auto it = at.constFind(key);
+        if (it == at.constEnd()) {
+            at.insert(key, out.size());
+            out.push_back(std::move(r));
+        } else if (out[*it].text != r.text) {
+            twoForms.insert(key);
+        }
+    }
+    if (!twoForms.isEmpty())
+        std::erase_if(out, [&](const GedcomTextRow& r) { return twoForms.contains(gedcomTextKey(r.digest, r.kind, r.id)); });
+    return out;
 }
 
 QHash<QString, QString> readGedcomTexts(db::Connection& c)
 {
     QHash<QString, QString> out;
-    if (!c.tableExists(QString::fromLatin1(kGedcomTextsTable)))
-        return out;
-    db::Statement st(c, QStringLiteral("SELECT DIGEST, TEXT FROM GEDCOM_TEXTS"));
-    QSet<QString> twoForms;
-    while (st.step()) {
-        // Every value is text whatever a damaged row holds; a row that is no
-        // digest of any note is never looked up. A digest with two texts
-        // (a damaged store) has neither.
-        const QString digest = st.isNull(0) ? QString() : st.text(0);
-        const QString text = st.isNull(1) ? QString() : st.text(1);
-        if (digest.isEmpty() || text.isEmpty())
-            continue;
-        const auto it = out.constFind(digest);
-        if (it == out.constEnd())
-            out.insert(digest, text);
-        else if (*it != text)
-            twoForms.insert(digest);
-    }
-    for (const QString& digest : twoForms)
-        out.remove(digest);
+    for (GedcomTextRow& r : readGedcomTextRows(c))
+        out.insert(gedcomTextKey(r.digest, r.kind, r.id), std::move(r.text));
     return out;
+}
+
+void deleteGedcomTexts(db::Connection& c, const char* kind, qint64 id)
+{
+    if (!c.tableExists(QString::fromLatin1(kGedcomTextsTable)) || !holdsRecords(c))
+        return;
+    c.exec(QStringLiteral("DELETE FROM GEDCOM_TEXTS WHERE REC_KIND = ? AND REC_ID = ?"), {{{}, QString::fromLatin1(kind)}, {{}, id}});
 }
 
 } // namespace kl

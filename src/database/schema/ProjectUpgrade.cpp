@@ -504,6 +504,15 @@ void addLaterColumns(Connection& db)
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_TEXTS_DIGEST ON GEDCOM_TEXTS (DIGEST)"));
         tr.commit();
     }
+    // Whose notes a form is of: rows made before held no record, and stay
+    // the form of their text wherever it stands.
+    if (!db.columnExists(QStringLiteral("GEDCOM_TEXTS"), QStringLiteral("REC_KIND"))) {
+        db::Transaction tr(db);
+        db.exec(QStringLiteral("ALTER TABLE GEDCOM_TEXTS ADD COLUMN REC_KIND TEXT NOT NULL DEFAULT ''"));
+        db.exec(QStringLiteral("ALTER TABLE GEDCOM_TEXTS ADD COLUMN REC_ID INTEGER"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_TEXTS_REC_ID ON GEDCOM_TEXTS (REC_ID, REC_KIND)"));
+        tr.commit();
+    }
     // Which citations of a person are of its main name: projects of the
     // current version made before this column was added lack it.
     if (!db.tableExists(QStringLiteral("PERS_SOUR")) || db.columnExists(QStringLiteral("PERS_SOUR"), QStringLiteral("NAME_CITED")))

@@ -327,15 +327,29 @@ void PeopleCopy::gedcomFacts()
 }
 
 // The notes as imported files wrote them in markup are known by their plain
-// text, not by a record: they all go, and a copied note still as the import
-// made it leaves in its file's markup. One the target knows in another
+// text: those of no record all go, and a copied note still as the import
+// made it leaves in its file's markup; the form of one record's notes goes
+// with its record under the copy's key. One the target knows in another
 // markup keeps neither (see addGedcomTextRows).
 void PeopleCopy::gedcomTexts()
 {
     if (!r_.hasTable(QString::fromLatin1(kGedcomTextsTable)))
         return;
     r_.checkCancel();
-    addGedcomTextRows(r_.tgt_, readGedcomTexts(r_.src_));
+    std::vector<GedcomTextRow> rows = readGedcomTextRows(r_.src_);
+    std::erase_if(rows, [&](GedcomTextRow& r) {
+        if (r.kind.isEmpty())
+            return false;
+        const int map = r.kind == QLatin1String("INDI")   ? PersMap
+                        : r.kind == QLatin1String("FAM")  ? FamMap
+                        : r.kind == QLatin1String("SOUR") ? SourMap
+                        : r.kind == QLatin1String("REPO") ? RepoMap
+                        : r.kind == QLatin1String("OBJE") ? DocMap
+                                                          : -1;
+        r.id = map < 0 ? 0 : r_.maps_[map].keys.value(r.id, 0);
+        return r.id <= 0;
+    });
+    addGedcomTextRows(r_.tgt_, rows);
 }
 
 void PeopleCopy::copyOwnedByPersons(const QString& table, const QString& keyColumn, std::vector<Rule> rules, int map,

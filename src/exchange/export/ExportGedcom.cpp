@@ -45,6 +45,7 @@ void GedcomRun::writeMediaObjects()
         const Doc& d = l_->docs[id];
         held_->nextRecord("OBJE", id);
         w_.raw(0, xref, "OBJE");
+        w_.setNoteHolder("OBJE", id);
         const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;
         const QString path = l_->media->document(name, d.filePath);
         QString form = d.ext.trimmed().toLower();
@@ -220,6 +221,7 @@ void GedcomRun::writeSources()
         const auto [id, xref] = l_->sources.order()[at];
         held_->nextRecord("SOUR", id);
         w_.raw(0, xref, "SOUR");
+        w_.setNoteHolder("SOUR", id);
         auto it = rows.constFind(id);
         if (it == rows.constEnd())
             continue;
@@ -269,6 +271,7 @@ void GedcomRun::writeRepositories()
         const auto [id, xref] = l_->repos.order()[at];
         held_->nextRecord("REPO", id);
         w_.raw(0, xref, "REPO");
+        w_.setNoteHolder("REPO", id);
         s.reset();
         s.bind(1, id);
         if (!s.step())

@@ -20,6 +20,7 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
         if (!hidden)
             held_->nextRecord("FAM", f.id);
         w_.raw(0, l_->families.find(f.id), "FAM");
+        w_.setNoteHolder("FAM", f.id);
         // The id the file gave the family leaves in place of one of ours.
         if (hidden || !held_->recordHolds(u"_UID"))
             w_.bytes(1, "_UID", gedcomUid(l_->uidSeed, 'F', f.id));

@@ -418,8 +418,19 @@ QString GedcomLineWriter::clean(const QString& value)
     return out;
 }
 
+void GedcomLineWriter::setMarkupTexts(const QHash<QString, QString>* texts)
+{
+    markup_ = texts && !texts->isEmpty() ? texts : nullptr;
+    markupOfRecords_ = false;
+    if (markup_)
+        for (auto it = markup_->keyBegin(); it != markup_->keyEnd() && !markupOfRecords_; ++it)
+            markupOfRecords_ = it->contains(QLatin1Char(' '));
+}
+
 void GedcomLineWriter::tell(int level, const char* tag)
 {
+    if (level == 0)
+        holderKind_ = nullptr;
     if (placer_)
         placer_->before(level, QByteArrayView(tag), *this);
 }
@@ -439,6 +450,8 @@ QString GedcomLineWriter::slotPointer(char kind, qint64 id)
 void GedcomLineWriter::slot(int level, const char* tag, char kind, qint64 id, bool own)
 {
     tell(level, tag);
+    if (level == 0 && own)
+        setNoteHolder(tag, id);
     slots_.push_back({out_.size(), level, {}, QByteArray(tag), kind, id, own});
 }
 
@@ -494,8 +507,14 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
     QStringList notes{value};
     if (markup_ && qstrcmp(tag, "NOTE") == 0) {
         // Held by its trimmed text, as the project keeps a note: the note as
-        // the file wrote it, or the several notes the project joined.
-        const auto it = markup_->constFind(gedcomTextDigest(value.trimmed()));
+        // the file wrote it, or the several notes the project joined; the
+        // form of this record's notes first.
+        const QString digest = gedcomTextDigest(value.trimmed());
+        auto it = markup_->constEnd();
+        if (markupOfRecords_ && holderKind_)
+            it = markup_->constFind(gedcomTextKey(digest, QString::fromLatin1(holderKind_), holderId_));
+        if (it == markup_->constEnd())
+            it = markup_->constFind(digest);
         if (it != markup_->constEnd())
             notes = it->split(kGedcomNoteBreak);
     }

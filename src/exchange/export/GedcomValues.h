@@ -85,9 +85,17 @@ public:
     // line on "CONT" one level below. Nothing for an empty text. A NOTE
     // still as the import made it of a file's markup is that markup.
     void text(int level, const char* tag, const QString& value);
-    // The notes as files wrote them in markup, by gedcomTextDigest of their
+    // The notes as files wrote them in markup, by gedcomTextKey of their
     // plain text (none by default); the map outlives the writer.
-    void setMarkupTexts(const QHash<QString, QString>* texts) { markup_ = texts && !texts->isEmpty() ? texts : nullptr; }
+    void setMarkupTexts(const QHash<QString, QString>* texts);
+    // The record whose notes are written next (`kind` as GEDCOM names it,
+    // static): a form held for its notes goes before one of no record.
+    // A level-0 line ends the record's.
+    void setNoteHolder(const char* kind, qint64 id)
+    {
+        holderKind_ = kind;
+        holderId_ = id;
+    }
     // A line written as given (cross-references, pointers, calendar escapes);
     // its value is only cut for length.
     void raw(int level, const QString& xrefOrEmpty, const char* tag, const QString& value = QString());
@@ -135,6 +143,9 @@ private:
     std::vector<Slot> slots_;
     GedcomHeldPlacer* placer_ = nullptr;
     const QHash<QString, QString>* markup_ = nullptr;
+    bool markupOfRecords_ = false; // some of markup_ are of one record's notes
+    const char* holderKind_ = nullptr;
+    qint64 holderId_ = 0;
     bool whole_ = false;
 };
 

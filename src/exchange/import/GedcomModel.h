@@ -326,6 +326,18 @@ struct RecordList {
 // A line of a record that nothing of the model reads, with every line below
 // it, kept as the file wrote it to be stored in GEDCOM_LINES (see
 // database/schema/GedcomLines.h); its pointers are still the file's own.
+// A note the file wrote in markup, or a holder's notes the project joins
+// into one: the plain text the model holds and the file's own text. `kind`
+// and `xref` name the record (INDI, FAM, SOUR, REPO, OBJE) whose notes the
+// form is of, where the file wrote the same plain text plain or in another
+// markup elsewhere; empty, it is the text's form wherever it stands.
+struct MarkupText {
+    QString plain;
+    QString written;
+    QString kind;
+    QString xref;
+};
+
 struct THeld {
     char Kind = 0;  // 'I', 'F', 'S', 'R', 'O': the record list; 0: a whole record of another kind
     int Index = -1; // the record's position in its list
@@ -366,9 +378,8 @@ struct GedcomModel {
     RecordList<TFAM> FamList;
     // What no reader maps, in file order.
     std::vector<THeld> Held;
-    // Notes written in markup: (the plain text the model holds, the file's
-    // own text), stored in GEDCOM_TEXTS.
-    std::vector<std::pair<QString, QString>> MarkupTexts;
+    // Notes written in markup, stored in GEDCOM_TEXTS.
+    std::vector<MarkupText> MarkupTexts;
     // Lines read (after joining), and the number of the last line.
     int rowCount = 0;
     int lastLine = 0;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <map>
 
 namespace kl::gedcom {
 
@@ -700,17 +701,33 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     const size_t markupFrom = markupTexts_.size();
     bool ownMarkupNote = false;
     int ownNotes = 0;
+    const int record = ++record_;
+    bool named = false;
+    const auto name = [&] {
+        if (!named && !rows.empty())
+            recordNames_.insert(record, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
+        named = true;
+    };
+    // A shared note's holders are the records pointing to it.
+    if (!rows.empty() && rows.front().level == 0 && isTag(rows.front().tag, "NOTE") && !rows.front().xref.isEmpty())
+        name();
     for (GedcomRow& row : rows) {
         row.value = rightTrimmed(row.value);
         const bool at = hasDoubledAt(row.value);
         const bool note = isTag(row.tag, "NOTE");
         // A 7.0 file points to a shared note by its own tag.
-        ownNotes += row.level == 1 && (note || (seven_ && row.tag == QLatin1String("SNOTE"))) ? 1 : 0;
+        const bool snote = seven_ && row.tag == QLatin1String("SNOTE");
+        ownNotes += row.level == 1 && (note || snote) ? 1 : 0;
+        if (row.level > 0 && (note || snote) && !at && row.value.size() > 2 && row.value.startsWith(QLatin1Char('@'))
+            && row.value.endsWith(QLatin1Char('@'))) {
+            name();
+            notePointers_[row.value.toString().toUpper()].push_back(record);
+        }
         const bool markup = note && row.value.contains(QLatin1Char('<')) && holdsMarkup(row.value.toString());
         const bool plainNote = !markup && note;
         if (!at && !markup) {
             if (plainNote)
-                plainNotes_.insert(qHash(row.value.trimmed()));
+                plainNotes_.insert(qHash(row.value.trimmed()), record);
             continue;
         }
         QString v = row.value.toString();
@@ -734,12 +751,13 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
                 // notes of their own.
                 if (row.level == 0 && !row.xref.isEmpty())
                     sharedForms_.insert(row.xref.toString(), v);
-                markupTexts_.emplace_back(plain.trimmed(), std::move(v));
+                markupTexts_.push_back({plain.trimmed(), std::move(v), record});
+                name();
             }
             ownMarkupNote = ownMarkupNote || (row.level == 1 && !row.wordless);
             v = std::move(plain);
         } else if (plainNote) {
-            plainNotes_.insert(qHash(QStringView(v).trimmed()));
+            plainNotes_.insert(qHash(QStringView(v).trimmed()), record);
         }
         QString& mine = ownValue(row);
         mine = std::move(v);
@@ -792,8 +810,8 @@ void GedcomRowReader::keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t
         }
         QString form = plain.toString();
         for (size_t i = markupFrom; i < markupTexts_.size(); ++i)
-            if (markupTexts_[i].first == plain.trimmed()) {
-                form = markupTexts_[i].second;
+            if (markupTexts_[i].plain == plain.trimmed()) {
+                form = markupTexts_[i].written;
                 break;
             }
         if (form.contains(kGedcomNoteBreak))
@@ -803,17 +821,20 @@ void GedcomRowReader::keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t
         ++count;
         parts.push_back({plain.toString(), std::move(form), false});
     }
-    if (shared && parts.size() > 1)
-        sharedJoins_.push_back(std::move(parts));
-    else if (!shared && count > 1)
-        markupTexts_.emplace_back(joined.trimmed(), std::move(written));
+    if (shared && parts.size() > 1) {
+        sharedJoins_.push_back({record_, std::move(parts)});
+        recordNames_.insert(record_, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
+    } else if (!shared && count > 1) {
+        markupTexts_.push_back({joined.trimmed(), std::move(written), record_});
+        recordNames_.insert(record_, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
+    }
 }
 
-void GedcomRowReader::keepSharedJoin(std::vector<std::vector<JoinedNote>>& pending,
-                                     std::vector<std::pair<QString, QString>>& out,
+void GedcomRowReader::keepSharedJoin(std::vector<SharedJoin>& pending, std::vector<ReadMarkup>& out,
                                      const std::function<QString(QStringView xref)>& sharedNote) const
 {
-    for (std::vector<JoinedNote>& parts : pending) {
+    for (SharedJoin& join : pending) {
+        std::vector<JoinedNote>& parts = join.parts;
         QString joined, written;
         int count = 0;
         bool whole = true;
@@ -838,21 +859,71 @@ void GedcomRowReader::keepSharedJoin(std::vector<std::vector<JoinedNote>>& pendi
             ++count;
         }
         if (whole && count > 1)
-            out.emplace_back(joined.trimmed(), std::move(written));
+            out.push_back({joined.trimmed(), std::move(written), join.record});
     }
     pending.clear();
 }
 
-std::vector<std::pair<QString, QString>> GedcomRowReader::takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote)
+std::vector<MarkupText> GedcomRowReader::takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote)
 {
     keepSharedJoin(sharedJoins_, markupTexts_, sharedNote);
     sharedForms_.clear();
-    std::vector<std::pair<QString, QString>> out;
-    for (auto& t : markupTexts_)
-        if (!plainNotes_.contains(qHash(t.first)))
-            out.push_back(std::move(t));
+    // The records a note stands at: a shared note's are those pointing to it.
+    const auto holders = [this](int record) {
+        const auto name = recordNames_.constFind(record);
+        if (name == recordNames_.constEnd() || name->first != QLatin1String("NOTE"))
+            return std::vector<int>{record};
+        return notePointers_.value(name->second);
+    };
+    // Each text with its forms, in the order the file first wrote them.
+    QHash<QString, std::vector<size_t>> forms;
+    std::vector<QString> order;
+    for (size_t i = 0; i < markupTexts_.size(); ++i) {
+        std::vector<size_t>& of = forms[markupTexts_[i].plain];
+        if (of.empty())
+            order.push_back(markupTexts_[i].plain);
+        of.push_back(i);
+    }
+    std::vector<MarkupText> out;
+    for (const QString& plain : order) {
+        const std::vector<size_t>& of = forms[plain];
+        const size_t hash = qHash(plain);
+        const bool plainToo = plainNotes_.contains(hash);
+        const bool oneForm = std::all_of(of.begin(), of.end(), [&](size_t i) {
+            return markupTexts_[i].written == markupTexts_[of.front()].written;
+        });
+        if (!plainToo && oneForm) {
+            for (size_t i : of)
+                out.push_back({plain, std::move(markupTexts_[i].written), {}, {}});
+            continue;
+        }
+        // Written plain or in another form elsewhere: each record keeps the
+        // form it wrote, one that wrote the text in two forms none.
+        QSet<int> mixed;
+        for (int plainAt : plainNotes_.values(hash))
+            for (int r : holders(plainAt))
+                mixed.insert(r);
+        std::map<int, QString> formAt;
+        for (size_t i : of)
+            for (int r : holders(markupTexts_[i].record)) {
+                if (mixed.contains(r))
+                    continue;
+                const auto [at, added] = formAt.emplace(r, markupTexts_[i].written);
+                if (!added && at->second != markupTexts_[i].written) {
+                    formAt.erase(at);
+                    mixed.insert(r);
+                }
+            }
+        for (auto& [r, written] : formAt) {
+            const auto name = recordNames_.constFind(r);
+            if (name != recordNames_.constEnd() && !name->second.isEmpty())
+                out.push_back({plain, std::move(written), name->first, name->second});
+        }
+    }
     markupTexts_.clear();
     plainNotes_.clear();
+    recordNames_.clear();
+    notePointers_.clear();
     return out;
 }
 

@@ -105,12 +105,14 @@ public:
     int rowCount() const { return rowCount_; }
     // The unreadable lines and a cut end, in line order.
     std::vector<ImportNote>& notes() { return notes_; }
-    // The notes whose markup was read into plain text: (plain, as the file
-    // wrote it), in file order, taken out. A note the file also writes
-    // plain in those words is left out: its markup is not the text's own.
+    // The notes whose markup was read into plain text, in file order, taken
+    // out. Where the file also writes a note's plain text plain or in
+    // another markup, its form is given for each record that wrote it so
+    // (a shared note's: the records pointing to it); a record that holds
+    // the text in two forms gives none.
     // `sharedNote` gives the text the model holds for a shared note's
     // cross-reference (upper case), a null string for one not defined.
-    std::vector<std::pair<QString, QString>> takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote = {});
+    std::vector<MarkupText> takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote = {});
 
 private:
     QStringView upper(QStringView s);
@@ -127,7 +129,18 @@ private:
         QString form;    // the own note as the file wrote it
         bool shared = false;
     };
-    void keepSharedJoin(std::vector<std::vector<JoinedNote>>& pending, std::vector<std::pair<QString, QString>>& out,
+    // A note read from markup (or joined notes), and the record it stands
+    // at by its number in the file.
+    struct ReadMarkup {
+        QString plain;
+        QString written;
+        int record = -1;
+    };
+    struct SharedJoin {
+        int record = -1;
+        std::vector<JoinedNote> parts;
+    };
+    void keepSharedJoin(std::vector<SharedJoin>& pending, std::vector<ReadMarkup>& out,
                         const std::function<QString(QStringView xref)>& sharedNote) const;
     // Appends the next decoded piece of the file to the text from the current
     // record on; false when the file is read whole. The record's rows and the
@@ -148,11 +161,19 @@ private:
     qint64 pieceBytes_ = 0;
     bool fileDone_ = false;
     std::vector<ImportNote> notes_;
-    std::vector<std::pair<QString, QString>> markupTexts_;
-    QSet<size_t> plainNotes_; // qHash of each note the file writes without markup
+    std::vector<ReadMarkup> markupTexts_;
+    // qHash of each note the file writes without markup, with the number of
+    // the record it stands at.
+    QMultiHash<size_t, int> plainNotes_;
+    // The records notes stand at (tag, cross-reference in upper case) by
+    // number: those holding markup, pointing to a shared note, or shared
+    // notes themselves. The records pointing to each shared note.
+    QHash<int, std::pair<QString, QString>> recordNames_;
+    QHash<QString, std::vector<int>> notePointers_;
+    int record_ = -1; // the number of the record being read
     // Holders' notes, some of them shared, waiting for the shared texts; and
     // each shared note the file wrote in markup, by cross-reference.
-    std::vector<std::vector<JoinedNote>> sharedJoins_;
+    std::vector<SharedJoin> sharedJoins_;
     QHash<QString, QString> sharedForms_;
     CharsetChoice charset_;
     std::function<void()> checkCancel_;

@@ -117,7 +117,25 @@ void HeldLinesWriter::writeHeldLines()
         rows.push_back(std::move(row));
     }
     insertHeldLines(db(), rows);
-    addGedcomTexts(db(), m_.MarkupTexts);
+    // A form of one record's notes names the record as this project keys
+    // it; one of a record not written goes.
+    std::vector<HeldGedcomText> texts;
+    texts.reserve(m_.MarkupTexts.size());
+    for (MarkupText& t : m_.MarkupTexts) {
+        qint64 id = 0;
+        if (!t.kind.isEmpty()) {
+            id = t.kind == QLatin1String("INDI")   ? keyOf(m_.IndiList, t.xref)
+                 : t.kind == QLatin1String("FAM")  ? keyOf(m_.FamList, t.xref)
+                 : t.kind == QLatin1String("SOUR") ? keyOf(m_.SourList, t.xref)
+                 : t.kind == QLatin1String("REPO") ? keyOf(m_.RepoList, t.xref)
+                 : t.kind == QLatin1String("OBJE") ? keyOf(m_.ObjeList, t.xref)
+                                                   : 0;
+            if (id <= 0)
+                continue;
+        }
+        texts.push_back({std::move(t.plain), std::move(t.written), std::move(t.kind), id});
+    }
+    addHeldGedcomTexts(db(), texts);
 }
 
 } // namespace kl::gedcom
