@@ -6,10 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <algorithm>
 #include <array>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -318,19 +316,11 @@ struct RecordList {
             *e.value = static_cast<int>(items.size());
             T item;
             item.Xref = *e.key;
-            if (growLock && items.size() == items.capacity()) {
-                const std::lock_guard<std::mutex> hold(*growLock);
-                items.reserve(std::max<size_t>(16, items.capacity() * 2));
-            }
             items.push_back(std::move(item));
         }
         return *e.value;
     }
     int size() const { return static_cast<int>(items.size()); }
-    // Set while another thread may read the items under this lock: the
-    // items move to a larger block only while it is held, so that an
-    // append elsewhere never moves them under that reader.
-    std::mutex* growLock = nullptr;
 };
 
 // A line of a record that nothing of the model reads, with every line below

@@ -7,8 +7,6 @@
 #include "exchange/import/GedcomReader.h"
 #include "exchange/import/GedcomUnreadLines.h"
 
-#include <QScopeGuard>
-
 #include <algorithm>
 #include <optional>
 
@@ -177,43 +175,35 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
     const Gedcom7Schema schema = seven && more ? readGedcom7Schema(record) : Gedcom7Schema();
     std::deque<QString> texts7; // the values 7.0 gives in other forms, as the rows read them
     int kept = 0; // persons given back and cut down to what families ask
-    // The writer moves persons out of the list and back while a record is
-    // parsed: the list moves to a larger block only under the lock.
-    if (share)
-        model.IndiList.growLock = &share->lock;
-    const auto unguarded = qScopeGuard([&model] { model.IndiList.growLock = nullptr; });
     for (; more; more = reader.next(record)) {
         if (checkCancel)
             checkCancel();
         if (seven)
             adaptGedcom7Rows(record, schema, texts7);
-        p.parseRecord(record.data(), static_cast<int>(record.size()));
         if (share) {
-            std::vector<TIndi>& persons = model.IndiList.items;
-            int returned = 0;
+            bool grew = false;
             {
                 std::unique_lock<std::mutex> hold(share->lock);
-                ++share->records;
-                // The persons ready: each one up to the first the file has
-                // not defined yet (a pointer named it first).
-                while (share->ready < static_cast<int>(persons.size()) && persons[static_cast<size_t>(share->ready)].defined)
-                    ++share->ready;
-                // The writer is woken once for what it waits for, not for
-                // each person.
-                if (share->records == 1 || (share->wanted > 0 && share->ready >= share->wanted)) {
-                    share->wanted = 0;
-                    share->grown.notify_all();
-                }
                 // Far enough ahead of the writer: the persons it has not
                 // written yet wait for it rather than pile up.
                 while (share->ahead > 0 && !share->writerGone && share->ready - share->returned >= share->ahead)
                     share->written.wait(hold);
-                returned = share->returned;
+                p.parseRecord(record.data(), static_cast<int>(record.size()));
+                ++share->records;
+                // The persons ready: each one up to the first the file has
+                // not defined yet (a pointer named it first).
+                auto& persons = model.IndiList.items;
+                const int before = share->ready;
+                while (share->ready < static_cast<int>(persons.size()) && persons[static_cast<size_t>(share->ready)].defined)
+                    ++share->ready;
+                grew = share->ready != before || share->records == 1;
+                for (; kept < share->returned; ++kept)
+                    persons[static_cast<size_t>(kept)].keepOnlyWhatFamiliesAsk();
             }
-            // The writer is done with these: they keep only what the
-            // families ask, freed here where they were made.
-            for (; kept < returned; ++kept)
-                persons[static_cast<size_t>(kept)].keepOnlyWhatFamiliesAsk();
+            if (grew)
+                share->grown.notify_all();
+        } else {
+            p.parseRecord(record.data(), static_cast<int>(record.size()));
         }
         if (progress)
             progress(reader.position(), reader.size());

@@ -24,20 +24,15 @@ void ParseRecords(const std::vector<GedcomRow>& rows, GedcomModel& model, std::v
                   const std::function<void()>& checkCancel = {});
 
 // A parse on a thread of its own, shared with the thread that writes the
-// persons parsed so far. Each record is parsed without `lock`; the parse
-// holds it to publish what the writer may take (`records`, `ready`) and to
-// move the person list to a larger block (RecordList::growLock). A person
-// below `ready` it never touches again, so the writer may take it (under the
-// lock) and give it back written; the parse then keeps only what the
-// families ask of it. Of the rest of the model the writer reads the header
-// once the first record is in (a second header ends the try), and the whole
-// only once `ended` is set.
+// persons parsed so far. The parse changes the model only while it holds
+// `lock`; a person below `ready` it never touches again, so the writer may
+// take it (under the lock) and give it back written, when the parse keeps
+// only what the families ask of it.
 struct ParseShare {
     std::mutex lock;
-    std::condition_variable grown; // `wanted` persons are ready, the first record is in, or the parse ended
+    std::condition_variable grown; // `records` or `ready` grew, or the parse ended
     int records = 0;               // records parsed (the header is the first)
     int ready = 0;                 // persons [0, ready) of the person list are parsed whole
-    int wanted = 0;                // the writer waits for `ready` to reach this; 0: for nothing
     int returned = 0;              // persons [0, returned) are written and back in the list
     bool ended = false;            // the parse is over: every person is ready
     // The parse keeps at most `ahead` persons ready but not yet written, so

@@ -480,12 +480,9 @@ private:
         bool parseEndSeen = false;
         int recordsToWrite = 0;
         // Waits until `enough` holds or the parse ended, showing how far
-        // the parse is; what the parse failed with is thrown here. The
-        // parse wakes it once `wanted` persons are ready (or at its first
-        // record, or its end).
-        auto waitUntil = [&](const std::function<bool()>& enough, int wanted = 0) {
+        // the parse is; what the parse failed with is thrown here.
+        auto waitUntil = [&](const std::function<bool()>& enough) {
             std::unique_lock<std::mutex> hold(share.lock);
-            share.wanted = wanted;
             while (!share.ended && !enough()) {
                 share.grown.wait_for(hold, std::chrono::milliseconds(100));
                 hold.unlock();
@@ -493,7 +490,6 @@ private:
                 checkCancel();
                 hold.lock();
             }
-            share.wanted = 0;
             if (share.failure)
                 std::rethrow_exception(share.failure);
             return hold;
@@ -506,7 +502,7 @@ private:
             if (!target_.isOpen())
                 openTarget();
             w_.takePersons = [&](int start, int count, std::vector<TIndi>& batch) {
-                std::unique_lock<std::mutex> hold = waitUntil([&] { return share.ready >= start + count; }, start + count);
+                std::unique_lock<std::mutex> hold = waitUntil([&] { return share.ready >= start + count; });
                 std::vector<TIndi>& persons = model_.IndiList.items;
                 const int end = std::min(start + count, share.ended ? static_cast<int>(persons.size()) : share.ready);
                 for (int i = start; i < end; ++i)
@@ -543,8 +539,7 @@ private:
             };
             attempt.emplace(target_);
             {
-                // The writer reads the header: the first record's, which
-                // the parse changes no more.
+                // The writer reads the header.
                 const std::lock_guard<std::mutex> hold(share.lock);
                 writer_.emplace(target_, model_, w_, writeNotes_);
             }
