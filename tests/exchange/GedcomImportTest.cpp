@@ -648,12 +648,25 @@ QByteArray sourcesBeforeAndAfter(const QByteArray& extra = {})
     return ged(body.constData());
 }
 
+// A second header, with a place of the header's tree that a person names,
+// after more persons than the parse holds ahead of the writer: the writer
+// has read the first header by then.
+QByteArray secondHeaderAfterManyPersons()
+{
+    QByteArray more;
+    for (int i = 10000; i < 18300; ++i)
+        more += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME M" + QByteArray::number(i) + " /More/\n";
+    more += "0 HEAD\n1 SOUR TEST\n1 _PLAC Town\n2 TYPE City\n2 MAP\n3 LATI N10.5\n3 LONG E20.5\n";
+    return sourcesBeforeAndAfter(more);
+}
+
 } // namespace
 
 // Persons written while the file is still parsed (before the sources they
 // cite) come out as a run that parses the whole file first writes them: the
 // same rows and keys, the same lines listed; where that cannot hold (a person
-// defined twice, a source that fails) the run starts again the slow way.
+// defined twice, a source that fails, a second header) the run starts again
+// the slow way.
 TEST_F(GedcomImport, WritingWhileParsingGivesTheRowsOfAWholeParse)
 {
     struct Case {
@@ -669,6 +682,7 @@ TEST_F(GedcomImport, WritingWhileParsingGivesTheRowsOfAWholeParse)
         {"a source that fails", sourcesBeforeAndAfter(), "@S2@", false},
         {"a person defined twice", sourcesBeforeAndAfter("0 @I10@ INDI\n1 NAME Again /Ten/\n"), nullptr, false},
         {"a note record", sourcesBeforeAndAfter("0 @N1@ NOTE A note\n"), nullptr, false},
+        {"a second header", secondHeaderAfterManyPersons(), nullptr, false},
     };
     int run = 0;
     for (const Case& c : cases) {

@@ -56,9 +56,14 @@ public:
             if (r.level != 0)
                 continue;
             const QStringView tag = r.tag;
-            if (tag == QLatin1String("HEAD"))
+            if (tag == QLatin1String("HEAD")) {
+                // The writer beside the parse has read the first header:
+                // another one would change what it wrote by.
+                if (state_.share && headerRead_)
+                    throw WrittenTooEarly(QStringLiteral("HEAD"));
+                headerRead_ = true;
                 others_.parseHeader(i);
-            else if (tag == QLatin1String("TRLR"))
+            } else if (tag == QLatin1String("TRLR"))
                 state_.rows.use(i);
             else if (r.xref.isEmpty() && tag != QLatin1String("SUBM"))
                 continue; // a record without cross-reference: listed below
@@ -95,6 +100,7 @@ private:
     GedcomPersonReader persons_;
     GedcomFamilyReader families_;
     GedcomUnreadLines unread_;
+    bool headerRead_ = false;
 };
 
 void sortNotes(std::vector<ImportNote>& notes)
