@@ -385,6 +385,66 @@ const FormCase kCases[] = {
      "1 NAME Ann Writer",
      {"1 NAME Ann Writer", "1 LANG German"},
      {"1 LANG English"}},
+    // The submitter's lines the project has no column for stand below its
+    // record, its street lines below its address; its change time is the
+    // row's.
+    {"a submitter's lines without a column",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n1 ADDR 12 Main Street\n2 ADR1 12 Main Street\n2 ADR3 Flat 4\n2 CITY Bath\n"
+     "1 ADDR Second address\n1 PHON 111\n1 PHON 222\n1 PHON 333\n1 PHON 444\n1 LANG German\n1 LANG French\n"
+     "1 RFN 7\n1 RIN 42\n1 _COLOR blue\n2 _SHADE dark\n1 NOTE @N1@\n1 OBJE @M1@\n"
+     "1 CHAN\n2 DATE 5 MAR 2024\n3 TIME 10:11:12\n"
+     "0 @N1@ NOTE Writes the family's letters\n0 @M1@ OBJE\n1 FILE writer.jpg\n2 FORM jpg\n"
+     "0 @I1@ INDI\n1 NAME Ann /Writer/\n1 SUBM @U1@\n",
+     "1 NAME Ann Writer",
+     {"0 @SUBM1@ SUBM", "1 NAME Ann Writer", "1 ADDR 12 Main Street", "2 CITY Bath", "2 ADR1 12 Main Street",
+      "2 ADR3 Flat 4", "1 PHON 111", "1 PHON 222", "1 PHON 333", "1 LANG German", "1 CHAN", "2 DATE 5 MAR 2024",
+      "3 TIME 10:11:12", "1 ADDR Second address", "1 PHON 444", "1 LANG French", "1 RFN 7", "1 RIN 42", "1 _COLOR blue",
+      "2 _SHADE dark", "1 NOTE Writes the family's letters"},
+     {}},
+    {"a submitter with street lines alone",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n1 ADDR\n2 ADR1 12 Main Street\n2 ADR2 Upper Town\n",
+     "1 NAME Ann Writer",
+     {"1 NAME Ann Writer", "1 ADDR", "2 ADR1 12 Main Street", "2 ADR2 Upper Town"},
+     {}},
+    {"a pointer to the submitter",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @I1@ INDI\n1 NAME Ann /Writer/\n1 SUBM @U1@\n",
+     "1 NAME Ann /Writer/",
+     {"1 SUBM @SUBM1@"},
+     {}},
+    // The project keeps the first submitter; a second leaves as written,
+    // and so do the pointers to it.
+    {"the first of two submitters",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @U2@ SUBM\n1 NAME Bob Helper\n1 LANG Dutch\n1 _COLOR red\n"
+     "0 @I1@ INDI\n1 NAME Ann /Two/\n1 SUBM @U2@\n",
+     "1 NAME Ann Writer",
+     {"0 @SUBM1@ SUBM", "1 NAME Ann Writer"},
+     {"1 NAME Bob Helper", "1 LANG Dutch", "1 _COLOR red"},
+     nullptr,
+     "SELECT COUNT(*) FROM SUBMITTER WHERE SUBM_NAME = 'Ann Writer' AND COALESCE(LANG, '') = ''"},
+    {"the second of two submitters",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @U2@ SUBM\n1 NAME Bob Helper\n1 LANG Dutch\n1 _COLOR red\n"
+     "0 @I1@ INDI\n1 NAME Ann /Two/\n1 SUBM @U2@\n",
+     "0 @U2@ SUBM",
+     {"0 @U2@ SUBM", "1 NAME Bob Helper", "1 LANG Dutch", "1 _COLOR red"},
+     {}},
+    {"a pointer to the second submitter",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @U2@ SUBM\n1 NAME Bob Helper\n0 @I1@ INDI\n1 NAME Ann /Two/\n1 SUBM @U2@\n",
+     "1 NAME Ann /Two/",
+     {"1 SUBM @U2@"},
+     {}},
+    // The header's data lines (the file's own header lines go on from
+    // here) leave in the export's header; what describes the file read
+    // does not.
+    {"the header's data lines",
+     "1 COPR Copyright Ann Writer\n1 DEST ANSTFILE\n1 NOTE Collected from letters\n2 CONT and diaries\n"
+     "1 PLAC\n2 FORM City, County, Country\n1 LANG German\n1 _ROOT Ann Head\n2 _NOTE home person\n"
+     "1 DATE 1 JAN 2020\n2 TIME 10:00\n1 FILE old.ged\n1 SUBM @U9@\n1 GEDC\n2 VERS 5.5\n"
+     "0 @U9@ SUBM\n1 NAME Ann Writer\n0 @I1@ INDI\n1 NAME Ann /Head/\n",
+     "0 HEAD",
+     {"0 HEAD", "1 SOUR KINLOOM", "1 SUBM @SUBM1@", "2 VERS 5.5.1", "1 COPR Copyright Ann Writer", "1 DEST ANSTFILE",
+      "1 NOTE Collected from letters", "2 CONT and diaries", "1 PLAC", "2 FORM City, County, Country", "1 LANG German",
+      "1 _ROOT Ann Head", "2 _NOTE home person"},
+     {"1 SOUR TEST", "1 DATE 1 JAN 2020", "2 TIME 10:00", "1 FILE old.ged", "1 SUBM @U9@", "2 VERS 5.5"}},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",

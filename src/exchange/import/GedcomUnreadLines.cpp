@@ -98,10 +98,16 @@ void GedcomUnreadLines::hold(int i, int parent)
                : t == QLatin1String("SOUR") ? 'S'
                : t == QLatin1String("REPO") ? 'R'
                : t == QLatin1String("OBJE") ? 'O'
+               : t == QLatin1String("HEAD") ? 'H'
                                              : 0;
-        if (h.Kind == 0 || top.xref.isEmpty())
+        // The submitter the project keeps: the file's first, read from this
+        // very record (a later one is kept whole).
+        if (t == QLatin1String("SUBM") && m_.Submitter.defined && m_.Submitter.line == top.line)
+            h.Kind = 'U';
+        if (h.Kind == 0 || (top.xref.isEmpty() && h.Kind != 'H' && h.Kind != 'U'))
             return;
-        h.Index = h.Kind == 'I'   ? m_.IndiList.find(top.xref.toString())
+        h.Index = h.Kind == 'H' || h.Kind == 'U' ? 0
+                  : h.Kind == 'I'                ? m_.IndiList.find(top.xref.toString())
                   : h.Kind == 'F' ? m_.FamList.find(top.xref.toString())
                   : h.Kind == 'S' ? m_.SourList.find(top.xref.toString())
                   : h.Kind == 'R' ? m_.RepoList.find(top.xref.toString())

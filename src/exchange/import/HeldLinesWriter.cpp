@@ -1,11 +1,14 @@
 // The lines of the file that no reader maps, stored for the export.
 
+#include "database/schema/GedcomLines.h"
 #include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomHeld.h"
 #include "exchange/import/HeldLinesWriter.h"
 #include "exchange/import/ChildTieLines.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace kl::gedcom {
 
@@ -50,9 +53,13 @@ void HeldLinesWriter::writeHeldLines()
         case 'S': row.kind = QStringLiteral("SOUR"); break;
         case 'R': row.kind = QStringLiteral("REPO"); break;
         case 'O': row.kind = QStringLiteral("OBJE"); break;
+        case 'H': row.kind = QStringLiteral("HEAD"); break;
+        case 'U': row.kind = QStringLiteral("SUBM"); break;
         default: break;
         }
-        if (h.Kind != 0) {
+        if (h.Kind == 'U' && m_.Submitter.DbId <= 0)
+            continue; // the submitter was not written: nor are its lines
+        if (h.Kind != 0 && h.Kind != 'H' && h.Kind != 'U') {
             auto key = [&](auto& list) {
                 return h.Index >= 0 && h.Index < list.size() ? list.items[static_cast<size_t>(h.Index)].DbId : 0;
             };
@@ -114,6 +121,13 @@ void HeldLinesWriter::writeHeldLines()
             continue;
         rows.push_back(std::move(row));
     }
+    // The project has one header and one submitter to keep lines with: a
+    // file that brings its own replaces what an earlier file left there.
+    const bool header = std::any_of(rows.begin(), rows.end(), [](const HeldLines& r) { return r.kind == QLatin1String("HEAD"); });
+    if (header)
+        deleteGedcomLines(db(), "HEAD", 0);
+    if (m_.Submitter.DbId > 0)
+        deleteGedcomLines(db(), "SUBM", 0);
     insertHeldLines(db(), rows);
     addGedcomTexts(db(), m_.MarkupTexts);
 }
