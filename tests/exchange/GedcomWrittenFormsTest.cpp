@@ -445,6 +445,17 @@ const FormCase kCases[] = {
       "1 NOTE Collected from letters", "2 CONT and diaries", "1 PLAC", "2 FORM City, County, Country", "1 LANG German",
       "1 _ROOT Ann Head", "2 _NOTE home person"},
      {"1 SOUR TEST", "1 DATE 1 JAN 2020", "2 TIME 10:00", "1 FILE old.ged", "1 SUBM @U9@", "2 VERS 5.5"}},
+    // A shared note leaves as text at its holders: its record's other
+    // lines stay with the project.
+    {"a shared note's lines besides its text",
+     "0 @I1@ INDI\n1 NAME Ann /Kept/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 REFN 12\n2 TYPE card\n1 _FLAG yes\n"
+     "1 SOUR @S1@\n2 PAGE 4\n1 CHAN\n2 DATE 1 APR 2020\n0 @S1@ SOUR\n1 TITL Letters\n",
+     "1 NAME Ann /Kept/",
+     {"1 NOTE Shared words"},
+     {"1 REFN 12", "1 _FLAG yes", "2 PAGE 4"},
+     nullptr,
+     "SELECT COUNT(*) = 3 FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND HOLDER <> '' AND (LINES = '1 REFN 12' || char(10) "
+     "|| '2 TYPE card' OR LINES = '1 _FLAG yes' OR LINES LIKE '1 SOUR @SOUR:%@' || char(10) || '2 PAGE 4')"},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",
@@ -513,6 +524,32 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
         ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
         EXPECT_EQ(withoutStamps(exportTarget(name + QStringLiteral("Again.ged"))), withoutStamps(lines));
     }
+}
+
+// The header's, the submitter's and a shared note's kept lines of a file
+// imported twice into one project stand there once, and leave once.
+TEST_F(ImportFixture, HeaderSubmitterAndNoteLinesStayOnceImportedTwice)
+{
+    const QByteArray file = ged("1 COPR Copyright Ann Writer\n1 _ROOT Ann Head\n"
+                                "0 @U1@ SUBM\n1 NAME Ann Writer\n1 _COLOR blue\n"
+                                "0 @I1@ INDI\n1 NAME Ann /Twice/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 _FLAG yes\n");
+    const QString kept = QStringLiteral("SELECT REC_KIND || ':' || HOLDER || ':' || LINES FROM GEDCOM_LINES "
+                                        "WHERE REC_KIND IN ('HEAD', 'SUBM', 'NOTE') ORDER BY 1");
+    ASSERT_TRUE(import(file, nullptr, QStringLiteral("Twice")).ok);
+    const QStringList first = rows(kept);
+    EXPECT_EQ(first.size(), 4) << first.join(QLatin1Char('\n')).toStdString();
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        gedcom::ImportOptions o;
+        o.newProject = false;
+        o.targetProjectId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+        target.close();
+        ASSERT_TRUE(import(file, &o, QStringLiteral("Twice")).ok);
+        EXPECT_EQ(rows(kept), first);
+    }
+    const QStringList lines = exportTarget(QStringLiteral("Twice.ged"));
+    for (const char* once : {"1 COPR Copyright Ann Writer", "1 _ROOT Ann Head", "1 _COLOR blue"})
+        EXPECT_EQ(lines.count(QString::fromUtf8(once)), 1) << once << '\n' << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "exchange/GedcomHeld.h"
 #include "exchange/import/HeldLinesWriter.h"
 #include "exchange/import/ChildTieLines.h"
+#include "platform/db/Statement.h"
 
 #include <QSet>
 
@@ -55,11 +56,20 @@ void HeldLinesWriter::writeHeldLines()
         case 'O': row.kind = QStringLiteral("OBJE"); break;
         case 'H': row.kind = QStringLiteral("HEAD"); break;
         case 'U': row.kind = QStringLiteral("SUBM"); break;
+        case 'N': row.kind = QStringLiteral("NOTE"); break;
         default: break;
         }
         if (h.Kind == 'U' && m_.Submitter.DbId <= 0)
             continue; // the submitter was not written: nor are its lines
-        if (h.Kind != 0 && h.Kind != 'H' && h.Kind != 'U') {
+        if (h.Kind == 'N') {
+            // A shared note leaves as text at each of its holders, where
+            // its record's other lines have no place: they stay with the
+            // project, under the note's text.
+            const TNote& note = m_.NoteList.items[static_cast<size_t>(h.Index)];
+            if (!note.defined || note.Bare)
+                continue;
+            row.holder = gedcomTextDigest(note.Text);
+        } else if (h.Kind != 0 && h.Kind != 'H' && h.Kind != 'U') {
             auto key = [&](auto& list) {
                 return h.Index >= 0 && h.Index < list.size() ? list.items[static_cast<size_t>(h.Index)].DbId : 0;
             };
@@ -71,7 +81,8 @@ void HeldLinesWriter::writeHeldLines()
             if (row.recId <= 0)
                 continue; // the record was not written: nor are its lines
         }
-        row.holder = h.Holder;
+        if (h.Kind != 'N')
+            row.holder = h.Holder;
         row.ord = h.Ord - (dropped.isEmpty() ? 0 : dropped.value(holderKey(h)));
         // Pointers name the records as this project keys them; a note
         // record's pointer becomes its text, as every other note does. A
@@ -128,6 +139,21 @@ void HeldLinesWriter::writeHeldLines()
         deleteGedcomLines(db(), "HEAD", 0);
     if (m_.Submitter.DbId > 0)
         deleteGedcomLines(db(), "SUBM", 0);
+    // A note's lines kept by an earlier import of the same note stay once.
+    if (std::any_of(rows.begin(), rows.end(), [](const HeldLines& r) { return r.kind == QLatin1String("NOTE"); })) {
+        db::Statement known(db(), QStringLiteral("SELECT 1 FROM GEDCOM_LINES WHERE REC_ID = 0 AND REC_KIND = 'NOTE' AND HOLDER = ? "
+                                                 "AND LINES = ?"));
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const HeldLines& r) {
+                                      if (r.kind != QLatin1String("NOTE"))
+                                          return false;
+                                      known.reset();
+                                      known.bind(1, r.holder);
+                                      known.bind(2, r.lines);
+                                      return known.step();
+                                  }),
+                   rows.end());
+    }
     insertHeldLines(db(), rows);
     addGedcomTexts(db(), m_.MarkupTexts);
 }
