@@ -375,6 +375,12 @@ const FormCase kCases[] = {
      "1 NAME County Archive",
      {"1 NAME County Archive", "1 ADDR", "2 CITY Bath"},
      {}},
+    {"a repository's fourth phone",
+     "0 @R1@ REPO\n1 NAME County Archive\n1 PHON 111\n1 PHON 222\n1 PHON 333\n1 PHON 444\n"
+     "0 @S1@ SOUR\n1 TITL Letters\n1 REPO @R1@\n",
+     "1 NAME County Archive",
+     {"1 NAME County Archive", "1 PHON 111", "1 PHON 222", "1 PHON 333", "1 PHON 444"},
+     {}},
     {"a submitter without a language",
      "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @I1@ INDI\n1 NAME Ann /Lang/\n",
      "1 NAME Ann Writer",

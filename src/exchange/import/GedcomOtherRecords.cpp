@@ -168,10 +168,9 @@ void GedcomOtherRecords::parseRepo(int i)
             address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry, nullptr, nullptr, true);
         } else if (t == QLatin1String("RIN"))
             take(k, rec.Rin);
-        else if (t == QLatin1String("PHON")) {
-            use(k);
-            if (phon < 3)
-                rec.Phon[static_cast<size_t>(phon++)] = r.value.toString();
+        else if (t == QLatin1String("PHON") && phon < 3) {
+            // Three phones have columns; a further one stays the file's line.
+            take(k, rec.Phon[static_cast<size_t>(phon++)]);
         } else if (t == QLatin1String("NOTE"))
             rec.Notes.push_back(note(k));
     });
