@@ -352,6 +352,19 @@ const FormCase kCases[] = {
      "1 NAME Lee /Tie/",
      {"1 FAMC @F1@", "2 _FREL Custom tie to father", "2 _MREL Custom tie to mother"},
      {}},
+    // A pointer to a note record read later is kept in case that record
+    // holds markup alone; when it has words the pointer goes, and the tie
+    // kept beside it must still say the tie it gave.
+    {"a child's own tie beside a note of its link read later",
+     "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
+     "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n2 _FREL Adopted\n2 _MREL Adopted\n2 NOTE @N1@\n"
+     "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n2 _FREL Natural\n2 _MREL Natural\n"
+     "0 @N1@ NOTE <p>Taken in by <b>his aunt</b></p>\n",
+     "1 NAME Kit /Tie/",
+     {"1 FAMC @F1@", "2 _FREL Adopted", "2 _MREL Adopted"},
+     {"2 PEDI adopted"},
+     nullptr,
+     "SELECT COUNT(*) = 1 FROM CHILD WHERE TYPE_ID = 2"},
     {"a child's own link's ties once the tie changed",
      "0 @I1@ INDI\n1 NAME Tom /Tie/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Ann /Tie/\n1 SEX F\n1 FAMS @F1@\n"
      "0 @I3@ INDI\n1 NAME Kit /Tie/\n1 FAMC @F1@\n2 _FREL birth\n2 _MREL Adopted\n"

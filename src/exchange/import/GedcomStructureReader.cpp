@@ -62,7 +62,7 @@ bool GedcomStructureReader::isPointer(QStringView v)
            && !v.mid(1, v.size() - 2).contains(QLatin1Char('@'));
 }
 
-// Reads a value into `field` and marks the row read.
+// The line at `j` and every line below it, as the file wrote them.
 QString GedcomStructureReader::keptText(int j) const
 {
     QString out;
@@ -71,6 +71,7 @@ QString GedcomStructureReader::keptText(int j) const
     return out;
 }
 
+// Reads a value into `field` and marks the row read.
 void GedcomStructureReader::take(int j, QString& field)
 {
     use(j);

@@ -83,7 +83,9 @@ void HeldLinesWriter::writeHeldLines()
         }
         if (h.Kind != 'N')
             row.holder = h.Holder;
-        row.ord = h.Ord - (dropped.isEmpty() ? 0 : dropped.value(holderKey(h)));
+        // A negative place is not a position but the child tie it stands
+        // for (kept tie lines): nothing closes up there.
+        row.ord = h.Ord >= 0 && !dropped.isEmpty() ? h.Ord - dropped.value(holderKey(h)) : h.Ord;
         // Pointers name the records as this project keys them; a note
         // record's pointer becomes its text, as every other note does. A
         // pointer to a record the file does not have leaves with all below
