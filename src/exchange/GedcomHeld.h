@@ -18,7 +18,7 @@ namespace kl::gedcom {
 
 // One row of GEDCOM_LINES.
 struct HeldLines {
-    QString kind; // "INDI", "FAM", "SOUR", "REPO", "OBJE"; "": a whole record
+    QString kind; // "INDI", "FAM", "SOUR", "REPO", "OBJE", "HEAD", "SUBM"; "": a whole record
     qint64 recId = 0;
     QString holder;
     int ord = 0;

@@ -224,6 +224,46 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
     EXPECT_TRUE(out.contains(QStringLiteral("1 NOTE ") + words)) << out.join(QLatin1Char('\n')).toStdString();
 }
 
+// 7.0 asks for no submitter, 5.5.1 for one: a 7.0 file names one only
+// where the project has one, with the lines its file kept.
+TEST_F(Gedcom7Export, ASubmitterOnlyWhereTheProjectHasOne)
+{
+    const struct {
+        const char* what;
+        const char* body;
+        std::vector<const char*> submitter; // its record's lines in 7.0; none: no record
+    } cases[] = {
+        {"a project no one submitted", "0 @I1@ INDI\n1 NAME Ann /Alone/\n", {}},
+        {"a file's submitter", "0 @U1@ SUBM\n1 NAME Ann Writer\n1 _COLOR blue\n0 @I1@ INDI\n1 NAME Ann /Writer/\n",
+         {"1 NAME Ann Writer", "1 _COLOR blue"}},
+        {"a file's submitter of street lines alone",
+         "0 @U1@ SUBM\n1 ADDR\n2 ADR1 12 Main Street\n0 @I1@ INDI\n1 NAME Ann /Street/\n",
+         {"1 NAME unknown", "1 ADDR", "2 ADR1 12 Main Street"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Subm%1").arg(++n);
+        ASSERT_TRUE(import(ged(c.body), nullptr, name).ok);
+        const QStringList seven = linesOf(readAll(export7(name + QStringLiteral(".ged"))));
+        const QStringList pointers = seven.filter(QRegularExpression(QStringLiteral("^1 SUBM ")));
+        const QStringList records = seven.filter(QRegularExpression(QStringLiteral("^0 @\\w+@ SUBM$")));
+        if (c.submitter.empty()) {
+            EXPECT_EQ(pointers, QStringList()) << seven.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(records, QStringList()) << seven.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_EQ(records.size(), 1) << seven.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(pointers, QStringList{QStringLiteral("1 SUBM ") + records.front().section(QLatin1Char(' '), 1, 1)});
+            const QStringList record = gedcomRecordHolding(seven, records.front());
+            for (const char* l : c.submitter)
+                EXPECT_TRUE(record.contains(QString::fromUtf8(l))) << l << '\n' << record.join(QLatin1Char('\n')).toStdString();
+        }
+        // 5.5.1 names one in any case.
+        const QStringList five = exportTarget(name + QStringLiteral("-551.ged"));
+        EXPECT_TRUE(five.contains(QStringLiteral("0 @SUBM1@ SUBM"))) << five.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // A couple married twice is two families in 7.0; each keeps exactly its
 // own events, read and written again in 7.0 and in 5.5.1, whatever order
 // the partners name their families in.

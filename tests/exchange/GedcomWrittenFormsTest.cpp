@@ -388,6 +388,12 @@ const FormCase kCases[] = {
      "1 NAME County Archive",
      {"1 NAME County Archive", "1 ADDR", "2 CITY Bath"},
      {}},
+    {"a repository's fourth phone",
+     "0 @R1@ REPO\n1 NAME County Archive\n1 PHON 111\n1 PHON 222\n1 PHON 333\n1 PHON 444\n"
+     "0 @S1@ SOUR\n1 TITL Letters\n1 REPO @R1@\n",
+     "1 NAME County Archive",
+     {"1 NAME County Archive", "1 PHON 111", "1 PHON 222", "1 PHON 333", "1 PHON 444"},
+     {}},
     {"a submitter without a language",
      "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @I1@ INDI\n1 NAME Ann /Lang/\n",
      "1 NAME Ann Writer",
@@ -398,6 +404,77 @@ const FormCase kCases[] = {
      "1 NAME Ann Writer",
      {"1 NAME Ann Writer", "1 LANG German"},
      {"1 LANG English"}},
+    // The submitter's lines the project has no column for stand below its
+    // record, its street lines below its address; its change time is the
+    // row's.
+    {"a submitter's lines without a column",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n1 ADDR 12 Main Street\n2 ADR1 12 Main Street\n2 ADR3 Flat 4\n2 CITY Bath\n"
+     "1 ADDR Second address\n1 PHON 111\n1 PHON 222\n1 PHON 333\n1 PHON 444\n1 LANG German\n1 LANG French\n"
+     "1 RFN 7\n1 RIN 42\n1 _COLOR blue\n2 _SHADE dark\n1 NOTE @N1@\n1 OBJE @M1@\n"
+     "1 CHAN\n2 DATE 5 MAR 2024\n3 TIME 10:11:12\n"
+     "0 @N1@ NOTE Writes the family's letters\n0 @M1@ OBJE\n1 FILE writer.jpg\n2 FORM jpg\n"
+     "0 @I1@ INDI\n1 NAME Ann /Writer/\n1 SUBM @U1@\n",
+     "1 NAME Ann Writer",
+     {"0 @SUBM1@ SUBM", "1 NAME Ann Writer", "1 ADDR 12 Main Street", "2 CITY Bath", "2 ADR1 12 Main Street",
+      "2 ADR3 Flat 4", "1 PHON 111", "1 PHON 222", "1 PHON 333", "1 LANG German", "1 CHAN", "2 DATE 5 MAR 2024",
+      "3 TIME 10:11:12", "1 ADDR Second address", "1 PHON 444", "1 LANG French", "1 RFN 7", "1 RIN 42", "1 _COLOR blue",
+      "2 _SHADE dark", "1 NOTE Writes the family's letters"},
+     {}},
+    {"a submitter with street lines alone",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n1 ADDR\n2 ADR1 12 Main Street\n2 ADR2 Upper Town\n",
+     "1 NAME Ann Writer",
+     {"1 NAME Ann Writer", "1 ADDR", "2 ADR1 12 Main Street", "2 ADR2 Upper Town"},
+     {}},
+    {"a pointer to the submitter",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @I1@ INDI\n1 NAME Ann /Writer/\n1 SUBM @U1@\n",
+     "1 NAME Ann /Writer/",
+     {"1 SUBM @SUBM1@"},
+     {}},
+    // The project keeps the first submitter; a second leaves as written,
+    // and so do the pointers to it.
+    {"the first of two submitters",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @U2@ SUBM\n1 NAME Bob Helper\n1 LANG Dutch\n1 _COLOR red\n"
+     "0 @I1@ INDI\n1 NAME Ann /Two/\n1 SUBM @U2@\n",
+     "1 NAME Ann Writer",
+     {"0 @SUBM1@ SUBM", "1 NAME Ann Writer"},
+     {"1 NAME Bob Helper", "1 LANG Dutch", "1 _COLOR red"},
+     nullptr,
+     "SELECT COUNT(*) FROM SUBMITTER WHERE SUBM_NAME = 'Ann Writer' AND COALESCE(LANG, '') = ''"},
+    {"the second of two submitters",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @U2@ SUBM\n1 NAME Bob Helper\n1 LANG Dutch\n1 _COLOR red\n"
+     "0 @I1@ INDI\n1 NAME Ann /Two/\n1 SUBM @U2@\n",
+     "0 @U2@ SUBM",
+     {"0 @U2@ SUBM", "1 NAME Bob Helper", "1 LANG Dutch", "1 _COLOR red"},
+     {}},
+    {"a pointer to the second submitter",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @U2@ SUBM\n1 NAME Bob Helper\n0 @I1@ INDI\n1 NAME Ann /Two/\n1 SUBM @U2@\n",
+     "1 NAME Ann /Two/",
+     {"1 SUBM @U2@"},
+     {}},
+    // The header's data lines (the file's own header lines go on from
+    // here) leave in the export's header; what describes the file read
+    // does not.
+    {"the header's data lines",
+     "1 COPR Copyright Ann Writer\n1 DEST ANSTFILE\n1 NOTE Collected from letters\n2 CONT and diaries\n"
+     "1 PLAC\n2 FORM City, County, Country\n1 LANG German\n1 _ROOT Ann Head\n2 _NOTE home person\n"
+     "1 DATE 1 JAN 2020\n2 TIME 10:00\n1 FILE old.ged\n1 SUBM @U9@\n1 GEDC\n2 VERS 5.5\n"
+     "0 @U9@ SUBM\n1 NAME Ann Writer\n0 @I1@ INDI\n1 NAME Ann /Head/\n",
+     "0 HEAD",
+     {"0 HEAD", "1 SOUR KINLOOM", "1 SUBM @SUBM1@", "2 VERS 5.5.1", "1 COPR Copyright Ann Writer", "1 DEST ANSTFILE",
+      "1 NOTE Collected from letters", "2 CONT and diaries", "1 PLAC", "2 FORM City, County, Country", "1 LANG German",
+      "1 _ROOT Ann Head", "2 _NOTE home person"},
+     {"1 SOUR TEST", "1 DATE 1 JAN 2020", "2 TIME 10:00", "1 FILE old.ged", "1 SUBM @U9@", "2 VERS 5.5"}},
+    // A shared note leaves as text at its holders: its record's other
+    // lines stay with the project.
+    {"a shared note's lines besides its text",
+     "0 @I1@ INDI\n1 NAME Ann /Kept/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 REFN 12\n2 TYPE card\n1 _FLAG yes\n"
+     "1 SOUR @S1@\n2 PAGE 4\n1 CHAN\n2 DATE 1 APR 2020\n0 @S1@ SOUR\n1 TITL Letters\n",
+     "1 NAME Ann /Kept/",
+     {"1 NOTE Shared words"},
+     {"1 REFN 12", "1 _FLAG yes", "2 PAGE 4"},
+     nullptr,
+     "SELECT COUNT(*) = 3 FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND HOLDER <> '' AND (LINES = '1 REFN 12' || char(10) "
+     "|| '2 TYPE card' OR LINES = '1 _FLAG yes' OR LINES LIKE '1 SOUR @SOUR:%@' || char(10) || '2 PAGE 4')"},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",
@@ -466,6 +543,32 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
         ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
         EXPECT_EQ(withoutStamps(exportTarget(name + QStringLiteral("Again.ged"))), withoutStamps(lines));
     }
+}
+
+// The header's, the submitter's and a shared note's kept lines of a file
+// imported twice into one project stand there once, and leave once.
+TEST_F(ImportFixture, HeaderSubmitterAndNoteLinesStayOnceImportedTwice)
+{
+    const QByteArray file = ged("1 COPR Copyright Ann Writer\n1 _ROOT Ann Head\n"
+                                "0 @U1@ SUBM\n1 NAME Ann Writer\n1 _COLOR blue\n"
+                                "0 @I1@ INDI\n1 NAME Ann /Twice/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 _FLAG yes\n");
+    const QString kept = QStringLiteral("SELECT REC_KIND || ':' || HOLDER || ':' || LINES FROM GEDCOM_LINES "
+                                        "WHERE REC_KIND IN ('HEAD', 'SUBM', 'NOTE') ORDER BY 1");
+    ASSERT_TRUE(import(file, nullptr, QStringLiteral("Twice")).ok);
+    const QStringList first = rows(kept);
+    EXPECT_EQ(first.size(), 4) << first.join(QLatin1Char('\n')).toStdString();
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        gedcom::ImportOptions o;
+        o.newProject = false;
+        o.targetProjectId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+        target.close();
+        ASSERT_TRUE(import(file, &o, QStringLiteral("Twice")).ok);
+        EXPECT_EQ(rows(kept), first);
+    }
+    const QStringList lines = exportTarget(QStringLiteral("Twice.ged"));
+    for (const char* once : {"1 COPR Copyright Ann Writer", "1 _ROOT Ann Head", "1 _COLOR blue"})
+        EXPECT_EQ(lines.count(QString::fromUtf8(once)), 1) << once << '\n' << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 namespace {

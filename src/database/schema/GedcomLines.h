@@ -16,7 +16,13 @@ namespace kl {
 //   REC_KIND  the record it belongs to: "INDI" (REC_ID a PERS_ID), "FAM"
 //             (FAM_ID), "SOUR" (SOUR_ID), "REPO" (REPO_ID), "OBJE" (DOC_ID);
 //             "" (REC_ID 0) for a whole record of a kind the project has no
-//             table for, written back before the trailer.
+//             table for, written back before the trailer; "HEAD" (REC_ID 0)
+//             for the data lines of the file's header, "SUBM" (REC_ID 0)
+//             for those of its submitter, the project's one (its first
+//             SUBMITTER row): an import that brings either replaces them;
+//             "NOTE" (REC_ID 0) for the lines of a NOTE record besides its
+//             text, which no export writes (the note leaves as text at its
+//             holders), HOLDER then the gedcomTextDigest of its text.
 //   HOLDER    the structure inside the record the lines stand below: "" for
 //             the record itself, else the tags from level 1 down, each with
 //             its 1-based count among the read lines of that tag below the

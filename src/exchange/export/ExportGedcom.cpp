@@ -78,7 +78,32 @@ void GedcomRun::startHeldLines()
 
 void GedcomRun::writeHeader()
 {
+    // 7.0 asks for no submitter: a project without one gets none made up.
+    // The row a new project starts with names no one (a language at most)
+    // until someone fills it in or a file brings one.
+    if (o_.gedcom7) {
+        Statement s(c_, QStringLiteral("SELECT SUBM_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, EMAIL, WWW, NOTES, PHONE1, "
+                                       "PHONE2, PHONE3, FAX FROM SUBMITTER ORDER BY SUBM_ID LIMIT 1"));
+        bool someone = held_->keeps("SUBM", 0);
+        if (s.step()) {
+            for (int i = 0; i < 9 && !someone; ++i)
+                someone = !str(s, i).trimmed().isEmpty();
+            // A phone mask left untouched holds no digit.
+            for (int i = 9; i < 13 && !someone; ++i) {
+                const QString phone = str(s, i);
+                someone = std::any_of(phone.begin(), phone.end(), [](QChar ch) { return ch.isDigit(); });
+            }
+        }
+        l_->submitter = someone;
+    }
+    held_->nextRecord("HEAD", 0);
     w_.line(0, "HEAD");
+    // The lines an imported file's header kept go back below the export's
+    // own, except where the export writes its own line of that tag.
+    if (!o_.languageName.isEmpty())
+        held_->dropBelowLast({QLatin1StringView("LANG")});
+    if (!o_.description.trimmed().isEmpty())
+        held_->dropBelowLast({QLatin1StringView("NOTE")});
     w_.line(1, "SOUR", QStringLiteral("KINLOOM"));
     w_.line(2, "VERS", o_.version);
     w_.line(2, "NAME", QStringLiteral("Kinloom"));
@@ -89,7 +114,8 @@ void GedcomRun::writeHeader()
     const QDateTime now = o_.now.isValid() ? o_.now : QDateTime::currentDateTime();
     w_.line(1, "DATE", gedcomDay(now.date()));
     w_.line(2, "TIME", now.time().toString(QStringLiteral("HH:mm:ss")));
-    w_.raw(1, {}, "SUBM", QStringLiteral("@SUBM1@"));
+    if (l_->submitter)
+        w_.raw(1, {}, "SUBM", QStringLiteral("@SUBM1@"));
     w_.line(1, "FILE", QFileInfo(o_.target).fileName());
     w_.line(1, "GEDC");
     w_.line(2, "VERS", QStringLiteral("5.5.1"));
@@ -99,6 +125,7 @@ void GedcomRun::writeHeader()
         w_.line(1, "LANG", o_.languageName);
     w_.text(1, "NOTE", o_.description);
     writePlaceTree();
+    held_->endRecords(w_);
 }
 
 void GedcomRun::writePlaceTree()
@@ -144,11 +171,17 @@ void GedcomRun::writePlaceTree()
 
 void GedcomRun::writeSubmitter()
 {
-    w_.raw(0, QStringLiteral("@SUBM1@"), "SUBM");
+    if (!l_->submitter)
+        return;
     Statement s(c_, QStringLiteral("SELECT SUBM_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, EMAIL, "
                                    "FAX, WWW, LANG, NOTES, CREATE_DATE, MODIFY_DATE FROM SUBMITTER ORDER BY SUBM_ID LIMIT 1"));
-    if (!s.step()) {
+    const bool any = s.step();
+    // The lines an imported file's submitter kept stand with the row.
+    held_->nextRecord("SUBM", 0);
+    w_.raw(0, QStringLiteral("@SUBM1@"), "SUBM");
+    if (!any) {
         w_.line(1, "NAME", QStringLiteral("unknown"));
+        held_->endRecords(w_);
         return;
     }
     const QString name = str(s, 0).trimmed();
@@ -156,7 +189,9 @@ void GedcomRun::writeSubmitter()
     const QString address = str(s, 1).trimmed();
     const QString city = str(s, 2).trimmed(), state = str(s, 3).trimmed(), post = str(s, 4).trimmed(),
                   country = str(s, 5).trimmed();
-    if (!address.isEmpty() || !city.isEmpty() || !state.isEmpty() || !post.isEmpty() || !country.isEmpty()) {
+    // The address line also for the street lines kept below it alone.
+    if (!address.isEmpty() || !city.isEmpty() || !state.isEmpty() || !post.isEmpty() || !country.isEmpty()
+        || held_->recordHoldsWithin(u"ADDR:1")) {
         w_.line(1, "ADDR", address);
         if (!city.isEmpty())
             w_.line(2, "CITY", city);
@@ -191,6 +226,7 @@ void GedcomRun::writeSubmitter()
     const QString kTemplateStamp = QStringLiteral("2024-01-01 00:00:00");
     if (!(str(s, 14) == kTemplateStamp && (str(s, 15).isEmpty() || str(s, 15) == kTemplateStamp)))
         change(str(s, 14), str(s, 15));
+    held_->endRecords(w_);
 }
 void GedcomRun::writeSources()
 {
@@ -295,21 +331,21 @@ void GedcomRun::writeRepositories()
     }
 }
 
-void GedcomRun::writePersons()
+void GedcomRun::choosePersons()
 {
-    // The persons that get a record: a kept line's pointer names no other.
-    std::vector<qint64> keys;
-    {
-        Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE %1 ORDER BY PERS_ID").arg(privacy("")));
-        while (s.step()) {
-            const qint64 id = s.int64(0);
-            if (inScope(id)) {
-                keys.push_back(id);
-                l_->written[id] = 1;
-            }
+    Statement s(c_, QStringLiteral("SELECT PERS_ID FROM PERS WHERE %1 ORDER BY PERS_ID").arg(privacy("")));
+    while (s.step()) {
+        const qint64 id = s.int64(0);
+        if (inScope(id)) {
+            persons_.push_back(id);
+            l_->written[id] = 1;
         }
     }
-    writeInChunks(keys, true);
+}
+
+void GedcomRun::writePersons()
+{
+    writeInChunks(persons_, true);
 }
 
 void GedcomRun::writeFamilies()
@@ -415,6 +451,7 @@ bool GedcomRun::run()
     db::Transaction read(c_);
     GedcomLookupReader(c_, o_, l_, threads_).loadLookups();
     startHeldLines();
+    choosePersons();
     writeHeader();
     writeSubmitter();
     writePersons();

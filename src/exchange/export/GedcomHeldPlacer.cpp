@@ -30,6 +30,11 @@ GedcomHeldPlacer::GedcomHeldPlacer(const GedcomHeldPlacer& other, Resolve resolv
 {
 }
 
+bool GedcomHeldPlacer::keeps(const char* kind, qint64 id) const
+{
+    return byRecord_.contains(recordKey(QString::fromLatin1(kind), id));
+}
+
 void GedcomHeldPlacer::nextRecord(const char* kind, qint64 id)
 {
     const auto it = byRecord_.constFind(recordKey(QString::fromLatin1(kind), id));
@@ -44,6 +49,16 @@ bool GedcomHeldPlacer::recordHolds(QStringView tag, QStringView value) const
 bool GedcomHeldPlacer::recordHolds(QStringView tag) const
 {
     return holds(tag, nullptr);
+}
+
+bool GedcomHeldPlacer::recordHoldsWithin(QStringView holder) const
+{
+    if (!current_)
+        return false;
+    return std::any_of(current_->begin(), current_->end(), [&](const gedcom::HeldLines& r) {
+        return r.holder == holder
+               || (r.holder.startsWith(holder) && r.holder.size() > holder.size() && r.holder.at(holder.size()) == QLatin1Char('/'));
+    });
 }
 
 bool GedcomHeldPlacer::holdsBelowLast(QStringView tag) const

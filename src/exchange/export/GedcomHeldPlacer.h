@@ -32,6 +32,8 @@ public:
     GedcomHeldPlacer(const GedcomHeldPlacer& other, Resolve resolve);
 
     bool empty() const { return byRecord_.isEmpty() && whole_.empty(); }
+    // Whether the project keeps lines of that record.
+    bool keeps(const char* kind, qint64 id) const;
     // The record whose level-0 line the writer writes next.
     void nextRecord(const char* kind, qint64 id);
     // Whether the record being written keeps a line `tag value` right below
@@ -39,6 +41,9 @@ public:
     bool recordHolds(QStringView tag, QStringView value) const;
     // The same with any value.
     bool recordHolds(QStringView tag) const;
+    // Whether the record being written keeps lines below the structure at
+    // `holder` ("ADDR:1"), or below any structure inside it.
+    bool recordHoldsWithin(QStringView holder) const;
     // Whether the record keeps a line of `tag` right below the line the
     // writer wrote last (an event's own map below its place).
     bool holdsBelowLast(QStringView tag) const;

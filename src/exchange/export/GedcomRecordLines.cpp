@@ -87,7 +87,8 @@ QString GedcomRecordLines::heldPointer(const QString& kind, qint64 id)
     } else if (kind == QLatin1String("OBJE") && o_.includeMedia && l_->docs.contains(id)) {
         return l_->objects.add(id); // media: one thread
     } else if (kind == QLatin1String("SUBM")) {
-        return QStringLiteral("@SUBM1@"); // the project's submitter, written with every header
+        // The project's submitter, written with every 5.5.1 header.
+        return l_->submitter ? QStringLiteral("@SUBM1@") : QString();
     } else if (kind == QLatin1String("VOID") && o_.gedcom7) {
         return QStringLiteral("@VOID@"); // 5.5.1 has no pointer to no one; 7.0 writes it with its phrase
     } else {

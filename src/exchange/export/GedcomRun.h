@@ -32,6 +32,9 @@ private:
     // The person or family records in chunks of keys, on the threads the
     // run writes with; the chunks' lines go into the file in key order.
     void writeInChunks(const std::vector<qint64>& keys, bool persons);
+    // The persons that get a record, known before the first line: a kept
+    // line's pointer, in the header already, names no other.
+    void choosePersons();
     void writePersons();
     void writeFamilies();
     void writeSources();
@@ -45,6 +48,7 @@ private:
     // The threads the records are written with (see runGedcomTasks).
     int threads_ = 1;
     std::unique_ptr<QSaveFile> file_;
+    std::vector<qint64> persons_;
 };
 
 } // namespace kl::exchange::gedcomout

@@ -35,6 +35,9 @@ struct GedcomShared {
     QHash<qint64, FactType> factTypes;
     QHash<qint64, QString> causes, agencies;
     QByteArray uidSeed; // what makes the records' "_UID" the project's own
+    // The export writes a submitter record: always in 5.5.1, which asks
+    // for one; in 7.0 only where the project has one.
+    bool submitter = true;
     QHash<qint64, Doc> docs;
     std::vector<qint64> docOrder;
     ById<std::vector<Citation>> docCit;

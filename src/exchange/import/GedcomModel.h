@@ -285,10 +285,12 @@ struct THeader {
     std::vector<THeaderPlace> Places;
 };
 
-struct TSubmitter {
-    QString Xref, Name, Addr, Lang, Email, Fax, Www, Rfn, Rin;
+// The file's first SUBM record, the one the project keeps (a later one is
+// kept whole as the file wrote it). What has no column stays unread.
+struct TSubmitter : RecordBase {
+    QString Name, Addr, Lang, Email, Fax, Www;
     std::array<QString, 3> Phon;
-    QString Adr1, Adr2, City, Stae, Post, Ctry;
+    QString City, Stae, Post, Ctry;
 };
 
 // A record list with its cross-reference index (upper case).
@@ -339,7 +341,9 @@ struct MarkupText {
 };
 
 struct THeld {
-    char Kind = 0;  // 'I', 'F', 'S', 'R', 'O': the record list; 0: a whole record of another kind
+    // 'I', 'F', 'S', 'R', 'O': the record list; 'U': the submitter the
+    // project keeps; 'H': the header; 0: a whole record of another kind
+    char Kind = 0;
     int Index = -1; // the record's position in its list
     QString Holder; // the path of the line it stands below
     int Ord = 0;

@@ -4,10 +4,20 @@ namespace kl::gedcom {
 
 void GedcomOtherRecords::parseHeader(int i)
 {
-    useTree(i);
+    use(i);
     THeader& h = m_.Header;
     children(i, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
+        // What describes the file itself (its maker, date, name, form,
+        // character set, submitter, extensions) and the place tree the
+        // project reads: an export writes its own. The rest is the file's
+        // data the project has no field for (a copyright, a note, the
+        // intended reader, the places' form, other programs' lines): kept
+        // and written back into the export's header.
+        static const char* const kDescribing[] = {"SOUR", "DATE", "SUBM", "SUBN", "FILE", "GEDC", "CHAR", "SCHMA", "_PLAC"};
+        for (const char* d : kDescribing)
+            if (t == QLatin1String(d))
+                useTree(k);
         if (t == QLatin1String("SOUR")) {
             h.Sour = r.value.toString();
             children(k, [&](int l, const GedcomRow& rr) {
@@ -77,17 +87,29 @@ void GedcomOtherRecords::parseHeader(int i)
 
 void GedcomOtherRecords::parseSubmitter(int i)
 {
-    use(i);
     TSubmitter& s = m_.Submitter;
+    // The project keeps one submitter: the file's first. A later SUBM
+    // record stays unread, kept whole as the file wrote it, and so do the
+    // pointers to it.
+    if (s.defined)
+        return;
+    use(i);
+    s.defined = true;
+    s.line = row(i).line;
     s.Xref = row(i).xref.isEmpty() ? QStringLiteral("@SUBM@") : row(i).xref.toString();
     int phon = 0;
+    bool named = false, addressed = false, spoken = false;
     children(i, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
-        if (common(k, r))
+        // Its change time is the row's; its reference numbers, own ids and
+        // other programs' lines have no column and stay the file's own.
+        if (t == QLatin1String("CHAN")) {
+            common(k, r, &s);
             return;
+        }
         // The submitter has one e-mail, fax and web address: the first
         // of each is kept, wherever the file puts it (beside ADDR or
-        // below it); a further one stays unread and is listed.
+        // below it); a further one stays unread, kept where it stood.
         const auto contact = [&](int j, const GedcomRow& rr) {
             QString* field = rr.tag == QLatin1String("EMAIL") ? &s.Email
                            : rr.tag == QLatin1String("FAX")   ? &s.Fax
@@ -98,24 +120,33 @@ void GedcomOtherRecords::parseSubmitter(int i)
             take(j, *field);
             return true;
         };
-        if (t == QLatin1String("NAME"))
+        // One name, address and language each: a second stays unread too.
+        if (t == QLatin1String("NAME") && !named) {
+            named = true;
             take(k, s.Name);
-        else if (t == QLatin1String("ADDR")) {
+        } else if (t == QLatin1String("ADDR") && !addressed) {
+            addressed = true;
             take(k, s.Addr);
-            address(k, s.Adr1, s.Adr2, s.City, s.Stae, s.Post, s.Ctry);
-            children(k, [&](int l, const GedcomRow& rr) { contact(l, rr); });
-        } else if (t == QLatin1String("LANG"))
+            // The street lines (ADR1, ADR2, ADR3) have no column: they stay
+            // below the address line, which the export writes for them.
+            children(k, [&](int l, const GedcomRow& rr) {
+                QString* field = rr.tag == QLatin1String("CITY") ? &s.City
+                               : rr.tag == QLatin1String("STAE") ? &s.Stae
+                               : rr.tag == QLatin1String("POST") ? &s.Post
+                               : rr.tag == QLatin1String("CTRY") ? &s.Ctry
+                                                                 : nullptr;
+                if (field && field->isEmpty())
+                    take(l, *field);
+                else
+                    contact(l, rr);
+            });
+        } else if (t == QLatin1String("LANG") && !spoken) {
+            spoken = true;
             take(k, s.Lang);
-        else if (contact(k, r))
+        } else if (contact(k, r)) {
             return;
-        else if (t == QLatin1String("RFN"))
-            take(k, s.Rfn);
-        else if (t == QLatin1String("RIN"))
-            take(k, s.Rin);
-        else if (t == QLatin1String("PHON")) {
-            use(k);
-            if (phon < 3)
-                s.Phon[static_cast<size_t>(phon++)] = r.value.toString();
+        } else if (t == QLatin1String("PHON") && phon < 3) {
+            take(k, s.Phon[static_cast<size_t>(phon++)]);
         }
     });
 }
@@ -137,10 +168,9 @@ void GedcomOtherRecords::parseRepo(int i)
             address(k, rec.Adr1, rec.Adr2, rec.City, rec.Stae, rec.Post, rec.Ctry, nullptr, nullptr, true);
         } else if (t == QLatin1String("RIN"))
             take(k, rec.Rin);
-        else if (t == QLatin1String("PHON")) {
-            use(k);
-            if (phon < 3)
-                rec.Phon[static_cast<size_t>(phon++)] = r.value.toString();
+        else if (t == QLatin1String("PHON") && phon < 3) {
+            // Three phones have columns; a further one stays the file's line.
+            take(k, rec.Phon[static_cast<size_t>(phon++)]);
         } else if (t == QLatin1String("NOTE"))
             rec.Notes.push_back(note(k));
     });

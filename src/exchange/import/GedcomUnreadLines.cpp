@@ -42,8 +42,10 @@ void GedcomUnreadLines::collect()
         hold(i, p);
         const GedcomRow& r = row(i);
         // A record's own id is kept, not news to list; so are a child's
-        // differing ties to its father and mother, which gave its one tie.
-        if ((r.tag == QLatin1String("_UID") && isRecordUid(i)) || isChildTie(i, p))
+        // differing ties to its father and mother, which gave its one tie,
+        // and the header's lines, which say things of the file, not of
+        // the family (the program's own files name their language there).
+        if ((r.tag == QLatin1String("_UID") && isRecordUid(i)) || isChildTie(i, p) || row(0).tag == QLatin1String("HEAD"))
             continue;
         if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
             ++seen_[lastSeen_].count;
@@ -98,14 +100,23 @@ void GedcomUnreadLines::hold(int i, int parent)
                : t == QLatin1String("SOUR") ? 'S'
                : t == QLatin1String("REPO") ? 'R'
                : t == QLatin1String("OBJE") ? 'O'
+               : t == QLatin1String("HEAD") ? 'H'
+               : t == QLatin1String("NOTE") ? 'N'
                                              : 0;
-        if (h.Kind == 0 || top.xref.isEmpty())
+        // The submitter the project keeps: the file's first, read from this
+        // very record (a later one is kept whole).
+        if (t == QLatin1String("SUBM") && m_.Submitter.defined && m_.Submitter.line == top.line)
+            h.Kind = 'U';
+        if (h.Kind == 0 || (top.xref.isEmpty() && h.Kind != 'H' && h.Kind != 'U'))
             return;
-        h.Index = h.Kind == 'I'   ? m_.IndiList.find(top.xref.toString())
-                  : h.Kind == 'F' ? m_.FamList.find(top.xref.toString())
-                  : h.Kind == 'S' ? m_.SourList.find(top.xref.toString())
-                  : h.Kind == 'R' ? m_.RepoList.find(top.xref.toString())
-                                  : m_.ObjeList.find(top.xref.toString());
+        const QString xref = top.xref.toString();
+        h.Index = h.Kind == 'H' || h.Kind == 'U' ? 0
+                  : h.Kind == 'I'                ? m_.IndiList.find(xref)
+                  : h.Kind == 'F'                ? m_.FamList.find(xref)
+                  : h.Kind == 'S'                ? m_.SourList.find(xref)
+                  : h.Kind == 'R'                ? m_.RepoList.find(xref)
+                  : h.Kind == 'N'                ? m_.NoteList.find(xref)
+                                                 : m_.ObjeList.find(xref);
         if (h.Index < 0)
             return;
         h.Holder = holderPath(parent);

@@ -1,11 +1,15 @@
 // The lines of the file that no reader maps, stored for the export.
 
+#include "database/schema/GedcomLines.h"
 #include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomHeld.h"
 #include "exchange/import/HeldLinesWriter.h"
 #include "exchange/import/ChildTieLines.h"
+#include "platform/db/Statement.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace kl::gedcom {
 
@@ -50,9 +54,22 @@ void HeldLinesWriter::writeHeldLines()
         case 'S': row.kind = QStringLiteral("SOUR"); break;
         case 'R': row.kind = QStringLiteral("REPO"); break;
         case 'O': row.kind = QStringLiteral("OBJE"); break;
+        case 'H': row.kind = QStringLiteral("HEAD"); break;
+        case 'U': row.kind = QStringLiteral("SUBM"); break;
+        case 'N': row.kind = QStringLiteral("NOTE"); break;
         default: break;
         }
-        if (h.Kind != 0) {
+        if (h.Kind == 'U' && m_.Submitter.DbId <= 0)
+            continue; // the submitter was not written: nor are its lines
+        if (h.Kind == 'N') {
+            // A shared note leaves as text at each of its holders, where
+            // its record's other lines have no place: they stay with the
+            // project, under the note's text.
+            const TNote& note = m_.NoteList.items[static_cast<size_t>(h.Index)];
+            if (!note.defined || note.Bare)
+                continue;
+            row.holder = gedcomTextDigest(note.Text);
+        } else if (h.Kind != 0 && h.Kind != 'H' && h.Kind != 'U') {
             auto key = [&](auto& list) {
                 return h.Index >= 0 && h.Index < list.size() ? list.items[static_cast<size_t>(h.Index)].DbId : 0;
             };
@@ -64,7 +81,8 @@ void HeldLinesWriter::writeHeldLines()
             if (row.recId <= 0)
                 continue; // the record was not written: nor are its lines
         }
-        row.holder = h.Holder;
+        if (h.Kind != 'N')
+            row.holder = h.Holder;
         // A negative place is not a position but the child tie it stands
         // for (kept tie lines): nothing closes up there.
         row.ord = h.Ord >= 0 && !dropped.isEmpty() ? h.Ord - dropped.value(holderKey(h)) : h.Ord;
@@ -115,6 +133,28 @@ void HeldLinesWriter::writeHeldLines()
         if (row.lines.isEmpty())
             continue;
         rows.push_back(std::move(row));
+    }
+    // The project has one header and one submitter to keep lines with: a
+    // file that brings its own replaces what an earlier file left there.
+    const bool header = std::any_of(rows.begin(), rows.end(), [](const HeldLines& r) { return r.kind == QLatin1String("HEAD"); });
+    if (header)
+        deleteGedcomLines(db(), "HEAD", 0);
+    if (m_.Submitter.DbId > 0)
+        deleteGedcomLines(db(), "SUBM", 0);
+    // A note's lines kept by an earlier import of the same note stay once.
+    if (std::any_of(rows.begin(), rows.end(), [](const HeldLines& r) { return r.kind == QLatin1String("NOTE"); })) {
+        db::Statement known(db(), QStringLiteral("SELECT 1 FROM GEDCOM_LINES WHERE REC_ID = 0 AND REC_KIND = 'NOTE' AND HOLDER = ? "
+                                                 "AND LINES = ?"));
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const HeldLines& r) {
+                                      if (r.kind != QLatin1String("NOTE"))
+                                          return false;
+                                      known.reset();
+                                      known.bind(1, r.holder);
+                                      known.bind(2, r.lines);
+                                      return known.step();
+                                  }),
+                   rows.end());
     }
     insertHeldLines(db(), rows);
     // A form of one record's notes names the record as this project keys

@@ -184,19 +184,23 @@ void ImportWriter::writeMediaObjects()
 
 void ImportWriter::writeSubmitter()
 {
-    const TSubmitter& s = m_.Submitter;
+    TSubmitter& s = m_.Submitter;
     if (s.Xref.isEmpty())
         return;
+    // The file's submitter replaces the project's one, its change time too
+    // (none when the file gives none).
     const QVariant existing = db().scalar(QStringLiteral("SELECT SUBM_ID FROM SUBMITTER ORDER BY SUBM_ID"));
     if (existing.isNull()) {
-        rows_.exec(QStringLiteral("INSERT INTO SUBMITTER (SUBM_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, PHONE3, "
-                            "EMAIL, FAX, WWW, LANG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {s.Name, s.Addr, s.City, s.Stae, s.Post, s.Ctry, s.Phon[0], s.Phon[1], s.Phon[2], s.Email, s.Fax, s.Www, s.Lang});
+        s.DbId = rows_.insert(QStringLiteral("INSERT INTO SUBMITTER (SUBM_NAME, ADDRESS, CITY, STATE, POST, COUNTRY, PHONE1, PHONE2, "
+                                             "PHONE3, EMAIL, FAX, WWW, LANG, MODIFY_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              {s.Name, s.Addr, s.City, s.Stae, s.Post, s.Ctry, s.Phon[0], s.Phon[1], s.Phon[2], s.Email, s.Fax, s.Www,
+                               s.Lang, ImportPart::changeDate(s)});
     } else {
         rows_.exec(QStringLiteral("UPDATE SUBMITTER SET SUBM_NAME = ?, ADDRESS = ?, CITY = ?, STATE = ?, POST = ?, COUNTRY = ?, "
-                            "PHONE1 = ?, PHONE2 = ?, PHONE3 = ?, EMAIL = ?, FAX = ?, WWW = ?, LANG = ? WHERE SUBM_ID = ?"),
+                            "PHONE1 = ?, PHONE2 = ?, PHONE3 = ?, EMAIL = ?, FAX = ?, WWW = ?, LANG = ?, MODIFY_DATE = ? WHERE SUBM_ID = ?"),
              {s.Name, s.Addr, s.City, s.Stae, s.Post, s.Ctry, s.Phon[0], s.Phon[1], s.Phon[2], s.Email, s.Fax, s.Www, s.Lang,
-              existing});
+              ImportPart::changeDate(s), existing});
+        s.DbId = existing.toLongLong();
     }
 }
 
