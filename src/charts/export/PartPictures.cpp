@@ -91,8 +91,11 @@ QString PartPictures::reference(QStringView tag)
     // reference puts it where the card has it.
     // The photos of several persons are often one picture under as many
     // names: they share a definition.
-    const QString same = identity_ ? identity_(href.mid(1).chopped(1)) : QString();
-    const QString key = (same.isEmpty() ? QStringLiteral("href ") + href : QStringLiteral("same ") + same) + size;
+    // The picture of each name is told once: most cards show a few.
+    auto same = same_.constFind(href);
+    if (same == same_.constEnd())
+        same = same_.insert(href, identity_ ? identity_(href.mid(1).chopped(1)) : QString());
+    const QString key = (same->isEmpty() ? QStringLiteral("href ") + href : QStringLiteral("same ") + *same) + size;
     auto id = ids_.constFind(key);
     if (id == ids_.constEnd()) {
         id = ids_.insert(key, QStringLiteral("klPicture%1").arg(ids_.size()));

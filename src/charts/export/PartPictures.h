@@ -47,6 +47,8 @@ private:
     QString sharedClip(QStringView clip, const QStringList& groups);
 
     std::function<QString(const QString&)> identity_;
+    // The picture each name shows, as `identity_` told it.
+    QHash<QString, QString> same_;
     QHash<QString, QString> ids_;
     QHash<QString, QString> clips_;
     QString definitions_;
