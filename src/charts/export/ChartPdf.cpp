@@ -23,8 +23,8 @@ QByteArray partId(std::size_t part) { return "klPart" + QByteArray::number(stati
 // The name of a part's pictures in the drawing of every picture.
 QByteArray pictureId(std::size_t part) { return "klPictures" + QByteArray::number(static_cast<qulonglong>(part)); }
 
-// The drawing of every part's pictures, each part's in a group of its own
-// and each picture defined once, as the renderer reads it; `pictured` marks
+// The drawing of every part's pictures, each part's as one element named
+// for it and each picture defined once, as the renderer reads it; `pictured` marks
 // the parts that have pictures. Empty when no part has one. Only the bytes
 // are left when it returns: the texts it was made from (several times the
 // pictures' data) and the pictures the raster keeps for its tiles are let go
@@ -35,16 +35,16 @@ QByteArray picturesDrawing(DrawingRaster& drawing, const std::function<QString(s
     const std::vector<DrawingCut::Part>& parts = drawing.cut().parts();
     QByteArray bytes;
     {
-        PartPictures shared;
+        PartPictures shared([&drawing](const QString& href) { return drawing.pictureIdentity(href); });
         QString placed;
         for (std::size_t j = 0; j < parts.size(); ++j) {
             if (parts[j].everywhere)
                 continue;
-            const QString own = shared.picturesOf(partDrawn(j));
+            const QString own = shared.picturesOf(partDrawn(j), QLatin1String(pictureId(j)));
             if (own.isEmpty())
                 continue;
             pictured[j] = 1;
-            placed += QStringLiteral("<g id=\"%1\">").arg(QLatin1String(pictureId(j))) + own + QStringLiteral("</g>\n");
+            placed += own + QLatin1Char('\n');
         }
         if (placed.isEmpty())
             return bytes;

@@ -6,6 +6,7 @@
 #include "platform/image/SvgRaster.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImageWriter>
 #include <QRegularExpression>
@@ -122,6 +123,16 @@ QString DrawingRaster::pictureData(const QString& href)
         pictures_.insert(href, data);
     }
     return data;
+}
+
+QString DrawingRaster::pictureIdentity(const QString& href)
+{
+    // The picture as the renderer is given it.
+    const QString data = pictureData(href);
+    if (data.isEmpty())
+        return {};
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data.constData()), data.size() * qsizetype(sizeof(QChar)));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 void DrawingRaster::forgetPictures()

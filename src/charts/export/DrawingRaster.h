@@ -46,6 +46,9 @@ public:
     // definitions the parts draw from (stock portraits) always.
     QString drawingWith(const QString& parts, QSize pixels, bool otherPictures);
     const DrawingCut& cut() const { return cut_; }
+    // Which picture a link of the drawing shows, whatever the file's name:
+    // the same for two files of one picture; empty when it shows none.
+    QString pictureIdentity(const QString& href);
     // Lets go of the pictures kept for the tiles to come; they are made
     // again when drawn again.
     void forgetPictures();
