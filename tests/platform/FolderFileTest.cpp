@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -257,6 +259,48 @@ TEST_F(FolderFileTest, SparseAndLargeCopies)
         ASSERT_TRUE(copy.seek(r.at));
         EXPECT_EQ(copy.read(18), QByteArray("data in the middle"));
     }
+}
+
+
+namespace {
+
+// The address space this process has mapped now (VmSize), in bytes.
+qint64 mappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+} // namespace
+
+// A file read under a high limit takes the room of its own size, not of the
+// limit: a process with little address space left still reads every small
+// picture of a chart.
+TEST_F(FolderFileTest, ReadsTakeTheRoomOfTheFileNotOfTheLimit)
+{
+    const qint64 mapped = mappedBytes();
+    ASSERT_GT(mapped, 0);
+    const QString larger = own(QStringLiteral("larger.bin"));
+    ASSERT_TRUE(writeBytes(larger, QByteArray(3 * 1024 * 1024, 'g')));
+    EXPECT_EXIT(
+        {
+            rlimit room{};
+            room.rlim_cur = room.rlim_max = static_cast<rlim_t>(mapped + 96 * 1024 * 1024);
+            if (::setrlimit(RLIMIT_AS, &room) != 0)
+                std::_Exit(2);
+            const qint64 limit = qint64(1) << 30;
+            const bool small = readInsideFolder(own(QStringLiteral("photo.jpg")), ownFolder(), limit) == "the photo itself";
+            const bool whole = readInsideFolder(larger, ownFolder(), limit).size() == 3 * 1024 * 1024;
+            FileRefusal why = FileRefusal::None;
+            const bool refused = readInsideFolder(larger, ownFolder(), 1024, &why).isEmpty() && why == FileRefusal::TooLarge;
+            std::_Exit(small && whole && refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace kl::test

@@ -280,8 +280,28 @@ QByteArray readInsideFolder(const QString& path, const QString& folder, qint64 m
         tell(why, FileRefusal::TooLarge);
         return {};
     }
-    // The size read, not the size told: the file may grow meanwhile.
-    QByteArray data = maxBytes >= 0 ? f->read(maxBytes + 1) : f->readAll();
+    // The size read, not the size told: the file may grow meanwhile. Read
+    // a stretch at a time, so that a high limit (documents may be hundreds
+    // of megabytes) does not take that much room for every small picture.
+    QByteArray data;
+    if (maxBytes < 0) {
+        data = f->readAll();
+    } else {
+        // What the file told first; a stretch at a time only if it grew.
+        const qint64 told = f->size();
+        constexpr qint64 kStretch = 1 << 20;
+        data.reserve(static_cast<qsizetype>(std::min(told, maxBytes)) + 1);
+        while (data.size() <= maxBytes) {
+            const qsizetype at = data.size();
+            const qint64 want = std::min<qint64>(maxBytes + 1 - at, at < told ? told + 1 - at : kStretch);
+            data.resize(at + static_cast<qsizetype>(want));
+            const qint64 got = f->read(data.data() + at, want);
+            data.resize(at + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+            if (got < want)
+                break;
+        }
+        data.squeeze();
+    }
     if (f->error() != QFileDevice::NoError) {
         tell(why, FileRefusal::Unreadable);
         return {};
