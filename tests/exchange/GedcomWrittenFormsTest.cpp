@@ -464,14 +464,20 @@ const FormCase kCases[] = {
       "1 NOTE Collected from letters", "2 CONT and diaries", "1 PLAC", "2 FORM City, County, Country", "1 LANG German",
       "1 _ROOT Ann Head", "2 _NOTE home person"},
      {"1 SOUR TEST", "1 DATE 1 JAN 2020", "2 TIME 10:00", "1 FILE old.ged", "1 SUBM @U9@", "2 VERS 5.5"}},
-    // A shared note leaves as text at its holders: its record's other
-    // lines stay with the project.
+    // A shared note with lines besides its text leaves as its record, with
+    // those lines; its holders point to it.
     {"a shared note's lines besides its text",
      "0 @I1@ INDI\n1 NAME Ann /Kept/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 REFN 12\n2 TYPE card\n1 _FLAG yes\n"
      "1 SOUR @S1@\n2 PAGE 4\n1 CHAN\n2 DATE 1 APR 2020\n0 @S1@ SOUR\n1 TITL Letters\n",
+     "0 @N1@ NOTE Shared words",
+     {"0 @N1@ NOTE Shared words", "1 REFN 12", "2 TYPE card", "1 _FLAG yes", "1 SOUR @S1@", "2 PAGE 4"},
+     {}},
+    {"a pointer to a shared note with lines besides its text",
+     "0 @I1@ INDI\n1 NAME Ann /Kept/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 REFN 12\n2 TYPE card\n1 _FLAG yes\n"
+     "1 SOUR @S1@\n2 PAGE 4\n1 CHAN\n2 DATE 1 APR 2020\n0 @S1@ SOUR\n1 TITL Letters\n",
      "1 NAME Ann /Kept/",
-     {"1 NOTE Shared words"},
-     {"1 REFN 12", "1 _FLAG yes", "2 PAGE 4"},
+     {"1 NOTE @N1@"},
+     {"1 NOTE Shared words", "1 REFN 12", "1 _FLAG yes", "2 PAGE 4"},
      nullptr,
      "SELECT COUNT(*) = 3 FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND HOLDER <> '' AND (LINES = '1 REFN 12' || char(10) "
      "|| '2 TYPE card' OR LINES = '1 _FLAG yes' OR LINES LIKE '1 SOUR @SOUR:%@' || char(10) || '2 PAGE 4')"},

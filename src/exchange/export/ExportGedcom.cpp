@@ -69,11 +69,39 @@ void GedcomRun::writeMediaObjects()
 }
 void GedcomRun::startHeldLines()
 {
-    held_ = std::make_unique<GedcomHeldPlacer>(gedcom::readHeldLines(c_),
+    // A NOTE record's lines leave with the record, not at a holder's place.
+    std::vector<gedcom::HeldLines> rows = gedcom::readHeldLines(c_);
+    std::vector<gedcom::HeldLines> notes;
+    QSet<QString> whole;
+    for (gedcom::HeldLines& r : rows)
+        if (r.kind == QLatin1String("NOTE"))
+            notes.push_back(std::move(r));
+        else if (r.kind.isEmpty())
+            whole.insert(r.lines.section(QLatin1Char(' '), 1, 1).toUpper());
+    std::erase_if(rows, [](const gedcom::HeldLines& r) { return r.kind == QLatin1String("NOTE"); });
+    l_->noteRecords.load(std::move(notes), std::move(whole));
+    held_ = std::make_unique<GedcomHeldPlacer>(std::move(rows),
                                                [this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
     if (!held_->empty())
         w_.setPlacer(held_.get());
     w_.setMarkupTexts(&l_->markupTexts);
+    w_.setNoteRecords(&l_->noteRecords, false);
+}
+
+void GedcomRun::writeNoteRecords()
+{
+    // Written after every other record: a pointer of their lines names a
+    // record the export wrote, or the line goes (no record is added now
+    // that would not be written).
+    l_->noteRecords.write(w_, [this](const QString& kind, qint64 id) -> QString {
+        if (kind == QLatin1String("SOUR"))
+            return l_->sources.find(id);
+        if (kind == QLatin1String("REPO"))
+            return l_->repos.find(id);
+        if (kind == QLatin1String("OBJE"))
+            return o_.includeMedia ? l_->objects.find(id) : QString();
+        return heldPointer(kind, id);
+    });
 }
 
 void GedcomRun::writeHeader()
@@ -123,7 +151,10 @@ void GedcomRun::writeHeader()
     w_.line(1, "CHAR", QStringLiteral("UTF-8"));
     if (!o_.languageName.isEmpty())
         w_.line(1, "LANG", o_.languageName);
+    // The header's note is a text of its own kind: never a pointer.
+    w_.setNoteRecords(nullptr, false);
     w_.text(1, "NOTE", o_.description);
+    w_.setNoteRecords(&l_->noteRecords, false);
     writePlaceTree();
     held_->endRecords(w_);
 }
@@ -391,7 +422,9 @@ void GedcomRun::writeInChunks(const std::vector<qint64>& keys, bool persons)
     // The chunks in key order, their slots numbered as they come.
     int next = 0;
     qint64 done = 0;
-    const auto xref = [this](char kind, qint64 id) { return xrefs(kind).add(id); };
+    const auto xref = [this](char kind, qint64 id) {
+        return kind == GedcomLineWriter::kNoteSlot ? l_->noteRecords.xref(static_cast<int>(id)) : xrefs(kind).add(id);
+    };
     const auto between = [&] {
         while (true) {
             GedcomLineWriter chunk;
@@ -459,6 +492,7 @@ bool GedcomRun::run()
     writeMediaObjects();
     writeSources();
     writeRepositories();
+    writeNoteRecords();
     held_->writeWholeRecords(w_);
     w_.line(0, "TRLR");
     read.commit();

@@ -65,6 +65,7 @@ GedcomRecordLines::GedcomRecordLines(db::Connection& c, const GedcomRecordLines&
     if (!held_->empty())
         w_.setPlacer(held_.get());
     w_.setMarkupTexts(&l_->markupTexts);
+    w_.setNoteRecords(&l_->noteRecords, true);
     w_.setWholeLines(o_.gedcom7);
 }
 

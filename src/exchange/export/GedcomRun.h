@@ -40,6 +40,8 @@ private:
     void writeSources();
     void writeRepositories();
     void writeMediaObjects();
+    // The NOTE records kept from imported files that a holder points to.
+    void writeNoteRecords();
     // The lines kept from imported files, put back by the writer.
     void startHeldLines();
     void flush();

@@ -5,6 +5,7 @@
 
 #include "exchange/export/GedcomExportRows.h"
 #include "exchange/export/GedcomMediaFolder.h"
+#include "exchange/export/GedcomNoteRecords.h"
 
 #include <QPair>
 #include <QSet>
@@ -57,6 +58,9 @@ struct GedcomShared {
     // Notes as an imported file wrote them in markup (GEDCOM_TEXTS), by the
     // digest of the plain text the import made of them.
     QHash<QString, QString> markupTexts;
+    // The NOTE records kept from imported files: found from every thread,
+    // numbered and written on the calling thread.
+    GedcomNoteRecords noteRecords;
     ById<std::vector<qint64>> persDocs, evenDocs, factDocs, famDocs;
     // Family events by their two participants; a missing partner matches NULL.
     QHash<QPair<qint64, qint64>, std::vector<Event>> famEvents;

@@ -1,6 +1,7 @@
 #include "exchange/export/GedcomValues.h"
 
 #include "exchange/export/GedcomHeldPlacer.h"
+#include "exchange/export/GedcomNoteRecords.h"
 
 #include "common/dates/DualYear.h"
 #include "common/dates/EraYear.h"
@@ -505,11 +506,15 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
         return;
     tell(level, tag);
     QStringList notes{value};
-    if (markup_ && qstrcmp(tag, "NOTE") == 0) {
+    const bool note = qstrcmp(tag, "NOTE") == 0;
+    const bool records = note && noteRecords_ && !noteRecords_->empty();
+    QString digest;
+    if ((markup_ && note) || records)
+        digest = gedcomTextDigest(value.trimmed());
+    if (markup_ && note) {
         // Held by its trimmed text, as the project keeps a note: the note as
         // the file wrote it, or the several notes the project joined; the
         // form of this record's notes first.
-        const QString digest = gedcomTextDigest(value.trimmed());
         auto it = markup_->constEnd();
         if (markupOfRecords_ && holderKind_)
             it = markup_->constFind(gedcomTextKey(digest, QString::fromLatin1(holderKind_), holderId_));
@@ -524,11 +529,35 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
         QString v = notes.at(n);
         v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // A note that a NOTE record of the file read gave, still its text:
+        // a pointer to that record. (One alone is known by the text the
+        // project holds, whatever form it leaves in.)
+        const int shared = records ? noteRecords_->find(notes.size() == 1 ? digest : gedcomTextDigest(v.trimmed())) : -1;
+        if (shared >= 0) {
+            noteRecords_->use(shared, v);
+            if (noteSlots_)
+                slots_.push_back({out_.size(), level, {}, QByteArray(tag), kNoteSlot, shared, false});
+            else
+                put(level, {}, tag, noteRecords_->xref(shared));
+            continue;
+        }
         const QStringList parts = v.split(QLatin1Char('\n'));
         put(level, {}, tag, clean(parts.first()));
         for (int i = 1; i < parts.size(); ++i)
             put(level + 1, {}, "CONT", clean(parts.at(i)));
     }
+}
+
+void GedcomLineWriter::textRecord(const QString& xref, const char* tag, const QString& text)
+{
+    tell(0, tag);
+    QString v = text;
+    v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList parts = v.split(QLatin1Char('\n'));
+    put(0, xref, tag, clean(parts.first()));
+    for (int i = 1; i < parts.size(); ++i)
+        put(1, {}, "CONT", clean(parts.at(i)));
 }
 
 void GedcomLineWriter::raw(int level, const QString& xref, const char* tag, const QString& value)

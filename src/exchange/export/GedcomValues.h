@@ -11,6 +11,7 @@
 namespace kl::exchange {
 
 class GedcomHeldPlacer;
+class GedcomNoteRecords;
 
 // One DATES row.
 struct GedcomDateRow {
@@ -88,6 +89,18 @@ public:
     // The notes as files wrote them in markup, by gedcomTextKey of their
     // plain text (none by default); the map outlives the writer.
     void setMarkupTexts(const QHash<QString, QString>* texts);
+    // The NOTE records kept from imported files (none by default): a NOTE
+    // whose text is one of theirs is written as a pointer to it. With
+    // `slots` the pointer is a slot the calling thread numbers (a writer of
+    // records in chunks). The records outlive the writer.
+    void setNoteRecords(GedcomNoteRecords* records, bool slots)
+    {
+        noteRecords_ = records;
+        noteSlots_ = slots;
+    }
+    // A record of a text: "0 <xref> <tag>" with its first line, each further
+    // line on "CONT" below it.
+    void textRecord(const QString& xref, const char* tag, const QString& text);
     // The record whose notes are written next (`kind` as GEDCOM names it,
     // static): a form held for its notes goes before one of no record.
     // A level-0 line ends the record's.
@@ -106,6 +119,9 @@ public:
     // it are (`own`: the record's own on its level-0 line, else the line's
     // pointer): its place is kept, and append() writes it.
     void slot(int level, const char* tag, char kind, qint64 id, bool own);
+    // The kind of a slot for a pointer to a NOTE record (its id the note's
+    // place in GedcomNoteRecords).
+    static constexpr char kNoteSlot = 'N';
     // What a kept line's pointer is resolved to for such a slot.
     static QString slotPointer(char kind, qint64 id);
     // Appends the lines of `chunk`, each slot's line with the cross-reference
@@ -147,6 +163,8 @@ private:
     const char* holderKind_ = nullptr;
     qint64 holderId_ = 0;
     bool whole_ = false;
+    GedcomNoteRecords* noteRecords_ = nullptr;
+    bool noteSlots_ = false;
 };
 
 } // namespace kl::exchange

@@ -209,10 +209,16 @@ bool GedcomStructureReader::common(int j, const GedcomRow& r, RecordBase* rec)
 
 bool GedcomStructureReader::isRecordUid(int j) const
 {
-    // Our own files' ids are made anew from the project by every export.
-    if (rows_.parent(j) != 0 || m_.Header.Sour.compare(QLatin1String("KINLOOM"), Qt::CaseInsensitive) == 0)
+    if (rows_.parent(j) != 0)
         return false;
+    // A NOTE record's id is never made by an export: it is always the one
+    // the record came with.
     const QStringView top = row(0).tag;
+    if (top == QLatin1String("NOTE"))
+        return true;
+    // Our own files' ids are made anew from the project by every export.
+    if (m_.Header.Sour.compare(QLatin1String("KINLOOM"), Qt::CaseInsensitive) == 0)
+        return false;
     return top == QLatin1String("INDI") || top == QLatin1String("FAM");
 }
 

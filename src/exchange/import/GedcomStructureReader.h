@@ -63,7 +63,7 @@ protected:
     void noteValue(int j, int& noteIndex, QString& text);
     TNoteStr note(int j);
     bool common(int j, const GedcomRow& r, RecordBase* rec = nullptr);
-    // A "_UID" line right below a person's or a family's level-0 line.
+    // A "_UID" line right below a person's, a family's or a NOTE record's level-0 line.
     bool isRecordUid(int j) const;
     TSourceCitation citation(int j);
     int inlineSource(QStringView text);
