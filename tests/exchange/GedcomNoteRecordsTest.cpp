@@ -224,11 +224,16 @@ TEST_F(ImportFixture, NoteRecordLinesGoWithACopyAndAMerge)
     const copy::JobResult again = copy::runCopyJob(o);
     ASSERT_TRUE(again.ok) << again.error.toStdString();
     target.open(o.targetFile);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE'")).toInt(), 3);
+    // Each merge made a source of its own, which the one note cites.
+    const int sources = count(QStringLiteral("SOUR"));
+    EXPECT_EQ(sources, 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE'")).toInt(), 2 + sources);
     const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("twice.ged"), false));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE Shared words$"))).size(), 1)
         << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines.count(QStringLiteral("1 REFN 12")), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    for (const char* once : {"1 REFN 12", "1 _UID 0123456789ABCDEF0123456789ABCDEF"})
+        EXPECT_EQ(lines.count(QString::fromUtf8(once)), 1) << once << '\n' << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(noteRecord(lines).count(QStringLiteral("2 PAGE p. 4")), sources) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace kl::test

@@ -6,6 +6,10 @@
 #include "database/schema/GedcomNames.h"
 #include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomHeld.h"
+#include "platform/db/Statement.h"
+
+#include <QPair>
+#include <QSet>
 
 namespace kl::copy {
 
@@ -170,6 +174,9 @@ void PeopleCopy::tasks()
 
 // The lines kept from imported GEDCOM files go with their records, their
 // pointers naming the copies; a line pointing at a record left out goes.
+// A NOTE record's lines are known by its text, not by a record: they go
+// too, once (a row the target has already stays one). The header's and the
+// submitter's stay the target's, as its submitter does.
 void PeopleCopy::gedcomLines()
 {
     if (!r_.hasTable(QString::fromLatin1(kGedcomLinesTable)))
@@ -186,10 +193,21 @@ void PeopleCopy::gedcomLines()
         const int map = mapOf(kind);
         return map < 0 ? 0 : r_.maps_[map].keys.value(id, 0);
     };
+    // The target's own note rows, and those taken already: each stays once.
+    QSet<QPair<QString, QString>> notes;
+    {
+        db::Statement known(r_.tgt_, QStringLiteral("SELECT HOLDER, LINES FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND REC_ID = 0"));
+        while (known.step())
+            notes.insert({known.text(0), known.text(1)});
+    }
     std::vector<gedcom::HeldLines> rows;
     for (gedcom::HeldLines& r : gedcom::readHeldLines(r_.src_)) {
         r_.checkCancel();
-        if (!r.kind.isEmpty()) {
+        const bool note = r.kind == QLatin1String("NOTE");
+        if (note) {
+            if (r.recId != 0 || r.holder.isEmpty())
+                continue;
+        } else if (!r.kind.isEmpty()) {
             r.recId = newKey(r.kind, r.recId);
             if (r.recId <= 0)
                 continue;
@@ -198,8 +216,15 @@ void PeopleCopy::gedcomLines()
             const qint64 to = newKey(kind, id);
             return to > 0 ? gedcom::heldPointer(kind, to) : QString();
         }));
-        if (!r.lines.isEmpty())
-            rows.push_back(std::move(r));
+        if (r.lines.isEmpty())
+            continue;
+        if (note) {
+            const QPair<QString, QString> key{r.holder, r.lines};
+            if (notes.contains(key))
+                continue;
+            notes.insert(key);
+        }
+        rows.push_back(std::move(r));
     }
     gedcom::insertHeldLines(r_.tgt_, rows);
 }
