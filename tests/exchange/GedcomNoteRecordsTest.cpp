@@ -122,6 +122,7 @@ TEST_F(ImportFixture, NoteRecordLeavesAsARecordWithItsLines)
             EXPECT_EQ(gedcomCheckFile(file), QStringList());
         const QStringList record = noteRecord(lines, tag);
         const QString xref = xrefOf(record);
+        EXPECT_EQ(xref, QStringLiteral("@N7@")); // the file's own name for it
         const QString source = gedcomRecordHolding(lines, QStringLiteral("1 TITL Letters")).value(0).section(QLatin1Char(' '), 1, 1);
         QStringList shape = kShape;
         shape.first().replace(QStringLiteral(" NOTE "), QLatin1Char(' ') + tag + QLatin1Char(' '));
@@ -172,7 +173,7 @@ TEST_F(ImportFixture, NoteRecordLeavesWhileAHolderHasItsText)
     EXPECT_EQ(noteRecord(lines), QStringList());
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE"))), QStringList());
     EXPECT_EQ(lines.filter(QStringLiteral("REFN")), QStringList());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE'")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE'")).toInt(), 4);
 }
 
 // The same file imported twice into one project: the record leaves once,
@@ -227,7 +228,7 @@ TEST_F(ImportFixture, NoteRecordLinesGoWithACopyAndAMerge)
     // Each merge made a source of its own, which the one note cites.
     const int sources = count(QStringLiteral("SOUR"));
     EXPECT_EQ(sources, 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE'")).toInt(), 2 + sources);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE'")).toInt(), 3 + sources);
     const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("twice.ged"), false));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE Shared words$"))).size(), 1)
         << lines.join(QLatin1Char('\n')).toStdString();

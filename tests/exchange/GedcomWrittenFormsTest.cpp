@@ -481,6 +481,18 @@ const FormCase kCases[] = {
      nullptr,
      "SELECT COUNT(*) = 3 FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND HOLDER <> '' AND (LINES = '1 REFN 12' || char(10) "
      "|| '2 TYPE card' OR LINES = '1 _FLAG yes' OR LINES LIKE '1 SOUR @SOUR:%@' || char(10) || '2 PAGE 4')"},
+    // A shared note named as the export names a record of its own: a
+    // name of the export's.
+    {"a shared note with lines besides its text, named as the export names a person",
+     "0 @P1@ INDI\n1 NAME Ann /Clash/\n1 NOTE @I1@\n0 @I1@ NOTE Clashing words\n1 REFN 5\n",
+     "1 NAME Ann /Clash/",
+     {"0 @I1@ INDI", "1 NOTE @N1@"},
+     {"1 NOTE @I1@", "1 NOTE Clashing words"}},
+    {"the record of a shared note named as the export names a person",
+     "0 @P1@ INDI\n1 NAME Ann /Clash/\n1 NOTE @I1@\n0 @I1@ NOTE Clashing words\n1 REFN 5\n",
+     "0 @N1@ NOTE Clashing words",
+     {"0 @N1@ NOTE Clashing words", "1 REFN 5"},
+     {}},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",
@@ -562,7 +574,8 @@ TEST_F(ImportFixture, HeaderSubmitterAndNoteLinesStayOnceImportedTwice)
                                         "WHERE REC_KIND IN ('HEAD', 'SUBM', 'NOTE') ORDER BY 1");
     ASSERT_TRUE(import(file, nullptr, QStringLiteral("Twice")).ok);
     const QStringList first = rows(kept);
-    EXPECT_EQ(first.size(), 4) << first.join(QLatin1Char('\n')).toStdString();
+    // The note's record keeps its own line (its name) beside its _FLAG.
+    EXPECT_EQ(first.size(), 5) << first.join(QLatin1Char('\n')).toStdString();
     for (int again = 0; again < 2; ++again) {
         SCOPED_TRACE(again);
         gedcom::ImportOptions o;
@@ -573,7 +586,7 @@ TEST_F(ImportFixture, HeaderSubmitterAndNoteLinesStayOnceImportedTwice)
         EXPECT_EQ(rows(kept), first);
     }
     const QStringList lines = exportTarget(QStringLiteral("Twice.ged"));
-    for (const char* once : {"1 COPR Copyright Ann Writer", "1 _ROOT Ann Head", "1 _COLOR blue"})
+    for (const char* once : {"1 COPR Copyright Ann Writer", "1 _ROOT Ann Head", "1 _COLOR blue", "1 _FLAG yes", "0 @N1@ NOTE Shared words"})
         EXPECT_EQ(lines.count(QString::fromUtf8(once)), 1) << once << '\n' << lines.join(QLatin1Char('\n')).toStdString();
 }
 

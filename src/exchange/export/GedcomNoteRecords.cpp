@@ -2,7 +2,22 @@
 
 #include "exchange/export/GedcomValues.h"
 
+#include <QRegularExpression>
+
 namespace kl::exchange {
+
+namespace {
+
+// A cross-reference a file may name a record by that none of the export's
+// own can be (theirs are a letter and a number, and the submitter's).
+bool isOwnXref(const QString& xref)
+{
+    static const QRegularExpression kFileXref(QStringLiteral("^@[A-Z0-9_][A-Z0-9_-]{0,19}@$"));
+    static const QRegularExpression kExportXref(QStringLiteral("^@([IFSRO][0-9]+|SUBM1|VOID)@$"));
+    return kFileXref.match(xref).hasMatch() && !kExportXref.match(xref).hasMatch();
+}
+
+} // namespace
 
 void GedcomNoteRecords::load(std::vector<gedcom::HeldLines> rows, QSet<QString> taken)
 {
@@ -15,7 +30,19 @@ void GedcomNoteRecords::load(std::vector<gedcom::HeldLines> rows, QSet<QString> 
             it = byDigest_.insert(r.holder, static_cast<int>(notes_.size()));
             notes_.emplace_back();
         }
-        notes_[static_cast<size_t>(*it)].rows.push_back(std::move(r));
+        Note& n = notes_[static_cast<size_t>(*it)];
+        // The record's own line names it as the file did: the first such
+        // name that no other record of the export has.
+        const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
+        if (!lines.empty() && lines.front().level == 0) {
+            const QString xref = lines.front().xref.toUpper();
+            if (n.fileXref.isEmpty() && isOwnXref(xref) && !taken_.contains(xref)) {
+                n.fileXref = xref;
+                taken_.insert(xref);
+            }
+            continue;
+        }
+        n.rows.push_back(std::move(r));
     }
 }
 
@@ -38,9 +65,9 @@ QString GedcomNoteRecords::xref(int at)
 {
     Note& n = notes_[static_cast<size_t>(at)];
     if (n.xref.isEmpty()) {
-        do
+        n.xref = n.fileXref;
+        while (n.xref.isEmpty() || (n.xref != n.fileXref && taken_.contains(n.xref)))
             n.xref = QStringLiteral("@N%1@").arg(++last_);
-        while (taken_.contains(n.xref));
         order_.push_back(at);
     }
     return n.xref;

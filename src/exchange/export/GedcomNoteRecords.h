@@ -22,9 +22,11 @@ class GedcomLineWriter;
 // project does not keep the text itself: a record goes out only where some
 // holder written has it, in that holder's form.
 //
-// The notes are found from any thread; the records are numbered and written
-// on the calling thread alone, in the order of their first pointer in the
-// file, so a file read again numbers them alike.
+// A record keeps the name the file gave it where no other record of the
+// export has that name; the others are numbered. The notes are found from
+// any thread; the records are numbered and written on the calling thread
+// alone, in the order of their first pointer in the file, so a file read
+// again numbers them alike.
 class GedcomNoteRecords {
 public:
     // The kept rows of kind "NOTE"; `taken` the cross-references the export
@@ -45,6 +47,7 @@ private:
     struct Note {
         std::vector<gedcom::HeldLines> rows;
         QString text;
+        QString fileXref; // the name the file gave the record, when the export may use it
         QString xref;
     };
     std::vector<Note> notes_;

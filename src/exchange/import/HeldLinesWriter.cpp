@@ -42,6 +42,7 @@ void HeldLinesWriter::writeHeldLines()
     auto holderKey = [](const THeld& h) -> QString {
         return QString::number(h.Kind) + QLatin1Char(':') + QString::number(h.Index) + QLatin1Char('/') + h.Holder;
     };
+    QSet<int> notesKept; // the NOTE records whose own line is kept
     for (const THeld& h : m_.Held) {
         if (h.IfBareNote >= 0 && !m_.NoteList.items[static_cast<size_t>(h.IfBareNote)].Bare) {
             ++dropped[holderKey(h)];
@@ -132,6 +133,17 @@ void HeldLinesWriter::writeHeldLines()
         }
         if (row.lines.isEmpty())
             continue;
+        if (h.Kind == 'N' && !notesKept.contains(h.Index)) {
+            // The record's own level-0 line, first: the export names the
+            // record as the file did.
+            notesKept.insert(h.Index);
+            HeldLines own;
+            own.kind = row.kind;
+            own.holder = row.holder;
+            own.ord = -1;
+            appendHeldLine(own.lines, 0, m_.NoteList.items[static_cast<size_t>(h.Index)].Xref, u"NOTE", {});
+            rows.push_back(std::move(own));
+        }
         rows.push_back(std::move(row));
     }
     // The project has one header and one submitter to keep lines with: a
