@@ -21,8 +21,12 @@ namespace kl {
 //             for those of its submitter, the project's one (its first
 //             SUBMITTER row): an import that brings either replaces them;
 //             "NOTE" (REC_ID 0) for the lines of a NOTE record besides its
-//             text, which no export writes (the note leaves as text at its
-//             holders), HOLDER then the gedcomTextDigest of its text.
+//             text, HOLDER then the gedcomTextDigest of its text: the export
+//             writes the record with them, and points to it from each holder
+//             that still has that text; the row of ORD -1 is the record's
+//             own level-0 line ("0 @N1@ NOTE"), naming it as the file did.
+//             Rows of one text stand once, whichever import or copy brought
+//             them.
 //   HOLDER    the structure inside the record the lines stand below: "" for
 //             the record itself, else the tags from level 1 down, each with
 //             its 1-based count among the read lines of that tag below the
