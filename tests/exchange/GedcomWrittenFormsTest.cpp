@@ -493,6 +493,19 @@ const FormCase kCases[] = {
      "0 @N1@ NOTE Clashing words",
      {"0 @N1@ NOTE Clashing words", "1 REFN 5"},
      {}},
+    // A NOTE record nothing points to gives no one its text: it leaves
+    // whole, as the file wrote it.
+    {"a shared note no line points to",
+     "0 @I1@ INDI\n1 NAME Ann /Alone/\n0 @N9@ NOTE Words no one\n1 CONT points to\n1 REFN 7\n1 SOUR @S1@\n2 PAGE 3\n"
+     "0 @S1@ SOUR\n1 TITL Letters\n",
+     "0 @N9@ NOTE Words no one",
+     {"0 @N9@ NOTE Words no one", "1 CONT points to", "1 REFN 7", "1 SOUR @S1@", "2 PAGE 3"},
+     {}},
+    {"a shared note no line points to, with no lines of its own",
+     "0 @I1@ INDI\n1 NAME Ann /Alone/\n0 @N9@ NOTE Words no one points to\n",
+     "0 @N9@ NOTE Words no one points to",
+     {"0 @N9@ NOTE Words no one points to"},
+     {}},
     {"a person's own id",
      "0 @I1@ INDI\n1 NAME Ann /Uid/\n1 _UID 0123456789ABCDEF0123456789ABCDEF\n",
      "1 NAME Ann /Uid/",
@@ -563,13 +576,15 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
     }
 }
 
-// The header's, the submitter's and a shared note's kept lines of a file
+// The header's, the submitter's and a shared note's kept lines, a note no one
+// points to and a record of a kind with no table, of a file
 // imported twice into one project stand there once, and leave once.
 TEST_F(ImportFixture, HeaderSubmitterAndNoteLinesStayOnceImportedTwice)
 {
     const QByteArray file = ged("1 COPR Copyright Ann Writer\n1 _ROOT Ann Head\n"
                                 "0 @U1@ SUBM\n1 NAME Ann Writer\n1 _COLOR blue\n"
-                                "0 @I1@ INDI\n1 NAME Ann /Twice/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 _FLAG yes\n");
+                                "0 @I1@ INDI\n1 NAME Ann /Twice/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 _FLAG yes\n"
+                                "0 @N2@ NOTE Words no one points to\n0 @X1@ _PLACE\n1 NAME Somewhere\n");
     const QString kept = QStringLiteral("SELECT REC_KIND || ':' || HOLDER || ':' || LINES FROM GEDCOM_LINES "
                                         "WHERE REC_KIND IN ('HEAD', 'SUBM', 'NOTE') ORDER BY 1");
     ASSERT_TRUE(import(file, nullptr, QStringLiteral("Twice")).ok);
@@ -586,7 +601,8 @@ TEST_F(ImportFixture, HeaderSubmitterAndNoteLinesStayOnceImportedTwice)
         EXPECT_EQ(rows(kept), first);
     }
     const QStringList lines = exportTarget(QStringLiteral("Twice.ged"));
-    for (const char* once : {"1 COPR Copyright Ann Writer", "1 _ROOT Ann Head", "1 _COLOR blue", "1 _FLAG yes", "0 @N1@ NOTE Shared words"})
+    for (const char* once : {"1 COPR Copyright Ann Writer", "1 _ROOT Ann Head", "1 _COLOR blue", "1 _FLAG yes", "0 @N1@ NOTE Shared words",
+                             "0 @N2@ NOTE Words no one points to", "0 @X1@ _PLACE"})
         EXPECT_EQ(lines.count(QString::fromUtf8(once)), 1) << once << '\n' << lines.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "exchange/import/TextTable.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -382,6 +383,9 @@ struct GedcomModel {
     RecordList<TFAM> FamList;
     // What no reader maps, in file order.
     std::vector<THeld> Held;
+    // The NOTE records some line points to (cross-references in upper case):
+    // one nothing points to is kept whole, since no holder takes its text.
+    QSet<QString> PointedNotes;
     // Notes written in markup, stored in GEDCOM_TEXTS.
     std::vector<MarkupText> MarkupTexts;
     // Lines read (after joining), and the number of the last line.

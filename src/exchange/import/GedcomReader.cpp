@@ -864,6 +864,15 @@ void GedcomRowReader::keepSharedJoin(std::vector<SharedJoin>& pending, std::vect
     pending.clear();
 }
 
+QSet<QString> GedcomRowReader::pointedNotes() const
+{
+    QSet<QString> out;
+    out.reserve(notePointers_.size());
+    for (auto it = notePointers_.cbegin(); it != notePointers_.cend(); ++it)
+        out.insert(it.key());
+    return out;
+}
+
 std::vector<MarkupText> GedcomRowReader::takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote)
 {
     keepSharedJoin(sharedJoins_, markupTexts_, sharedNote);

@@ -43,6 +43,14 @@ void HeldLinesWriter::writeHeldLines()
         return QString::number(h.Kind) + QLatin1Char(':') + QString::number(h.Index) + QLatin1Char('/') + h.Holder;
     };
     QSet<int> notesKept; // the NOTE records whose own line is kept
+    // A NOTE record no line points to gives no holder its text: it stays
+    // whole, its text and its other lines, as a record of a kind the
+    // project has no table for.
+    const auto unpointed = [this](int note) {
+        const TNote& n = m_.NoteList.items[static_cast<size_t>(note)];
+        return n.defined && !n.Bare && !n.Xref.isEmpty() && !m_.PointedNotes.contains(n.Xref.toUpper());
+    };
+    QHash<int, QString> unpointedLines;
     for (const THeld& h : m_.Held) {
         if (h.IfBareNote >= 0 && !m_.NoteList.items[static_cast<size_t>(h.IfBareNote)].Bare) {
             ++dropped[holderKey(h)];
@@ -133,6 +141,11 @@ void HeldLinesWriter::writeHeldLines()
         }
         if (row.lines.isEmpty())
             continue;
+        if (h.Kind == 'N' && unpointed(h.Index)) {
+            QString& lines = unpointedLines[h.Index];
+            lines += QLatin1Char('\n') + row.lines;
+            continue;
+        }
         if (h.Kind == 'N' && !notesKept.contains(h.Index)) {
             // The record's own level-0 line, first: the export names the
             // record as the file did.
@@ -145,6 +158,30 @@ void HeldLinesWriter::writeHeldLines()
             rows.push_back(std::move(own));
         }
         rows.push_back(std::move(row));
+    }
+    for (int i = 0; i < m_.NoteList.size(); ++i) {
+        if (!unpointed(i))
+            continue;
+        const TNote& n = m_.NoteList.items[static_cast<size_t>(i)];
+        HeldLines row;
+        appendHeldLine(row.lines, 0, n.Xref, u"NOTE", n.Text);
+        row.lines += unpointedLines.value(i);
+        rows.push_back(std::move(row));
+    }
+    // A record kept whole that the project holds already, from an earlier
+    // import of the same file, stays once: a second would give the export
+    // two records of one name.
+    if (std::any_of(rows.begin(), rows.end(), [](const HeldLines& r) { return r.kind.isEmpty(); })) {
+        db::Statement known(db(), QStringLiteral("SELECT 1 FROM GEDCOM_LINES WHERE REC_KIND = '' AND REC_ID = 0 AND LINES = ?"));
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const HeldLines& r) {
+                                      if (!r.kind.isEmpty())
+                                          return false;
+                                      known.reset();
+                                      known.bind(1, r.lines);
+                                      return known.step();
+                                  }),
+                   rows.end());
     }
     // The project has one header and one submitter to keep lines with: a
     // file that brings its own replaces what an earlier file left there.
