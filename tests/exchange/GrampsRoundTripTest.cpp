@@ -96,11 +96,12 @@ Counts grampsCounts(const QString& gramps, const QString& ged, const QString& wo
 // What the program's file holds less (or more) than the file read, for
 // Gramps' example tree:
 const Counts kExampleDifferences = {
-    // NOTE records no record points to have no place in a project. (A
-    // record's several notes, shared or its own, leave as several; a
-    // residence's address leaves as its address, no longer also as a note
-    // of its street.)
-    {"note", -4},
+    // A NOTE record two records point to leaves as text at each (two notes
+    // where gramps made one). NOTE records no record points to leave as
+    // they came. (A record's several notes, shared or its own, leave as
+    // several; a residence's address leaves as its address, no longer also
+    // as a note of its street.)
+    {"note", 1},
     // A web address (under an address in the tree) is a fact of its own.
     {"attribute Web site", 1},
     // Media whose files were not found at import (the tree's pictures lie
