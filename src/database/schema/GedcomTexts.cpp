@@ -66,7 +66,8 @@ void addHeldGedcomTexts(db::Connection& c, const std::vector<HeldGedcomText>& te
     std::vector<GedcomTextRow> rows;
     rows.reserve(texts.size());
     for (const HeldGedcomText& t : texts)
-        rows.push_back({gedcomTextDigest(t.plain), t.written, t.kind, t.kind.isEmpty() ? 0 : t.id, t.kind.isEmpty() ? QString() : t.holder});
+        rows.push_back({gedcomTextDigest(t.plain), t.written, t.kind, t.kind.isEmpty() ? 0 : t.id,
+                        t.kind.isEmpty() ? QString() : t.holder});
     addGedcomTextRows(c, rows);
 }
 
@@ -81,7 +82,8 @@ void addGedcomTextRows(db::Connection& c, const std::vector<GedcomTextRow>& rows
     // as the record's, it would stand for the record's other notes too.
     QHash<QString, GedcomTextRow> byKey;
     for (const GedcomTextRow& r : rows) {
-        if (r.digest.isEmpty() || (!r.kind.isEmpty() && (!records || r.id <= 0)) || (!r.holder.isEmpty() && (r.kind.isEmpty() || !holders)))
+        if (r.digest.isEmpty() || (!r.kind.isEmpty() && (!records || r.id <= 0))
+            || (!r.holder.isEmpty() && (r.kind.isEmpty() || !holders)))
             continue;
         const QString key = keyOf(r);
         const auto it = byKey.find(key);
@@ -96,7 +98,8 @@ void addGedcomTextRows(db::Connection& c, const std::vector<GedcomTextRow>& rows
         of += QStringLiteral(" AND IFNULL(HOLDER, '') = ?");
     db::Statement find(c, QStringLiteral("SELECT TEXT FROM GEDCOM_TEXTS WHERE DIGEST = ?") + of);
     db::Statement drop(c, QStringLiteral("DELETE FROM GEDCOM_TEXTS WHERE DIGEST = ?") + of);
-    db::Statement add(c, holders   ? QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID, HOLDER) VALUES (?, ?, ?, ?, ?)")
+    db::Statement add(c, holders ? QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID, HOLDER) "
+                                                  "VALUES (?, ?, ?, ?, ?)")
                          : records ? QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID) VALUES (?, ?, ?, ?)")
                                    : QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT) VALUES (?, ?)"));
     const auto bindRecord = [records, holders](db::Statement& st, const GedcomTextRow& r, int from) {

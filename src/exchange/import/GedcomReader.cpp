@@ -702,6 +702,8 @@ int GedcomRowReader::holderPath(const std::vector<QStringView>& tags, int level)
             pathScratch_ += QLatin1Char('/');
         pathScratch_ += tags[i];
     }
+    // The export writes its tags in capitals, whatever case the file's were.
+    pathScratch_ = std::move(pathScratch_).toUpper();
     const auto it = holderNumbers_.constFind(pathScratch_);
     if (it != holderNumbers_.constEnd())
         return *it;
@@ -729,7 +731,8 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     if (!rows.empty() && rows.front().level == 0 && isTag(rows.front().tag, "NOTE") && !rows.front().xref.isEmpty())
         name();
     // The tags from the record's line down to the current one.
-    std::vector<QStringView> tags;
+    std::vector<QStringView>& tags = tagScratch_;
+    tags.clear();
     for (GedcomRow& row : rows) {
         // Deeper than any holder of a note: such a line is no holder's.
         if (row.level >= 0 && row.level <= 32) {

@@ -185,6 +185,7 @@ private:
     std::vector<QString> holderPaths_;
     QHash<QString, int> holderNumbers_;
     QString pathScratch_;
+    std::vector<QStringView> tagScratch_; // the tags above the row being read
     int record_ = -1; // the number of the record being read
     // Holders' notes, some of them shared, waiting for the shared texts; and
     // each shared note the file wrote in markup, by cross-reference.
