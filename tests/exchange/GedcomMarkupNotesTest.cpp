@@ -112,8 +112,9 @@ TEST_F(ImportFixture, ChangedMarkupNoteLeavesAsItReads)
 }
 
 // Notes in odd or broken markup come back as the file wrote them, each as it
-// stands; notes of one plain text in two forms (two markups, or markup and
-// none) leave plain in both places, no markup written for another note.
+// stands; so do notes of one plain text in two forms (two markups, or
+// markup and none) below different lines of one record. Below two lines of
+// the same tags they leave plain, no markup written for another note.
 TEST_F(ImportFixture, OddMarkupNotesComeBackAsWritten)
 {
     const struct {
@@ -129,8 +130,12 @@ TEST_F(ImportFixture, OddMarkupNotesComeBackAsWritten)
         {"entities and a script", "1 NOTE <p>&lt;b&gt; &#233; <script>alert(1)</script></p>\n", true},
         {"a line break that ends an event's note", "1 _MILT\n2 DATE 1800\n2 NOTE note<br>\n", true},
         {"a line break before a continued line", "1 GRAD\n2 DATE 1800\n2 NOTE note<br>\n3 CONT -\n", true},
-        {"two markups of one text", "1 NOTE <b>Same words</b>\n1 BIRT\n2 NOTE <i>Same words</i>\n", false},
-        {"a plain note in a markup note's words", "1 NOTE Same words\n1 BIRT\n2 NOTE <b>Same words</b>\n", false},
+        {"two markups of one text", "1 NOTE <b>Same words</b>\n1 BIRT\n2 NOTE <i>Same words</i>\n", true},
+        {"a plain note in a markup note's words", "1 NOTE Same words\n1 BIRT\n2 NOTE <b>Same words</b>\n", true},
+        {"two markups below two lines of one tag",
+         "1 RESI\n2 DATE 1900\n2 NOTE <b>Same words</b>\n1 RESI\n2 DATE 1910\n2 NOTE <i>Same words</i>\n", false},
+        {"markup and plain below two lines of one tag",
+         "1 RESI\n2 DATE 1900\n2 NOTE Same words\n1 RESI\n2 DATE 1910\n2 NOTE <b>Same words</b>\n", false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -212,6 +217,139 @@ TEST_F(ImportFixture, OneTextInMarkupAndPlainLeavesAsEachRecordWroteIt)
         ASSERT_TRUE(seven.open(QIODevice::ReadOnly));
         ASSERT_TRUE(import(seven.readAll(), nullptr, name + QStringLiteral("FromSeven")).ok);
         EXPECT_EQ(noteLines(gedcomFileLines(exportFile(name + QStringLiteral("FromSeven.ged")))), noteLines(file));
+    }
+}
+
+// One record writing the same words in markup at one holder and plain (or
+// in other markup) at another: each note leaves as written, through a 7.0
+// export and back, and from a project the file was imported into twice.
+TEST_F(ImportFixture, OneRecordsTextInMarkupAndPlainLeavesAsEachHolderWroteIt)
+{
+    const struct {
+        const char* what;
+        const char* records;
+    } cases[] = {
+        {"a person's note in markup, its birth's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <p>Born at home</p>\n1 BIRT\n2 DATE 1900\n2 NOTE Born at home\n"},
+        {"a birth's note in markup, the person's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE Born at home\n1 BIRT\n2 DATE 1900\n2 NOTE <p>Born at home</p>\n"},
+        {"a person's and its birth's note in two markups",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <b>Born at home</b>\n1 BIRT\n2 DATE 1900\n2 NOTE <i>Born at home</i>\n"},
+        {"a citation's note in markup, the person's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE Seen in the register\n1 SOUR @S1@\n2 PAGE 12\n"
+         "2 NOTE <i>Seen in the register</i>\n0 @S1@ SOUR\n1 TITL Registers\n"},
+        {"the person's note in markup, a citation's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <i>Seen in the register</i>\n1 SOUR @S1@\n2 PAGE 12\n"
+         "2 NOTE Seen in the register\n0 @S1@ SOUR\n1 TITL Registers\n"},
+        {"a name's note in markup, the person's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NAME Annie /Alpha/\n2 NOTE <b>Called Annie</b>\n1 NOTE Called Annie\n"},
+        {"the person's note in markup, a name's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NAME Annie /Alpha/\n2 NOTE Called Annie\n1 NOTE <b>Called Annie</b>\n"},
+        {"a family's note in markup, its marriage's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Bo /Beta/\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 NOTE <p>Wed in spring</p>\n1 MARR\n2 DATE 1920\n2 NOTE Wed in spring\n"},
+        {"a marriage's note in markup, the family's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Bo /Beta/\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 NOTE Wed in spring\n1 MARR\n2 DATE 1920\n2 NOTE <p>Wed in spring</p>\n"},
+        {"a source's note in markup, its repository citation's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 SOUR @S1@\n0 @S1@ SOUR\n1 TITL Registers\n1 REPO @R1@\n2 NOTE Kept in the vault\n"
+         "1 NOTE <p>Kept in the vault</p>\n0 @R1@ REPO\n1 NAME Archive\n"},
+        {"a repository citation's note in markup, the source's plain",
+         "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 SOUR @S1@\n0 @S1@ SOUR\n1 TITL Registers\n1 REPO @R1@\n"
+         "2 NOTE <p>Kept in the vault</p>\n1 NOTE Kept in the vault\n0 @R1@ REPO\n1 NAME Archive\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = fileOf(c.records);
+        const QStringList original = noteLines(file);
+        const QString name = QStringLiteral("Holders%1").arg(++n);
+        ASSERT_TRUE(import(file, nullptr, name).ok);
+        const QString first = exportFile(name + QStringLiteral(".ged"));
+        EXPECT_EQ(noteLines(gedcomFileLines(first)), original) << gedcomFileLines(first).join(QLatin1Char('\n')).toStdString();
+
+        // The same file again into the same project: both copies' notes
+        // leave as written.
+        const int projId = master.scalar(QStringLiteral("SELECT MAX(PROJ_ID) FROM PROJ")).toInt();
+        target.close();
+        gedcom::ImportOptions again;
+        again.newProject = false;
+        again.targetProjectId = projId;
+        ASSERT_TRUE(import(file, &again, name + QStringLiteral("Twice")).ok);
+        QStringList twice = original + original;
+        twice.sort();
+        EXPECT_EQ(noteLines(gedcomFileLines(exportFile(name + QStringLiteral("Twice.ged")))), twice);
+
+        // Through a 7.0 export and back.
+        ASSERT_TRUE(import(file, nullptr, name + QStringLiteral("Seven")).ok);
+        QFile seven(exportFile(name + QStringLiteral("Seven.ged"), true, true));
+        ASSERT_TRUE(seven.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(import(seven.readAll(), nullptr, name + QStringLiteral("FromSeven")).ok);
+        EXPECT_EQ(noteLines(gedcomFileLines(exportFile(name + QStringLiteral("FromSeven.ged")))), original);
+    }
+}
+
+namespace {
+
+// Records each writing one text in markup below one line and plain (or in
+// other markup) below another.
+const char kHoldersOfOneRecord[] =
+    "0 @I1@ INDI\n1 NAME Ann /Alpha/\n1 NOTE <p>Born at home</p>\n1 BIRT\n2 DATE 1900\n2 NOTE Born at home\n"
+    "1 SOUR @S1@\n2 NOTE <i>Born at home</i>\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Bo /Beta/\n1 NAME Bob /Beta/\n2 NOTE <b>Called Bob</b>\n1 NOTE Called Bob\n1 FAMS @F1@\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 NOTE Wed in spring\n1 MARR\n2 DATE 1920\n2 NOTE <p>Wed in spring</p>\n"
+    "0 @S1@ SOUR\n1 TITL Registers\n1 REPO @R1@\n2 NOTE <p>Kept in the vault</p>\n1 NOTE Kept in the vault\n"
+    "0 @R1@ REPO\n1 NAME Archive\n";
+
+} // namespace
+
+// A copy and a merge carry each holder's form under the copy's keys; a
+// deleted record's forms go with it.
+TEST_F(ImportFixture, CopyAndMergeKeepEachHoldersForm)
+{
+    const QByteArray file = fileOf(kHoldersOfOneRecord);
+    ASSERT_TRUE(import(file).ok);
+    const QString source = target.path();
+    const QStringList original = noteLines(gedcomFileLines(exportFile(QStringLiteral("original-export.ged"))));
+    ASSERT_EQ(original, noteLines(file));
+    target.close();
+    eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
+        EXPECT_EQ(noteLines(gedcomFileLines(exportOfProject(*this, project))), original);
+    });
+
+    target.open(source);
+    const qint64 alpha = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Alpha'")).toLongLong();
+    const QString held = QStringLiteral("SELECT COUNT(*) FROM GEDCOM_TEXTS WHERE REC_KIND = 'INDI' AND REC_ID = ?");
+    ASSERT_GT(scalar(held, {{{}, alpha}}).toInt(), 0);
+    deletePersonCascade(target, static_cast<int>(alpha));
+    EXPECT_EQ(scalar(held, {{{}, alpha}}).toInt(), 0);
+}
+
+// A note changed in the program leaves as it now reads; the record's other
+// notes of the old words leave as the file wrote them.
+TEST_F(ImportFixture, ChangedNoteOfOneHolderLeavesTheOthersAsWritten)
+{
+    const struct {
+        const char* what;
+        const char* sql;   // the change
+        const char* notes; // Alpha's note lines as they leave, "|" apart
+    } cases[] = {
+        {"the person's own, in markup", "UPDATE PERS SET NOTES = 'Changed words' WHERE SURN = 'Alpha'",
+         "INDI Alpha |  | 1 NOTE Changed words|INDI Alpha | BIRT:1 | 2 NOTE Born at home|"
+         "INDI Alpha | SOUR:1 | 2 NOTE <i>Born at home</i>"},
+        {"the birth's, plain",
+         "UPDATE PERS_EVEN SET NOTES = 'Changed words' WHERE PERS_ID = (SELECT PERS_ID FROM PERS WHERE SURN = 'Alpha')",
+         "INDI Alpha |  | 1 NOTE <p>Born at home</p>|INDI Alpha | BIRT:1 | 2 NOTE Changed words|"
+         "INDI Alpha | SOUR:1 | 2 NOTE <i>Born at home</i>"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(import(fileOf(kHoldersOfOneRecord), nullptr, QStringLiteral("ChangedHolder%1").arg(++n)).ok);
+        target.exec(QString::fromUtf8(c.sql));
+        QStringList notes = noteLines(gedcomFileLines(exportFile(QStringLiteral("changed.ged"))));
+        notes.removeIf([](const QString& l) { return !l.startsWith(QLatin1String("INDI Alpha ")); });
+        EXPECT_EQ(notes.join(QLatin1Char('|')), QString::fromUtf8(c.notes));
     }
 }
 
@@ -365,6 +503,31 @@ TEST_F(ImportFixture, StoreOfNoRecordsLeavesNotesAsBefore)
     const int rowsBefore = count(QStringLiteral("GEDCOM_TEXTS"));
     addGedcomTexts(target, {{QStringLiteral("Edited by Andersson"), QStringLiteral("<div>Edited by <i>Andersson</i></div>")}});
     EXPECT_EQ(count(QStringLiteral("GEDCOM_TEXTS")), rowsBefore);
+}
+
+// A project whose store names records but no holders (as projects made
+// before did) leaves each note as before, and as before once it gains the
+// column on open; a holder's form is not stored as its record's there.
+TEST_F(ImportFixture, StoreOfNoHoldersLeavesNotesAsBefore)
+{
+    ASSERT_TRUE(import(fileOf(kOneTextTwoForms)).ok);
+    const QStringList before = noteLines(gedcomFileLines(exportFile(QStringLiteral("before.ged"))));
+    ASSERT_EQ(before, noteLines(fileOf(kOneTextTwoForms)));
+    target.exec(QStringLiteral("CREATE TABLE OLD_TEXTS AS SELECT DIGEST, TEXT, REC_KIND, REC_ID FROM GEDCOM_TEXTS"));
+    target.exec(QStringLiteral("DROP TABLE GEDCOM_TEXTS"));
+    target.exec(QStringLiteral("CREATE TABLE GEDCOM_TEXTS (GEDCOM_TEXTS_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "DIGEST TEXT NOT NULL, TEXT TEXT NOT NULL, REC_KIND TEXT NOT NULL DEFAULT '', REC_ID INTEGER)"));
+    target.exec(QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID) SELECT * FROM OLD_TEXTS"));
+    target.exec(QStringLiteral("DROP TABLE OLD_TEXTS"));
+    EXPECT_EQ(noteLines(gedcomFileLines(exportFile(QStringLiteral("old.ged")))), before);
+    const int rows = count(QStringLiteral("GEDCOM_TEXTS"));
+    const qint64 beta = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Beta'")).toLongLong();
+    addHeldGedcomTexts(target, {{QStringLiteral("Same words"), QStringLiteral("<u>Same words</u>"), QStringLiteral("INDI"), beta,
+                                 QStringLiteral("INDI/BIRT")}});
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_TEXTS")), rows);
+    addLaterColumns(target);
+    EXPECT_TRUE(target.columnExists(QStringLiteral("GEDCOM_TEXTS"), QStringLiteral("HOLDER")));
+    EXPECT_EQ(noteLines(gedcomFileLines(exportFile(QStringLiteral("upgraded.ged")))), before);
 }
 
 // A copy and a merge of the project carry the markup: the copy's export

@@ -19,11 +19,14 @@ QString gedcomTextDigest(const QString& plain)
     return QString::fromLatin1(QCryptographicHash::hash(t.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-QString gedcomTextKey(const QString& digest, QStringView kind, qint64 id)
+QString gedcomTextKey(const QString& digest, QStringView kind, qint64 id, QStringView holder)
 {
     if (kind.isEmpty())
         return digest;
-    return digest + QLatin1Char(' ') + kind + QLatin1Char(' ') + QString::number(id);
+    QString key = digest + QLatin1Char(' ') + kind + QLatin1Char(' ') + QString::number(id);
+    if (!holder.isEmpty())
+        key += QLatin1Char(' ') + holder;
+    return key;
 }
 
 namespace {
@@ -36,6 +39,17 @@ bool holdsRecords(db::Connection& c)
            && c.columnExists(QString::fromLatin1(kGedcomTextsTable), QStringLiteral("REC_ID"));
 }
 
+// Whether it says which holder inside the record a row is of.
+bool holdsHolders(db::Connection& c)
+{
+    return c.columnExists(QString::fromLatin1(kGedcomTextsTable), QStringLiteral("HOLDER"));
+}
+
+QString keyOf(const GedcomTextRow& r)
+{
+    return gedcomTextKey(r.digest, r.kind, r.id, r.holder);
+}
+
 } // namespace
 
 void addGedcomTexts(db::Connection& c, const std::vector<std::pair<QString, QString>>& texts)
@@ -43,7 +57,7 @@ void addGedcomTexts(db::Connection& c, const std::vector<std::pair<QString, QStr
     std::vector<HeldGedcomText> held;
     held.reserve(texts.size());
     for (const auto& [plain, written] : texts)
-        held.push_back({plain, written, {}, 0});
+        held.push_back({plain, written, {}, 0, {}});
     addHeldGedcomTexts(c, held);
 }
 
@@ -52,7 +66,8 @@ void addHeldGedcomTexts(db::Connection& c, const std::vector<HeldGedcomText>& te
     std::vector<GedcomTextRow> rows;
     rows.reserve(texts.size());
     for (const HeldGedcomText& t : texts)
-        rows.push_back({gedcomTextDigest(t.plain), t.written, t.kind, t.kind.isEmpty() ? 0 : t.id});
+        rows.push_back({gedcomTextDigest(t.plain), t.written, t.kind, t.kind.isEmpty() ? 0 : t.id,
+                        t.kind.isEmpty() ? QString() : t.holder});
     addGedcomTextRows(c, rows);
 }
 
@@ -61,12 +76,16 @@ void addGedcomTextRows(db::Connection& c, const std::vector<GedcomTextRow>& rows
     if (rows.empty() || !c.tableExists(QString::fromLatin1(kGedcomTextsTable)))
         return;
     const bool records = holdsRecords(c);
-    // One text per key; an empty one stands for a key met in two forms.
+    const bool holders = records && holdsHolders(c);
+    // One text per key; an empty one stands for a key met in two forms. A
+    // holder's form a store without holders cannot tell apart is left out:
+    // as the record's, it would stand for the record's other notes too.
     QHash<QString, GedcomTextRow> byKey;
     for (const GedcomTextRow& r : rows) {
-        if (r.digest.isEmpty() || (!r.kind.isEmpty() && (!records || r.id <= 0)))
+        if (r.digest.isEmpty() || (!r.kind.isEmpty() && (!records || r.id <= 0))
+            || (!r.holder.isEmpty() && (r.kind.isEmpty() || !holders)))
             continue;
-        const QString key = gedcomTextKey(r.digest, r.kind, r.id);
+        const QString key = keyOf(r);
         const auto it = byKey.find(key);
         if (it == byKey.end())
             byKey.insert(key, r);
@@ -74,16 +93,22 @@ void addGedcomTextRows(db::Connection& c, const std::vector<GedcomTextRow>& rows
             it->text.clear();
     }
     // A row of no record may hold no key at all.
-    const QString of = records ? QStringLiteral(" AND REC_KIND = ? AND IFNULL(REC_ID, 0) = ?") : QString();
+    QString of = records ? QStringLiteral(" AND REC_KIND = ? AND IFNULL(REC_ID, 0) = ?") : QString();
+    if (holders)
+        of += QStringLiteral(" AND IFNULL(HOLDER, '') = ?");
     db::Statement find(c, QStringLiteral("SELECT TEXT FROM GEDCOM_TEXTS WHERE DIGEST = ?") + of);
     db::Statement drop(c, QStringLiteral("DELETE FROM GEDCOM_TEXTS WHERE DIGEST = ?") + of);
-    db::Statement add(c, records ? QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID) VALUES (?, ?, ?, ?)")
-                                 : QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT) VALUES (?, ?)"));
-    const auto bindRecord = [records](db::Statement& st, const GedcomTextRow& r, int from) {
+    db::Statement add(c, holders ? QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID, HOLDER) "
+                                                  "VALUES (?, ?, ?, ?, ?)")
+                         : records ? QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT, REC_KIND, REC_ID) VALUES (?, ?, ?, ?)")
+                                   : QStringLiteral("INSERT INTO GEDCOM_TEXTS (DIGEST, TEXT) VALUES (?, ?)"));
+    const auto bindRecord = [records, holders](db::Statement& st, const GedcomTextRow& r, int from) {
         if (!records)
             return;
         st.bind(from, r.kind);
         st.bind(from + 1, r.id);
+        if (holders)
+            st.bind(from + 2, r.holder);
     };
     // In the keys' order, not the hash's, which differs from run to run:
     // the same file read twice gives the same rows under the same keys.
@@ -120,8 +145,10 @@ std::vector<GedcomTextRow> readGedcomTextRows(db::Connection& c)
     if (!c.tableExists(QString::fromLatin1(kGedcomTextsTable)))
         return out;
     const bool records = holdsRecords(c);
-    db::Statement st(c, records ? QStringLiteral("SELECT DIGEST, TEXT, REC_KIND, REC_ID FROM GEDCOM_TEXTS")
-                                : QStringLiteral("SELECT DIGEST, TEXT FROM GEDCOM_TEXTS"));
+    const bool holders = records && holdsHolders(c);
+    db::Statement st(c, holders   ? QStringLiteral("SELECT DIGEST, TEXT, REC_KIND, REC_ID, HOLDER FROM GEDCOM_TEXTS")
+                        : records ? QStringLiteral("SELECT DIGEST, TEXT, REC_KIND, REC_ID FROM GEDCOM_TEXTS")
+                                  : QStringLiteral("SELECT DIGEST, TEXT FROM GEDCOM_TEXTS"));
     QHash<QString, size_t> at;
     QSet<QString> twoForms;
     while (st.step()) {
@@ -135,9 +162,11 @@ std::vector<GedcomTextRow> readGedcomTextRows(db::Connection& c)
             r.kind = st.text(2);
         if (!r.kind.isEmpty())
             r.id = st.isNull(3) ? 0 : st.int64(3);
+        if (holders && !r.kind.isEmpty() && !st.isNull(4))
+            r.holder = st.text(4);
         if (r.digest.isEmpty() || r.text.isEmpty() || (!r.kind.isEmpty() && r.id <= 0))
             continue;
-        const QString key = gedcomTextKey(r.digest, r.kind, r.id);
+        const QString key = keyOf(r);
         const auto it = at.constFind(key);
         if (it == at.constEnd()) {
             at.insert(key, out.size());
@@ -147,15 +176,24 @@ std::vector<GedcomTextRow> readGedcomTextRows(db::Connection& c)
         }
     }
     if (!twoForms.isEmpty())
-        std::erase_if(out, [&](const GedcomTextRow& r) { return twoForms.contains(gedcomTextKey(r.digest, r.kind, r.id)); });
+        std::erase_if(out, [&](const GedcomTextRow& r) { return twoForms.contains(keyOf(r)); });
     return out;
 }
 
 QHash<QString, QString> readGedcomTexts(db::Connection& c)
 {
     QHash<QString, QString> out;
-    for (GedcomTextRow& r : readGedcomTextRows(c))
-        out.insert(gedcomTextKey(r.digest, r.kind, r.id), std::move(r.text));
+    std::vector<GedcomTextRow> rows = readGedcomTextRows(c);
+    for (GedcomTextRow& r : rows)
+        if (r.holder.isEmpty())
+            out.insert(keyOf(r), std::move(r.text));
+    // A record's forms per holder stand for all its notes of the text: one
+    // of its notes at another holder was plain (or in yet another form).
+    for (GedcomTextRow& r : rows)
+        if (!r.holder.isEmpty()) {
+            out.insert(gedcomTextKey(r.digest, r.kind, r.id), QString());
+            out.insert(keyOf(r), std::move(r.text));
+        }
     return out;
 }
 

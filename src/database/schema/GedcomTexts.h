@@ -25,7 +25,16 @@ namespace kl {
 //   REC_KIND, REC_ID  empty (and no key): the form of that text wherever it
 //           stands; else the record (INDI, FAM, SOUR, REPO, OBJE and its
 //           key) whose notes the form is of, for a text the file wrote
-//           plain or in another markup elsewhere.
+//           plain or in another markup elsewhere;
+//   HOLDER  empty: the form of all that record's notes of the text; else
+//           the tags from the record's line down to the line the note
+//           stands below ("INDI" its own notes, "INDI/BIRT" a birth's,
+//           "INDI/NAME", "INDI/SOUR" a citation's, "SOUR/REPO"), for a
+//           record that wrote the text in more than one form: its notes
+//           of that text at a holder without a row leave plain. The tags
+//           say where without counting, so a record whose events or
+//           citations the project orders otherwise than the file finds
+//           them; two holders of one path in different forms keep none.
 // A row of no record follows the text wherever the project moves it, and a
 // copy or a merge carries it with no key to rename; a record's row goes
 // with its record. Two notes of one plain text in different markup at one
@@ -37,8 +46,8 @@ inline constexpr QChar kGedcomNoteBreak{0x1E};
 QString gedcomTextDigest(const QString& plain);
 
 // What a form is looked up by: its digest alone, or with its record's kind
-// and key.
-QString gedcomTextKey(const QString& digest, QStringView kind = {}, qint64 id = 0);
+// and key, and the holder inside the record.
+QString gedcomTextKey(const QString& digest, QStringView kind = {}, qint64 id = 0, QStringView holder = {});
 
 // One row of the store.
 struct GedcomTextRow {
@@ -46,6 +55,7 @@ struct GedcomTextRow {
     QString text;
     QString kind; // empty: of no record
     qint64 id = 0;
+    QString holder; // empty: of all the record's notes
 };
 
 // A note as the import read it: its plain text, as the file wrote it, and
@@ -55,6 +65,7 @@ struct HeldGedcomText {
     QString written;
     QString kind;
     qint64 id = 0;
+    QString holder;
 };
 
 // Adds (plain text, text as written) pairs of no record inside the
@@ -66,7 +77,9 @@ void addHeldGedcomTexts(db::Connection& c, const std::vector<HeldGedcomText>& te
 // The same for rows already keyed by digest (a copy's or a merge's).
 void addGedcomTextRows(db::Connection& c, const std::vector<GedcomTextRow>& rows);
 // Every row, by gedcomTextKey to text (a key held with two texts gives
-// neither); none when the project has no such table.
+// neither); none when the project has no such table. A record whose forms
+// of a text are held per holder has an empty text under the key of the
+// record alone: its other holders write that text plain.
 QHash<QString, QString> readGedcomTexts(db::Connection& c);
 // Every usable row, in the table's order.
 std::vector<GedcomTextRow> readGedcomTextRows(db::Connection& c);

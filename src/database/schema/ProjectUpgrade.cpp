@@ -513,6 +513,13 @@ void addLaterColumns(Connection& db)
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_TEXTS_REC_ID ON GEDCOM_TEXTS (REC_ID, REC_KIND)"));
         tr.commit();
     }
+    // Which holder inside the record a form is of: rows made before stand
+    // for all the record's notes of their text, as they did.
+    if (!db.columnExists(QStringLiteral("GEDCOM_TEXTS"), QStringLiteral("HOLDER"))) {
+        db::Transaction tr(db);
+        db.exec(QStringLiteral("ALTER TABLE GEDCOM_TEXTS ADD COLUMN HOLDER TEXT NOT NULL DEFAULT ''"));
+        tr.commit();
+    }
     // Which citations of a person are of its main name: projects of the
     // current version made before this column was added lack it.
     if (!db.tableExists(QStringLiteral("PERS_SOUR")) || db.columnExists(QStringLiteral("PERS_SOUR"), QStringLiteral("NAME_CITED")))

@@ -32,7 +32,7 @@ void upgradeProject(db::Connection& project, const ProjectUpgradeOptions& option
 
 // Adds the columns and tables the schema gained after its version was last
 // raised (PERS_SOUR.NAME_CITED, GEDCOM_LINES,
-// GEDCOM_NAMES, GEDCOM_EVENTS, GEDCOM_FACTS, GEDCOM_TEXTS and its REC_KIND, REC_ID) where the project lacks them;
+// GEDCOM_NAMES, GEDCOM_EVENTS, GEDCOM_FACTS, GEDCOM_TEXTS and its REC_KIND, REC_ID, HOLDER) where the project lacks them;
 // does nothing where it has them. upgradeProject runs it on every open; a writer that may meet a
 // project no open has brought up to date runs it first.
 void addLaterColumns(db::Connection& project);

@@ -162,9 +162,23 @@ void GedcomHeldPlacer::write(const gedcom::HeldLines& row, int level, GedcomLine
     if (lines.empty())
         return;
     const int shift = level - lines.front().level;
-    for (const gedcom::HeldLine& l : lines)
-        if (l.level + shift >= 0)
-            w.heldLine(l.level + shift, l.xref, l.tag, l.value, l.pointer);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const gedcom::HeldLine& l = lines[i];
+        if (l.level + shift < 0)
+            continue;
+        // A note inside a kept structure (a source's repository line)
+        // leaves as the structure's own notes do: in the file's markup
+        // while its text stands.
+        if (l.level + shift > 0 && l.tag == QLatin1String("NOTE") && !l.pointer && l.xref.isEmpty()) {
+            QString value = l.value;
+            while (i + 1 < lines.size() && lines[i + 1].level == l.level + 1 && lines[i + 1].tag == QLatin1String("CONT")
+                   && !lines[i + 1].pointer)
+                value += QLatin1Char('\n') + lines[++i].value;
+            w.heldNote(l.level + shift, value);
+            continue;
+        }
+        w.heldLine(l.level + shift, l.xref, l.tag, l.value, l.pointer);
+    }
 }
 
 void GedcomHeldPlacer::endRecords(GedcomLineWriter& w)

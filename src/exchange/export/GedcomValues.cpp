@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -428,12 +429,38 @@ void GedcomLineWriter::setMarkupTexts(const QHash<QString, QString>* texts)
             markupOfRecords_ = it->contains(QLatin1Char(' '));
 }
 
+void GedcomLineWriter::track(int level, QByteArrayView tag)
+{
+    // Deeper than any holder of a note: such a line is no holder's.
+    if (level < 0 || level > 32)
+        return;
+    if (path_.size() <= static_cast<size_t>(level))
+        path_.resize(level + 1);
+    path_[level].assign(tag.data(), tag.size());
+    depth_ = level + 1;
+}
+
+QString GedcomLineWriter::holderPath(int level) const
+{
+    QString out;
+    for (int i = 0; i < std::min(level, depth_); ++i) {
+        if (i > 0)
+            out += QLatin1Char('/');
+        out += QLatin1StringView(path_[i].data(), static_cast<qsizetype>(path_[i].size()));
+    }
+    return out;
+}
+
 void GedcomLineWriter::tell(int level, const char* tag)
 {
-    if (level == 0)
-        holderKind_ = nullptr;
+    // The placer first writes the kept lines of the structures this line
+    // ends, below their own tags.
     if (placer_)
         placer_->before(level, QByteArrayView(tag), *this);
+    if (level == 0)
+        holderKind_ = nullptr;
+    if (markupOfRecords_)
+        track(level, QByteArrayView(tag));
 }
 
 namespace {
@@ -483,6 +510,8 @@ GedcomLineWriter GedcomLineWriter::takeLines()
 void GedcomLineWriter::heldLine(int level, const QString& xref, const QString& tag, const QString& value, bool pointer)
 {
     const QByteArray t = tag.toLatin1();
+    if (markupOfRecords_)
+        track(level, t);
     if (pointer && value.size() > 2 && value.front() == kSlotMark) {
         bool ok = false;
         const qint64 id = value.mid(2).toLongLong(&ok);
@@ -505,8 +534,20 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
     if (value.isEmpty())
         return;
     tell(level, tag);
+    writeText(level, tag, value, true);
+}
+
+void GedcomLineWriter::heldNote(int level, const QString& value)
+{
+    if (markupOfRecords_)
+        track(level, "NOTE");
+    writeText(level, "NOTE", value, false);
+}
+
+void GedcomLineWriter::writeText(int level, const char* tag, const QString& value, bool told)
+{
     QStringList notes{value};
-    const bool note = qstrcmp(tag, "NOTE") == 0;
+    const bool note = !value.isEmpty() && qstrcmp(tag, "NOTE") == 0;
     const bool records = note && noteRecords_ && !noteRecords_->empty();
     QString digest;
     if ((markup_ && note) || records)
@@ -514,17 +555,25 @@ void GedcomLineWriter::text(int level, const char* tag, const QString& value)
     if (markup_ && note) {
         // Held by its trimmed text, as the project keeps a note: the note as
         // the file wrote it, or the several notes the project joined; the
-        // form of this record's notes first.
+        // form of this record's notes first, and where the record wrote the
+        // text in several forms, the form of the holder it stands below
+        // (none: plain).
         auto it = markup_->constEnd();
-        if (markupOfRecords_ && holderKind_)
-            it = markup_->constFind(gedcomTextKey(digest, QString::fromLatin1(holderKind_), holderId_));
-        if (it == markup_->constEnd())
+        bool perHolder = false;
+        if (markupOfRecords_ && holderKind_) {
+            const QString kind = QString::fromLatin1(holderKind_);
+            it = markup_->constFind(gedcomTextKey(digest, kind, holderId_));
+            perHolder = it != markup_->constEnd() && it->isEmpty();
+            if (perHolder)
+                it = markup_->constFind(gedcomTextKey(digest, kind, holderId_, holderPath(level)));
+        }
+        if (it == markup_->constEnd() && !perHolder)
             it = markup_->constFind(digest);
         if (it != markup_->constEnd())
             notes = it->split(kGedcomNoteBreak);
     }
     for (qsizetype n = 0; n < notes.size(); ++n) {
-        if (n > 0)
+        if (n > 0 && told)
             tell(level, tag);
         QString v = notes.at(n);
         v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

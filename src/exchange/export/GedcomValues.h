@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kl::exchange {
@@ -142,10 +143,22 @@ public:
     // A line kept from an imported file, written where the placer puts it:
     // a pointer as given, any other value cleaned as line() does.
     void heldLine(int level, const QString& xref, const QString& tag, const QString& value, bool pointer);
+    // A kept NOTE line with its CONT lines joined (`value`), written where
+    // the placer puts it as text() writes a note: in the file's markup
+    // while its text is as the import made it.
+    void heldNote(int level, const QString& value);
 
 private:
     void put(int level, const QString& xref, const char* tag, const QString& value);
     void tell(int level, const char* tag);
+    // text() once the line is told (`told`: each further note of a joined
+    // form is told too).
+    void writeText(int level, const char* tag, const QString& value, bool told);
+    // The tag of the line written last at each level, while a form may be
+    // of one holder inside a record; and that holder's path ("INDI/BIRT")
+    // for a note at `level`.
+    void track(int level, QByteArrayView tag);
+    QString holderPath(int level) const;
     struct Slot {
         qsizetype at = 0;
         int level = 0;
@@ -162,6 +175,8 @@ private:
     bool markupOfRecords_ = false; // some of markup_ are of one record's notes
     const char* holderKind_ = nullptr;
     qint64 holderId_ = 0;
+    std::vector<std::string> path_;
+    int depth_ = 0; // how many of path_ are the current line's
     bool whole_ = false;
     GedcomNoteRecords* noteRecords_ = nullptr;
     bool noteSlots_ = false;

@@ -339,6 +339,10 @@ struct MarkupText {
     QString written;
     QString kind;
     QString xref;
+    // Empty: the form of all that record's notes of the text; else of its
+    // notes below these tags alone ("INDI/BIRT"), the record having
+    // written the text in several forms.
+    QString holder;
 };
 
 struct THeld {

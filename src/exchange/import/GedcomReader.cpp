@@ -694,6 +694,25 @@ bool GedcomRowReader::next(std::vector<GedcomRow>& rows)
     return !rows.empty();
 }
 
+int GedcomRowReader::holderPath(const std::vector<QStringView>& tags, int level)
+{
+    pathScratch_.clear();
+    for (int i = 0; i < std::min<int>(level, static_cast<int>(tags.size())); ++i) {
+        if (i > 0)
+            pathScratch_ += QLatin1Char('/');
+        pathScratch_ += tags[i];
+    }
+    // The export writes its tags in capitals, whatever case the file's were.
+    pathScratch_ = std::move(pathScratch_).toUpper();
+    const auto it = holderNumbers_.constFind(pathScratch_);
+    if (it != holderNumbers_.constEnd())
+        return *it;
+    const int n = static_cast<int>(holderPaths_.size());
+    holderPaths_.push_back(pathScratch_);
+    holderNumbers_.insert(pathScratch_, n);
+    return n;
+}
+
 void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
 {
     if (rowCount_ == 0)
@@ -711,7 +730,15 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     // A shared note's holders are the records pointing to it.
     if (!rows.empty() && rows.front().level == 0 && isTag(rows.front().tag, "NOTE") && !rows.front().xref.isEmpty())
         name();
+    // The tags from the record's line down to the current one.
+    std::vector<QStringView>& tags = tagScratch_;
+    tags.clear();
     for (GedcomRow& row : rows) {
+        // Deeper than any holder of a note: such a line is no holder's.
+        if (row.level >= 0 && row.level <= 32) {
+            tags.resize(row.level);
+            tags.push_back(row.tag);
+        }
         row.value = rightTrimmed(row.value);
         const bool at = hasDoubledAt(row.value);
         const bool note = isTag(row.tag, "NOTE");
@@ -721,13 +748,13 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
         if (row.level > 0 && (note || snote) && !at && row.value.size() > 2 && row.value.startsWith(QLatin1Char('@'))
             && row.value.endsWith(QLatin1Char('@'))) {
             name();
-            notePointers_[row.value.toString().toUpper()].push_back(record);
+            notePointers_[row.value.toString().toUpper()].push_back({record, holderPath(tags, row.level)});
         }
         const bool markup = note && row.value.contains(QLatin1Char('<')) && holdsMarkup(row.value.toString());
         const bool plainNote = !markup && note;
         if (!at && !markup) {
             if (plainNote)
-                plainNotes_.insert(qHash(row.value.trimmed()), record);
+                plainNotes_.insert(qHash(row.value.trimmed()), {record, holderPath(tags, row.level)});
             continue;
         }
         QString v = row.value.toString();
@@ -751,13 +778,13 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
                 // notes of their own.
                 if (row.level == 0 && !row.xref.isEmpty())
                     sharedForms_.insert(row.xref.toString(), v);
-                markupTexts_.push_back({plain.trimmed(), std::move(v), record});
+                markupTexts_.push_back({plain.trimmed(), std::move(v), record, holderPath(tags, row.level)});
                 name();
             }
             ownMarkupNote = ownMarkupNote || (row.level == 1 && !row.wordless);
             v = std::move(plain);
         } else if (plainNote) {
-            plainNotes_.insert(qHash(QStringView(v).trimmed()), record);
+            plainNotes_.insert(qHash(QStringView(v).trimmed()), {record, holderPath(tags, row.level)});
         }
         QString& mine = ownValue(row);
         mine = std::move(v);
@@ -821,11 +848,13 @@ void GedcomRowReader::keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t
         ++count;
         parts.push_back({plain.toString(), std::move(form), false});
     }
+    // The record's own notes, right below its line.
+    const int own = holderPath({rows.front().tag}, 1);
     if (shared && parts.size() > 1) {
-        sharedJoins_.push_back({record_, std::move(parts)});
+        sharedJoins_.push_back({record_, own, std::move(parts)});
         recordNames_.insert(record_, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
     } else if (!shared && count > 1) {
-        markupTexts_.push_back({joined.trimmed(), std::move(written), record_});
+        markupTexts_.push_back({joined.trimmed(), std::move(written), record_, own});
         recordNames_.insert(record_, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
     }
 }
@@ -859,7 +888,7 @@ void GedcomRowReader::keepSharedJoin(std::vector<SharedJoin>& pending, std::vect
             ++count;
         }
         if (whole && count > 1)
-            out.push_back({joined.trimmed(), std::move(written), join.record});
+            out.push_back({joined.trimmed(), std::move(written), join.record, join.holder});
     }
     pending.clear();
 }
@@ -877,11 +906,11 @@ std::vector<MarkupText> GedcomRowReader::takeMarkupTexts(const std::function<QSt
 {
     keepSharedJoin(sharedJoins_, markupTexts_, sharedNote);
     sharedForms_.clear();
-    // The records a note stands at: a shared note's are those pointing to it.
-    const auto holders = [this](int record) {
-        const auto name = recordNames_.constFind(record);
+    // Where a note stands: a shared note's are the pointers to it.
+    const auto holders = [this](const NoteAt& at) {
+        const auto name = recordNames_.constFind(at.record);
         if (name == recordNames_.constEnd() || name->first != QLatin1String("NOTE"))
-            return std::vector<int>{record};
+            return std::vector<NoteAt>{at};
         return notePointers_.value(name->second);
     };
     // Each text with its forms, in the order the file first wrote them.
@@ -903,34 +932,49 @@ std::vector<MarkupText> GedcomRowReader::takeMarkupTexts(const std::function<QSt
         });
         if (!plainToo && oneForm) {
             for (size_t i : of)
-                out.push_back({plain, std::move(markupTexts_[i].written), {}, {}});
+                out.push_back({plain, std::move(markupTexts_[i].written), {}, {}, {}});
             continue;
         }
         // Written plain or in another form elsewhere: each record keeps the
-        // form it wrote, one that wrote the text in two forms none.
-        QSet<int> mixed;
-        for (int plainAt : plainNotes_.values(hash))
-            for (int r : holders(plainAt))
-                mixed.insert(r);
-        std::map<int, QString> formAt;
+        // form it wrote. A record that wrote the text in several forms
+        // keeps the form of each holder inside it, but of one whose notes
+        // of the text are in several forms (or plain too), none.
+        struct Forms {
+            std::map<int, QString> at; // by holder
+            QSet<int> plain;           // holders writing it plain
+            QSet<int> mixed;           // holders writing it in two forms
+        };
+        std::map<int, Forms> byRecord;
+        for (const NoteAt& plainAt : plainNotes_.values(hash))
+            for (const NoteAt& h : holders(plainAt))
+                byRecord[h.record].plain.insert(h.holder);
         for (size_t i : of)
-            for (int r : holders(markupTexts_[i].record)) {
-                if (mixed.contains(r))
-                    continue;
-                const auto [at, added] = formAt.emplace(r, markupTexts_[i].written);
-                if (!added && at->second != markupTexts_[i].written) {
-                    formAt.erase(at);
-                    mixed.insert(r);
-                }
+            for (const NoteAt& h : holders({markupTexts_[i].record, markupTexts_[i].holder})) {
+                Forms& f = byRecord[h.record];
+                const auto [at, added] = f.at.emplace(h.holder, markupTexts_[i].written);
+                if (!added && at->second != markupTexts_[i].written)
+                    f.mixed.insert(h.holder);
             }
-        for (auto& [r, written] : formAt) {
+        for (auto& [r, f] : byRecord) {
             const auto name = recordNames_.constFind(r);
-            if (name != recordNames_.constEnd() && !name->second.isEmpty())
-                out.push_back({plain, std::move(written), name->first, name->second});
+            if (f.at.empty() || name == recordNames_.constEnd() || name->second.isEmpty())
+                continue;
+            const QString& first = f.at.begin()->second;
+            const bool whole = f.plain.isEmpty() && f.mixed.isEmpty()
+                               && std::all_of(f.at.begin(), f.at.end(), [&](const auto& a) { return a.second == first; });
+            if (whole) {
+                out.push_back({plain, first, name->first, name->second, {}});
+                continue;
+            }
+            for (auto& [holder, written] : f.at)
+                if (!f.plain.contains(holder) && !f.mixed.contains(holder) && holder >= 0)
+                    out.push_back({plain, std::move(written), name->first, name->second, holderPaths_[holder]});
         }
     }
     markupTexts_.clear();
     plainNotes_.clear();
+    holderPaths_.clear();
+    holderNumbers_.clear();
     recordNames_.clear();
     notePointers_.clear();
     return out;

@@ -133,16 +133,27 @@ private:
         bool shared = false;
     };
     // A note read from markup (or joined notes), and the record it stands
-    // at by its number in the file.
+    // at by its number in the file, with the holder inside it (holderPath's
+    // number of the tags down to the line it stands below).
     struct ReadMarkup {
         QString plain;
         QString written;
         int record = -1;
+        int holder = -1;
     };
     struct SharedJoin {
         int record = -1;
+        int holder = -1;
         std::vector<JoinedNote> parts;
     };
+    // Where a note, or a pointer to a shared one, stands.
+    struct NoteAt {
+        int record = -1;
+        int holder = -1;
+    };
+    // The number of a holder's path ("INDI/BIRT"), the same for every note
+    // below the same tags.
+    int holderPath(const std::vector<QStringView>& tags, int level);
     void keepSharedJoin(std::vector<SharedJoin>& pending, std::vector<ReadMarkup>& out,
                         const std::function<QString(QStringView xref)>& sharedNote) const;
     // Appends the next decoded piece of the file to the text from the current
@@ -165,14 +176,19 @@ private:
     bool fileDone_ = false;
     std::vector<ImportNote> notes_;
     std::vector<ReadMarkup> markupTexts_;
-    // qHash of each note the file writes without markup, with the number of
-    // the record it stands at.
-    QMultiHash<size_t, int> plainNotes_;
+    // qHash of each note the file writes without markup, with where it
+    // stands.
+    QMultiHash<size_t, NoteAt> plainNotes_;
     // The records notes stand at (tag, cross-reference in upper case) by
     // number: those holding markup, pointing to a shared note, or shared
     // notes themselves. The records pointing to each shared note.
     QHash<int, std::pair<QString, QString>> recordNames_;
-    QHash<QString, std::vector<int>> notePointers_;
+    QHash<QString, std::vector<NoteAt>> notePointers_;
+    // The holders' paths by number, and their numbers.
+    std::vector<QString> holderPaths_;
+    QHash<QString, int> holderNumbers_;
+    QString pathScratch_;
+    std::vector<QStringView> tagScratch_; // the tags above the row being read
     int record_ = -1; // the number of the record being read
     // Holders' notes, some of them shared, waiting for the shared texts; and
     // each shared note the file wrote in markup, by cross-reference.

@@ -222,7 +222,7 @@ void HeldLinesWriter::writeHeldLines()
             if (id <= 0)
                 continue;
         }
-        texts.push_back({std::move(t.plain), std::move(t.written), std::move(t.kind), id});
+        texts.push_back({std::move(t.plain), std::move(t.written), std::move(t.kind), id, std::move(t.holder)});
     }
     addHeldGedcomTexts(db(), texts);
 }
