@@ -43,6 +43,8 @@ namespace kl {
 //             record's pointer is replaced by the note's text.
 // Mapped data never goes there; deleting a record deletes its rows.
 inline constexpr const char kGedcomLinesTable[] = "GEDCOM_LINES";
+// The HOLDER of a document's own lines (REC_KIND "OBJE").
+inline constexpr const char kGedcomDocumentHolder[] = "(document)";
 
 // Deletes the kept lines of one record (`kind` as in REC_KIND), and the
 // forms of its notes in GEDCOM_TEXTS.
