@@ -579,6 +579,7 @@ struct MissingMediaCase {
     const char* change = nullptr;     // SQL run on the project before the export
     int documents = 1;                // documents of the project (a link below a citation makes none)
     const char* present = nullptr;    // a picture beside the file read
+    bool seven = false;               // the file read is of GEDCOM 7.0
 };
 
 const MissingMediaCase kMissingMedia[] = {
@@ -614,6 +615,17 @@ const MissingMediaCase kMissingMedia[] = {
      {"0 @O1@ OBJE", "1 FILE C:\\Photos\\ann.jpg", "2 FORM jpg", "2 TITL Ann at ten", "1 _DATE 1990", "1 SOUR @S1@", "2 PAGE 9"},
      {"1 OBJE @O1@", "0 @O1@ OBJE", "1 FILE C:%5CPhotos%5Cann.jpg", "2 FORM image/jpeg", "2 TITL Ann at ten", "1 _DATE 1990"},
      2},
+    {"a media record of 7.0",
+     "0 @I1@ INDI\n1 NAME Ann /Seven/\n1 OBJE @M7@\n0 @M7@ OBJE\n1 FILE file:///C:/Photos/ann.jpg\n"
+     "2 FORM image/jpeg\n2 TITL Ann at ten\n1 _DATE 1990\n",
+     "1 FILE file:///C:/Photos/ann.jpg",
+     {"0 @O1@ OBJE", "1 FILE file:///C:/Photos/ann.jpg", "2 FORM jpg", "2 TITL Ann at ten", "1 _DATE 1990"},
+     {"1 OBJE @O1@", "0 @O1@ OBJE", "1 FILE file:///C:/Photos/ann.jpg", "2 FORM image/jpeg", "2 TITL Ann at ten", "1 _DATE 1990"},
+     2,
+     nullptr,
+     1,
+     nullptr,
+     true},
     // A document whose file is there is the project's document alone.
     {"a link in place whose file is there",
      "0 @I1@ INDI\n1 NAME Ann /Found/\n1 OBJE\n2 FILE found.png\n3 FORM png\n3 TITL Ann found\n",
@@ -647,7 +659,8 @@ TEST_F(ImportFixture, ADocumentWithoutItsFileLeavesAsWritten)
     for (const MissingMediaCase& c : kMissingMedia) {
         SCOPED_TRACE(c.what);
         const QString name = QStringLiteral("Missing%1").arg(++n);
-        const QByteArray original = ged(c.body);
+        const QByteArray original =
+            c.seven ? QByteArray("0 HEAD\n1 GEDC\n2 VERS 7.0\n") + c.body + "0 TRLR\n" : ged(c.body);
         if (c.present) {
             QImage picture(4, 4, QImage::Format_RGB32);
             picture.fill(Qt::red);
