@@ -18,9 +18,9 @@ namespace kl {
 //             "" (REC_ID 0) for a whole record of a kind the project has no
 //             table for, written back before the trailer (under another
 //             cross-reference where the file's is one the export gives
-//             its own records); "HEAD" (REC_ID 0)
-//             for the data lines of the file's header, "SUBM" (REC_ID 0)
-//             for those of its submitter, the project's one (its first
+//             its own records); "HEAD" (REC_ID 0) for the data lines of
+//             the file's header, "SUBM" (REC_ID 0) for those of its
+//             submitter, the project's one (its first
 //             SUBMITTER row): an import that brings either replaces them;
 //             "NOTE" (REC_ID 0) for the lines of a NOTE record besides its
 //             text, which no export writes (the note leaves as text at its
@@ -49,7 +49,8 @@ namespace kl {
 //             cross-reference). A pointer to a record the import made reads
 //             "@INDI:<id>@" ("FAM", "SOUR", "REPO", "OBJE" alike); a NOTE
 //             record's pointer is replaced by the note's text.
-// Mapped data never goes there; deleting a record deletes its rows.
+// Mapped data never goes there, but for the whole of a document whose file
+// was not found (HOLDER "(document)"); deleting a record deletes its rows.
 inline constexpr const char kGedcomLinesTable[] = "GEDCOM_LINES";
 // The HOLDER of a document's own lines (REC_KIND "OBJE").
 inline constexpr const char kGedcomDocumentHolder[] = "(document)";
