@@ -698,8 +698,8 @@ TEST_F(ImportFixture, ADocumentWithoutItsFileLeavesAsWritten)
         EXPECT_EQ(missingInOrder(record, c.lines), QStringList()) << shown;
         EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^[0-9]+ (@[^@]+@ )?OBJE"))).size(), c.objects) << shown;
         if (!c.change && !c.present) {
-            EXPECT_EQ(gedTagsFindings(write(name + QStringLiteral("-original.ged"), original), dir->file(name + QStringLiteral(".ged"))),
-                      QString());
+            const QString read = write(name + QStringLiteral("-original.ged"), original);
+            EXPECT_EQ(gedTagsFindings(read, dir->file(name + QStringLiteral(".ged"))), QString());
         }
         const QStringList seven = exported(name + QStringLiteral("-7.ged"), true, nullptr);
         const QString fromDocuments = QStringLiteral("1 FILE ") + name + QStringLiteral("-7.ged_files/");

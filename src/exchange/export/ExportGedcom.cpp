@@ -47,9 +47,9 @@ void GedcomRun::writeMediaObjects()
         if (!l_->docs.contains(id)) {
             // Left out for want of its file: the record as the file wrote
             // it, under the export's own cross-reference.
-            const std::vector<gedcom::HeldLine> lines = mediaFieldsUnderFile(
-                gedcom::resolveHeldLines(l_->docLines.value(id), [this](const QString& kind, qint64 to) { return heldPointer(kind, to); }),
-                false);
+            const auto resolve = [this](const QString& kind, qint64 to) { return heldPointer(kind, to); };
+            const std::vector<gedcom::HeldLine> lines =
+                mediaFieldsUnderFile(gedcom::resolveHeldLines(l_->docLines.value(id), resolve), false);
             w_.raw(0, xref, "OBJE");
             const int shift = lines.empty() ? 0 : -lines.front().level;
             for (size_t i = 1; i < lines.size(); ++i)

@@ -199,7 +199,8 @@ std::vector<Gedcom7Converter::Record> Gedcom7Converter::liftMedia(Record& r)
         while (parents.size() >= r[i].level)
             parents.removeLast();
         // Below an extension tag every line is that tag's own.
-        const bool extension = std::any_of(parents.begin(), parents.end(), [](const QString& p) { return p.startsWith(QLatin1Char('_')); });
+        const bool extension =
+            std::any_of(parents.begin(), parents.end(), [](const QString& p) { return p.startsWith(QLatin1Char('_')); });
         if (r[i].tag != QLatin1String("OBJE") || !r[i].value.trimmed().isEmpty() || extension) {
             parents.append(r[i].tag);
             continue;

@@ -228,8 +228,8 @@ void GedcomRecordLines::media(int level, const std::vector<qint64>* docIds)
             w_.raw(level, {}, "OBJE", l_->objects.add(id));
             continue;
         }
-        const std::vector<gedcom::HeldLine> lines = mediaFieldsUnderFile(
-            gedcom::resolveHeldLines(kept.value(), [this](const QString& kind, qint64 to) { return heldPointer(kind, to); }), false);
+        const auto resolve = [this](const QString& kind, qint64 to) { return heldPointer(kind, to); };
+        const std::vector<gedcom::HeldLine> lines = mediaFieldsUnderFile(gedcom::resolveHeldLines(kept.value(), resolve), false);
         if (lines.empty())
             continue;
         const int shift = level - lines.front().level;
