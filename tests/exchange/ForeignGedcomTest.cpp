@@ -116,8 +116,9 @@ TEST_F(ForeignGedcom, WhatTheProgramWritesOfItComesBack)
     EXPECT_TRUE(text.contains(QStringLiteral("1 CHAN\r\n2 DATE 7 APR 2002\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("1 NAME Georgie /Walker/\r\n2 TYPE Other\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("2 TYPE Marriage\r\n2 DATE 1750\r\n")));
-    // The media record whose file was missing at import is left out.
-    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\r\n0 @O[0-9]+@ OBJE\r\n"))), 1);
+    // The media record whose file was missing at import leaves as the file
+    // wrote it, beside the one whose file was copied.
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\r\n0 @O[0-9]+@ OBJE\r\n"))), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("2 CALN MS-1751-04")));
     // Nothing was copied: no media folder.
     EXPECT_TRUE(QFileInfo(exchange::gedcomMediaFolder(file)).exists()); // the letter

@@ -7,6 +7,7 @@
 // rows read, exported and the lines read back.
 #include "ImportFixture.h"
 
+#include <QImage>
 #include <QRegularExpression>
 
 namespace kl::test {
@@ -245,7 +246,10 @@ TEST_F(GedcomContent, OccupationOnceAndDescriptionAsPlainText)
 TEST_F(GedcomContent, ExportAddsNoFalseIdsAndKeepsLinksAndTranscripts)
 {
     // A web service's desktop builder: citations with web links and record
-    // ids, media with transcriptions.
+    // ids, media with transcriptions (the picture beside the file).
+    QImage census(4, 4, QImage::Format_RGB32);
+    census.fill(Qt::gray);
+    ASSERT_TRUE(census.save(dir->file(QStringLiteral("census.jpg"))));
     load("0 @S1@ SOUR\n1 TITL 1900 Census\n"
          "0 @M1@ OBJE\n1 FILE census.jpg\n2 FORM jpg\n1 _TEXT Ed Stone, head, 34, mason\n"
          "0 @I1@ INDI\n1 NAME Ed /Stone/\n1 BIRT\n2 DATE 1866\n2 SOUR @S1@\n3 PAGE Sheet 4\n"

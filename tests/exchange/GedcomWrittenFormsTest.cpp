@@ -6,7 +6,9 @@
 #include "ImportFixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace kl::test {
 
@@ -446,6 +448,19 @@ const FormCase kCases[] = {
      "0 @U2@ SUBM",
      {"0 @U2@ SUBM", "1 NAME Bob Helper", "1 LANG Dutch", "1 _COLOR red"},
      {}},
+    // A second submitter whose id is the one the export gives its own gets
+    // another, and the pointers to it follow.
+    {"a second submitter of the export's own id",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @SUBM1@ SUBM\n1 NAME Bob Helper\n1 _COLOR red\n"
+     "0 @I1@ INDI\n1 NAME Ann /Clash/\n1 SUBM @SUBM1@\n",
+     "1 NAME Bob Helper",
+     {"0 @X1@ SUBM", "1 NAME Bob Helper", "1 _COLOR red"},
+     {}},
+    {"a pointer to a second submitter of the export's own id",
+     "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @SUBM1@ SUBM\n1 NAME Bob Helper\n0 @I1@ INDI\n1 NAME Ann /Clash/\n1 SUBM @SUBM1@\n",
+     "1 NAME Ann /Clash/",
+     {"1 SUBM @X1@"},
+     {"1 SUBM @SUBM1@"}},
     {"a pointer to the second submitter",
      "0 @U1@ SUBM\n1 NAME Ann Writer\n0 @U2@ SUBM\n1 NAME Bob Helper\n0 @I1@ INDI\n1 NAME Ann /Two/\n1 SUBM @U2@\n",
      "1 NAME Ann /Two/",
@@ -550,6 +565,10 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
         if (c.change)
             target.exec(QString::fromUtf8(c.change));
         const QStringList lines = exportTarget(name + QStringLiteral(".ged"));
+        // No two records of one id.
+        const QStringList ids = lines.filter(QRegularExpression(QStringLiteral("^0 @"))).replaceInStrings(
+            QRegularExpression(QStringLiteral("^0 (@[^@]+@) .*$")), QStringLiteral("\\1"));
+        EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(QLatin1Char(' ')).toStdString();
         const QStringList record = gedcomRecordHolding(lines, QString::fromUtf8(c.record));
         ASSERT_FALSE(record.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(missingInOrder(record, c.lines), QStringList()) << record.join(QLatin1Char('\n')).toStdString();
@@ -573,6 +592,170 @@ TEST_F(ImportFixture, LinesInAFormOfTheirOwnLeaveInIt)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
         EXPECT_EQ(withoutStamps(exportTarget(name + QStringLiteral("Again.ged"))), withoutStamps(lines));
+    }
+}
+
+namespace {
+
+// A document whose file is not there: the project keeps it without its file,
+// and the export, which leaves such a document out, writes its lines as the
+// file wrote them where it stood.
+struct MissingMediaCase {
+    const char* what;
+    const char* body;                 // the file's records
+    const char* record;               // a line of the record looked at in the 5.5.1 export
+    std::vector<const char*> lines;   // lines of that record in the 5.5.1 export, in their order
+    std::vector<const char*> lines7;  // lines of the 7.0 export, in their order
+    int objects = 1;                  // OBJE lines and records of the 5.5.1 export
+    const char* change = nullptr;     // SQL run on the project before the export
+    int documents = 1;                // documents of the project (a link below a citation makes none)
+    const char* present = nullptr;    // a picture beside the file read
+    bool seven = false;               // the file read is of GEDCOM 7.0
+};
+
+const MissingMediaCase kMissingMedia[] = {
+    {"a link in place below the person",
+     "0 @I1@ INDI\n1 NAME Ann /Photo/\n1 OBJE\n2 FILE C:\\Photos\\ann.jpg\n3 FORM jpg\n3 TITL Ann at ten\n2 _DATE 1990\n"
+     "1 BIRT\n2 DATE 1880\n",
+     "1 NAME Ann /Photo/",
+     {"1 BIRT", "2 DATE 1880", "1 OBJE", "2 FILE C:\\Photos\\ann.jpg", "3 FORM jpg", "3 TITL Ann at ten", "2 _DATE 1990"},
+     {"1 OBJE @M1@", "0 @M1@ OBJE", "1 FILE C:%5CPhotos%5Cann.jpg", "2 FORM image/jpeg", "2 TITL Ann at ten", "1 _DATE 1990"}},
+    {"a link in place of 5.5 below an event",
+     "0 @I1@ INDI\n1 NAME Ann /Birth/\n1 BIRT\n2 DATE 1850\n2 OBJE\n3 FORM pdf\n3 FILE C:\\Scans\\birth.pdf\n3 TITL Certificate\n",
+     "1 NAME Ann /Birth/",
+     {"1 BIRT", "2 DATE 1850", "2 OBJE", "3 FILE C:\\Scans\\birth.pdf", "4 FORM pdf", "3 TITL Certificate"},
+     {"2 OBJE @M1@", "0 @M1@ OBJE", "1 FILE C:%5CScans%5Cbirth.pdf", "2 FORM application/pdf", "2 TITL Certificate"}},
+    {"a link in place below a citation",
+     "0 @I1@ INDI\n1 NAME Ann /Cited/\n1 SOUR @S1@\n2 PAGE 4\n2 OBJE\n3 FILE C:\\Scans\\page4.jpg\n4 FORM jpg\n"
+     "0 @S1@ SOUR\n1 TITL Letters\n",
+     "1 NAME Ann /Cited/",
+     {"1 SOUR @S1@", "2 PAGE 4", "2 OBJE", "3 FILE C:\\Scans\\page4.jpg", "4 FORM jpg"},
+     {"2 PAGE 4", "2 OBJE @M1@", "0 @M1@ OBJE", "1 FILE C:%5CScans%5Cpage4.jpg", "2 FORM image/jpeg"},
+     1,
+     nullptr,
+     0},
+    {"a link in place below a family",
+     "0 @I1@ INDI\n1 NAME Tom /Wed/\n1 SEX M\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n1 OBJE\n2 FILE wedding.jpg\n3 FORM jpg\n",
+     "1 HUSB @I1@",
+     {"1 HUSB @I1@", "1 OBJE", "2 FILE wedding.jpg", "3 FORM jpg"},
+     {"1 OBJE @M1@", "0 @M1@ OBJE", "1 FILE wedding.jpg", "2 FORM image/jpeg"}},
+    {"a pointer to a media record",
+     "0 @I1@ INDI\n1 NAME Ann /Pointer/\n1 OBJE @M7@\n0 @M7@ OBJE\n1 FILE C:\\Photos\\ann.jpg\n2 FORM jpg\n2 TITL Ann at ten\n"
+     "1 _DATE 1990\n1 SOUR @S1@\n2 PAGE 9\n0 @S1@ SOUR\n1 TITL Album\n",
+     "1 FILE C:\\Photos\\ann.jpg",
+     {"0 @O1@ OBJE", "1 FILE C:\\Photos\\ann.jpg", "2 FORM jpg", "2 TITL Ann at ten", "1 _DATE 1990", "1 SOUR @S1@", "2 PAGE 9"},
+     {"1 OBJE @O1@", "0 @O1@ OBJE", "1 FILE C:%5CPhotos%5Cann.jpg", "2 FORM image/jpeg", "2 TITL Ann at ten", "1 _DATE 1990"},
+     2},
+    {"a media record of 7.0",
+     "0 @I1@ INDI\n1 NAME Ann /Seven/\n1 OBJE @M7@\n0 @M7@ OBJE\n1 FILE file:///C:/Photos/ann.jpg\n"
+     "2 FORM image/jpeg\n2 TITL Ann at ten\n1 _DATE 1990\n",
+     "1 FILE file:///C:/Photos/ann.jpg",
+     {"0 @O1@ OBJE", "1 FILE file:///C:/Photos/ann.jpg", "2 FORM jpg", "2 TITL Ann at ten", "1 _DATE 1990"},
+     {"1 OBJE @O1@", "0 @O1@ OBJE", "1 FILE file:///C:/Photos/ann.jpg", "2 FORM image/jpeg", "2 TITL Ann at ten", "1 _DATE 1990"},
+     2,
+     nullptr,
+     1,
+     nullptr,
+     true},
+    // A document whose file is there is the project's document alone.
+    {"a link in place whose file is there",
+     "0 @I1@ INDI\n1 NAME Ann /Found/\n1 OBJE\n2 FILE found.png\n3 FORM png\n3 TITL Ann found\n",
+     "1 NAME Ann /Found/",
+     {"1 OBJE @O1@"},
+     {"1 OBJE @O1@", "0 @O1@ OBJE", "2 FORM image/png", "2 TITL Ann found"},
+     2,
+     nullptr,
+     1,
+     "found.png"},
+    // Where the document has its file again, it leaves as the project's
+    // document, and its lines as the file wrote them do not.
+    {"a document that got its file later",
+     "0 @I1@ INDI\n1 NAME Ann /Later/\n1 OBJE\n2 FILE C:\\Photos\\ann.jpg\n3 FORM jpg\n3 TITL Ann at ten\n",
+     "1 NAME Ann /Later/",
+     {"1 OBJE @O1@"},
+     {"1 OBJE @O1@", "0 @O1@ OBJE", "1 FILE media/later.txt", "2 FORM text/plain"},
+     2,
+     "UPDATE DOC SET FILE_NAME = 'later.txt', FILE_PATH = '%1', FILE_EXT = 'txt'"},
+};
+
+} // namespace
+
+// The lines of a document whose file was not found leave as the file wrote
+// them where it stood (a 7.0 export as a media record it points at), once;
+// read again and written again, nothing changes; the export still lists the
+// document as left out.
+TEST_F(ImportFixture, ADocumentWithoutItsFileLeavesAsWritten)
+{
+    int n = 0;
+    for (const MissingMediaCase& c : kMissingMedia) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Missing%1").arg(++n);
+        const QByteArray original =
+            c.seven ? QByteArray("0 HEAD\n1 GEDC\n2 VERS 7.0\n") + c.body + "0 TRLR\n" : ged(c.body);
+        if (c.present) {
+            QImage picture(4, 4, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            ASSERT_TRUE(picture.save(dir->file(QString::fromUtf8(c.present))));
+        }
+        const gedcom::ImportResult r = import(original, nullptr, name);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        // The project keeps the document, without its file.
+        EXPECT_EQ(count(QStringLiteral("DOC")), c.documents);
+        if (c.change) {
+            const QString file = dir->file(name + QStringLiteral("-later.txt"));
+            write(name + QStringLiteral("-later.txt"), "a document");
+            target.exec(QString::fromUtf8(c.change).arg(file));
+        }
+        auto exported = [&](const QString& file, bool seven, QStringList* leftOut) {
+            exchange::ExportOptions o;
+            o.target = dir->file(file);
+            o.version = QStringLiteral("1.16.0.0");
+            o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
+            o.gedcom7 = seven;
+            o.leftOut = leftOut;
+            EXPECT_TRUE(exchange::ExportGedcom(target, o));
+            if (!seven) {
+                EXPECT_EQ(gedcomCheckFile(o.target), QStringList());
+            }
+            return gedcomFileLines(o.target);
+        };
+        QStringList leftOut;
+        const QStringList lines = exported(name + QStringLiteral(".ged"), false, &leftOut);
+        const std::string shown = lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(leftOut.size(), c.change || c.present ? 0 : c.documents) << leftOut.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'OBJE'")).toInt(),
+                  c.present ? 0 : c.documents);
+        const QStringList record = gedcomRecordHolding(lines, QString::fromUtf8(c.record));
+        EXPECT_EQ(missingInOrder(record, c.lines), QStringList()) << shown;
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^[0-9]+ (@[^@]+@ )?OBJE"))).size(), c.objects) << shown;
+        if (!c.change && !c.present) {
+            const QString read = write(name + QStringLiteral("-original.ged"), original);
+            EXPECT_EQ(gedTagsFindings(read, dir->file(name + QStringLiteral(".ged"))), QString());
+        }
+        const QStringList seven = exported(name + QStringLiteral("-7.ged"), true, nullptr);
+        const QString fromDocuments = QStringLiteral("1 FILE ") + name + QStringLiteral("-7.ged_files/");
+        QStringList expected7;
+        for (const char* l : c.lines7)
+            expected7 << QString::fromUtf8(l).replace(QStringLiteral("1 FILE media/"), fromDocuments);
+        QStringList missing7;
+        qsizetype at = 0;
+        for (const QString& l : expected7) {
+            const qsizetype found = seven.indexOf(l, at);
+            if (found < 0)
+                missing7 << l;
+            else
+                at = found + 1;
+        }
+        EXPECT_EQ(missing7, QStringList()) << seven.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(ged7CheckFindings(dir->file(name + QStringLiteral("-7.ged"))), QStringList());
+
+        // Imported again from the export and exported again: the same file.
+        QFile f(dir->file(name + QStringLiteral(".ged")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(import(f.readAll(), nullptr, name + QStringLiteral("Again")).ok);
+        if (!c.change && !c.present) {
+            EXPECT_EQ(withoutStamps(exported(name + QStringLiteral("Again.ged"), false, nullptr)), withoutStamps(lines));
+        }
     }
 }
 

@@ -105,13 +105,11 @@ const Counts kExampleDifferences = {
     // A web address (under an address in the tree) is a fact of its own.
     {"attribute Web site", 1},
     // Media whose files were not found at import (the tree's pictures lie
-    // beside it, not in the test's folder) are left out and listed.
-    {"object", -7},
+    // beside it, not in the test's folder) are left out of the project's
+    // documents, and leave as the tree wrote them, their citation with them:
+    // no object or citation differs.
     // A child's ties to its father and mother that differ leave as the tree
     // wrote them: no tie differs.
-    // The citation below an association, which has no place in a project
-    // (the association itself comes back as a line kept from the file).
-    {"citation", -1},
 };
 
 // And for the file in the style of Family Tree Maker.

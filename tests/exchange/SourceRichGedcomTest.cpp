@@ -166,6 +166,9 @@ TEST_F(SourceRich, TagsNotImportedAreListedOncePerTagWithTheirCount)
                                     QStringLiteral("Tag _ONCE (line 12, 1 time) was not imported")}));
 }
 
+// The project's documents whose files are missing are left out and listed;
+// what the file wrote of them leaves as it wrote it (FORM, which 5.5.1 asks
+// for, from the file's name).
 TEST_F(SourceRich, MediaNotFoundIsLeftOutAndListed)
 {
     const gedcom::ImportResult r =
@@ -175,8 +178,13 @@ TEST_F(SourceRich, MediaNotFoundIsLeftOutAndListed)
     EXPECT_EQ(count(QStringLiteral("DOC")), 2);
     QStringList leftOut;
     const QStringList lines = exported(&leftOut);
-    EXPECT_TRUE(lines.filter(QStringLiteral("OBJE")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines.filter(QStringLiteral("FILE")).filter(QStringLiteral(".jpg")).isEmpty());
+    EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("1 OBJE"), QStringLiteral("2 FILE Papa.jpg"), QStringLiteral("3 FORM jpg"),
+                                   QStringLiteral("2 TITL Papa")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("1 OBJE @O1@"), QStringLiteral("0 @O1@ OBJE"), QStringLiteral("1 FILE Mama.jpg"),
+                                   QStringLiteral("2 FORM jpg")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("OBJE")).size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(leftOut.size(), 2) << leftOut.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(leftOut.filter(QStringLiteral("Papa.jpg")).size(), 1);
     EXPECT_EQ(leftOut.filter(QStringLiteral("Mama.jpg")).size(), 1);

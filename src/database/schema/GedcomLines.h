@@ -16,9 +16,11 @@ namespace kl {
 //   REC_KIND  the record it belongs to: "INDI" (REC_ID a PERS_ID), "FAM"
 //             (FAM_ID), "SOUR" (SOUR_ID), "REPO" (REPO_ID), "OBJE" (DOC_ID);
 //             "" (REC_ID 0) for a whole record of a kind the project has no
-//             table for, written back before the trailer; "HEAD" (REC_ID 0)
-//             for the data lines of the file's header, "SUBM" (REC_ID 0)
-//             for those of its submitter, the project's one (its first
+//             table for, written back before the trailer (under another
+//             cross-reference where the file's is one the export gives
+//             its own records); "HEAD" (REC_ID 0) for the data lines of
+//             the file's header, "SUBM" (REC_ID 0) for those of its
+//             submitter, the project's one (its first
 //             SUBMITTER row): an import that brings either replaces them;
 //             "NOTE" (REC_ID 0) for the lines of a NOTE record besides its
 //             text, HOLDER then the gedcomTextDigest of its text: the export
@@ -31,6 +33,12 @@ namespace kl {
 //             the record itself, else the tags from level 1 down, each with
 //             its 1-based count among the read lines of that tag below the
 //             same line ("BIRT:1/PLAC:1", "NAME:2", joined by "/").
+//             "(document)" (kGedcomDocumentHolder) for a document whose
+//             file was not found at import: the whole of what the file
+//             wrote of it, its media record (from its level-0 line) or its
+//             link in place (from its OBJE line), unread lines among them;
+//             the export writes them where the document stands while it
+//             still has no file, and none of its other rows.
 //   ORD       the line's position among the holder's kept lines in the
 //             file (the lines read into the project not counted, so that
 //             an export read again numbers them alike): a holder's kept
@@ -45,8 +53,11 @@ namespace kl {
 //             cross-reference). A pointer to a record the import made reads
 //             "@INDI:<id>@" ("FAM", "SOUR", "REPO", "OBJE" alike); a NOTE
 //             record's pointer is replaced by the note's text.
-// Mapped data never goes there; deleting a record deletes its rows.
+// Mapped data never goes there, but for the whole of a document whose file
+// was not found (HOLDER "(document)"); deleting a record deletes its rows.
 inline constexpr const char kGedcomLinesTable[] = "GEDCOM_LINES";
+// The HOLDER of a document's own lines (REC_KIND "OBJE").
+inline constexpr const char kGedcomDocumentHolder[] = "(document)";
 
 // Deletes the kept lines of one record (`kind` as in REC_KIND), and the
 // forms of its notes in GEDCOM_TEXTS.

@@ -43,17 +43,19 @@ QString fileLinesText(const std::vector<GedcomLinesRow>& rows)
     QString lastHolder;
     bool first = true;
     for (const GedcomLinesRow& row : rows) {
+        // A document's own lines as the file wrote them stand as the record's.
+        const bool own = row.holder.isEmpty() || row.holder == QLatin1String(kGedcomDocumentHolder);
         if (first || row.holder != lastHolder) {
             if (!first)
                 out += QLatin1Char('\n');
-            if (!row.holder.isEmpty())
+            if (!own)
                 out += holderCaption(row.holder) + QLatin1Char('\n');
         }
         first = false;
         lastHolder = row.holder;
         const QStringList lines = row.lines.split(QLatin1Char('\n'));
         const int base = lines.isEmpty() ? 0 : lineLevel(lines.front());
-        const QString indent = row.holder.isEmpty() ? QString() : QStringLiteral("  ");
+        const QString indent = own ? QString() : QStringLiteral("  ");
         for (const QString& line : lines)
             out += indent + QString(2 * std::max(0, lineLevel(line) - base), QLatin1Char(' ')) + line + QLatin1Char('\n');
     }

@@ -4,6 +4,7 @@
 #include "exchange/export/Gedcom7Converter.h"
 #include "exchange/export/GedcomFamilyWriter.h"
 #include "exchange/export/GedcomLookupReader.h"
+#include "exchange/export/GedcomMediaLines.h"
 #include "exchange/export/GedcomPersonWriter.h"
 #include "exchange/export/GedcomRun.h"
 #include "exchange/export/GedcomWorkers.h"
@@ -42,8 +43,21 @@ void GedcomRun::writeMediaObjects()
     // By position: a kept line's pointer may add a record while they are written.
     for (size_t at = 0; at < l_->objects.order().size(); ++at) {
         const auto [id, xref] = l_->objects.order()[at];
-        const Doc& d = l_->docs[id];
         held_->nextRecord("OBJE", id);
+        if (!l_->docs.contains(id)) {
+            // Left out for want of its file: the record as the file wrote
+            // it, under the export's own cross-reference.
+            const auto resolve = [this](const QString& kind, qint64 to) { return heldPointer(kind, to); };
+            const std::vector<gedcom::HeldLine> lines =
+                mediaFieldsUnderFile(gedcom::resolveHeldLines(l_->docLines.value(id), resolve), false);
+            w_.raw(0, xref, "OBJE");
+            const int shift = lines.empty() ? 0 : -lines.front().level;
+            for (size_t i = 1; i < lines.size(); ++i)
+                if (lines[i].level + shift > 0)
+                    w_.heldLine(lines[i].level + shift, {}, lines[i].tag, lines[i].value, lines[i].pointer);
+            continue;
+        }
+        const Doc& d = l_->docs[id];
         w_.raw(0, xref, "OBJE");
         w_.setNoteHolder("OBJE", id);
         const QString name = d.fileName.trimmed().isEmpty() ? QFileInfo(d.filePath).fileName() : d.fileName;

@@ -1,5 +1,7 @@
 #include "exchange/export/Gedcom7Converter.h"
 
+#include "exchange/export/GedcomMediaLines.h"
+
 #include "exchange/Gedcom7Dates.h"
 #include "exchange/Gedcom7Terms.h"
 #include "platform/core/Error.h"
@@ -189,8 +191,44 @@ bool Gedcom7Converter::readRecord(QIODevice& in, Record& r)
     }
 }
 
+std::vector<Gedcom7Converter::Record> Gedcom7Converter::liftMedia(Record& r)
+{
+    std::vector<Record> out;
+    QStringList parents;
+    for (size_t i = 1; i < r.size(); ++i) {
+        while (parents.size() >= r[i].level)
+            parents.removeLast();
+        // Below an extension tag every line is that tag's own.
+        const bool extension =
+            std::any_of(parents.begin(), parents.end(), [](const QString& p) { return p.startsWith(QLatin1Char('_')); });
+        if (r[i].tag != QLatin1String("OBJE") || !r[i].value.trimmed().isEmpty() || extension) {
+            parents.append(r[i].tag);
+            continue;
+        }
+        QString xref;
+        do
+            xref = QStringLiteral("@M%1@").arg(++lifted_);
+        while (xrefs_.contains(xref));
+        if (xrefsKnown_)
+            xrefs_.insert(xref);
+        const int level = r[i].level;
+        const size_t end = structureEnd(r, i);
+        Record media{{0, xref, QStringLiteral("OBJE"), {}}};
+        for (size_t k = i + 1; k < end; ++k)
+            media.push_back({r[k].level - level, {}, r[k].tag, r[k].value});
+        out.push_back(std::move(media));
+        removeStructure(r, i);
+        r.insert(r.begin() + static_cast<std::ptrdiff_t>(i), Line{level, {}, QStringLiteral("OBJE"), xref});
+        parents.append(QStringLiteral("OBJE"));
+    }
+    return out;
+}
+
 void Gedcom7Converter::convertRecord(Record& r)
 {
+    // A media record's form and title stand below its file in 7.0.
+    if (r.front().tag == QLatin1String("OBJE"))
+        r = mediaFieldsUnderFile(r, true);
     // The lines come whole (no CONC of the writer's own): a CONC line is one
     // kept from a file, which leaves as it came.
     for (Line& l : r)
@@ -412,20 +450,32 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
     // the extension tags, which the header names before any record.
     Record r;
     QSet<QString> tags;
-    while (readRecord(in, r)) {
-        convertRecord(r);
-        if (!r.front().xref.isEmpty())
-            xrefs_.insert(r.front().xref);
+    auto survey = [&](Record& rec) {
+        convertRecord(rec);
+        if (!rec.front().xref.isEmpty())
+            xrefs_.insert(rec.front().xref);
         QSet<QString> seen;
-        for (const auto& [at, text] : notesOf(r))
+        for (const auto& [at, text] : notesOf(rec))
             if (!seen.contains(text)) {
                 seen.insert(text);
                 ++noteHolders_[text];
             }
-        for (const Line& l : r)
+        for (const Line& l : rec)
             if (l.tag.startsWith(QLatin1Char('_')))
                 tags.insert(l.tag);
+    };
+    lifted_ = 0;
+    xrefsKnown_ = false;
+    while (readRecord(in, r)) {
+        std::vector<Record> media = liftMedia(r);
+        survey(r);
+        for (Record& m : media) {
+            m.front().xref.clear(); // named once every record's name is known
+            survey(m);
+        }
     }
+    lifted_ = 0;
+    xrefsKnown_ = true;
     extensionTags_ = QStringList(tags.begin(), tags.end());
     extensionTags_.sort();
 
@@ -435,6 +485,7 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
     while (readRecord(in, r)) {
         if (r.front().tag == QLatin1String("SUBN"))
             continue; // 7.0 has no submission record
+        std::vector<Record> media = liftMedia(r);
         convertRecord(r);
         shareNotes(r);
         if (r.front().tag == QLatin1String("HEAD") && !extensionTags_.isEmpty()) {
@@ -457,6 +508,11 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
             }
         }
         write(out, r);
+        for (Record& m : media) {
+            convertRecord(m);
+            shareNotes(m);
+            write(out, m);
+        }
     }
     write(out, {});
 }

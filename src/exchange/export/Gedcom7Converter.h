@@ -43,6 +43,10 @@ private:
     bool readRecord(QIODevice& in, Record& r);
     // The record in 7.0 forms, its notes not yet shared.
     void convertRecord(Record& r);
+    // The media links in place of a record (5.5.1 has them, 7.0 links media
+    // by pointer alone), each replaced by a pointer to the media record
+    // returned for it.
+    std::vector<Record> liftMedia(Record& r);
     // False when the line's structure was left out.
     bool convertLine(Record& r, size_t i, const QStringList& parents) const;
     // A line 7.0 has no such tag for at its place, as an extension tag of its
@@ -60,6 +64,8 @@ private:
     QHash<QString, QString> shared_;    // note text -> the SNOTE's xref
     std::vector<QString> sharedOrder_;
     QSet<QString> xrefs_;
+    int lifted_ = 0;       // media records made of links in place so far
+    bool xrefsKnown_ = false; // every record's cross-reference is in xrefs_
     QStringList extensionTags_;
     QHash<QString, QString> movedUris_; // extension tag -> the URI of the tag it stands for
     QByteArray buffer_;

@@ -2,6 +2,9 @@
 
 #include "exchange/export/GedcomValues.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <algorithm>
 
 namespace kl::exchange {
@@ -23,10 +26,37 @@ GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve 
         else
             byRecord_[recordKey(r.kind, r.recId)].push_back(std::move(r));
     }
+    // A record kept whole keeps the cross-reference the file gave it, unless
+    // the export may give that one to a record of its own (a file whose
+    // second submitter is "@SUBM1@"): two records of one id would leave. It
+    // gets a free one of another form, and the pointers to it follow.
+    static const QRegularExpression exportForm(QStringLiteral("^@(SUBM|[IFSRO])[0-9]+@$"));
+    QSet<QString> taken;
+    std::vector<QString> clashing;
+    for (const gedcom::HeldLines& r : whole_) {
+        const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
+        if (lines.empty() || lines.front().xref.isEmpty())
+            continue;
+        const QString xref = lines.front().xref.toUpper();
+        taken.insert(xref);
+        if (exportForm.match(xref).hasMatch())
+            clashing.push_back(xref);
+    }
+    int n = 0;
+    for (const QString& xref : clashing) {
+        if (renamed_.contains(xref))
+            continue;
+        QString fresh;
+        do
+            fresh = QStringLiteral("@X%1@").arg(++n);
+        while (taken.contains(fresh));
+        taken.insert(fresh);
+        renamed_.insert(xref, fresh);
+    }
 }
 
 GedcomHeldPlacer::GedcomHeldPlacer(const GedcomHeldPlacer& other, Resolve resolve)
-    : resolve_(std::move(resolve)), byRecord_(other.byRecord_)
+    : resolve_(std::move(resolve)), renamed_(other.renamed_), byRecord_(other.byRecord_)
 {
 }
 
@@ -158,7 +188,20 @@ void GedcomHeldPlacer::close(const Frame& f, GedcomLineWriter& w)
 
 void GedcomHeldPlacer::write(const gedcom::HeldLines& row, int level, GedcomLineWriter& w)
 {
-    const std::vector<gedcom::HeldLine> lines = gedcom::resolveHeldLines(row.lines, resolve_);
+    QString written = row.lines;
+    if (!renamed_.isEmpty()) {
+        // Before the stored pointers are resolved: what they give is the
+        // export's own.
+        std::vector<gedcom::HeldLine> kept = gedcom::splitHeldLines(written);
+        for (gedcom::HeldLine& l : kept) {
+            if (!l.xref.isEmpty())
+                l.xref = renamed_.value(l.xref.toUpper(), l.xref);
+            if (l.tag != QLatin1String("CONT") && l.tag != QLatin1String("CONC"))
+                l.value = renamed_.value(l.value.trimmed().toUpper(), l.value);
+        }
+        written = gedcom::joinHeldLines(kept);
+    }
+    const std::vector<gedcom::HeldLine> lines = gedcom::resolveHeldLines(written, resolve_);
     if (lines.empty())
         return;
     const int shift = level - lines.front().level;

@@ -81,6 +81,9 @@ private:
     void write(const gedcom::HeldLines& row, int level, GedcomLineWriter& w);
 
     Resolve resolve_;
+    // A record kept whole whose cross-reference has the form of one the
+    // export gives its own records ("@SUBM1@", "@I3@"): its new one.
+    QHash<QString, QString> renamed_;
     QHash<QString, std::vector<gedcom::HeldLines>> byRecord_; // "KIND:id"
     std::vector<gedcom::HeldLines> whole_;
     const std::vector<gedcom::HeldLines>* next_ = nullptr;

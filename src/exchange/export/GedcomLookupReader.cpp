@@ -2,6 +2,7 @@
 // event and fact types, causes and agencies, citations and documents.
 #include "exchange/export/GedcomLookupReader.h"
 
+#include "database/schema/GedcomLines.h"
 #include "database/schema/GedcomTexts.h"
 
 #include "exchange/export/GedcomRecordLines.h"
@@ -224,6 +225,15 @@ void GedcomLookupReader::loadLookups()
     }
     l_->markupTexts = readGedcomTexts(c_);
     if (o_.includeMedia) {
+        QHash<qint64, QString> asWritten;
+        if (c_.tableExists(QString::fromLatin1(kGedcomLinesTable))) {
+            Statement s(c_, QStringLiteral("SELECT REC_ID, LINES FROM GEDCOM_LINES WHERE REC_KIND = 'OBJE' AND HOLDER = ? "
+                                           "ORDER BY GEDCOM_LINES_ID"));
+            s.bind(1, QString::fromLatin1(kGedcomDocumentHolder));
+            while (s.step())
+                if (!asWritten.contains(s.int64(0)))
+                    asWritten.insert(s.int64(0), str(s, 1));
+        }
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "
                                        "MODIFY_DATE FROM DOC ORDER BY DOC_ID"));
         while (s.step()) {
@@ -235,6 +245,13 @@ void GedcomLookupReader::loadLookups()
             if (!name.trimmed().isEmpty() && !l_->media->available(name, d.filePath)) {
                 if (o_.leftOut)
                     o_.leftOut->append(d.name.trimmed().isEmpty() ? name : d.name.trimmed() + QStringLiteral(" (") + name + QLatin1Char(')'));
+                // Its lines as an imported file wrote them leave all the
+                // same, where the document would: a media record stays one.
+                if (const auto it = asWritten.constFind(s.int64(0)); it != asWritten.constEnd()) {
+                    l_->docLines.insert(s.int64(0), it.value());
+                    if (docLinesAreRecord(it.value()))
+                        l_->docOrder.push_back(s.int64(0));
+                }
                 continue;
             }
             l_->docs.insert(s.int64(0), d);

@@ -3,6 +3,7 @@
 #include "database/schema/GedcomNames.h"
 #include "exchange/GedcomHeld.h"
 #include "exchange/GedcomTags.h"
+#include "exchange/export/GedcomMediaLines.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -85,7 +86,12 @@ QString GedcomRecordLines::heldPointer(const QString& kind, qint64 id)
         xrefKind = 'S';
     } else if (kind == QLatin1String("REPO")) {
         xrefKind = 'R';
-    } else if (kind == QLatin1String("OBJE") && o_.includeMedia && l_->docs.contains(id)) {
+    } else if (kind == QLatin1String("OBJE") && o_.includeMedia) {
+        // A document left out for want of its file is pointed at where its
+        // lines leave as a record.
+        const auto kept = l_->docLines.constFind(id);
+        if (!l_->docs.contains(id) && (kept == l_->docLines.constEnd() || !docLinesAreRecord(kept.value())))
+            return {};
         return l_->objects.add(id); // media: one thread
     } else if (kind == QLatin1String("SUBM")) {
         // The project's submitter, written with every 5.5.1 header.
@@ -209,9 +215,30 @@ void GedcomRecordLines::media(int level, const std::vector<qint64>* docIds)
         return;
     // Each document is one media record, however often it is linked: it comes
     // back as one document.
-    for (qint64 id : *docIds)
-        if (l_->docs.contains(id))
+    for (qint64 id : *docIds) {
+        if (l_->docs.contains(id)) {
             w_.raw(level, {}, "OBJE", l_->objects.add(id));
+            continue;
+        }
+        // A document left out for want of its file: its lines as the file
+        // wrote them, a pointer to its record or the link in place.
+        const auto kept = l_->docLines.constFind(id);
+        if (kept == l_->docLines.constEnd())
+            continue;
+        if (docLinesAreRecord(kept.value())) {
+            w_.raw(level, {}, "OBJE", l_->objects.add(id));
+            continue;
+        }
+        const auto resolve = [this](const QString& kind, qint64 to) { return heldPointer(kind, to); };
+        const std::vector<gedcom::HeldLine> lines = mediaFieldsUnderFile(gedcom::resolveHeldLines(kept.value(), resolve), false);
+        if (lines.empty())
+            continue;
+        const int shift = level - lines.front().level;
+        w_.raw(level, {}, "OBJE", lines.front().value);
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].level + shift > level)
+                w_.heldLine(lines[i].level + shift, {}, lines[i].tag, lines[i].value, lines[i].pointer);
+    }
 }
 
 GedcomRecordLines::KeptEvent GedcomRecordLines::keptEvent(const Event& e) const

@@ -14,6 +14,14 @@
 
 namespace kl::exchange::gedcomout {
 
+// Whether a left-out document's lines as its file wrote them (docLines)
+// leave as a media record, as the file wrote one; else as a link in place
+// (which a 7.0 file turns into a media record of its own).
+inline bool docLinesAreRecord(const QString& lines)
+{
+    return lines.startsWith(QLatin1String("0 "));
+}
+
 struct FamilyRow {
     qint64 id = 0, p1 = 0, p2 = 0;
     int resn = 0;
@@ -41,6 +49,10 @@ struct GedcomShared {
     bool submitter = true;
     QHash<qint64, Doc> docs;
     std::vector<qint64> docOrder;
+    // The documents left out whose file was not found at import, by DOC_ID:
+    // their lines as the file wrote them (a media record, or a link in
+    // place), which leave where the document would stand.
+    QHash<qint64, QString> docLines;
     ById<std::vector<Citation>> docCit;
     QSet<qint64> living;
     ById<std::vector<Citation>> persCit, mainNameCit, nameCit, evenCit, factCit, famCit;

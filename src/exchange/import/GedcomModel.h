@@ -54,6 +54,9 @@ struct TMultimediaLink {
     int NoteIndex = -1;
     QString NoteText;
     QString Prim, Area;
+    // A link in place: the Held row of its lines as the file wrote them,
+    // which stay the file's own when its file is not found.
+    int Held = -1;
 };
 
 // A part of a structure that few of them have, made on its first write so
@@ -270,6 +273,7 @@ struct TObje : RecordBase {
     QString Transcript; // "_TEXT": what the document says, kept with its notes
     std::vector<TSourceCitation> Citations;
     std::vector<TNoteStr> Notes;
+    int Held = -1; // the record's lines as the file wrote them, as a link's
 };
 
 // A place of the writer's place tree, which this program's own files list in
@@ -347,7 +351,8 @@ struct MarkupText {
 
 struct THeld {
     // 'I', 'F', 'S', 'R', 'O': the record list; 'U': the submitter the
-    // project keeps; 'H': the header; 0: a whole record of another kind
+    // project keeps; 'H': the header; 'D': a document's lines (Document);
+    // 0: a whole record of another kind
     char Kind = 0;
     int Index = -1; // the record's position in its list
     QString Holder; // the path of the line it stands below
@@ -356,6 +361,13 @@ struct THeld {
     // A pointer read before the NOTE record it names (NoteList's index):
     // kept only if that record holds markup alone.
     int IfBareNote = -1;
+    // The lines of a document as the file wrote them (a media record whole,
+    // or a link in place): kept, with the document, only when its file was
+    // not found, for the export to write where the document would stand.
+    bool Document = false;
+    // An unread line inside such a document (its Held row): when the
+    // document's lines are kept, they hold it already.
+    int InDocument = -1;
 };
 
 // One message about what was not imported, in file order.

@@ -222,6 +222,8 @@ void GedcomOtherRecords::parseObje(int i)
     rec.FileLine = link.FileLine;
     rec.Form = link.Form;
     rec.Titl = link.Titl;
+    if (!rec.File.trimmed().isEmpty())
+        rec.Held = keepDocumentLines(i);
 }
 
 void GedcomOtherRecords::parseSour(int i)

@@ -45,6 +45,9 @@ struct GedcomParseState {
     // The pointers of the record being read to such a record not read yet:
     // each row and the record's index in the note list.
     std::vector<std::pair<int, int>> pointersToMaybeBare;
+    // The documents of the record being read whose lines may stay the
+    // file's own: each one's first row and its Held row.
+    std::vector<std::pair<int, int>> documentRows;
 };
 
 } // namespace kl::gedcom

@@ -71,6 +71,19 @@ QString GedcomStructureReader::keptText(int j) const
     return out;
 }
 
+int GedcomStructureReader::keepDocumentLines(int j)
+{
+    THeld h;
+    h.Kind = 'D';
+    h.Document = true;
+    for (int k = j; k < end(j); ++k)
+        appendHeldLine(h.Lines, row(k).level, k == 0 ? row(k).xref : QStringView(), row(k).tag, row(k).value);
+    const int at = static_cast<int>(m_.Held.size());
+    m_.Held.push_back(std::move(h));
+    state_.documentRows.emplace_back(j, at);
+    return at;
+}
+
 // Reads a value into `field` and marks the row read.
 void GedcomStructureReader::take(int j, QString& field)
 {
@@ -349,6 +362,8 @@ TMultimediaLink GedcomStructureReader::media(int j)
             link.ObjeIndex = -2; // broken: no link is made
     }
     mediaFields(j, link);
+    if (link.ObjeIndex == -1 && !link.File.trimmed().isEmpty())
+        link.Held = keepDocumentLines(j);
     return link;
 }
 

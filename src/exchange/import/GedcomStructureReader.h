@@ -33,6 +33,9 @@ protected:
 
     // The line at row `j` with all below it, as a kept line holds them.
     QString keptText(int j) const;
+    // Keeps a document's lines (row `j` and all below it) in case its file
+    // is not found: their Held row.
+    int keepDocumentLines(int j);
     void take(int j, QString& field);
     void takeShared(int j, QString& field);
     void takeDate(int j, QString& field);

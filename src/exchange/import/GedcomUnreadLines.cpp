@@ -61,6 +61,7 @@ void GedcomUnreadLines::collect()
         }
     }
     state_.pointersToMaybeBare.clear();
+    state_.documentRows.clear();
 }
 
 void GedcomUnreadLines::holdIfBare(int i, int note)
@@ -120,6 +121,9 @@ void GedcomUnreadLines::hold(int i, int parent)
         if (h.Index < 0)
             return;
         h.Holder = holderPath(parent);
+        for (const auto& [first, held] : state_.documentRows)
+            if (i > first && i < end(first))
+                h.InDocument = held;
         // The position among the holder's kept lines only: the export writes
         // them after the holder's own lines, so counting the read lines too
         // would give the same lines other numbers once read back. `collect`

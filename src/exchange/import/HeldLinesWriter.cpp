@@ -51,12 +51,26 @@ void HeldLinesWriter::writeHeldLines()
         return n.defined && !n.Bare && !n.Xref.isEmpty() && !m_.PointedNotes.contains(n.Xref.toUpper());
     };
     QHash<int, QString> unpointedLines;
-    for (const THeld& h : m_.Held) {
+    for (size_t at = 0; at < m_.Held.size(); ++at) {
+        const THeld& h = m_.Held[at];
         if (h.IfBareNote >= 0 && !m_.NoteList.items[static_cast<size_t>(h.IfBareNote)].Bare) {
             ++dropped[holderKey(h)];
             continue;
         }
+        // A document whose file was not found keeps its lines as the file
+        // wrote them, the unread ones among them; one whose file came in is
+        // the project's document alone.
+        if (h.InDocument >= 0 && documentsWithoutFile_.contains(h.InDocument))
+            continue;
         HeldLines row;
+        if (h.Document) {
+            const auto doc = documentsWithoutFile_.constFind(static_cast<int>(at));
+            if (doc == documentsWithoutFile_.constEnd())
+                continue;
+            row.kind = QStringLiteral("OBJE");
+            row.recId = doc.value();
+            row.holder = QString::fromLatin1(kGedcomDocumentHolder);
+        }
         switch (h.Kind) {
         case 'I': row.kind = QStringLiteral("INDI"); break;
         case 'F': row.kind = QStringLiteral("FAM"); break;
@@ -78,7 +92,7 @@ void HeldLinesWriter::writeHeldLines()
             if (!note.defined || note.Bare)
                 continue;
             row.holder = gedcomTextDigest(note.Text);
-        } else if (h.Kind != 0 && h.Kind != 'H' && h.Kind != 'U') {
+        } else if (h.Kind != 0 && h.Kind != 'H' && h.Kind != 'U' && h.Kind != 'D') {
             auto key = [&](auto& list) {
                 return h.Index >= 0 && h.Index < list.size() ? list.items[static_cast<size_t>(h.Index)].DbId : 0;
             };
@@ -90,7 +104,7 @@ void HeldLinesWriter::writeHeldLines()
             if (row.recId <= 0)
                 continue; // the record was not written: nor are its lines
         }
-        if (h.Kind != 'N')
+        if (h.Kind != 'N' && h.Kind != 'D')
             row.holder = h.Holder;
         // A negative place is not a position but the child tie it stands
         // for (kept tie lines): nothing closes up there.

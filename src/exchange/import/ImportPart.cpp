@@ -65,4 +65,12 @@ void ImportPart::keepFactAsWritten(qint64 factId, const QString& fields, const Q
     insertLater(QStringLiteral("INSERT INTO GEDCOM_FACTS (PERS_FACT_ID, FIELDS, LINES) VALUES (?, ?, ?)"), {factId, fields, lines});
 }
 
+void ImportPart::keepDocumentWithoutFile(int held, qint64 docId)
+{
+    if (held < 0 || docId <= 0)
+        return;
+    documentsWithoutFile_.insert(held, docId);
+    undo_.push_back([this, held] { documentsWithoutFile_.remove(held); });
+}
+
 } // namespace kl::gedcom

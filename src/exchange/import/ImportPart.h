@@ -35,6 +35,9 @@ struct ImportRunState {
     std::vector<std::function<void()>> undo;
     QStringList recordFiles;
     QList<CopiedFile> recordMoves;
+    // The documents whose file was not found: the Held row of their lines
+    // as the file wrote them -> their DOC_ID.
+    QHash<int, qint64> documentsWithoutFile;
 };
 
 // The base of the import's writers: the shared run under the names each of
@@ -47,7 +50,8 @@ public:
 protected:
     explicit ImportPart(ImportRunState& run)
         : m_(run.model), o_(run.options), notes_(run.notes), producer_(run.producer), undo_(run.undo),
-          recordFiles_(run.recordFiles), recordMoves_(run.recordMoves), rows_(run.rows)
+          recordFiles_(run.recordFiles), recordMoves_(run.recordMoves), rows_(run.rows),
+          documentsWithoutFile_(run.documentsWithoutFile)
     {
     }
     ImportPart(const ImportPart&) = delete;
@@ -77,6 +81,9 @@ protected:
     // Facts the file wrote inside another line (GEDCOM_FACTS, `fields` as
     // gedcomFactFields makes them), on the first of them.
     void keepFactAsWritten(qint64 factId, const QString& fields, const QString& lines);
+    // A document that got no file keeps its lines as the file wrote them
+    // (`held` its Held row, none: -1), which the export writes in its place.
+    void keepDocumentWithoutFile(int held, qint64 docId);
 
     GedcomModel& m_;
     const WriterOptions& o_;
@@ -86,6 +93,7 @@ protected:
     QStringList& recordFiles_;
     QList<CopiedFile>& recordMoves_;
     ImportRows& rows_;
+    QHash<int, qint64>& documentsWithoutFile_;
 };
 
 } // namespace kl::gedcom

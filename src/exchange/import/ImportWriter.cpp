@@ -11,7 +11,7 @@ namespace kl::gedcom {
 ImportWriter::ImportWriter(db::Connection& conn, GedcomModel& model, const WriterOptions& options,
                            std::vector<ImportNote>& notes)
     : m_(model), o_(options), notes_(notes), rows_(conn),
-      run_{model, o_, notes, rows_, model.Header.Sour.trimmed().toUpper(), {}, {}, {}}, producer_(run_.producer), keys_(model),
+      run_{model, o_, notes, rows_, model.Header.Sour.trimmed().toUpper(), {}, {}, {}, {}}, producer_(run_.producer), keys_(model),
       lookups_(run_), media_(run_, keys_), citations_(run_, keys_, lookups_), batches_(run_),
       persons_(run_, keys_, lookups_, citations_, media_, batches_),
       families_(run_, keys_, lookups_, citations_, media_, batches_, persons_), held_(run_)
@@ -175,6 +175,8 @@ void ImportWriter::writeMediaObjects()
                 o_.afterRecordRow(QStringLiteral("OBJE"), ob.Xref);
             if (!copy.local.isEmpty())
                 media_.setThumbnail(copy.local, id, ob.line);
+            else
+                media_.keepWithoutFile(ob.Held, id);
             for (const TSourceCitation& cit : ob.Citations)
                 citations_.citationRow(QStringLiteral("DOC_SOUR"), QStringLiteral("EVENT_TYPE_ID"), id, cit, CitationWriter::citationText(cit), cit.NoteText);
             ob.DbId = id;

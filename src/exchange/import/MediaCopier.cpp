@@ -288,6 +288,8 @@ qint64 MediaCopier::mediaLink(const TMultimediaLink& link, bool reuse, bool defa
                                 link.File, link.Form);
     if (!copy.local.isEmpty())
         setThumbnail(copy.local, id, line);
+    else
+        keepDocumentWithoutFile(link.Held, id);
     if (reuse && !file.isEmpty()) {
         const QString key = QFileInfo(file).absoluteFilePath();
         docBySource_.insert(key, {id, copy.local});

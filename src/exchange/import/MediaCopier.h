@@ -33,6 +33,8 @@ public:
                      const QString& missing = {}, const QString& form = {}, const QString& changed = {});
     qint64 mediaLink(const TMultimediaLink& link, bool reuse, bool defaultTitle, int line, QString* file);
     void setThumbnail(const QString& file, qint64 docId, int line);
+    // A document that got no file keeps its lines as the file wrote them.
+    void keepWithoutFile(int held, qint64 docId) { keepDocumentWithoutFile(held, docId); }
     // The person's documents and portrait.
     void writePersonMedia(const TIndi& indi, qint64 persId);
 
