@@ -86,16 +86,13 @@ void GedcomRun::startHeldLines()
     // A NOTE record's lines leave with the record, not at a holder's place.
     std::vector<gedcom::HeldLines> rows = gedcom::readHeldLines(c_);
     std::vector<gedcom::HeldLines> notes;
-    QSet<QString> whole;
     for (gedcom::HeldLines& r : rows)
         if (r.kind == QLatin1String("NOTE"))
             notes.push_back(std::move(r));
-        else if (r.kind.isEmpty())
-            whole.insert(r.lines.section(QLatin1Char(' '), 1, 1).toUpper());
     std::erase_if(rows, [](const gedcom::HeldLines& r) { return r.kind == QLatin1String("NOTE"); });
-    l_->noteRecords.load(std::move(notes), std::move(whole));
     held_ = std::make_unique<GedcomHeldPlacer>(std::move(rows),
                                                [this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
+    l_->noteRecords.load(std::move(notes), held_->wholeNames());
     if (!held_->empty())
         w_.setPlacer(held_.get());
     w_.setMarkupTexts(&l_->markupTexts);

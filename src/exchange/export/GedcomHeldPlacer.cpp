@@ -18,6 +18,12 @@ QString recordKey(const QString& kind, qint64 id)
 
 } // namespace
 
+bool isExportXrefForm(const QString& xref)
+{
+    static const QRegularExpression kExportForm(QStringLiteral("^@((SUBM|[IFSRO])[0-9]+|VOID)@$"));
+    return kExportForm.match(xref).hasMatch();
+}
+
 GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve) : resolve_(std::move(resolve))
 {
     for (gedcom::HeldLines& r : rows) {
@@ -30,8 +36,7 @@ GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve 
     // the export may give that one to a record of its own (a file whose
     // second submitter is "@SUBM1@"): two records of one id would leave. It
     // gets a free one of another form, and the pointers to it follow.
-    static const QRegularExpression exportForm(QStringLiteral("^@(SUBM|[IFSRO])[0-9]+@$"));
-    QSet<QString> taken;
+    QSet<QString>& taken = wholeNames_;
     std::vector<QString> clashing;
     for (const gedcom::HeldLines& r : whole_) {
         const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
@@ -39,7 +44,7 @@ GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve 
             continue;
         const QString xref = lines.front().xref.toUpper();
         taken.insert(xref);
-        if (exportForm.match(xref).hasMatch())
+        if (isExportXrefForm(xref))
             clashing.push_back(xref);
     }
     int n = 0;
@@ -53,6 +58,8 @@ GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve 
         taken.insert(fresh);
         renamed_.insert(xref, fresh);
     }
+    for (const QString& xref : clashing)
+        taken.remove(xref);
 }
 
 GedcomHeldPlacer::GedcomHeldPlacer(const GedcomHeldPlacer& other, Resolve resolve)

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,11 @@
 namespace kl::exchange {
 
 class GedcomLineWriter;
+
+// Whether `xref` (in capitals) has the form of a cross-reference the export
+// gives a record of its own ("@I3@", "@SUBM1@", "@VOID@"): a record kept
+// from a file under such a name leaves under another.
+bool isExportXrefForm(const QString& xref);
 
 // Puts the lines a project keeps from an imported file (GEDCOM_LINES) back
 // into the export at their place: the writer tells it every line it writes,
@@ -67,6 +73,8 @@ public:
     void endRecords(GedcomLineWriter& w);
     // The whole records of other kinds, after the last record of the file.
     void writeWholeRecords(GedcomLineWriter& w);
+    // The cross-references (in capitals) the whole records leave under.
+    QSet<QString> wholeNames() const { return wholeNames_; }
 
 private:
     struct Frame {
@@ -84,6 +92,7 @@ private:
     // A record kept whole whose cross-reference has the form of one the
     // export gives its own records ("@SUBM1@", "@I3@"): its new one.
     QHash<QString, QString> renamed_;
+    QSet<QString> wholeNames_;
     QHash<QString, std::vector<gedcom::HeldLines>> byRecord_; // "KIND:id"
     std::vector<gedcom::HeldLines> whole_;
     const std::vector<gedcom::HeldLines>* next_ = nullptr;

@@ -1,5 +1,6 @@
 #include "exchange/export/GedcomNoteRecords.h"
 
+#include "exchange/export/GedcomHeldPlacer.h"
 #include "exchange/export/GedcomValues.h"
 
 #include <QRegularExpression>
@@ -13,8 +14,7 @@ namespace {
 bool isOwnXref(const QString& xref)
 {
     static const QRegularExpression kFileXref(QStringLiteral("^@[A-Z0-9_][A-Z0-9_-]{0,19}@$"));
-    static const QRegularExpression kExportXref(QStringLiteral("^@([IFSRO][0-9]+|SUBM1|VOID)@$"));
-    return kFileXref.match(xref).hasMatch() && !kExportXref.match(xref).hasMatch();
+    return kFileXref.match(xref).hasMatch() && !isExportXrefForm(xref);
 }
 
 } // namespace
