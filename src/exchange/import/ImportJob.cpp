@@ -622,6 +622,12 @@ private:
             // file store, one allocation per row with a memory one: the block
             // sorts several times faster.
             target_.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+            // The rows are all in: the small cache that let the writer put
+            // its pages into the file beside the parse now only makes each
+            // index build read its table again from the file and put its
+            // pages out early. A larger one (as a project with rows has all
+            // along) builds the indexes markedly faster.
+            target_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
             target_.createIndexes(indexes_);
         }
         // A file says who died, rarely who lives: whoever was buried or was
