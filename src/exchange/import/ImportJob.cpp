@@ -629,7 +629,7 @@ private:
             // its pages into the file beside the parse now only makes each
             // index build read its table again from the file and put its
             // pages out early. A larger one (as a project with rows has all
-            // along) builds the indexes markedly faster.
+            // along) builds the indexes faster.
             target_.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKbAfterParse));
             target_.createIndexes(indexes_);
         }
