@@ -44,6 +44,8 @@ namespace {
 
 // The persons the parse may hold ready ahead of the writer.
 constexpr int kParseAhead = 8192;
+// The page cache of the work after the parse (in KiB), which no parse runs beside.
+constexpr int kCacheKbAfterParse = 32768;
 
 QString className(const std::exception& e)
 {
@@ -407,6 +409,7 @@ private:
         if (o_.newProject) {
             target_.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
             target_.exec(QStringLiteral("PRAGMA cache_size = -8192"));
+            w_.cacheKbAfterParse = kCacheKbAfterParse;
         } else {
             target_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         }
@@ -622,6 +625,12 @@ private:
             // file store, one allocation per row with a memory one: the block
             // sorts several times faster.
             target_.exec(QStringLiteral("PRAGMA temp_store = FILE"));
+            // The rows are all in: the small cache that let the writer put
+            // its pages into the file beside the parse now only makes each
+            // index build read its table again from the file and put its
+            // pages out early. A larger one (as a project with rows has all
+            // along) builds the indexes faster.
+            target_.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKbAfterParse));
             target_.createIndexes(indexes_);
         }
         // A file says who died, rarely who lives: whoever was buried or was

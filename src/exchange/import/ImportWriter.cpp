@@ -60,6 +60,9 @@ void ImportWriter::writeAll()
             || producer_ != m_.Header.Sour.trimmed().toUpper())
             throw WrittenTooEarly(QStringLiteral("NOTE/OBJE/HEAD"));
         batches_.setTotal(batches_.counter() + m_.RepoList.size() + m_.SourList.size() + m_.FamList.size());
+        // The parse is over: no parse runs beside the rows that follow now.
+        if (o_.cacheKbAfterParse > 0)
+            db().exec(QStringLiteral("PRAGMA cache_size = -%1").arg(o_.cacheKbAfterParse));
         const auto personNotes = static_cast<std::ptrdiff_t>(notes_.size());
         writeRepositories();
         writeSources();

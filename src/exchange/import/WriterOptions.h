@@ -62,6 +62,9 @@ struct WriterOptions {
     // Moves them back, written (whole: the families ask for their keys and
     // child links, the rest may be freed).
     std::function<void(int start, std::vector<TIndi>& batch)> returnPersons;
+    // Page cache for the rows after the parse: a new project's small one
+    // only pays off while the parse runs beside the writer (0: as it is).
+    int cacheKbAfterParse = 0;
 };
 
 } // namespace kl::gedcom
