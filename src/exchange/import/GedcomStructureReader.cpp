@@ -321,8 +321,13 @@ void GedcomStructureReader::citationsBelow(int j, std::vector<TSourceCitation>& 
 void GedcomStructureReader::mediaFields(int j, TMultimediaLink& link)
 {
     const bool record = row(j).level == 0;
+    // A pointer's title and note (7.0 gives a link a title of its own) say
+    // nothing of the record it points to: they stay the file's own lines.
+    const bool pointerLink = !record && isPointer(row(j).value);
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
+        if (pointerLink && (t == QLatin1String("TITL") || t == QLatin1String("NOTE")))
+            return;
         if (t == QLatin1String("FILE")) {
             if (link.FileLine == 0)
                 link.FileLine = r.line;
