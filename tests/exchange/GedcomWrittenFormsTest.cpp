@@ -730,17 +730,11 @@ TEST_F(ImportFixture, ADocumentWithoutItsFileLeavesAsWritten)
             target.exec(QString::fromUtf8(c.change).arg(file));
         }
         auto exported = [&](const QString& file, bool seven, QStringList* leftOut) {
-            exchange::ExportOptions o;
-            o.target = dir->file(file);
-            o.version = QStringLiteral("1.16.0.0");
-            o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
-            o.gedcom7 = seven;
-            o.leftOut = leftOut;
-            EXPECT_TRUE(exchange::ExportGedcom(target, o));
+            const QString written = exportFile(file, true, seven, leftOut);
             if (!seven) {
-                EXPECT_EQ(gedcomCheckFile(o.target), QStringList());
+                EXPECT_EQ(gedcomCheckFile(written), QStringList());
             }
-            return gedcomFileLines(o.target);
+            return gedcomFileLines(written);
         };
         QStringList leftOut;
         const QStringList lines = exported(name + QStringLiteral(".ged"), false, &leftOut);

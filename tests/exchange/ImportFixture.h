@@ -107,8 +107,9 @@ public:
     int projCount() { return master.scalar(QStringLiteral("SELECT COUNT(*) FROM PROJ")).toInt(); }
 
     // The target written as GEDCOM (5.5.1, or 7.0) into `name`, with a fixed
-    // program version and time; the file's path.
-    QString exportFile(const QString& name, bool includeMedia = true, bool gedcom7 = false)
+    // program version and time; the file's path. `leftOut` takes the
+    // documents it left out.
+    QString exportFile(const QString& name, bool includeMedia = true, bool gedcom7 = false, QStringList* leftOut = nullptr)
     {
         exchange::ExportOptions o;
         o.target = dir->file(name);
@@ -116,6 +117,7 @@ public:
         o.now = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3));
         o.includeMedia = includeMedia;
         o.gedcom7 = gedcom7;
+        o.leftOut = leftOut;
         EXPECT_TRUE(exchange::ExportGedcom(target, o));
         return o.target;
     }
