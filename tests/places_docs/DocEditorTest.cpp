@@ -4,6 +4,7 @@
 #include "common/dates/TcxDateEditM.h"
 #include "common/report/TfmTrace.h"
 #include "common/ui/TScaleImage.h"
+#include "database/schema/GedcomLines.h"
 #include "editors/PlaceFieldController.h"
 #include "editors/panels/CitationsPanel.h"
 #include "editors/panels/FileLinesPanel.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "support/DmTestProject.h"
+#include "support/Screenshot.h"
 #include "support/TestPictures.h"
 
 #include <QApplication>
@@ -264,6 +266,27 @@ TEST_F(DocEditorTest, OtherDataFromTheFileShownOnItsOwnPage)
     TfmDoc other;
     other.LoadDocument(plain);
     EXPECT_FALSE(other.lcDocumentGroup2->isTabVisible(other.lcDocumentGroup2->indexOf(other.fileLines)));
+}
+
+// A document whose file an imported GEDCOM file named but did not bring:
+// what the file wrote of it shows as the document's own lines.
+TEST_F(DocEditorTest, DocumentWithoutItsFileShowsWhatTheFileWrote)
+{
+    const int id = storedPicture(QStringLiteral("Ann at ten.jpg"), 300, 400);
+    QFile::remove(docValue(id, "FILE_PATH").toString());
+    exec(QStringLiteral("UPDATE DOC SET FILE_PATH = NULL, IMAGE_FOTO = NULL WHERE DOC_ID = ?"), {{{}, id}});
+    exec(QStringLiteral("INSERT INTO GEDCOM_LINES (REC_KIND, REC_ID, HOLDER, ORD, LINES) VALUES ('OBJE', ?, ?, 0, ?)"),
+         {{{}, id},
+          {{}, QString::fromLatin1(kGedcomDocumentHolder)},
+          {{}, QStringLiteral("1 OBJE\n2 FILE C:\\Photos\\Ann at ten.jpg\n3 FORM jpg\n3 TITL Ann at ten\n2 _DATE 1990")}});
+    TfmDoc d;
+    d.LoadDocument(id);
+    ASSERT_TRUE(d.fileLines);
+    d.lcDocumentGroup2->setCurrentWidget(d.fileLines);
+    EXPECT_EQ(d.fileLines->edFileLines->toPlainText(),
+              QStringLiteral("1 OBJE\n  2 FILE C:\\Photos\\Ann at ten.jpg\n    3 FORM jpg\n    3 TITL Ann at ten\n  2 _DATE 1990"));
+    d.resize(900, 640);
+    EXPECT_TRUE(test::saveScreenshot(&d, QStringLiteral("document-editor-file-lines")));
 }
 
 TEST_F(DocEditorTest, ZoomFitAndActualSize)
