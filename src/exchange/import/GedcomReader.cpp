@@ -902,6 +902,21 @@ QSet<QString> GedcomRowReader::pointedNotes() const
     return out;
 }
 
+QHash<QString, std::vector<std::pair<QString, QString>>> GedcomRowReader::notePointerRecords() const
+{
+    QHash<QString, std::vector<std::pair<QString, QString>>> out;
+    out.reserve(notePointers_.size());
+    for (auto it = notePointers_.cbegin(); it != notePointers_.cend(); ++it) {
+        std::vector<std::pair<QString, QString>>& records = out[it.key()];
+        for (const NoteAt& at : it.value()) {
+            const auto name = recordNames_.constFind(at.record);
+            if (name != recordNames_.constEnd() && std::find(records.begin(), records.end(), *name) == records.end())
+                records.push_back(*name);
+        }
+    }
+    return out;
+}
+
 std::vector<MarkupText> GedcomRowReader::takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote)
 {
     keepSharedJoin(sharedJoins_, markupTexts_, sharedNote);
