@@ -323,4 +323,25 @@ TEST_F(ImportFixture, NoteRecordNotPointedToFromADeletedPersonsKey)
         << lines.join(QLatin1Char('\n')).toStdString();
 }
 
+// A copy of the person who wrote the words in place, without those who
+// pointed to the record: the words stay in place.
+TEST_F(ImportFixture, NoteRecordNotPointedToAfterACopyWithoutItsPointers)
+{
+    ASSERT_TRUE(import(ged(kSameWords)).ok);
+    const QString source = target.path();
+    const qint64 bob = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN = 'Bob'")).toLongLong();
+    target.close();
+    copy::JobOptions o = wholeInto(*this, QStringLiteral("BobAlone"), source, copy::Variant::Copy);
+    o.mode = copy::Mode::Persons;
+    o.persons = QSet<qint64>{bob};
+    const copy::JobResult r = copy::runCopyJob(o);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    target.open(o.targetFile);
+    const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("bob.ged"), false));
+    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("1 NAME Bob /Words/")), QStringLiteral("@-@"), QStringLiteral("NOTE")),
+              (QStringList{QStringLiteral("2 NOTE Same words"), QStringLiteral("1 NOTE Same words")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE"))), QStringList());
+}
+
 } // namespace kl::test
