@@ -256,7 +256,8 @@ const char kSameWords[] = "0 @I1@ INDI\n1 NAME Ann /Words/\n1 NOTE @N1@\n"
 // every holder with the text.
 void expectSameWordsHolders(const QStringList& lines, bool everywhere = false)
 {
-    const QString xref = lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE Same words$"))).value(0).section(QLatin1Char(' '), 1, 1);
+    const QString xref =
+        lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE Same words$"))).value(0).section(QLatin1Char(' '), 1, 1);
     ASSERT_FALSE(xref.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
     const QString inPlace = everywhere ? QStringLiteral("@X@") : QStringLiteral("Same words");
     const struct {
@@ -315,10 +316,11 @@ TEST_F(ImportFixture, NoteRecordNotPointedToFromADeletedPersonsKey)
     const qint64 ann = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN = 'Ann'")).toLongLong();
     deleteGedcomLines(target, "INDI", ann);
     const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("deleted.ged"), false));
-    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("1 NAME Ann /Words/")), QStringLiteral("@-@"), QStringLiteral("NOTE")),
+    const QString none = QStringLiteral("@-@"); // no record's pointer
+    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("1 NAME Ann /Words/")), none, QStringLiteral("NOTE")),
               QStringList{QStringLiteral("1 NOTE Same words")})
         << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("2 DATE 1930")), QStringLiteral("@-@"), QStringLiteral("NOTE")).size(), 1);
+    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("2 DATE 1930")), none, QStringLiteral("NOTE")).size(), 1);
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^2 NOTE @[^@]+@$"))).size(), 1)
         << lines.join(QLatin1Char('\n')).toStdString();
 }
@@ -338,7 +340,8 @@ TEST_F(ImportFixture, NoteRecordNotPointedToAfterACopyWithoutItsPointers)
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     target.open(o.targetFile);
     const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("bob.ged"), false));
-    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("1 NAME Bob /Words/")), QStringLiteral("@-@"), QStringLiteral("NOTE")),
+    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("1 NAME Bob /Words/")), QStringLiteral("@-@"),
+                      QStringLiteral("NOTE")),
               (QStringList{QStringLiteral("2 NOTE Same words"), QStringLiteral("1 NOTE Same words")}))
         << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE"))), QStringList());

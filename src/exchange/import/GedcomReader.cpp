@@ -908,10 +908,14 @@ QHash<QString, std::vector<std::pair<QString, QString>>> GedcomRowReader::notePo
     out.reserve(notePointers_.size());
     for (auto it = notePointers_.cbegin(); it != notePointers_.cend(); ++it) {
         std::vector<std::pair<QString, QString>>& records = out[it.key()];
+        // A note a large file points to from thousands of records: each once, found fast.
+        QSet<int> seen;
         for (const NoteAt& at : it.value()) {
             const auto name = recordNames_.constFind(at.record);
-            if (name != recordNames_.constEnd() && std::find(records.begin(), records.end(), *name) == records.end())
+            if (name != recordNames_.constEnd() && !seen.contains(at.record)) {
+                seen.insert(at.record);
                 records.push_back(*name);
+            }
         }
     }
     return out;

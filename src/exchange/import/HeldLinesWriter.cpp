@@ -176,6 +176,7 @@ void HeldLinesWriter::writeHeldLines()
             // note still has its list.
             const QString noteXref = m_.NoteList.items[static_cast<size_t>(h.Index)].Xref.toUpper();
             QStringList pointers;
+            QSet<QString> named;
             for (const auto& [tag, xref] : m_.NotePointers.value(noteXref)) {
                 const QString kind = tag.toUpper();
                 const qint64 key = kind == QLatin1String("INDI")   ? keyOf(m_.IndiList, xref)
@@ -185,8 +186,10 @@ void HeldLinesWriter::writeHeldLines()
                                    : kind == QLatin1String("OBJE") ? keyOf(m_.ObjeList, xref)
                                                                    : 0;
                 const QString pointer = key > 0 ? heldPointer(kind, key) : QString();
-                if (!pointers.contains(pointer))
+                if (!named.contains(pointer)) {
+                    named.insert(pointer);
                     pointers.append(pointer);
+                }
             }
             if (pointers.isEmpty())
                 pointers.append(QString());
