@@ -6,6 +6,7 @@
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
+#include "database/schema/GedcomLines.h"
 #include "exchange/copy/CopyJob.h"
 
 #include <QFile>
@@ -173,7 +174,7 @@ TEST_F(ImportFixture, NoteRecordLeavesWhileAHolderHasItsText)
     EXPECT_EQ(noteRecord(lines), QStringList());
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE"))), QStringList());
     EXPECT_EQ(lines.filter(QStringLiteral("REFN")), QStringList());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE'")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND ORD <> -2")).toInt(), 4);
 }
 
 // The same file imported twice into one project: the record leaves once,
@@ -228,13 +229,122 @@ TEST_F(ImportFixture, NoteRecordLinesGoWithACopyAndAMerge)
     // Each merge made a source of its own, which the one note cites.
     const int sources = count(QStringLiteral("SOUR"));
     EXPECT_EQ(sources, 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE'")).toInt(), 3 + sources);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND ORD <> -2")).toInt(),
+              3 + sources);
     const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("twice.ged"), false));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE Shared words$"))).size(), 1)
         << lines.join(QLatin1Char('\n')).toStdString();
     for (const char* once : {"1 REFN 12", "1 _UID 0123456789ABCDEF0123456789ABCDEF"})
         EXPECT_EQ(lines.count(QString::fromUtf8(once)), 1) << once << '\n' << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(noteRecord(lines).count(QStringLiteral("2 PAGE p. 4")), sources) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// One NOTE record with a line of its own, pointed to by a person, a birth
+// and a family; another person, its birth and another family write the same
+// words in place.
+const char kSameWords[] = "0 @I1@ INDI\n1 NAME Ann /Words/\n1 NOTE @N1@\n"
+                          "0 @I2@ INDI\n1 NAME Bob /Words/\n1 NOTE Same words\n1 BIRT\n2 DATE 1901\n2 NOTE Same words\n"
+                          "0 @I3@ INDI\n1 NAME Cat /Words/\n1 BIRT\n2 DATE 1902\n2 NOTE @N1@\n"
+                          "0 @F1@ FAM\n1 HUSB @I2@\n1 MARR\n2 DATE 1920\n1 NOTE Same words\n"
+                          "0 @F2@ FAM\n1 WIFE @I1@\n1 MARR\n2 DATE 1930\n1 NOTE @N1@\n"
+                          "0 @N1@ NOTE Same words\n1 REFN 5\n";
+
+// Each holder's notes in an export of kSameWords, the record's pointer as
+// "@X@"; `everywhere`: as a project kept before writes them, a pointer at
+// every holder with the text.
+void expectSameWordsHolders(const QStringList& lines, bool everywhere = false)
+{
+    const QString xref =
+        lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE Same words$"))).value(0).section(QLatin1Char(' '), 1, 1);
+    ASSERT_FALSE(xref.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    const QString inPlace = everywhere ? QStringLiteral("@X@") : QStringLiteral("Same words");
+    const struct {
+        const char* line;
+        QStringList notes;
+    } holders[] = {
+        {"1 NAME Ann /Words/", {QStringLiteral("1 NOTE @X@")}},
+        {"1 NAME Bob /Words/", {QStringLiteral("2 NOTE ") + inPlace, QStringLiteral("1 NOTE ") + inPlace}},
+        {"1 NAME Cat /Words/", {QStringLiteral("2 NOTE @X@")}},
+        {"2 DATE 1920", {QStringLiteral("1 NOTE ") + inPlace}},
+        {"2 DATE 1930", {QStringLiteral("1 NOTE @X@")}},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.line);
+        EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QString::fromUtf8(h.line)), xref, QStringLiteral("NOTE")), h.notes)
+            << lines.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(lines.count(QStringLiteral("1 REFN 5")), 1);
+}
+
+} // namespace
+
+// Words a file wrote in place stay in place though a NOTE record has the same
+// words: only the records that pointed to it point to it, after a copy or a
+// merge too, and after a second export of the file read again. A project
+// kept before the records pointing were known points from every holder.
+TEST_F(ImportFixture, NoteRecordPointedToOnlyWhereTheFilePointed)
+{
+    ASSERT_TRUE(import(ged(kSameWords)).ok);
+    const QString source = target.path();
+    const QString file = exportFile(QStringLiteral("words.ged"), false);
+    const QStringList lines = gedcomFileLines(file);
+    expectSameWordsHolders(lines);
+    target.close();
+
+    eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
+        target.open(project);
+        expectSameWordsHolders(gedcomFileLines(exportFile(QStringLiteral("copied.ged"), false)));
+        target.close();
+    });
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(import(f.readAll(), nullptr, QStringLiteral("Again")).ok);
+    EXPECT_EQ(withoutStamps(gedcomFileLines(exportFile(QStringLiteral("again.ged"), false))), withoutStamps(lines));
+
+    target.exec(QStringLiteral("DELETE FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND ORD = -2"));
+    expectSameWordsHolders(gedcomFileLines(exportFile(QStringLiteral("before.ged"), false)), true);
+}
+
+// A person deleted: a person made later under the same key, with the same
+// words, writes them in place.
+TEST_F(ImportFixture, NoteRecordNotPointedToFromADeletedPersonsKey)
+{
+    ASSERT_TRUE(import(ged(kSameWords)).ok);
+    const qint64 ann = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN = 'Ann'")).toLongLong();
+    deleteGedcomLines(target, "INDI", ann);
+    const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("deleted.ged"), false));
+    const QString none = QStringLiteral("@-@"); // no record's pointer
+    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("1 NAME Ann /Words/")), none, QStringLiteral("NOTE")),
+              QStringList{QStringLiteral("1 NOTE Same words")})
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("2 DATE 1930")), none, QStringLiteral("NOTE")).size(), 1);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^2 NOTE @[^@]+@$"))).size(), 1)
+        << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A copy of the person who wrote the words in place, without those who
+// pointed to the record: the words stay in place.
+TEST_F(ImportFixture, NoteRecordNotPointedToAfterACopyWithoutItsPointers)
+{
+    ASSERT_TRUE(import(ged(kSameWords)).ok);
+    const QString source = target.path();
+    const qint64 bob = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN = 'Bob'")).toLongLong();
+    target.close();
+    copy::JobOptions o = wholeInto(*this, QStringLiteral("BobAlone"), source, copy::Variant::Copy);
+    o.mode = copy::Mode::Persons;
+    o.persons = QSet<qint64>{bob};
+    const copy::JobResult r = copy::runCopyJob(o);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    target.open(o.targetFile);
+    const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("bob.ged"), false));
+    EXPECT_EQ(notesOf(gedcomRecordHolding(lines, QStringLiteral("1 NAME Bob /Words/")), QStringLiteral("@-@"),
+                      QStringLiteral("NOTE")),
+              (QStringList{QStringLiteral("2 NOTE Same words"), QStringLiteral("1 NOTE Same words")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE"))), QStringList());
 }
 
 } // namespace kl::test

@@ -18,6 +18,12 @@ void deleteGedcomLines(db::Connection& c, const char* kind, qint64 id)
         return;
     c.exec(QStringLiteral("DELETE FROM GEDCOM_LINES WHERE REC_KIND = ? AND REC_ID = ?"),
            {{{}, QString::fromLatin1(kind)}, {{}, id}});
+    // A NOTE record it pointed to no longer points back to it (a record made
+    // later under the same key did not point there); the row stays, pointing
+    // to no one, so the note still leaves as a pointer only where a file had one.
+    c.exec(QStringLiteral("UPDATE GEDCOM_LINES SET LINES = '1 NOTE' WHERE REC_KIND = 'NOTE' AND REC_ID = 0 AND ORD = ? "
+                          "AND LINES = ?"),
+           {{{}, kGedcomNotePointerOrd}, {{}, QStringLiteral("1 NOTE @%1:%2@").arg(QString::fromLatin1(kind)).arg(id)}});
 }
 
 std::vector<GedcomLinesRow> gedcomLinesOf(db::Connection& c, const char* kind, qint64 id)

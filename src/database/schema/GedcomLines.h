@@ -25,8 +25,14 @@ namespace kl {
 //             "NOTE" (REC_ID 0) for the lines of a NOTE record besides its
 //             text, HOLDER then the gedcomTextDigest of its text: the export
 //             writes the record with them, and points to it from each holder
-//             that still has that text; the row of ORD -1 is the record's
-//             own level-0 line ("0 @N1@ NOTE"), naming it as the file did.
+//             that pointed to it in the file and still has that text; the
+//             row of ORD -1 is the record's own level-0 line ("0 @N1@
+//             NOTE"), naming it as the file did; each row of ORD -2
+//             (kGedcomNotePointerOrd) names a record that pointed to it
+//             ("1 NOTE @INDI:5@"), or no one ("1 NOTE": one not kept, or
+//             deleted since). Any other holder with the same words writes
+//             them in place; a project kept before, with no such rows,
+//             points to the record from every holder with the text.
 //             Rows of one text stand once, whichever import or copy brought
 //             them.
 //   HOLDER    the structure inside the record the lines stand below: "" for
@@ -56,6 +62,8 @@ namespace kl {
 // Mapped data never goes there, but for the whole of a document whose file
 // was not found (HOLDER "(document)"); deleting a record deletes its rows.
 inline constexpr const char kGedcomLinesTable[] = "GEDCOM_LINES";
+// The ORD of a NOTE record's row naming a record that pointed to it.
+inline constexpr int kGedcomNotePointerOrd = -2;
 // The HOLDER of a document's own lines (REC_KIND "OBJE").
 inline constexpr const char kGedcomDocumentHolder[] = "(document)";
 

@@ -216,6 +216,10 @@ void PeopleCopy::gedcomLines()
             const qint64 to = newKey(kind, id);
             return to > 0 ? gedcom::heldPointer(kind, to) : QString();
         }));
+        // A NOTE record's row naming a record left out still says the note
+        // had a list of the records pointing to it: it names no one.
+        if (note && r.ord == kGedcomNotePointerOrd && r.lines.isEmpty())
+            r.lines = QStringLiteral("1 NOTE");
         if (r.lines.isEmpty())
             continue;
         if (note) {

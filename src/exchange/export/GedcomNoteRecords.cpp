@@ -1,5 +1,7 @@
 #include "exchange/export/GedcomNoteRecords.h"
 
+#include "database/schema/GedcomLines.h"
+
 #include "exchange/export/GedcomHeldPlacer.h"
 #include "exchange/export/GedcomValues.h"
 
@@ -31,6 +33,15 @@ void GedcomNoteRecords::load(std::vector<gedcom::HeldLines> rows, QSet<QString> 
             notes_.emplace_back();
         }
         Note& n = notes_[static_cast<size_t>(*it)];
+        if (r.ord == kGedcomNotePointerOrd) {
+            n.listed = true;
+            const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
+            QString kind;
+            qint64 id = 0;
+            if (!lines.empty() && gedcom::readHeldPointer(QStringView(lines.front().value).trimmed(), kind, id))
+                n.from.insert(gedcom::heldPointer(kind, id));
+            continue;
+        }
         // The record's own line names it as the file did: the first such
         // name that no other record of the export has.
         const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
@@ -49,6 +60,12 @@ void GedcomNoteRecords::load(std::vector<gedcom::HeldLines> rows, QSet<QString> 
 int GedcomNoteRecords::find(const QString& digest) const
 {
     return byDigest_.value(digest, -1);
+}
+
+bool GedcomNoteRecords::pointsFrom(int at, const char* kind, qint64 id) const
+{
+    const Note& n = notes_[static_cast<size_t>(at)];
+    return !n.listed || !kind || n.from.contains(gedcom::heldPointer(QString::fromLatin1(kind), id));
 }
 
 void GedcomNoteRecords::use(int at, const QString& form)

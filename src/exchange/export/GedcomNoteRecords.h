@@ -20,7 +20,9 @@ class GedcomLineWriter;
 // "NOTE"). Where a holder's note is still that text the export points to the
 // record, and writes the record once, with its lines, after the others. The
 // project does not keep the text itself: a record goes out only where some
-// holder written has it, in that holder's form.
+// holder written has it, in that holder's form. Where the project kept
+// which records pointed to the note, only they point to it; another holder
+// with the same words writes them in place.
 //
 // A record keeps the name the file gave it where no other record of the
 // export has that name; the others are numbered. The notes are found from
@@ -35,6 +37,10 @@ public:
     bool empty() const { return notes_.empty(); }
     // The note whose text has `digest`, -1 for none.
     int find(const QString& digest) const;
+    // Whether the record `kind` `id` (as GEDCOM names it; none when the
+    // writer knows no record) writes note `at` as a pointer: one the file
+    // pointed from, when the project kept which those were.
+    bool pointsFrom(int at, const char* kind, qint64 id) const;
     // A holder writes a pointer to note `at`, whose text it has in `form`.
     void use(int at, const QString& form);
     // The cross-reference of note `at`, numbered on its first call.
@@ -49,6 +55,8 @@ private:
         QString text;
         QString fileXref; // the name the file gave the record, when the export may use it
         QString xref;
+        bool listed = false; // the records pointing to it are known
+        QSet<QString> from;  // their held pointers ("@INDI:5@")
     };
     std::vector<Note> notes_;
     QHash<QString, int> byDigest_;

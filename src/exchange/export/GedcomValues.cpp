@@ -581,7 +581,11 @@ void GedcomLineWriter::writeText(int level, const char* tag, const QString& valu
         // A note that a NOTE record of the file read gave, still its text:
         // a pointer to that record. (One alone is known by the text the
         // project holds, whatever form it leaves in.)
-        const int shared = records ? noteRecords_->find(notes.size() == 1 ? digest : gedcomTextDigest(v.trimmed())) : -1;
+        int shared = records ? noteRecords_->find(notes.size() == 1 ? digest : gedcomTextDigest(v.trimmed())) : -1;
+        // Words the file wrote in place stay in place: only a record that
+        // pointed to the note points to it.
+        if (shared >= 0 && !noteRecords_->pointsFrom(shared, holderKind_, holderId_))
+            shared = -1;
         if (shared >= 0) {
             noteRecords_->use(shared, v);
             if (noteSlots_)

@@ -402,6 +402,9 @@ struct GedcomModel {
     // The NOTE records some line points to (cross-references in upper case):
     // one nothing points to is kept whole, since no holder takes its text.
     QSet<QString> PointedNotes;
+    // The records pointing to each of them (tag, cross-reference in upper
+    // case), in file order.
+    QHash<QString, std::vector<std::pair<QString, QString>>> NotePointers;
     // Notes written in markup, stored in GEDCOM_TEXTS.
     std::vector<MarkupText> MarkupTexts;
     // Lines read (after joining), and the number of the last line.

@@ -217,6 +217,7 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
     notes.insert(notes.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     read.clear();
     model.PointedNotes = reader.pointedNotes();
+    model.NotePointers = reader.notePointerRecords();
     model.MarkupTexts = reader.takeMarkupTexts([&model](QStringView xref) {
         const int i = model.NoteList.find(xref.toString());
         if (i < 0 || !model.NoteList.items[static_cast<size_t>(i)].defined)

@@ -902,6 +902,25 @@ QSet<QString> GedcomRowReader::pointedNotes() const
     return out;
 }
 
+QHash<QString, std::vector<std::pair<QString, QString>>> GedcomRowReader::notePointerRecords() const
+{
+    QHash<QString, std::vector<std::pair<QString, QString>>> out;
+    out.reserve(notePointers_.size());
+    for (auto it = notePointers_.cbegin(); it != notePointers_.cend(); ++it) {
+        std::vector<std::pair<QString, QString>>& records = out[it.key()];
+        // A note a large file points to from thousands of records: each once, found fast.
+        QSet<int> seen;
+        for (const NoteAt& at : it.value()) {
+            const auto name = recordNames_.constFind(at.record);
+            if (name != recordNames_.constEnd() && !seen.contains(at.record)) {
+                seen.insert(at.record);
+                records.push_back(*name);
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<MarkupText> GedcomRowReader::takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote)
 {
     keepSharedJoin(sharedJoins_, markupTexts_, sharedNote);

@@ -116,6 +116,9 @@ public:
     // The cross-references (upper case) some line of the file points to as a
     // note: call before takeMarkupTexts, which lets them go.
     QSet<QString> pointedNotes() const;
+    // The records (tag, cross-reference in upper case) pointing to each
+    // shared note, each once, in file order: call before takeMarkupTexts.
+    QHash<QString, std::vector<std::pair<QString, QString>>> notePointerRecords() const;
 
 private:
     QStringView upper(QStringView s);

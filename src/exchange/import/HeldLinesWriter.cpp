@@ -170,6 +170,37 @@ void HeldLinesWriter::writeHeldLines()
             own.ord = -1;
             appendHeldLine(own.lines, 0, m_.NoteList.items[static_cast<size_t>(h.Index)].Xref, u"NOTE", {});
             rows.push_back(std::move(own));
+            // The records that pointed to it: the export points to it from
+            // them alone, and writes the same words in place at any other.
+            // A record not written leaves a pointer to no one, so that the
+            // note still has its list.
+            const QString noteXref = m_.NoteList.items[static_cast<size_t>(h.Index)].Xref.toUpper();
+            QStringList pointers;
+            QSet<QString> named;
+            for (const auto& [tag, xref] : m_.NotePointers.value(noteXref)) {
+                const QString kind = tag.toUpper();
+                const qint64 key = kind == QLatin1String("INDI")   ? keyOf(m_.IndiList, xref)
+                                   : kind == QLatin1String("FAM")  ? keyOf(m_.FamList, xref)
+                                   : kind == QLatin1String("SOUR") ? keyOf(m_.SourList, xref)
+                                   : kind == QLatin1String("REPO") ? keyOf(m_.RepoList, xref)
+                                   : kind == QLatin1String("OBJE") ? keyOf(m_.ObjeList, xref)
+                                                                   : 0;
+                const QString pointer = key > 0 ? heldPointer(kind, key) : QString();
+                if (!named.contains(pointer)) {
+                    named.insert(pointer);
+                    pointers.append(pointer);
+                }
+            }
+            if (pointers.isEmpty())
+                pointers.append(QString());
+            for (const QString& pointer : pointers) {
+                HeldLines from;
+                from.kind = row.kind;
+                from.holder = row.holder;
+                from.ord = kGedcomNotePointerOrd;
+                appendHeldLine(from.lines, 1, {}, u"NOTE", pointer);
+                rows.push_back(std::move(from));
+            }
         }
         rows.push_back(std::move(row));
     }
