@@ -399,11 +399,10 @@ struct GedcomModel {
     RecordList<TFAM> FamList;
     // What no reader maps, in file order.
     std::vector<THeld> Held;
-    // The NOTE records some line points to (cross-references in upper case):
-    // one nothing points to is kept whole, since no holder takes its text.
-    QSet<QString> PointedNotes;
-    // The records pointing to each of them (tag, cross-reference in upper
-    // case), in file order.
+    // The NOTE records some line points to (cross-references in upper
+    // case), with the records pointing to each (tag, cross-reference in
+    // upper case) in file order: one nothing points to is kept whole, since
+    // no holder takes its text.
     QHash<QString, std::vector<std::pair<QString, QString>>> NotePointers;
     // Notes written in markup, stored in GEDCOM_TEXTS.
     std::vector<MarkupText> MarkupTexts;

@@ -216,7 +216,6 @@ void ParseGedcom(GedcomRowReader& reader, GedcomModel& model, std::vector<Import
     std::vector<ImportNote>& read = reader.notes();
     notes.insert(notes.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     read.clear();
-    model.PointedNotes = reader.pointedNotes();
     model.NotePointers = reader.notePointerRecords();
     model.MarkupTexts = reader.takeMarkupTexts([&model](QStringView xref) {
         const int i = model.NoteList.find(xref.toString());

@@ -893,15 +893,6 @@ void GedcomRowReader::keepSharedJoin(std::vector<SharedJoin>& pending, std::vect
     pending.clear();
 }
 
-QSet<QString> GedcomRowReader::pointedNotes() const
-{
-    QSet<QString> out;
-    out.reserve(notePointers_.size());
-    for (auto it = notePointers_.cbegin(); it != notePointers_.cend(); ++it)
-        out.insert(it.key());
-    return out;
-}
-
 QHash<QString, std::vector<std::pair<QString, QString>>> GedcomRowReader::notePointerRecords() const
 {
     QHash<QString, std::vector<std::pair<QString, QString>>> out;

@@ -113,11 +113,9 @@ public:
     // `sharedNote` gives the text the model holds for a shared note's
     // cross-reference (upper case), a null string for one not defined.
     std::vector<MarkupText> takeMarkupTexts(const std::function<QString(QStringView xref)>& sharedNote = {});
-    // The cross-references (upper case) some line of the file points to as a
-    // note: call before takeMarkupTexts, which lets them go.
-    QSet<QString> pointedNotes() const;
     // The records (tag, cross-reference in upper case) pointing to each
-    // shared note, each once, in file order: call before takeMarkupTexts.
+    // shared note some line points to, each once, in file order: call
+    // before takeMarkupTexts, which lets them go.
     QHash<QString, std::vector<std::pair<QString, QString>>> notePointerRecords() const;
 
 private:

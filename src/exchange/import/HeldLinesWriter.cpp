@@ -48,7 +48,7 @@ void HeldLinesWriter::writeHeldLines()
     // project has no table for.
     const auto unpointed = [this](int note) {
         const TNote& n = m_.NoteList.items[static_cast<size_t>(note)];
-        return n.defined && !n.Bare && !n.Xref.isEmpty() && !m_.PointedNotes.contains(n.Xref.toUpper());
+        return n.defined && !n.Bare && !n.Xref.isEmpty() && !m_.NotePointers.contains(n.Xref.toUpper());
     };
     QHash<int, QString> unpointedLines;
     for (size_t at = 0; at < m_.Held.size(); ++at) {
