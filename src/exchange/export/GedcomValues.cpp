@@ -594,10 +594,7 @@ void GedcomLineWriter::writeText(int level, const char* tag, const QString& valu
                 put(level, {}, tag, noteRecords_->xref(shared));
             continue;
         }
-        const QStringList parts = v.split(QLatin1Char('\n'));
-        put(level, {}, tag, clean(parts.first()));
-        for (int i = 1; i < parts.size(); ++i)
-            put(level + 1, {}, "CONT", clean(parts.at(i)));
+        putLines(level, {}, tag, v);
     }
 }
 
@@ -607,10 +604,15 @@ void GedcomLineWriter::textRecord(const QString& xref, const char* tag, const QS
     QString v = text;
     v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     v.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList parts = v.split(QLatin1Char('\n'));
-    put(0, xref, tag, clean(parts.first()));
+    putLines(0, xref, tag, v);
+}
+
+void GedcomLineWriter::putLines(int level, const QString& xref, const char* tag, const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    put(level, xref, tag, clean(parts.first()));
     for (int i = 1; i < parts.size(); ++i)
-        put(1, {}, "CONT", clean(parts.at(i)));
+        put(level + 1, {}, "CONT", clean(parts.at(i)));
 }
 
 void GedcomLineWriter::raw(int level, const QString& xref, const char* tag, const QString& value)

@@ -154,6 +154,9 @@ private:
     // text() once the line is told (`told`: each further note of a joined
     // form is told too).
     void writeText(int level, const char* tag, const QString& value, bool told);
+    // A text of "\n"-separated lines: its first line on the tag's own line,
+    // each further one a CONT line below it.
+    void putLines(int level, const QString& xref, const char* tag, const QString& text);
     // The tag of the line written last at each level, while a form may be
     // of one holder inside a record; and that holder's path ("INDI/BIRT")
     // for a note at `level`.
