@@ -77,6 +77,12 @@ TEST(ImportNames, GivenAndMiddleNamesOfEveryProducer)
         // A file of producers whose GIVN is whole.
         {"MYHERITAGE", u("x /Weber/"), u("Anna") + kThin + u("Maria"), QString(), u("Anna") + kThin + u("Maria"), QString(),
          u("Weber"), u("Weber Anna Maria")},
+        {"FAMILIO", u("x /Weber/"), u("Anna Maria"), QString(), u("Anna Maria"), QString(), u("Weber"), u("Weber Anna Maria")},
+        {"GEDKEEPER", u("x /Weber/"), u("Anna Maria"), QString(), u("Anna Maria"), QString(), u("Weber"), u("Weber Anna Maria")},
+        {"FAMILYSPACE", u("x /Weber/"), u("Anna Maria"), QString(), u("Anna Maria"), QString(), u("Weber"), u("Weber Anna Maria")},
+        {"PAF", u("x /Weber/"), u("Anna Maria"), QString(), u("Anna Maria"), QString(), u("Weber"), u("Weber Anna Maria")},
+        // Any other program's two given words are a given and a middle name.
+        {"FTM", u("x /Weber/"), u("Anna Maria"), QString(), u("Anna"), u("Maria"), u("Weber"), u("Weber Anna Maria")},
         // Our own files: given and middle names as written.
         {"KINLOOM", abd + u(" Karim /Rahman/"), abd + u(" Karim"), u("Karim"), abd, u("Karim"), u("Rahman"),
          u("Rahman ") + abd + u(" Karim")},

@@ -126,10 +126,15 @@ void ImportWriter::writeSources()
     for (TSour& s : m_.SourList.items) {
         batches_.guarded(QStringLiteral("SOUR"), s, [&] {
             QString notes = keys_.joinedNotes(s.Notes);
+            // Our own files tell a source written about a person by a note of
+            // the source's own that names the person ("Персона: "): that
+            // source is of type 2. A note record the source points to is
+            // shared with other records and says nothing of this one.
+            const bool own = producer_ == QLatin1String("KINLOOM");
             bool marked = false;
-            if (producer_ == QLatin1String("AGELONGTREE"))
+            if (own)
                 for (const TNoteStr& n : s.Notes)
-                    if (n.Text.contains(QStringLiteral("Персона: ")))
+                    if (n.NoteIndex < 0 && n.Text.contains(QStringLiteral("Персона: ")))
                         marked = true;
             QVariant repo;
             if (s.RepoIndex >= 0) {
@@ -142,15 +147,14 @@ void ImportWriter::writeSources()
                 notes = QString(name + QLatin1Char(' ') + notes).trimmed();
                 name.truncate(254);
             }
-            // Our own files name the source's media type, and a story told
-            // in a note is a story; another program's file says no kind of
-            // ours, and none is made up for it (a card or an export would
-            // name it). Where our own file names none, there is none, as in
-            // another program's file.
+            // Our own files name the source's media type where it has one,
+            // and that type stands; where they name none, the note above
+            // decides. Another program's file says no kind of ours, and none
+            // is made up for it (a card or an export would name it).
             const QVariant none(QMetaType::fromType<QString>());
-            const QVariant media = producer_ == QLatin1String("KINLOOM") ? (s.Medi.isEmpty() ? none : QVariant(s.Medi))
-                                   : marked                               ? QVariant(QStringLiteral("2"))
-                                                                          : none;
+            const QVariant media = own && !s.Medi.isEmpty() ? QVariant(s.Medi)
+                                   : marked                 ? QVariant(QStringLiteral("2"))
+                                                            : none;
             const qint64 id = rows_.insert(QStringLiteral("INSERT INTO SOUR (SOUR_NAME, NOTES, REPO_ID, AGNC, CALL_NUMBER, MEDIA_TYPE, "
                                                     "ABBR, AUTH, PUBL, CREATE_DATE, MODIFY_DATE, LINK) VALUES (?, ?, ?, ?, ?, ?, ?, "
                                                     "?, ?, now(), ?, ?)"),

@@ -226,7 +226,9 @@ MediaLookup Resolver::run()
         // Any other address (ftp:, file:, javascript:...) fetches nothing.
         return refused(MediaLookup::Outside);
     }
-    const QString p = QDir::fromNativeSeparators(rest);
+    // A backslash parts folders in a path written on Windows, relative ones
+    // too: "photos\anna.jpg" names a file of the folder "photos" beside the file.
+    const QString p = QString(rest).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const bool absolute = QDir::isAbsolutePath(p) || (p.size() > 1 && p[1] == QLatin1Char(':'));
     const QString path = absolute ? QDir::cleanPath(p) : QDir::cleanPath(QDir(base).filePath(p));
     if (path.isEmpty())

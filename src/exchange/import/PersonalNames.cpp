@@ -8,11 +8,12 @@ namespace kl::gedcom {
 
 namespace {
 
+// The producers whose files write all of a person's given names in GIVN:
+// their GIVN is the given name whole, never a given and a middle name.
 const QStringList& keepGivnWhole()
 {
-    static const QStringList list = {QStringLiteral("ALTREE"),      QStringLiteral("AGELONGTREE"), QStringLiteral("FAMILIO"),
-                                     QStringLiteral("MYHERITAGE"),  QStringLiteral("KINLOOM"),     QStringLiteral("GEDKEEPER"),
-                                     QStringLiteral("FAMILYSPACE"), QStringLiteral("PAF")};
+    static const QStringList list = {QStringLiteral("FAMILIO"),   QStringLiteral("MYHERITAGE"),  QStringLiteral("KINLOOM"),
+                                     QStringLiteral("GEDKEEPER"), QStringLiteral("FAMILYSPACE"), QStringLiteral("PAF")};
     return list;
 }
 
