@@ -2,6 +2,7 @@
 // temporary folder, runs the program's reader on it and checks how it ended,
 // what was and was not written or read, and that it ended in time.
 #include "ImportFixture.h"
+#include "support/AsTheProgram.h"
 
 #include "common/strings/CountedText.h"
 #include "common/places/MapPages.h"
@@ -396,6 +397,9 @@ const std::vector<HostileCase>& cases()
         // 9. Ten million lines that are not GEDCOM.
         {"UnreadableLinesAreListedUpToALimit",
          [](Hostile& t) {
+             // A memory bound is the user's: checked in a process started as the program.
+             if (ranAsTheProgram())
+                 return;
              QByteArray body = "0 HEAD\n1 CHAR UTF-8\n";
              body.reserve(20 * 1000 * 1000 + 64);
              for (int i = 0; i < 10 * 1000 * 1000; ++i)

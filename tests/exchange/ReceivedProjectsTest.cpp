@@ -2,6 +2,7 @@
 // place): nothing beside the new project is written or played back, their
 // schema cannot cost unbounded memory, and what is restored is the user's alone.
 #include "ImportFixture.h"
+#include "support/AsTheProgram.h"
 
 #include "common/strings/UIStrings.h"
 #include "exchange/import/ProjectImport.h"
@@ -243,6 +244,9 @@ long peakKilobytes()
 
 TEST_F(ReceivedProjects, HostileSchemasCostBoundedMemory)
 {
+    // A memory bound is the user's: checked in a process started as the program.
+    if (ranAsTheProgram())
+        return;
     struct Case {
         const char* name;
         QString column;

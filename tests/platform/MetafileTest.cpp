@@ -2,6 +2,7 @@
 // thread) and pictures written as GIF, with the damaged and hostile files a
 // document folder may hold.
 #include "platform/image/GifFile.h"
+#include "support/AsTheProgram.h"
 #include "platform/image/ImageFile.h"
 #include "platform/image/Metafile.h"
 #include "support/TempDir.h"
@@ -355,6 +356,9 @@ TEST(Metafile, NeverDrawnOnTheWindowsThread)
 
 TEST(Metafile, HostileFilesAreRefusedWithinTheLimits)
 {
+    // A memory bound is the user's: checked in a process started as the program.
+    if (ranAsTheProgram())
+        return;
     TempDir dir;
     // A picture of the user's beside the file: no drawing may show it.
     QImage marker(64, 64, QImage::Format_RGB32);

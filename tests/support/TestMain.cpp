@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WaitCursor.h"
+#include "support/AsTheProgram.h"
 #include "support/ScopedEnv.h"
 
 #include <QApplication>
@@ -132,19 +133,23 @@ private:
 int main(int argc, char** argv)
 {
 #ifdef __GLIBC__
-    // The C library raises the size from which it serves a block from pages
-    // of its own each time it frees such a block, and never lowers it: after
-    // the earlier tests of a process, a test's large buffers came from the
-    // heap and peaked higher than in a process of its own (a memory bound
-    // failed). Fixed at its starting value, every test meets the allocator
-    // as the first one does.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // Fixing that size also fixes the heap's trim threshold at 128 kB, where
-    // the library would have raised it with the size: a test that makes and
-    // frees a compressor per entry of a large archive then gave the heap's top
-    // back and took it again for every entry, minutes of system calls. The
-    // library's own upper value keeps freed memory as a warmed-up process does.
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // A test of a memory bound measures in a child started as the program
+    // starts, where the library keeps its own rules (AsTheProgram.h).
+    if (!kl::test::startedAsTheProgram()) {
+        // The C library raises the size from which it serves a block from pages
+        // of its own each time it frees such a block, and never lowers it: after
+        // the earlier tests of a process, a test's large buffers came from the
+        // heap and peaked higher than in a process of its own (a memory bound
+        // failed). Fixed at its starting value, every test meets the allocator
+        // as the first one does.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        // Fixing that size also fixes the heap's trim threshold at 128 kB, where
+        // the library would have raised it with the size: a test that makes and
+        // frees a compressor per entry of a large archive then gave the heap's top
+        // back and took it again for every entry, minutes of system calls. The
+        // library's own upper value keeps freed memory as a warmed-up process does.
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    }
 #endif
     // While this is the one thread: later, tests only replace values.
     kl::test::defineChangeableVariables();

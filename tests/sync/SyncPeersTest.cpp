@@ -5,6 +5,7 @@
 // bounded (the peak of this process, which does the server's work), and that
 // a new client is still served and a project still opens.
 #include "support/SyncTestUi.h"
+#include "support/AsTheProgram.h"
 
 #include "support/PeerSockets.h"
 #include "ProcessMemory.h"
@@ -35,6 +36,7 @@ using kl::test::SyncTestClient;
 namespace {
 
 using kl::test::PeakWatch;
+using kl::test::ranAsTheProgram;
 
 struct Rig {
     QTemporaryDir dir;
@@ -81,6 +83,9 @@ struct PeerCase {
 
 TEST(SyncPeers, HostilePeersLeaveTheServerServing)
 {
+    // A memory bound is the user's: checked in a process started as the program.
+    if (ranAsTheProgram())
+        return;
     const QByteArray hugeInit = "INIT|C9|" + QByteArray(64 * 1024 * 1024, 'N');
     const QByteArray longName =
         "INIT|C7|" + QByteArray("<b>Phone</b> ").repeated(400) + "|0|\n"; // 5,200 characters, under the line cap
