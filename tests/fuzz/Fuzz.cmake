@@ -24,6 +24,9 @@ if(KL_FUZZ)
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run-fuzz ${target} ${KL_FUZZ_SECONDS} ${CMAKE_BINARY_DIR})
     # Room for a loaded machine: libFuzzer stops itself after the time given.
     math(EXPR timeout "${KL_FUZZ_SECONDS} * 3 + 120")
-    set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT ${timeout})
+    # Started first among the tests (ctest starts the costly ones first where
+    # no earlier run measured them): a run of fixed length that starts last
+    # would end the suite alone on a single processor.
+    set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT ${timeout} COST ${KL_FUZZ_SECONDS})
   endforeach()
 endif()
