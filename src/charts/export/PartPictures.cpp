@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <optional>
 #include <vector>
 
 namespace kl::charts {
@@ -136,6 +137,69 @@ QString tagName(QStringView tag)
     return name.match(tag).captured(1);
 }
 
+// The clips an element of definitions holds, each whole; none when it holds
+// anything else or does not end.
+std::optional<std::vector<QStringView>> clipsAlone(QStringView whole)
+{
+    std::vector<QStringView> clips;
+    int depth = 0;
+    qsizetype from = 0;
+    for (auto it = tags().globalMatch(whole, tags().match(whole).capturedEnd(0)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedView(2).isEmpty())
+            continue; // a comment
+        const bool end = !m.capturedView(1).isEmpty(), closed = !m.capturedView(4).isEmpty();
+        if (depth == 0) {
+            if (end)
+                break; // the definitions' own end
+            if (m.capturedView(2) != QLatin1String("clipPath"))
+                return std::nullopt;
+            from = m.capturedStart(0);
+        }
+        depth += end ? -1 : (closed ? 0 : 1);
+        if (depth == 0)
+            clips.push_back(whole.mid(from, m.capturedEnd(0) - from));
+    }
+    if (depth != 0)
+        return std::nullopt;
+    return clips;
+}
+
+// `markup` with its links to the part's own clips ("url(#name)") pointing at
+// the shared definitions they were renamed to.
+QString linkedToShared(const QString& markup, const QHash<QString, QString>& renamed)
+{
+    static const QRegularExpression link(QStringLiteral("url\\(\\s*(['\"]?)#([^'\")\\s]+)\\1\\s*\\)"));
+    QString linked;
+    linked.reserve(markup.size());
+    qsizetype from = 0;
+    for (auto it = link.globalMatch(markup); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto shared = renamed.constFind(m.captured(2));
+        if (shared == renamed.constEnd())
+            continue;
+        linked += QStringView(markup).mid(from, m.capturedStart(0) - from);
+        linked += QStringLiteral("url(#%1)").arg(*shared);
+        from = m.capturedEnd(0);
+    }
+    linked += QStringView(markup).mid(from);
+    return linked;
+}
+
+// `markup` as one element named `id`. `topTag`: the length of the start tag
+// of the single placing element that holds it all (0 when there is none):
+// that element takes the name, with no group of its own around it.
+QString namedAs(const QString& markup, qsizetype topTag, const QString& id)
+{
+    if (topTag > 0) {
+        const QString tag = withoutId(QStringView(markup).left(topTag));
+        const QString name = tagName(tag);
+        return QLatin1Char('<') + name + QStringLiteral(" id=\"%1\"").arg(id) + QStringView(tag).mid(name.size() + 1)
+            + QStringView(markup).mid(topTag);
+    }
+    return QStringLiteral("<g id=\"%1\">").arg(id) + markup + QStringLiteral("</g>");
+}
+
 } // namespace
 
 QString PartPictures::sharedClip(QStringView clip, const QStringList& groups)
@@ -208,31 +272,13 @@ QString PartPictures::picturesOf(QStringView part, const QString& id)
             clipOrKept(whole);
             return;
         }
-        std::vector<QStringView> clips;
-        bool onlyClips = true;
-        int depth = 0;
-        qsizetype from = 0;
-        for (auto it = tags().globalMatch(whole, tags().match(whole).capturedEnd(0)); onlyClips && it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            if (m.capturedView(2).isEmpty())
-                continue; // a comment
-            const bool end = !m.capturedView(1).isEmpty(), closed = !m.capturedView(4).isEmpty();
-            if (depth == 0) {
-                if (end)
-                    break; // the definitions' own end
-                onlyClips = m.capturedView(2) == QLatin1String("clipPath");
-                from = m.capturedStart(0);
-            }
-            depth += end ? -1 : (closed ? 0 : 1);
-            if (depth == 0)
-                clips.push_back(whole.mid(from, m.capturedEnd(0) - from));
-        }
-        if (!onlyClips || depth != 0) {
+        const std::optional<std::vector<QStringView>> clips = clipsAlone(whole);
+        if (!clips) {
             out += whole;
             held();
             return;
         }
-        for (QStringView clip : clips)
+        for (QStringView clip : *clips)
             clipOrKept(clip);
     };
 
@@ -318,32 +364,11 @@ QString PartPictures::picturesOf(QStringView part, const QString& id)
     if (!any)
         return {};
     if (!renamed.isEmpty()) {
-        static const QRegularExpression link(QStringLiteral("url\\(\\s*(['\"]?)#([^'\")\\s]+)\\1\\s*\\)"));
-        QString linked;
-        linked.reserve(out.size());
-        qsizetype from = 0;
-        for (auto it = link.globalMatch(out); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const auto shared = renamed.constFind(m.captured(2));
-            if (shared == renamed.constEnd())
-                continue;
-            linked += QStringView(out).mid(from, m.capturedStart(0) - from);
-            linked += QStringLiteral("url(#%1)").arg(*shared);
-            from = m.capturedEnd(0);
-        }
-        linked += QStringView(out).mid(from);
-        out = linked;
+        out = linkedToShared(out, renamed);
         if (topTag > 0)
             topTag = tags().match(out).capturedLength(0);
     }
-    // A single group placing it all takes the name: no group of its own around it.
-    if (top == 1 && topTag > 0) {
-        const QString tag = withoutId(QStringView(out).left(topTag));
-        const QString name = tagName(tag);
-        return QLatin1Char('<') + name + QStringLiteral(" id=\"%1\"").arg(id) + QStringView(tag).mid(name.size() + 1)
-            + QStringView(out).mid(topTag);
-    }
-    return QStringLiteral("<g id=\"%1\">").arg(id) + out + QStringLiteral("</g>");
+    return namedAs(out, top == 1 ? topTag : 0, id);
 }
 
 } // namespace kl::charts
