@@ -8,6 +8,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/commands/ViewCommands.h"
+#include "mainwindow/pages/PlacesCommands.h"
 #include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/RecordGridDelegates.h"
 #include "mainwindow/pages/TreeExport.h"
@@ -86,14 +87,14 @@ TEST_F(GridSaveAsTest, PlacesTreeWritesCoordinatesAsNumbers)
     PlacesPage* page = w->placesPage;
     ASSERT_TRUE(page);
 
-    page->saveTree(file("places.xlsx"), QStringLiteral("xlsx"));
+    page->commands().saveTree(file("places.xlsx"), QStringLiteral("xlsx"));
     const QStringList rows = readXlsx(file("places.xlsx"));
     const QStringList york = rowWith(rows, QStringLiteral("'New York'|8|s"));
     ASSERT_FALSE(york.isEmpty()) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(york.contains(QStringLiteral("40.7128")));
     EXPECT_TRUE(york.contains(QStringLiteral("-74.006")));
 
-    page->saveTree(file("places.csv"), QStringLiteral("csv"));
+    page->commands().saveTree(file("places.csv"), QStringLiteral("csv"));
     const QString csv = text(file("places.csv"));
     EXPECT_TRUE(csv.contains(QStringLiteral(",40.7128,-74.006"))) << csv.toStdString();
     // A text that starts like a formula keeps its guard.
@@ -133,7 +134,7 @@ TEST_F(GridSaveAsTest, PlacesTreeWritesItsVisibleColumnsOnly)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         k.change();
-        page->saveTree(file("places.txt"), QStringLiteral("txt"));
+        page->commands().saveTree(file("places.txt"), QStringLiteral("txt"));
         const QStringList lines = text(file("places.txt")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         ASSERT_GE(lines.size(), 2);
         EXPECT_EQ(lines.front().split(u'\t'), shown());

@@ -9,6 +9,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/pages/PlaceTreeModel.h"
+#include "mainwindow/pages/PlacesCommands.h"
 #include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "places_docs/places/DeletePlace.h"
@@ -239,7 +240,7 @@ TEST_F(PlacesPageTest, HistoricalNamesKeepIsoDates)
     ASSERT_TRUE(page()->locate(tula));
     nameValues = {QString(), QDate(1146, 1, 1), QDate(1777, 9, 19), QStringLiteral("Тула"), QStringLiteral("Тульское городище"),
                   QStringLiteral("Летопись")};
-    page()->bnAddPlaceNameClick();
+    page()->commands().bnAddPlaceNameClick();
     EXPECT_EQ(nameCaptions.value(0), GetUIString(sCreateHistName) + QStringLiteral("|Тула"));
     ASSERT_EQ(dmMain->qryPlaceName->recordCount(), 1);
     const int nameId = scalar(QStringLiteral("SELECT PLACE_NAME_ID FROM PLACE_NAME WHERE PLACE_ID = ?"), {{{}, tula}}).toInt();
@@ -248,12 +249,12 @@ TEST_F(PlacesPageTest, HistoricalNamesKeepIsoDates)
               QStringLiteral("1146-01-01 1777-09-19"));
     // Edit: the dialog gets the stored dates back; an emptied date stores null.
     nameValues = {QString(), QDate(1146, 1, 1), QDate(), QStringLiteral("Тула"), QStringLiteral("Тульское наместничество"), {}};
-    page()->bnEditPlaceNameClick();
+    page()->commands().bnEditPlaceNameClick();
     EXPECT_EQ(nameCaptions.value(1), GetUIString(sEditHistName) + QStringLiteral("|Тула"));
     EXPECT_TRUE(scalar(QStringLiteral("SELECT DATE_END FROM PLACE_NAME WHERE PLACE_NAME_ID = ?"), {{{}, nameId}}).isNull());
     EXPECT_EQ(dmMain->qryPlaceName->fieldByName(QStringLiteral("LONG_NAME")).asString(), QStringLiteral("Тульское наместничество"));
     env.dialogs.answer(ui::Button::Yes);
-    page()->bnDelPlaceNameClick();
+    page()->commands().bnDelPlaceNameClick();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_NAME")).toInt(), 0);
     // The grid's popup menu runs the same commands; without a name only "new" is offered.
     EXPECT_TRUE(page()->bnPlaceNameNew->isEnabled());
@@ -286,7 +287,7 @@ TEST_F(PlacesPageTest, CitationsOfThePlaceAreAddedEditedAndDeleted)
 
     // Added without a certainty and with empty texts: QUAY 0, empty strings.
     answer.sourId = 8;
-    page()->bnAddPlaceSourClick();
+    page()->commands().bnAddPlaceSourClick();
     EXPECT_EQ(captions.value(0), GetUIString(sAddLinkSour) + QStringLiteral("||"));
     const auto row = [&] {
         return scalar(QStringLiteral("SELECT PLACE_ID || '/' || SOUR_ID || '/' || PAGE || '/' || SOUR_TEXT || '/' || QUAY "
@@ -301,12 +302,12 @@ TEST_F(PlacesPageTest, CitationsOfThePlaceAreAddedEditedAndDeleted)
 
     // A second citation, then the first edited through a double click: it keeps its place and is current.
     answer = {7, QString(), QStringLiteral("л. 12 об."), QStringLiteral("«Город Тула на реке Упе»"), 3};
-    page()->bnAddPlaceSourClick();
+    page()->commands().bnAddPlaceSourClick();
     ASSERT_EQ(dmMain->qryPlaceSour->recordCount(), 2);
     const int first = scalar(QStringLiteral("SELECT PLACE_SOUR_ID FROM PLACE_SOUR WHERE SOUR_ID = 8")).toInt();
     ASSERT_TRUE(dmMain->qryPlaceSour->locate(QStringLiteral("PLACE_SOUR_ID"), first));
     answer = {8, QString(), QStringLiteral("https://example.org/tula?a=1&b='2'"), QStringLiteral("x"), 2};
-    page()->bnEditPlaceSourClick();
+    page()->commands().bnEditPlaceSourClick();
     EXPECT_EQ(captions.value(2), GetUIString(sEditLinkSour) + QStringLiteral("|O'Hare \"Field\"|"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PLACE_ID || '/' || PAGE || '/' || QUAY FROM PLACE_SOUR WHERE PLACE_SOUR_ID = ?"),
                      {{{}, first}})
@@ -329,12 +330,12 @@ TEST_F(PlacesPageTest, CitationsOfThePlaceAreAddedEditedAndDeleted)
     // Delete asks with the source's name: No keeps the citation, Yes removes it.
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::No);
-    page()->bnDelPlaceSourClick();
+    page()->commands().bnDelPlaceSourClick();
     ASSERT_EQ(env.dialogs.asked().size(), 1u);
     EXPECT_EQ(env.dialogs.asked()[0].text, text::Format(GetUIString(sWarnPlace8), {QStringLiteral("O'Hare \"Field\"")}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR")).toInt(), 2);
     env.dialogs.answer(ui::Button::Yes);
-    page()->bnDelPlaceSourClick();
+    page()->commands().bnDelPlaceSourClick();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR WHERE PLACE_SOUR_ID = ?"), {{{}, first}}).toInt(), 0);
     EXPECT_EQ(dmMain->qryPlaceSour->recordCount(), 1);
 
@@ -343,7 +344,7 @@ TEST_F(PlacesPageTest, CitationsOfThePlaceAreAddedEditedAndDeleted)
     EXPECT_EQ(dmMain->qryPlaceSour->recordCount(), 0);
     EXPECT_FALSE(page()->bnDelPlaceSour->isEnabled());
     w->dxNavBarItemSOURClick(0);
-    page()->bnAddPlaceSourClick();
+    page()->commands().bnAddPlaceSourClick();
     EXPECT_EQ(captions.size(), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PLACE_SOUR")).toInt(), 1);
 }
@@ -459,7 +460,7 @@ TEST_F(PlacesPageTest, DropsRefuseCyclesAndTheRoot)
     QMimeData foreign;
     foreign.setData(QString::fromLatin1(PlaceTreeModel::kMimeType), QByteArray("1 ") + QByteArray::number(tula));
     EXPECT_FALSE(m->canDropMimeData(&foreign, Qt::MoveAction, -1, -1, ukraineIndex));
-    EXPECT_FALSE(page()->movePlace(russia, tula));
+    EXPECT_FALSE(page()->commands().movePlace(russia, tula));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARENT_ID FROM PLACE WHERE PLACE_ID = ?"), {{{}, russia}}).toInt(), 1);
     // A sound drop moves the place, with its history, and keeps it current.
     EXPECT_TRUE(m->canDropMimeData(tulaDrag.get(), Qt::MoveAction, -1, -1, ukraineIndex));
@@ -495,7 +496,7 @@ TEST_F(PlacesPageTest, SaveAsWritesEveryNode)
     showPlaces();
     const QString path = QDir(env.homeDir()).filePath(QStringLiteral("places.csv"));
     env.dialogs.answer(path);
-    page()->bnSaveAsPlaceClick();
+    page()->commands().bnSaveAsPlaceClick();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());

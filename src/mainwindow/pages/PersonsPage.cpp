@@ -23,6 +23,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/PersonPanelView.h"
 #include "mainwindow/pages/RecordGrid.h"
+#include "mainwindow/pages/PlacesCommands.h"
 #include "mainwindow/pages/PlacesPage.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
@@ -599,7 +600,7 @@ void PersonsPage::LBL_1_2Click(const QString& name, int placeId)
         if (QLabel* l = view->label(name))
             ui::setDataText(l, caption);
     if (main_.placesPage && main_.placesPage->isOpen())
-        main_.placesPage->afterPlaceChange(placeId);
+        main_.placesPage->commands().afterPlaceChange(placeId);
 }
 
 void PersonsPage::LBL_2_2Click(int dynastyId)

@@ -129,16 +129,16 @@ void PlacesPage::buildTable(QWidget* sheet)
     tlPlace->setDragDropMode(QAbstractItemView::InternalMove);
     tlPlace->setDefaultDropAction(Qt::MoveAction);
     model_ = new PlaceTreeModel(this);
-    model_->canDrop = [this](int dragged, int target) { return tlPlaceDragOver(dragged, target); };
+    model_->canDrop = [this](int dragged, int target) { return commands_->tlPlaceDragOver(dragged, target); };
     // The move rereads the tree: after the drop has finished.
     model_->drop = [this](int dragged, int target) {
-        QTimer::singleShot(0, this, [this, dragged, target] { movePlace(dragged, target); });
+        QTimer::singleShot(0, this, [this, dragged, target] { commands_->movePlace(dragged, target); });
     };
     tlPlace->setModel(model_);
     tlPlace->header()->setStretchLastSection(false);
     cxSplitter13->addWidget(tlPlace);
     connect(tlPlace->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsPlaceDataChange(); });
-    connect(tlPlace, &QTreeView::doubleClicked, this, [this] { bnEditPlaceClick(); });
+    connect(tlPlace, &QTreeView::doubleClicked, this, [this] { commands_->bnEditPlaceClick(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         // A fresh tree opens its root.
         if (model_->rowCount() > 0)
@@ -311,36 +311,36 @@ void PlacesPage::wireCommands()
         main_.registerAction(a);
         connect(a, &QAction::triggered, this, [this, a] {
             const int tag = a->property("Tag").toInt();
-            QTimer::singleShot(0, this, [this, tag] { bnNewPlaceClick(tag); });
+            QTimer::singleShot(0, this, [this, tag] { commands_->bnNewPlaceClick(tag); });
         });
     }
     QAction* bnNewPlace = main_.action(QStringLiteral("bnNewPlace"));
     bnNewPlace->setProperty("Tag", 1);
     bnNewPlace->setMenu(pmNewPlace);
-    auto queued = [this](void (PlacesPage::*fn)()) {
-        return [this, fn] { QTimer::singleShot(0, this, [this, fn] { (this->*fn)(); }); };
+    auto queued = [this](void (PlacesCommands::*fn)()) {
+        return [this, fn] { QTimer::singleShot(0, this, [this, fn] { (commands_.get()->*fn)(); }); };
     };
     connect(bnNewPlace, &QAction::triggered, this, [this, bnNewPlace] {
         const int tag = bnNewPlace->property("Tag").toInt();
-        QTimer::singleShot(0, this, [this, tag] { bnNewPlaceClick(tag); });
+        QTimer::singleShot(0, this, [this, tag] { commands_->bnNewPlaceClick(tag); });
     });
-    connect(main_.action(QStringLiteral("bnEditPlace")), &QAction::triggered, this, queued(&PlacesPage::bnEditPlaceClick));
-    connect(main_.action(QStringLiteral("bnDelPlace")), &QAction::triggered, this, queued(&PlacesPage::bnDelPlaceClick));
-    connect(main_.action(QStringLiteral("bnFindGoogle")), &QAction::triggered, this, queued(&PlacesPage::bnFindGoogleClick));
-    connect(bnAddPlaceName, &QToolButton::clicked, this, [this] { bnAddPlaceNameClick(); });
-    connect(bnEditPlaceName, &QToolButton::clicked, this, [this] { bnEditPlaceNameClick(); });
-    connect(bnDelPlaceName, &QToolButton::clicked, this, [this] { bnDelPlaceNameClick(); });
-    connect(grdNames, &QTableView::doubleClicked, this, [this] { bnEditPlaceNameClick(); });
+    connect(main_.action(QStringLiteral("bnEditPlace")), &QAction::triggered, this, queued(&PlacesCommands::bnEditPlaceClick));
+    connect(main_.action(QStringLiteral("bnDelPlace")), &QAction::triggered, this, queued(&PlacesCommands::bnDelPlaceClick));
+    connect(main_.action(QStringLiteral("bnFindGoogle")), &QAction::triggered, this, queued(&PlacesCommands::bnFindGoogleClick));
+    connect(bnAddPlaceName, &QToolButton::clicked, this, [this] { commands_->bnAddPlaceNameClick(); });
+    connect(bnEditPlaceName, &QToolButton::clicked, this, [this] { commands_->bnEditPlaceNameClick(); });
+    connect(bnDelPlaceName, &QToolButton::clicked, this, [this] { commands_->bnDelPlaceNameClick(); });
+    connect(grdNames, &QTableView::doubleClicked, this, [this] { commands_->bnEditPlaceNameClick(); });
     pmPlaceName = new QMenu(grdNames);
     pmPlaceName->setObjectName(QStringLiteral("pmPlaceName"));
     const struct {
         QAction*& item;
         const char* name;
         const char* icon;
-        void (PlacesPage::*run)();
-    } nameItems[] = {{bnPlaceNameNew, "bnPlaceNameNew", "bnNewPlace", &PlacesPage::bnAddPlaceNameClick},
-                     {bnPlaceNameEdit, "bnPlaceNameEdit", "bnEditPlace", &PlacesPage::bnEditPlaceNameClick},
-                     {bnPlaceNameDel, "bnPlaceNameDel", "bnDelPlace", &PlacesPage::bnDelPlaceNameClick}};
+        void (PlacesCommands::*run)();
+    } nameItems[] = {{bnPlaceNameNew, "bnPlaceNameNew", "bnNewPlace", &PlacesCommands::bnAddPlaceNameClick},
+                     {bnPlaceNameEdit, "bnPlaceNameEdit", "bnEditPlace", &PlacesCommands::bnEditPlaceNameClick},
+                     {bnPlaceNameDel, "bnPlaceNameDel", "bnDelPlace", &PlacesCommands::bnDelPlaceNameClick}};
     for (const auto& n : nameItems) {
         n.item = pmPlaceName->addAction(commandIcon(QString::fromLatin1(n.icon)), QString());
         n.item->setObjectName(QString::fromLatin1(n.name));
@@ -366,9 +366,9 @@ void PlacesPage::wireCommands()
         }
         QAction* chosen = pmPlace.exec(tlPlace->viewport()->mapToGlobal(at));
         if (chosen == refresh)
-            bnRefreshPlaceClick();
+            commands_->bnRefreshPlaceClick();
         else if (chosen == save)
-            bnSaveAsPlaceClick();
+            commands_->bnSaveAsPlaceClick();
     });
     updateCommands();
 }
@@ -713,22 +713,6 @@ void PlacesPage::setPlacePicture(const QByteArray& picture)
 
 // ---- the commands' and maps' hand-overs ----
 
-void PlacesPage::afterPlaceChange(int placeId) { commands_->afterPlaceChange(placeId); }
-void PlacesPage::bnNewPlaceClick(int tag) { commands_->bnNewPlaceClick(tag); }
-void PlacesPage::bnEditPlaceClick() { commands_->bnEditPlaceClick(); }
-void PlacesPage::bnDelPlaceClick() { commands_->bnDelPlaceClick(); }
-void PlacesPage::bnRefreshPlaceClick() { commands_->bnRefreshPlaceClick(); }
-void PlacesPage::bnSaveAsPlaceClick() { commands_->bnSaveAsPlaceClick(); }
-ui::GridExportResult PlacesPage::saveTree(const QString& path, const QString& format) { return commands_->saveTree(path, format); }
-void PlacesPage::bnAddPlaceNameClick() { commands_->bnAddPlaceNameClick(); }
-void PlacesPage::bnEditPlaceNameClick() { commands_->bnEditPlaceNameClick(); }
-void PlacesPage::bnDelPlaceNameClick() { commands_->bnDelPlaceNameClick(); }
-void PlacesPage::bnFindGoogleClick() { commands_->bnFindGoogleClick(); }
-void PlacesPage::bnAddPlaceSourClick() { commands_->bnAddPlaceSourClick(); }
-void PlacesPage::bnEditPlaceSourClick() { commands_->bnEditPlaceSourClick(); }
-void PlacesPage::bnDelPlaceSourClick() { commands_->bnDelPlaceSourClick(); }
-bool PlacesPage::tlPlaceDragOver(int dragged, int target) const { return commands_->tlPlaceDragOver(dragged, target); }
-bool PlacesPage::movePlace(int dragged, int target) { return commands_->movePlace(dragged, target); }
 bool PlacesPage::placeMapReady() const { return maps_->placeMapReady(); }
 void PlacesPage::placeMapCall(const QString& script) { maps_->placeMapCall(script); }
 void PlacesPage::startMap(int target) { maps_->startMap(target); }

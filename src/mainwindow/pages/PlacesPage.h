@@ -21,10 +21,6 @@ class QWidget;
 
 namespace kl {
 
-namespace ui {
-struct GridExportResult;
-}
-
 namespace db {
 class DatasetModel;
 }
@@ -56,8 +52,6 @@ public:
     void open();
     void close();
     bool isOpen() const;
-    // A place was changed elsewhere: the tree is read again, on that place.
-    void afterPlaceChange(int placeId);
     int currentId() const;
     int currentParentId() const;
     // Moves to the place, opening the levels above it; false when it does not exist.
@@ -73,26 +67,9 @@ public:
     void addDocumentsTab(RecordDocsPanel* panel);
 
     // --- commands -----------------------------------------------------------
-    // `tag` is the parent of the new place (the commands' Tag).
-    void bnNewPlaceClick(int tag);
-    void bnEditPlaceClick();
-    void bnDelPlaceClick();
-    void bnRefreshPlaceClick();
-    void bnSaveAsPlaceClick();
-    // Writes every place (one query) to the file: "csv", "txt", "xml", "html" or "xlsx".
-    ui::GridExportResult saveTree(const QString& path, const QString& format);
-    void bnAddPlaceNameClick();
-    void bnEditPlaceNameClick();
-    void bnDelPlaceNameClick();
-    void bnFindGoogleClick();
-    // The citations of the current place (the record pages' shared commands).
-    void bnAddPlaceSourClick();
-    void bnEditPlaceSourClick();
-    void bnDelPlaceSourClick();
-    // Drags: whether a place may go under the target, and the move itself
-    // (refused for the root and for a target inside the dragged place).
-    bool tlPlaceDragOver(int dragged, int target) const;
-    bool movePlace(int dragged, int target);
+    // The place commands: new, edit, delete, refresh, save as, the historical
+    // names and citations, the map search and the tree's drags.
+    PlacesCommands& commands() const { return *commands_; }
 
     // --- what the data module writes -------------------------------------------
     void setNewPlaceCommands(const NewPlaceCommands& c);
