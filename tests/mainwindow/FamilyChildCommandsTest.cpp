@@ -8,6 +8,7 @@
 #include "mainwindow/TfmMain.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/FamilyChildrenModel.h"
+#include "mainwindow/pages/PersonsCommands.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/SideBar.h"
@@ -196,7 +197,7 @@ TEST_F(FamilyChildren, GoToFamilyTakesTheWifesFamilyForAWoman)
     w->dxNavBar->setActiveGroup(TfmMain::grpPers);
     // Susan is a child of Arthur's family and the wife in Daniel's.
     ASSERT_TRUE(w->persPage->locate(id("Susan")));
-    w->persPage->bnGotoFamClick();
+    w->persPage->commands().bnGotoFamClick();
     EXPECT_EQ(w->dxNavBar->activeGroup(), TfmMain::grpFam);
     const int daniels = dmMain->ADOConnection
                             .scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE PERS1_ID = ?"), {{{}, id("Daniel")}})
@@ -206,7 +207,7 @@ TEST_F(FamilyChildren, GoToFamilyTakesTheWifesFamilyForAWoman)
     // A person without a family of their own stays where they are.
     w->dxNavBar->setActiveGroup(TfmMain::grpPers);
     ASSERT_TRUE(w->persPage->locate(id("Emily")));
-    w->persPage->bnGotoFamClick();
+    w->persPage->commands().bnGotoFamClick();
     EXPECT_EQ(w->dxNavBar->activeGroup(), TfmMain::grpPers);
 }
 

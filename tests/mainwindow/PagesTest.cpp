@@ -17,6 +17,7 @@
 #include "database/panels/Favourites.h"
 #include "database/panels/NamesCitations.h"
 #include "mainwindow/pages/PersonPanelView.h"
+#include "mainwindow/pages/PersonsCommands.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/PhotoRowHeights.h"
 #include "platform/db/Connection.h"
@@ -340,7 +341,7 @@ TEST_F(Pages, HeadlessWalkthrough)
     const int robert = ids.value(QStringLiteral("Robert")), james = ids.value(QStringLiteral("James"));
     ASSERT_TRUE(page->locate(robert));
     ASSERT_TRUE(dmMain->dxFamily.locate(QStringLiteral("PERS_ID"), james));
-    page->pmFamilyPopup();
+    page->commands().pmFamilyPopup();
     EXPECT_TRUE(w->action(QStringLiteral("bnFamilyPersClear"))->isEnabled());
     env.dialogs.answer(ui::Button::Yes);
     trigger("bnFamilyPersClear");
@@ -350,7 +351,7 @@ TEST_F(Pages, HeadlessWalkthrough)
     // Placeholder rows cannot be unlinked.
     ASSERT_TRUE(page->locate(daniel));
     ASSERT_TRUE(dmMain->dxFamily.locate(QStringLiteral("ROLE_ID"), 1));
-    page->pmFamilyPopup();
+    page->commands().pmFamilyPopup();
     EXPECT_FALSE(w->action(QStringLiteral("bnFamilyPersClear"))->isEnabled());
 
     // History: back twice reaches the first visited person, a third back stays.
@@ -436,7 +437,7 @@ TEST_F(Pages, RelativesCommandsRefuseAndCancelWithoutWriting)
     dmMain->ADOConnection.exec(QStringLiteral("UPDATE PERS SET SEX = 'N' WHERE PERS_ID = ?"), {{{}, ids.value(QStringLiteral("Helen"))}});
     page->refreshPersons(ids.value(QStringLiteral("Helen")));
     env.dialogs.answer(ui::Button::Ok);
-    page->newRelative(QStringLiteral("HUSBAND"), page->currentId(), -1);
+    page->commands().newRelative(QStringLiteral("HUSBAND"), page->currentId(), -1);
     ASSERT_FALSE(env.dialogs.asked().empty());
     EXPECT_EQ(env.dialogs.asked().back().text, QStringLiteral("Specify the sex of person"));
     EXPECT_EQ(env.dialogs.asked().back().caption, QStringLiteral("Warning"));

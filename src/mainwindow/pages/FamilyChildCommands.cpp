@@ -9,6 +9,7 @@
 #include "database/relations/RelationOps.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/PersonsCommands.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "platform/core/Error.h"
 #include "platform/db/Connection.h"
@@ -209,7 +210,7 @@ void FamilyChildCommands::bnFamDelChildClick()
     if (fam <= 0 || row < 0 || !host().DeletePers)
         return;
     const int pers = page_.childrenModel->persId(row);
-    if (!PersonsPage::askDeletePerson(pers, page_.childrenModel->childName(row), &main_))
+    if (!PersonsCommands::askDeletePerson(pers, page_.childrenModel->childName(row), &main_))
         return;
     if (!host().DeletePers(pers, true))
         return;

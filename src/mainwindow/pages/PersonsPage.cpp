@@ -191,7 +191,7 @@ void PersonsPage::buildFamilyTree()
     tlFamily->setModel(familyModel_);
     familyModel_->bindView(tlFamily);
     connect(tlFamily, &QTreeView::activated, this, [this](const QModelIndex& i) {
-        tlFamilyActivated(dmMain->dxFamily.fieldByName(QStringLiteral("ID")).asInteger());
+        commands_->tlFamilyActivated(dmMain->dxFamily.fieldByName(QStringLiteral("ID")).asInteger());
         Q_UNUSED(i);
     });
 }
@@ -248,8 +248,8 @@ void PersonsPage::connectPage()
                 QTimer::singleShot(0, this, [this, name, tag] { panelLabelClick(name, tag); });
         });
     connect(grdPers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { dsPersDataChange(); });
-    connect(grdPers, &QTableView::doubleClicked, this, [this] { bnEditPersonClick(); });
-    connect(grdPers2, &QListView::doubleClicked, this, [this] { bnEditPersonClick(); });
+    connect(grdPers, &QTableView::doubleClicked, this, [this] { commands_->bnEditPersonClick(); });
+    connect(grdPers2, &QListView::doubleClicked, this, [this] { commands_->bnEditPersonClick(); });
     connect(bnPrevPhoto, &QToolButton::clicked, this, [this] { stepPortrait(-1); });
     connect(bnNextPhoto, &QToolButton::clicked, this, [this] { stepPortrait(1); });
     // The photo's menu: load a picture as the new main photo, delete it.
@@ -800,17 +800,17 @@ void PersonsPage::buildRelativeMenus()
         return a;
     };
     QMenu* parents = menuOf("bnParents");
-    add(parents, "bnAddFather", sAddFather, [this] { newRelative(QStringLiteral("FATHER"), currentId(), -1); });
-    add(parents, "bnLinkFather", sLinkFather, [this] { linkRelative(QStringLiteral("FATHER"), currentId()); });
-    add(parents, "bnAddMother", sAddMother, [this] { newRelative(QStringLiteral("MOTHER"), currentId(), -1); });
-    add(parents, "bnLinkMother", sLinkMother, [this] { linkRelative(QStringLiteral("MOTHER"), currentId()); });
+    add(parents, "bnAddFather", sAddFather, [this] { commands_->newRelative(QStringLiteral("FATHER"), currentId(), -1); });
+    add(parents, "bnLinkFather", sLinkFather, [this] { commands_->linkRelative(QStringLiteral("FATHER"), currentId()); });
+    add(parents, "bnAddMother", sAddMother, [this] { commands_->newRelative(QStringLiteral("MOTHER"), currentId(), -1); });
+    add(parents, "bnLinkMother", sLinkMother, [this] { commands_->linkRelative(QStringLiteral("MOTHER"), currentId()); });
     parents->addSeparator();
     add(parents, "bnAddFatherAdop", sCreatingAdopFather,
-        [this] { newRelative(QStringLiteral("FATHER_ADOP"), currentId(), -1); });
-    add(parents, "bnLinkFatherAdop", sLinkAdopFather, [this] { linkRelative(QStringLiteral("FATHER_ADOP"), currentId()); });
+        [this] { commands_->newRelative(QStringLiteral("FATHER_ADOP"), currentId(), -1); });
+    add(parents, "bnLinkFatherAdop", sLinkAdopFather, [this] { commands_->linkRelative(QStringLiteral("FATHER_ADOP"), currentId()); });
     add(parents, "bnAddMotherAdop", sCreatingAdopMother,
-        [this] { newRelative(QStringLiteral("MOTHER_ADOP"), currentId(), -1); });
-    add(parents, "bnLinkMotherAdop", sLinkAdopMother, [this] { linkRelative(QStringLiteral("MOTHER_ADOP"), currentId()); });
+        [this] { commands_->newRelative(QStringLiteral("MOTHER_ADOP"), currentId(), -1); });
+    add(parents, "bnLinkMotherAdop", sLinkAdopMother, [this] { commands_->linkRelative(QStringLiteral("MOTHER_ADOP"), currentId()); });
 
     QMenu* sibs = menuOf("bnBrotherSister");
     QMenu* brothers = sibs->addMenu(GetUIString(sNewBrother));
@@ -822,21 +822,21 @@ void PersonsPage::buildRelativeMenus()
     sisters->setObjectName(QStringLiteral("bnNewSisterMore"));
     startCaptions_.emplace_back(sisters->menuAction(), sNewSister);
     sibs->addSeparator();
-    add(sibs, "bnSetTwins", sSetTwins, [this] { bnSetTwinsClick(); });
+    add(sibs, "bnSetTwins", sSetTwins, [this] { commands_->bnSetTwinsClick(); });
 
     QMenu* partner = menuOf("bnPartner");
     add(partner, "bnNewPartner", sCreate, [this] {
-        newRelative(sex_ == QStringLiteral("F") ? QStringLiteral("HUSBAND") : QStringLiteral("WIFE"), currentId(), -1);
+        commands_->newRelative(sex_ == QStringLiteral("F") ? QStringLiteral("HUSBAND") : QStringLiteral("WIFE"), currentId(), -1);
     });
     add(partner, "bnLinkPartner", sSelect, [this] {
-        linkRelative(sex_ == QStringLiteral("F") ? QStringLiteral("HUSBAND") : QStringLiteral("WIFE"), currentId());
+        commands_->linkRelative(sex_ == QStringLiteral("F") ? QStringLiteral("HUSBAND") : QStringLiteral("WIFE"), currentId());
     });
 
     QMenu* children = menuOf("bnChildren");
-    add(children, "bnNewSon", sCreatingSon, [this] { bnNewChildClick(0, false, false); });
-    add(children, "bnNewDau", sCreatingDau, [this] { bnNewChildClick(0, true, false); });
-    add(children, "bnNewSonAdop", sCreatingSonAdop, [this] { bnNewChildClick(0, false, true); });
-    add(children, "bnNewDauAdop", sCreatingDauAdop, [this] { bnNewChildClick(0, true, true); });
+    add(children, "bnNewSon", sCreatingSon, [this] { commands_->bnNewChildClick(0, false, false); });
+    add(children, "bnNewDau", sCreatingDau, [this] { commands_->bnNewChildClick(0, true, false); });
+    add(children, "bnNewSonAdop", sCreatingSonAdop, [this] { commands_->bnNewChildClick(0, false, true); });
+    add(children, "bnNewDauAdop", sCreatingDauAdop, [this] { commands_->bnNewChildClick(0, true, true); });
     const std::pair<const char*, LocRes> more[] = {{"bnNewSonMore", sCreatingSon},
                                                    {"bnNewDauMore", sCreatingDau},
                                                    {"bnNewSonAdopMore", sCreatingSonAdop},
@@ -866,7 +866,7 @@ void PersonsPage::buildChartAndReportMenus()
         a->setData(kind);
         startCaptions_.emplace_back(a, chartItems[kind].second);
         main_.registerAction(a);
-        connect(a, &QAction::triggered, this, [this, kind] { queued(this, [this, kind] { bnGraphsPersonClick(kind); }); });
+        connect(a, &QAction::triggered, this, [this, kind] { queued(this, [this, kind] { commands_->bnGraphsPersonClick(kind); }); });
     }
     QMenu* reports = act(QStringLiteral("bnReportsPerson"))->menu();
     struct Report {
@@ -882,7 +882,7 @@ void PersonsPage::buildChartAndReportMenus()
         startCaptions_.emplace_back(a, r.caption);
         main_.registerAction(a);
         const int tag = r.tag;
-        connect(a, &QAction::triggered, this, [this, tag] { queued(this, [this, tag] { bnReportsPersonClick(tag); }); });
+        connect(a, &QAction::triggered, this, [this, tag] { queued(this, [this, tag] { commands_->bnReportsPersonClick(tag); }); });
     }
 }
 
@@ -900,26 +900,26 @@ void PersonsPage::buildFamilyTreeMenu()
         connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] { queued(this, fn); });
         return a;
     };
-    item("bnFamilyPersEdit", sEdit, [this] { bnFamilyPersEditClick(); });
-    item("bnFamilyPersClear", sUnLink, [this] { bnFamilyPersClearClick(); });
-    item("bnFamilyPersDel", sDel, [this] { bnFamilyPersDelClick(); });
+    item("bnFamilyPersEdit", sEdit, [this] { commands_->bnFamilyPersEditClick(); });
+    item("bnFamilyPersClear", sUnLink, [this] { commands_->bnFamilyPersClearClick(); });
+    item("bnFamilyPersDel", sDel, [this] { commands_->bnFamilyPersDelClick(); });
     pmFamily->addSeparator();
     item("bnFamilyExpand", sTableExpandAll, [this] { tlFamily->expandAll(); });
     item("bnFamilyCollapse", sTableCollapseAll, [this] { tlFamily->collapseAll(); });
     pmFamily->addSeparator();
-    item("bnSaveAsFamily", sSaveAs, [this] { bnSaveAsFamilyClick(); });
+    item("bnSaveAsFamily", sSaveAs, [this] { commands_->bnSaveAsFamilyClick(); });
     tlFamily->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tlFamily, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        pmFamilyPopup();
+        commands_->pmFamilyPopup();
         pmFamily->popup(tlFamily->viewport()->mapToGlobal(at));
     });
 }
 
 void PersonsPage::connectPersonCommands()
 {
-    connect(act(QStringLiteral("bnNewPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnNewPersonClick(); }); });
-    connect(act(QStringLiteral("bnEditPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnEditPersonClick(); }); });
-    connect(act(QStringLiteral("bnDelPerson")), &QAction::triggered, this, [this] { queued(this, [this] { bnDelPersonClick(); }); });
+    connect(act(QStringLiteral("bnNewPerson")), &QAction::triggered, this, [this] { queued(this, [this] { commands_->bnNewPersonClick(); }); });
+    connect(act(QStringLiteral("bnEditPerson")), &QAction::triggered, this, [this] { queued(this, [this] { commands_->bnEditPersonClick(); }); });
+    connect(act(QStringLiteral("bnDelPerson")), &QAction::triggered, this, [this] { queued(this, [this] { commands_->bnDelPersonClick(); }); });
     connect(act(QStringLiteral("bnFind")), &QAction::triggered, this, [this] {
         queued(this, [] {
             if (host().ShowFind)
@@ -937,7 +937,7 @@ void PersonsPage::connectPersonCommands()
         });
     });
     connect(act(QStringLiteral("bnPersAddFavorit")), &QAction::triggered, this, [this] {
-        queued(this, [this] { bnPersAddFavoritClick(); });
+        queued(this, [this] { commands_->bnPersAddFavoritClick(); });
     });
     connect(act(QStringLiteral("bnPrev")), &QAction::triggered, this, [this] { bnPrevClick(); });
     connect(act(QStringLiteral("bnNext")), &QAction::triggered, this, [this] { bnNextClick(); });
@@ -953,7 +953,7 @@ void PersonsPage::connectPersonCommands()
     grdPers->addAction(gotoFam);
     if (QAction* a = act(QStringLiteral("bnPersAddFavorit")))
         grdPers->addAction(a);
-    connect(gotoFam, &QAction::triggered, this, [this] { queued(this, [this] { bnGotoFamClick(); }); });
+    connect(gotoFam, &QAction::triggered, this, [this] { queued(this, [this] { commands_->bnGotoFamClick(); }); });
 }
 
 void PersonsPage::fillMenus(const RelativeCommands& c)
@@ -987,8 +987,8 @@ void PersonsPage::fillMenus(const RelativeCommands& c)
         }
         menu->menuAction()->setEnabled(!entries.empty());
     };
-    fill(find("bnNewBrotherMore"), c.brothers, [this](int fam) { bnNewBrotherClick(fam, false); });
-    fill(find("bnNewSisterMore"), c.sisters, [this](int fam) { bnNewBrotherClick(fam, true); });
+    fill(find("bnNewBrotherMore"), c.brothers, [this](int fam) { commands_->bnNewBrotherClick(fam, false); });
+    fill(find("bnNewSisterMore"), c.sisters, [this](int fam) { commands_->bnNewBrotherClick(fam, true); });
 
     act(QStringLiteral("bnNewPartner"))->setText(c.newPartnerCaption);
     act(QStringLiteral("bnLinkPartner"))->setText(c.linkPartnerCaption);
@@ -1004,38 +1004,10 @@ void PersonsPage::fillMenus(const RelativeCommands& c)
             continue;
         }
         const bool daughter = i % 2 == 1, adopted = i >= 2;
-        fill(m, *lists[i], [this, daughter, adopted](int other) { bnNewChildClick(other, daughter, adopted); });
+        fill(m, *lists[i], [this, daughter, adopted](int other) { commands_->bnNewChildClick(other, daughter, adopted); });
         m->menuAction()->setVisible(c.childSubMenus);
         act(QString::fromLatin1(plain[i]))->setVisible(!c.childSubMenus);
     }
 }
-
-// ---- the commands' hand-overs ----
-
-void PersonsPage::bnNewPersonClick() { commands_->bnNewPersonClick(); }
-void PersonsPage::bnEditPersonClick() { commands_->bnEditPersonClick(); }
-void PersonsPage::bnDelPersonClick() { commands_->bnDelPersonClick(); }
-bool PersonsPage::askDeletePerson(int persId, const QString& name, QWidget* parent)
-{
-    return PersonsCommands::askDeletePerson(persId, name, parent);
-}
-void PersonsPage::bnGotoFamClick() { commands_->bnGotoFamClick(); }
-void PersonsPage::bnGraphsPersonClick(int kind) { commands_->bnGraphsPersonClick(kind); }
-void PersonsPage::bnReportsPersonClick(int tag) { commands_->bnReportsPersonClick(tag); }
-void PersonsPage::newRelative(const QString& relKind, int persId, int second) { commands_->newRelative(relKind, persId, second); }
-void PersonsPage::linkRelative(const QString& relKind, int persId) { commands_->linkRelative(relKind, persId); }
-void PersonsPage::tlFamilyActivated(int node) { commands_->tlFamilyActivated(node); }
-void PersonsPage::bnNewBrotherClick(int famId, bool sister) { commands_->bnNewBrotherClick(famId, sister); }
-void PersonsPage::bnNewChildClick(int otherParent, bool daughter, bool adopted)
-{
-    commands_->bnNewChildClick(otherParent, daughter, adopted);
-}
-void PersonsPage::bnSetTwinsClick() { commands_->bnSetTwinsClick(); }
-void PersonsPage::bnPersAddFavoritClick() { commands_->bnPersAddFavoritClick(); }
-void PersonsPage::pmFamilyPopup() { commands_->pmFamilyPopup(); }
-void PersonsPage::bnFamilyPersClearClick() { commands_->bnFamilyPersClearClick(); }
-void PersonsPage::bnFamilyPersEditClick() { commands_->bnFamilyPersEditClick(); }
-void PersonsPage::bnFamilyPersDelClick() { commands_->bnFamilyPersDelClick(); }
-void PersonsPage::bnSaveAsFamilyClick() { commands_->bnSaveAsFamilyClick(); }
 
 } // namespace kl
