@@ -9,6 +9,7 @@
 #include "editors/reference/TfmReward.h"
 #include "editors/search/TfmSearch.h"
 #include "mainwindow/MainHooks.h"
+#include "mainwindow/pages/ReferenceCommands.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -114,7 +115,7 @@ TEST(ReferencePagesDrive, RewardCreatedUsedRefusedAndDeleted)
 
     // Without the event the same command removes the reward; the next row is current.
     env.tasks.answer(ui::Button::Yes);
-    page->bnDelEvenReferClick();
+    page->commands().bnDelEvenReferClick();
     EXPECT_EQ(dmMain->ADOConnection.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_EVEN WHERE PERS_EVEN_ID = ?"),
                                            {{{}, eventId}}).toInt(), 0);
     EXPECT_EQ(events->recordCount(), 0);

@@ -19,6 +19,7 @@
 #include "mainwindow/pages/PersonEventsPanel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/ReferenceCommands.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -339,7 +340,7 @@ TEST_F(EventsPages, TypeTreeFoldsAndFollowsTheReferenceBook)
     w->dxNavBarItemSOURClick(ReferencePage::kEvenType);
     w->dxNavBar->selectItem(TfmMain::grpRefer, ReferencePage::kEvenType);
     ASSERT_EQ(w->pcRefer->currentIndex(), ReferencePage::kEvenType);
-    w->referPage->bnNewReferClick(-2);
+    w->referPage->commands().bnNewReferClick(-2);
     const int typeId = scalar(QStringLiteral("SELECT EVEN_TYPE_ID FROM EVEN_TYPE WHERE EVEN_TYPE_NAME = 'Christening feast'"));
     ASSERT_GT(typeId, 0);
     EXPECT_TRUE(page->focusTypeNode(false, typeId));
@@ -355,7 +356,7 @@ TEST_F(EventsPages, TypeTreeFoldsAndFollowsTheReferenceBook)
         d.accept();
         return int(QDialog::Accepted);
     });
-    w->referPage->bnNewCategoryClick();
+    w->referPage->commands().bnNewCategoryClick();
     const int catId = scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_CAT WHERE EVEN_CAT_NAME = 'Guild feasts'"));
     ASSERT_GT(catId, 0);
     EXPECT_TRUE(page->focusTypeNode(true, catId));

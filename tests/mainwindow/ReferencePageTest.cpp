@@ -9,6 +9,7 @@
 #include "mainwindow/pages/PersonEventsPanel.h"
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
+#include "mainwindow/pages/ReferenceCommands.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/SourcesPanel.h"
 #include "platform/db/Connection.h"
@@ -314,14 +315,14 @@ TEST_F(ReferencePageTest, NoAnswerNoDeleteAndEmptyListsAndPlacesDoNothing)
     env.dialogs.clearAsked();
     trigger("bnEditRefer");
     trigger("bnDelRefer");
-    page->bnEditReferClick();
-    page->bnDelReferClick();
+    page->commands().bnEditReferClick();
+    page->commands().bnDelReferClick();
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(env.dialogs.asked().empty());
     show(3);
-    page->bnNewReferClick();
-    page->bnEditReferClick();
-    page->bnDelReferClick();
+    page->commands().bnNewReferClick();
+    page->commands().bnEditReferClick();
+    page->commands().bnDelReferClick();
     EXPECT_TRUE(calls.empty());
 }
 
@@ -444,7 +445,7 @@ TEST_F(ReferencePageTest, CategoryDeleteGuardsAndNewCategory)
     page->tlEventCat->setCurrentIndex(categoryNode(1));
     env.dialogs.answer(ui::Button::Yes);
     env.dialogs.answer(ui::Button::Ok);
-    page->bnDelCategoryClick();
+    page->commands().bnDelCategoryClick();
     ASSERT_EQ(env.dialogs.asked().size(), 2u);
     EXPECT_EQ(env.dialogs.asked()[0].text, QStringLiteral("Do you really want to delete the category \"Events\" ?"));
     EXPECT_EQ(env.dialogs.asked()[1].text, QStringLiteral("Top-level category delete prohibited."));
@@ -461,7 +462,7 @@ TEST_F(ReferencePageTest, CategoryDeleteGuardsAndNewCategory)
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::Yes);
     env.dialogs.answer(ui::Button::Ok);
-    page->bnDelCategoryClick();
+    page->commands().bnDelCategoryClick();
     ASSERT_EQ(env.dialogs.asked().size(), 2u);
     EXPECT_EQ(env.dialogs.asked()[1].text, QStringLiteral("The category can not be deleted because of linked types."));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM EVEN_CAT WHERE EVEN_CAT_ID >= 40")).toInt(), 3);
@@ -471,7 +472,7 @@ TEST_F(ReferencePageTest, CategoryDeleteGuardsAndNewCategory)
     page->tlEventCat->setCurrentIndex(categoryNode(40));
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::Yes);
-    page->bnDelCategoryClick();
+    page->commands().bnDelCategoryClick();
     EXPECT_EQ(env.dialogs.asked().size(), 1u);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM EVEN_CAT WHERE EVEN_CAT_ID >= 40")).toInt(), 0);
 
@@ -483,7 +484,7 @@ TEST_F(ReferencePageTest, CategoryDeleteGuardsAndNewCategory)
         d.accept();
         return int(QDialog::Accepted);
     });
-    page->bnNewCategoryClick();
+    page->commands().bnNewCategoryClick();
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARENT_ID FROM EVEN_CAT WHERE EVEN_CAT_NAME = 'Fines'")).toInt(), 15);
     EXPECT_EQ(dmMain->qryEventCat->fieldByName(QStringLiteral("EVEN_CAT_NAME")).asString(), QStringLiteral("Fines"));
 }
@@ -500,30 +501,30 @@ TEST_F(ReferencePageTest, DropsMoveTheFirstTypeAndNeverPutANodeBelowItself)
     const int first = t->valueAt(t->storedRow(3), t->fieldIndex(QStringLiteral("EVEN_TYPE_ID"))).toInt();
     const int second = t->valueAt(t->storedRow(5), t->fieldIndex(QStringLiteral("EVEN_TYPE_ID"))).toInt();
     const int secondCat = scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_TYPE WHERE EVEN_TYPE_ID = %1").arg(second)).toInt();
-    EXPECT_FALSE(page->tlEventCatDragOver(g, QModelIndex()));
-    EXPECT_FALSE(page->tlEventCatDragOver(page->tlBattle, categoryNode(17)));
-    ASSERT_TRUE(page->tlEventCatDragOver(g, categoryNode(17)));
-    page->tlEventCatDragDrop(g, categoryNode(17));
+    EXPECT_FALSE(page->commands().tlEventCatDragOver(g, QModelIndex()));
+    EXPECT_FALSE(page->commands().tlEventCatDragOver(page->tlBattle, categoryNode(17)));
+    ASSERT_TRUE(page->commands().tlEventCatDragOver(g, categoryNode(17)));
+    page->commands().tlEventCatDragDrop(g, categoryNode(17));
     EXPECT_EQ(scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_TYPE WHERE EVEN_TYPE_ID = %1").arg(first)).toInt(), 17);
     EXPECT_EQ(scalar(QStringLiteral("SELECT EVEN_CAT_ID FROM EVEN_TYPE WHERE EVEN_TYPE_ID = %1").arg(second)).toInt(), secondCat);
 
     // A category onto its own descendant or itself keeps its parent.
     page->tlEventCat->setCurrentIndex(categoryNode(15));
-    page->tlEventCatDragDrop(page->tlEventCat, categoryNode(16));
+    page->commands().tlEventCatDragDrop(page->tlEventCat, categoryNode(16));
     page->tlEventCat->setCurrentIndex(categoryNode(15));
-    page->tlEventCatDragDrop(page->tlEventCat, categoryNode(15));
+    page->commands().tlEventCatDragDrop(page->tlEventCat, categoryNode(15));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARENT_ID FROM EVEN_CAT WHERE EVEN_CAT_ID = 15")).toInt(), 1);
 
     // Battles: the same rule; a move elsewhere is written.
     show(8);
     page->tlBattle->setCurrentIndex(battleNode(1));
-    EXPECT_FALSE(page->tlBattleDragOver(page->grdEvenType, battleNode(2)));
-    page->tlBattleDragDrop(page->tlBattle, battleNode(2));
+    EXPECT_FALSE(page->commands().tlBattleDragOver(page->grdEvenType, battleNode(2)));
+    page->commands().tlBattleDragDrop(page->tlBattle, battleNode(2));
     page->tlBattle->setCurrentIndex(battleNode(1));
-    page->tlBattleDragDrop(page->tlBattle, battleNode(1));
+    page->commands().tlBattleDragDrop(page->tlBattle, battleNode(1));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARENT_ID FROM BATTLE WHERE BATTLE_ID = 1")).toInt(), 0);
     page->tlBattle->setCurrentIndex(battleNode(9));
-    page->tlBattleDragDrop(page->tlBattle, battleNode(6));
+    page->commands().tlBattleDragDrop(page->tlBattle, battleNode(6));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PARENT_ID FROM BATTLE WHERE BATTLE_ID = 9")).toInt(), 6);
     EXPECT_EQ(dmMain->qryBattle->fieldByName(QStringLiteral("BATTLE_ID")).asInteger(), 9);
 }
@@ -627,7 +628,7 @@ TEST_F(ReferencePageTest, OnlyWebAndMailLinksOpenFromTheLists)
     QTableView* g = page->grdRepo;
     auto click = [&](int row, const char* field) {
         auto* m = static_cast<db::DatasetModel*>(g->model());
-        page->grdSourDBTableView1CellClick(m->index(row, m->columnOfField(QString::fromLatin1(field))));
+        page->commands().grdSourDBTableView1CellClick(m->index(row, m->columnOfField(QString::fromLatin1(field))));
     };
     click(0, "EMAIL");
     click(0, "WEB1");
@@ -979,7 +980,7 @@ TEST_F(ReferencePageTest, DamagedTreesOpenAndMovesInsideThemAreRefused)
     page->tlBattle->setCurrentIndex(battleNode(62));
     EXPECT_EQ(page->bnNewBattle1->text(), QStringLiteral("Create a battle included in ..."));
     page->tlBattle->setCurrentIndex(battleNode(60));
-    page->tlBattleDragDrop(page->tlBattle, battleNode(61));
+    page->commands().tlBattleDragDrop(page->tlBattle, battleNode(61));
     EXPECT_EQ(dmMain->ADOConnection.scalar(QStringLiteral("SELECT PARENT_ID FROM BATTLE WHERE BATTLE_ID = 60")).toInt(), 61);
     show(2);
     page->tlEventCat->setCurrentIndex(categoryNode(60));

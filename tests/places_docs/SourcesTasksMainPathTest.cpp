@@ -16,6 +16,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/pages/PersonEventsPanel.h"
 #include "mainwindow/pages/PersonsPage.h"
+#include "mainwindow/pages/ReferenceCommands.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "mainwindow/pages/TasksPage.h"
 #include "places_docs/sources/SourRecords.h"
@@ -116,7 +117,7 @@ TEST(SourcesTasksMainPath, SourceCitedRefusedUncitedDeletedAndATaskThroughItsVie
         r.bnOk->click();
         return d.result();
     });
-    w->referPage->bnNewReferClick(-2);
+    w->referPage->commands().bnNewReferClick(-2);
     ASSERT_EQ(modals.shown(), 1);
     const int repo = scalar(QStringLiteral("SELECT REPO_ID FROM REPO WHERE REPO_NAME = 'County Record Office'"));
     ASSERT_GT(repo, 0);
@@ -132,7 +133,7 @@ TEST(SourcesTasksMainPath, SourceCitedRefusedUncitedDeletedAndATaskThroughItsVie
         s.bnOk->click();
         return d.result();
     });
-    w->referPage->bnNewReferClick(-2);
+    w->referPage->commands().bnNewReferClick(-2);
     ASSERT_EQ(modals.shown(), 2);
     const int sour = scalar(QStringLiteral("SELECT SOUR_ID FROM SOUR WHERE SOUR_NAME LIKE 'Parish register%'"));
     ASSERT_GT(sour, 0);
@@ -182,7 +183,7 @@ TEST(SourcesTasksMainPath, SourceCitedRefusedUncitedDeletedAndATaskThroughItsVie
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::Yes);
     env.dialogs.answer(ui::Button::Ok);
-    w->referPage->bnDelReferClick();
+    w->referPage->commands().bnDelReferClick();
     ASSERT_EQ(env.dialogs.asked().size(), 2u);
     EXPECT_EQ(env.dialogs.asked()[1].caption, QStringLiteral("Warning"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SOUR WHERE SOUR_ID = ?"), {{{}, sour}}), 1);
@@ -197,7 +198,7 @@ TEST(SourcesTasksMainPath, SourceCitedRefusedUncitedDeletedAndATaskThroughItsVie
     ASSERT_TRUE(w->referPage->locate(ReferencePage::kSour, sour));
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::Yes);
-    w->referPage->bnDelReferClick();
+    w->referPage->commands().bnDelReferClick();
     EXPECT_EQ(env.dialogs.asked().size(), 1u);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SOUR WHERE SOUR_ID = ?"), {{{}, sour}}), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SOUR_HIST WHERE SOUR_ID = ?"), {{{}, sour}}), 0);

@@ -15,6 +15,7 @@
 #include "mainwindow/pages/PersonsPage.h"
 #include "mainwindow/pages/RecordDocsPanel.h"
 #include "mainwindow/pages/RecordGridDelegates.h"
+#include "mainwindow/pages/ReferenceCommands.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -178,7 +179,7 @@ void EventsPage::buildTypeTree()
         a->setProperty("Tag", tag);
         main_.registerAction(a);
         connect(a, &QAction::triggered, this,
-                [this, a] { ReferencePage::bnExpandAllEvenTypeClick(tlEvenType_, a->property("Tag").toInt()); });
+                [this, a] { ReferenceCommands::bnExpandAllEvenTypeClick(tlEvenType_, a->property("Tag").toInt()); });
         auto* b = new QToolButton(group);
         b->setObjectName(a->objectName());
         b->setAutoRaise(true);

@@ -25,6 +25,7 @@
 #include "mainwindow/pages/RecordGrid.h"
 #include "mainwindow/pages/PlacesCommands.h"
 #include "mainwindow/pages/PlacesPage.h"
+#include "mainwindow/pages/ReferenceCommands.h"
 #include "mainwindow/pages/ReferencePage.h"
 #include "platform/db/Connection.h"
 #include "platform/shell/WebLinks.h"
@@ -619,7 +620,7 @@ void PersonsPage::LBL_2_2Click(int dynastyId)
         if (QLabel* l = view->label(QStringLiteral("LBL_2_2")))
             ui::setDataText(l, caption);
     if (ReferencePage::dataset(ReferencePage::kDyna) && ReferencePage::dataset(ReferencePage::kDyna)->isActive())
-        main_.referPage->reopenAt(ReferencePage::kDyna, dynastyId);
+        main_.referPage->commands().reopenAt(ReferencePage::kDyna, dynastyId);
 }
 
 void PersonsPage::LBL_7_1Click(const QString& name)

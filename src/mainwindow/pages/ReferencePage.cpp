@@ -238,8 +238,8 @@ void ReferencePage::buildSheet(int kind, QWidget* host)
         catColumn->addLayout(bar);
         auto* tree = new DropTreeView(cats);
         tree->setObjectName(QStringLiteral("tlEventCat"));
-        tree->canDrop = [this](const QObject* src, const QModelIndex& at) { return tlEventCatDragOver(src, at); };
-        tree->drop = [this](const QObject* src, const QModelIndex& at) { tlEventCatDragDrop(src, at); };
+        tree->canDrop = [this](const QObject* src, const QModelIndex& at) { return commands_->tlEventCatDragOver(src, at); };
+        tree->drop = [this](const QObject* src, const QModelIndex& at) { commands_->tlEventCatDragDrop(src, at); };
         catColumn->addWidget(tree, 1);
         tlEventCat = tree;
         auto* right = new QWidget(outer);
@@ -280,8 +280,8 @@ void ReferencePage::buildSheet(int kind, QWidget* host)
         listColumn->addLayout(bar);
         auto* tree = new DropTreeView(listBox);
         tree->setObjectName(QString::fromLatin1(d.list));
-        tree->canDrop = [this](const QObject* src, const QModelIndex& at) { return tlBattleDragOver(src, at); };
-        tree->drop = [this](const QObject* src, const QModelIndex& at) { tlBattleDragDrop(src, at); };
+        tree->canDrop = [this](const QObject* src, const QModelIndex& at) { return commands_->tlBattleDragOver(src, at); };
+        tree->drop = [this](const QObject* src, const QModelIndex& at) { commands_->tlBattleDragDrop(src, at); };
         listColumn->addWidget(tree, 1);
         s.tree = tree;
         s.splitter->addWidget(listBox);
@@ -332,7 +332,7 @@ void ReferencePage::buildEventTypes(Sheet& s)
     const int isShow = kShowColumn;
     s.grid->horizontalHeader()->setSectionResizeMode(isShow, QHeaderView::ResizeToContents);
     s.grid->setItemDelegate(new EventTypeShowDelegate(
-        isShow, [this](int row, bool shown) { grdEvenTypeDBTableView1IS_SHOWPropertiesChange(row, shown); }, s.grid));
+        isShow, [this](int row, bool shown) { commands_->grdEvenTypeDBTableView1IS_SHOWPropertiesChange(row, shown); }, s.grid));
     s.grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     s.grid->setDragEnabled(true);
     s.grid->setDragDropMode(QAbstractItemView::DragOnly);
@@ -560,7 +560,7 @@ void ReferencePage::buildRepoFields(QWidget* panel, QHBoxLayout* row)
         // The shown address is escaped inside the anchor; the click opens the stored text.
         l->setTextFormat(Qt::RichText);
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        connect(l, &QLabel::linkActivated, this, [this, l = l] { edLinkClick(l); });
+        connect(l, &QLabel::linkActivated, this, [this, l = l] { commands_->edLinkClick(l); });
         return std::make_pair(caption, l);
     };
     QLabel* caption = nullptr;
@@ -791,7 +791,7 @@ void ReferencePage::open(int kind)
         tlBattle->expandAll();
     runHandler(kind);
     if (kind >= kReward)
-        prepareEventAddButton(kind);
+        commands_->prepareEventAddButton(kind);
     setNewReferMenu(kind);
     updateCommands();
 }
@@ -886,11 +886,11 @@ void ReferencePage::updateCommands()
 
 void ReferencePage::connectCommands()
 {
-    connect(main_.action(QStringLiteral("bnNewRefer")), &QAction::triggered, this, [this] { bnNewReferClick(-2); });
-    connect(main_.action(QStringLiteral("bnEditRefer")), &QAction::triggered, this, &ReferencePage::bnEditReferClick);
-    connect(main_.action(QStringLiteral("bnDelRefer")), &QAction::triggered, this, &ReferencePage::bnDelReferClick);
+    connect(main_.action(QStringLiteral("bnNewRefer")), &QAction::triggered, this, [this] { commands_->bnNewReferClick(-2); });
+    connect(main_.action(QStringLiteral("bnEditRefer")), &QAction::triggered, this, [this] { commands_->bnEditReferClick(); });
+    connect(main_.action(QStringLiteral("bnDelRefer")), &QAction::triggered, this, [this] { commands_->bnDelReferClick(); });
     for (QAction* b : {bnNewBattle1, bnNewBattle2})
-        connect(b, &QAction::triggered, this, [this, b] { bnNewReferClick(b->property("Tag").toInt()); });
+        connect(b, &QAction::triggered, this, [this, b] { commands_->bnNewReferClick(b->property("Tag").toInt()); });
     for (int k = 0; k < kCount; ++k) {
         if (!handles(k))
             continue;
@@ -898,66 +898,26 @@ void ReferencePage::connectCommands()
         QAbstractItemView* list = s.grid ? static_cast<QAbstractItemView*>(s.grid) : s.tree;
         connect(list, &QAbstractItemView::doubleClicked, this, [this, k] {
             if (shownKind() == k)
-                bnEditReferClick();
+                commands_->bnEditReferClick();
         });
         if (s.bnAddEven) {
             connect(s.bnAddEven, &QToolButton::clicked, this, [this, b = s.bnAddEven] {
                 const int tag = b->property("Tag").toInt();
                 if (tag >= 0)
-                    bnAddEvenReferClick(tag);
+                    commands_->bnAddEvenReferClick(tag);
             });
-            connect(s.bnEditEven, &QToolButton::clicked, this, &ReferencePage::bnEditEvenReferClick);
-            connect(s.evenGrid, &QAbstractItemView::doubleClicked, this, &ReferencePage::bnEditEvenReferClick);
+            connect(s.bnEditEven, &QToolButton::clicked, this, [this] { commands_->bnEditEvenReferClick(); });
+            connect(s.evenGrid, &QAbstractItemView::doubleClicked, this, [this] { commands_->bnEditEvenReferClick(); });
             if (s.bnDelEven)
-                connect(s.bnDelEven, &QToolButton::clicked, this, &ReferencePage::bnDelEvenReferClick);
+                connect(s.bnDelEven, &QToolButton::clicked, this, [this] { commands_->bnDelEvenReferClick(); });
         }
     }
-    connect(bnNewCategory, &QToolButton::clicked, this, &ReferencePage::bnNewCategoryClick);
-    connect(bnDelCategory, &QToolButton::clicked, this, &ReferencePage::bnDelCategoryClick);
+    connect(bnNewCategory, &QToolButton::clicked, this, [this] { commands_->bnNewCategoryClick(); });
+    connect(bnDelCategory, &QToolButton::clicked, this, [this] { commands_->bnDelCategoryClick(); });
     for (QToolButton* b : {bnExpandCategory, bnCollapseCategory})
-        connect(b, &QToolButton::clicked, this, [this, b] { bnExpandCategoryClick(b->property("Tag").toInt()); });
-    connect(grdSour, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
-    connect(grdRepo, &QAbstractItemView::clicked, this, &ReferencePage::grdSourDBTableView1CellClick);
+        connect(b, &QToolButton::clicked, this, [this, b] { commands_->bnExpandCategoryClick(b->property("Tag").toInt()); });
+    connect(grdSour, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { commands_->grdSourDBTableView1CellClick(index); });
+    connect(grdRepo, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { commands_->grdSourDBTableView1CellClick(index); });
 }
-
-// ---- the commands' hand-overs ----
-
-void ReferencePage::bnNewReferClick(int parentTag) { commands_->bnNewReferClick(parentTag); }
-void ReferencePage::bnEditReferClick() { commands_->bnEditReferClick(); }
-void ReferencePage::bnDelReferClick() { commands_->bnDelReferClick(); }
-void ReferencePage::reopenAt(int kind, int id) { commands_->reopenAt(kind, id); }
-void ReferencePage::bnNewCategoryClick() { commands_->bnNewCategoryClick(); }
-void ReferencePage::bnDelCategoryClick() { commands_->bnDelCategoryClick(); }
-void ReferencePage::bnExpandCategoryClick(int tag) { commands_->bnExpandCategoryClick(tag); }
-void ReferencePage::bnExpandAllEvenTypeClick(QTreeView* tlEvenType, int tag)
-{
-    ReferenceCommands::bnExpandAllEvenTypeClick(tlEvenType, tag);
-}
-bool ReferencePage::tlEventCatDragOver(const QObject* source, const QModelIndex& target) const
-{
-    return commands_->tlEventCatDragOver(source, target);
-}
-void ReferencePage::tlEventCatDragDrop(const QObject* source, const QModelIndex& target)
-{
-    commands_->tlEventCatDragDrop(source, target);
-}
-void ReferencePage::grdEvenTypeDBTableView1IS_SHOWPropertiesChange(int row, bool shown)
-{
-    commands_->grdEvenTypeDBTableView1IS_SHOWPropertiesChange(row, shown);
-}
-bool ReferencePage::tlBattleDragOver(const QObject* source, const QModelIndex& target) const
-{
-    return commands_->tlBattleDragOver(source, target);
-}
-void ReferencePage::tlBattleDragDrop(const QObject* source, const QModelIndex& target)
-{
-    commands_->tlBattleDragDrop(source, target);
-}
-void ReferencePage::bnAddEvenReferClick(int typeId) { commands_->bnAddEvenReferClick(typeId); }
-void ReferencePage::bnEditEvenReferClick() { commands_->bnEditEvenReferClick(); }
-void ReferencePage::bnDelEvenReferClick() { commands_->bnDelEvenReferClick(); }
-void ReferencePage::prepareEventAddButton(int kind) { commands_->prepareEventAddButton(kind); }
-void ReferencePage::grdSourDBTableView1CellClick(const QModelIndex& index) { commands_->grdSourDBTableView1CellClick(index); }
-void ReferencePage::edLinkClick(const QLabel* field) { commands_->edLinkClick(field); }
 
 } // namespace kl

@@ -77,8 +77,6 @@ public:
     void clear();
     int currentId(int kind) const;
     bool locate(int kind, int id);
-    // Reopens the sub-page's dataset with its controls disabled and moves to the id.
-    void reopenAt(int kind, int id);
     void localize();
 
     // The width of the event-category tree beside the types ("tlEventCat_Width"):
@@ -89,44 +87,13 @@ public:
     // The empty frame of the sources panel (lcSour), which the sources' panel fills.
     QWidget* sourPanelHost() const { return sheets_[kSour].panel; }
 
-    // --- shared commands (act on the shown sub-page; places: nothing) -----
-    // `parentTag` is the battle a new battle goes under (bnNewBattle1/2 and
-    // bnNewRefer carry it); -2 takes bnNewRefer's.
-    void bnNewReferClick(int parentTag = -2);
-    void bnEditReferClick();
-    void bnDelReferClick();
-
-    // --- event categories --------------------------------------------------
-    void bnNewCategoryClick();
-    void bnDelCategoryClick();
-    // 1 expands every node of tlEventCat, 2 collapses them.
-    void bnExpandCategoryClick(int tag);
-    // The same on the events group's type tree (nothing while it is missing).
-    static void bnExpandAllEvenTypeClick(QTreeView* tlEvenType, int tag);
-    // Drops onto a category: event types from grdEvenType (the first selected
-    // row moves), categories within tlEventCat.
-    bool tlEventCatDragOver(const QObject* source, const QModelIndex& target) const;
-    void tlEventCatDragDrop(const QObject* source, const QModelIndex& target);
-    // The "shown" mark of the event type in `row` of the types grid: stored at
-    // once, and the new-event menus rebuilt from the types shown.
-    void grdEvenTypeDBTableView1IS_SHOWPropertiesChange(int row, bool shown);
-    // Battles moved within tlBattle: the current battle goes under the target.
-    bool tlBattleDragOver(const QObject* source, const QModelIndex& target) const;
-    void tlBattleDragDrop(const QObject* source, const QModelIndex& target);
-
-    // --- events naming the current reward, cemetery, church or battle ------
-    void bnAddEvenReferClick(int typeId);
-    void bnEditEvenReferClick();
-    void bnDelEvenReferClick();
-    // The event-add button of sub-pages 5-8 from the types with a field of the page's dictionary.
-    void prepareEventAddButton(int kind);
+    // --- commands -----------------------------------------------------------
+    // New, edit and delete of the shown book (places: nothing), the event
+    // categories, battle moves, the events naming a record, and the links of
+    // sources and repositories.
+    ReferenceCommands& commands() const { return *commands_; }
+    // The menu of the event-add button of sub-pages 5-8.
     QMenu* pmNewEvenRefer = nullptr;
-
-    // --- links of sources and repositories -------------------------------
-    // A click on a link cell (LINK, EMAIL, WEB1, WEB2) of grdSour or grdRepo opens it.
-    void grdSourDBTableView1CellClick(const QModelIndex& index);
-    // A click on the repository's e-mail or web address (edEmail, edWeb1, edWeb2) opens it.
-    void edLinkClick(const QLabel* field);
 
     // --- what the data module's handlers write ----------------------------
     void setReferencePicture(MainView::RefPicture control, const QByteArray& bytes, bool fallback);
