@@ -13,6 +13,7 @@
 #include "database/tools/ProjectGenerator.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentsCommands.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "platform/core/Paths.h"
 #include "platform/db/Connection.h"
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
     dialogs.answer(ui::Button::Yes);
     const int before = dm.qryDoc->recordCount();
     t.restart();
-    w->docPage->bnDelDocClick();
+    w->docPage->commands().bnDelDocClick();
     gallery->view()->viewport()->repaint();
     const double deleteMs = t.nsecsElapsed() / 1e6;
     const bool deleted = dm.qryDoc->recordCount() == before - 1;

@@ -13,6 +13,7 @@
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/AlbumTreeView.h"
 #include "mainwindow/pages/DocumentFileAdder.h"
+#include "mainwindow/pages/DocumentsCommands.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "platform/camera/Camera.h"
 #include "platform/core/Error.h"
@@ -127,7 +128,7 @@ protected:
     void addOnPage(TfmMain* w, const QStringList& paths)
     {
         env.dialogs.answer(paths);
-        w->docPage->bnNewDocClick();
+        w->docPage->commands().bnNewDocClick();
     }
     static db::Connection& c() { return dmMain->ADOConnection; }
     static int count(const QString& sql, const db::Params& params = {}) { return c().scalar(sql, params).toInt(); }
@@ -276,7 +277,7 @@ TEST_F(DocumentsPageTest, DeletingADocumentOfThePersonsPanelRefreshesItAndKeepsT
     dmMain->qryDoc->moveTo(1);
     const QString doomed = dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString();
     env.dialogs.answer(ui::Button::Yes);
-    w->docPage->bnDelDocClick();
+    w->docPage->commands().bnDelDocClick();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC")), 2);
     EXPECT_FALSE(QFileInfo::exists(doomed));
     EXPECT_EQ(dmMain->qryDoc->recNo(), 1);
@@ -300,14 +301,14 @@ TEST_F(DocumentsPageTest, SlideShowOnAPdfWithOnlyAGifSaysNoImage)
         QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt()));
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::Ok);
-    w->docPage->bnSlideShowClick();
+    w->docPage->commands().bnSlideShowClick();
     ASSERT_EQ(env.dialogs.asked().size(), 1u);
     EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sNoImage));
     EXPECT_EQ(shows, 0);
     // A JPG among them starts the show at the PDF.
     addOnPage(w, {picture(QStringLiteral("z.jpg"))});
     w->docPage->locate(dmMain->ADOConnection.scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_EXT = 'pdf'")).toInt());
-    w->docPage->bnSlideShowClick();
+    w->docPage->commands().bnSlideShowClick();
     EXPECT_EQ(shows, 1);
 }
 
@@ -323,7 +324,7 @@ TEST_F(DocumentsPageTest, SaveAsOfAMissingPictureWritesItsThumbnail)
     QFile::remove(stored);
     const QString target = env.dataDir() + QStringLiteral("saved.jpeg");
     env.dialogs.answer(target);
-    w->docPage->bnSaveAsDocCardClick();
+    w->docPage->commands().bnSaveAsDocCardClick();
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), thumb);
@@ -334,7 +335,7 @@ TEST_F(DocumentsPageTest, SaveAsOfAMissingPictureWritesItsThumbnail)
     ASSERT_TRUE(QFile::link(outside, stored));
     QFile::remove(target);
     env.dialogs.answer(target);
-    w->docPage->bnSaveAsDocCardClick();
+    w->docPage->commands().bnSaveAsDocCardClick();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), thumb);
     f.close();
@@ -347,7 +348,7 @@ TEST_F(DocumentsPageTest, SaveAsOfAMissingPictureWritesItsThumbnail)
     QFile::remove(dmMain->qryDoc->fieldByName(QStringLiteral("FILE_PATH")).asString());
     env.dialogs.clearAsked();
     env.dialogs.answer(ui::Button::Ok);
-    w->docPage->bnSaveAsDocCardClick();
+    w->docPage->commands().bnSaveAsDocCardClick();
     ASSERT_EQ(env.dialogs.asked().size(), 1u);
     EXPECT_EQ(env.dialogs.asked()[0].text, GetUIString(sWarnFileNotExist2));
 }
@@ -589,7 +590,7 @@ TEST_F(DocumentsPageTest, NotesCaptionWritesTheDocumentNotes)
         dmMain->ADOConnection.exec(QStringLiteral("UPDATE DOC SET NOTES = ? WHERE DOC_ID = ?"), {{{}, text}, {{}, id}});
         return true;
     };
-    w->docPage->lcDocItem4CaptionClick();
+    w->docPage->commands().lcDocItem4CaptionClick();
     EXPECT_EQ(askedKind, 3);
     EXPECT_EQ(c().scalar(QStringLiteral("SELECT NOTES FROM DOC")).toString(), QStringLiteral("Taken at the church door"));
     EXPECT_EQ(w->docPage->edDocNotes->toPlainText(), QStringLiteral("Taken at the church door"));
@@ -636,7 +637,7 @@ TEST_F(DocumentsPageTest, MainPathAndScreenshot)
         return true;
     };
     ASSERT_TRUE(w->docPage->locate(docId));
-    w->docPage->bnEditDocClick();
+    w->docPage->commands().bnEditDocClick();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ? AND SEL_DOC = 1"), {{{}, docId}}), 1);
     ASSERT_EQ(w->docPage->currentId(), docId);
     ASSERT_EQ(w->docPage->imgPreview->frames().size(), 1);
@@ -663,13 +664,13 @@ TEST_F(DocumentsPageTest, MainPathAndScreenshot)
         EXPECT_FALSE(slide);
         return false;
     };
-    w->docPage->bnViewDocClick();
+    w->docPage->commands().bnViewDocClick();
     EXPECT_EQ(at, docId);
     EXPECT_EQ(shown, 8);
 
     // Deleted with its links and its file.
     env.dialogs.answer(ui::Button::Yes);
-    w->docPage->bnDelDocClick();
+    w->docPage->commands().bnDelDocClick();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, docId}}), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ?"), {{{}, docId}}), 0);
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -838,7 +839,7 @@ TEST_F(DocumentsPageTest, OneFileThroughTheEditorWhenTheSettingAsksForIt)
         return true;
     };
     env.dialogs.answer(file);
-    w->docPage->bnNewDocClick();
+    w->docPage->commands().bnNewDocClick();
     EXPECT_EQ(call.mode, 0);
     EXPECT_EQ(call.file, file);
     EXPECT_EQ(call.album, 1);
@@ -877,10 +878,10 @@ TEST_F(DocumentsPageTest, AClickOnAFrameOpensItsRecord)
         opened << QStringLiteral("notes %1 %2 %3").arg(kind).arg(id).arg(text);
         return false;
     };
-    w->docPage->imgPreviewClick(1, pers);
-    w->docPage->imgPreviewClick(2, 7);
-    w->docPage->imgPreviewClick(3, even);
-    w->docPage->imgPreviewClick(4, txt);
+    w->docPage->commands().imgPreviewClick(1, pers);
+    w->docPage->commands().imgPreviewClick(2, 7);
+    w->docPage->commands().imgPreviewClick(3, even);
+    w->docPage->commands().imgPreviewClick(4, txt);
     EXPECT_EQ(opened, (QStringList{QStringLiteral("pers 1 %1").arg(pers), QStringLiteral("fam 1 7"),
                                    QStringLiteral("even 1 69 %1").arg(even),
                                    QStringLiteral("notes 5 %1 On the back: 1912").arg(txt)}));
@@ -1255,7 +1256,7 @@ TEST_F(DocumentsPageTest, GalleryMenuShowsTheDocumentsHistoryAndPrintWaitsForThe
     EXPECT_EQ(shown[0].second, second);
     // On another page the command does nothing.
     w->dxNavBar->setActiveGroup(TfmMain::grpPers);
-    page->bnHistoryDocClick();
+    page->commands().bnHistoryDocClick();
     EXPECT_EQ(shown.size(), 1);
 }
 

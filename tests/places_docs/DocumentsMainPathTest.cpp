@@ -9,6 +9,7 @@
 #include "database/documents/DocumentLinks.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/PersonsModel.h"
+#include "mainwindow/pages/DocumentsCommands.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "places_docs/documents/ShowPreviewImages.h"
 #include "places_docs/documents/TfmDoc.h"
@@ -69,7 +70,7 @@ TEST(DocumentsMainPath, AddMarkPreviewViewDelete)
         ASSERT_TRUE(image.save(files.last()));
     }
     env.dialogs.answer(files);
-    w->docPage->bnNewDocClick();
+    w->docPage->commands().bnNewDocClick();
     db::Connection& c = dmMain->ADOConnection;
     ASSERT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM DOC")).toInt(), 2);
     const int docId = c.scalar(QStringLiteral("SELECT DOC_ID FROM DOC WHERE FILE_NAME = 'wedding.jpg'")).toInt();
@@ -86,7 +87,7 @@ TEST(DocumentsMainPath, AddMarkPreviewViewDelete)
         return d.SaveDocument() ? QDialog::Accepted : QDialog::Rejected;
     });
     ASSERT_TRUE(w->docPage->locate(docId));
-    w->docPage->bnEditDocClick();
+    w->docPage->commands().bnEditDocClick();
     EXPECT_EQ(modals.shown(), 1);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ? AND PERS_ID = ? AND SEL_DOC <> 0"),
                        {{{}, docId}, {{}, anna}})
@@ -103,13 +104,13 @@ TEST(DocumentsMainPath, AddMarkPreviewViewDelete)
         viewerFrames = static_cast<int>(v.imgFront->frames().size());
         return QDialog::Rejected;
     });
-    w->docPage->bnViewDocClick();
+    w->docPage->commands().bnViewDocClick();
     EXPECT_EQ(modals.shown(), 2);
     EXPECT_EQ(viewerFrames, 1);
 
     // Deleted: rows, links and file.
     env.dialogs.answer(ui::Button::Yes);
-    w->docPage->bnDelDocClick();
+    w->docPage->commands().bnDelDocClick();
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM DOC WHERE DOC_ID = ?"), {{{}, docId}}).toInt(), 0);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS_DOC WHERE DOC_ID = ?"), {{{}, docId}}).toInt(), 0);
     EXPECT_FALSE(QFileInfo::exists(path));

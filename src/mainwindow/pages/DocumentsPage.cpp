@@ -238,7 +238,7 @@ void DocumentsPage::buildPanel()
     lcDocItem4->setObjectName(QStringLiteral("lcDocItem4"));
     lcDocItem4->setCursor(Qt::PointingHandCursor);
     lcDocItem4->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(lcDocItem4, &QLabel::linkActivated, this, [this] { lcDocItem4CaptionClick(); });
+    connect(lcDocItem4, &QLabel::linkActivated, this, [this] { commands_->lcDocItem4CaptionClick(); });
     if (edDocNotes) {
         edDocNotes->setParent(details);
         edDocNotes->setMaximumHeight(80);
@@ -527,16 +527,16 @@ void DocumentsPage::buildCommands()
         connect(a, &QAction::triggered, this, queued(fn));
         return a;
     };
-    wire("bnNewDoc", [](DocumentsPage* p) { p->bnNewDocClick(); });
-    wire("bnEditDoc", [](DocumentsPage* p) { p->bnEditDocClick(); });
-    wire("bnDelDoc", [](DocumentsPage* p) { p->bnDelDocClick(); });
-    wire("bnSlideShow", [](DocumentsPage* p) { p->bnSlideShowClick(); });
-    QAction* view = wire("bnViewDoc", [](DocumentsPage* p) { p->bnViewDocClick(); });
-    QAction* open = wire("bnOpenDoc", [](DocumentsPage* p) { p->bnOpenDocClick(); });
-    QAction* saveCard = wire("bnSaveAsDocCard", [](DocumentsPage* p) { p->bnSaveAsDocCardClick(); });
-    QAction* saveAs = wire("bnSaveAsDoc", [](DocumentsPage* p) { p->bnSaveAsDocCardClick(); });
+    wire("bnNewDoc", [](DocumentsPage* p) { p->commands().bnNewDocClick(); });
+    wire("bnEditDoc", [](DocumentsPage* p) { p->commands().bnEditDocClick(); });
+    wire("bnDelDoc", [](DocumentsPage* p) { p->commands().bnDelDocClick(); });
+    wire("bnSlideShow", [](DocumentsPage* p) { p->commands().bnSlideShowClick(); });
+    QAction* view = wire("bnViewDoc", [](DocumentsPage* p) { p->commands().bnViewDocClick(); });
+    QAction* open = wire("bnOpenDoc", [](DocumentsPage* p) { p->commands().bnOpenDocClick(); });
+    QAction* saveCard = wire("bnSaveAsDocCard", [](DocumentsPage* p) { p->commands().bnSaveAsDocCardClick(); });
+    QAction* saveAs = wire("bnSaveAsDoc", [](DocumentsPage* p) { p->commands().bnSaveAsDocCardClick(); });
     QAction* refresh = wire("bnRefreshDoc", [](DocumentsPage* p) { p->refreshDocs(-1); });
-    QAction* history = wire("bnHistoryDoc", [](DocumentsPage* p) { p->bnHistoryDocClick(); });
+    QAction* history = wire("bnHistoryDoc", [](DocumentsPage* p) { p->commands().bnHistoryDocClick(); });
     QAction* group = wire("bnDocGroup", [](DocumentsPage* p) { p->bnDocGroupClick(); });
     group->setCheckable(true);
     for (const char* k : {"bnDocShowFoto", "bnDocShowVideo", "bnDocShowDoc"}) {
@@ -685,7 +685,7 @@ void DocumentsPage::activate()
         grdDoc->setModel(docModel_);
         docModel_->bindView(grdDoc);
         connect(grdDoc, &QTableView::doubleClicked, this,
-                [this] { QTimer::singleShot(0, this, [this] { bnViewDocClick(); }); });
+                [this] { QTimer::singleShot(0, this, [this] { commands_->bnViewDocClick(); }); });
         // The kind of a linked object by name.
         dmMain->dxDocObj.setDisplayText(QStringLiteral("TYPE_ID"), [](const db::RowRef&, const QVariant& v) {
             static const LocRes kKinds[] = {sPerson, sFamily, sPersEvent, sText};
@@ -897,7 +897,7 @@ void DocumentsPage::dxGalleryControlDblClick()
     const int tag = dxGalleryControl->checkedTag();
     if (tag > 0)
         locate(tag);
-    bnViewDocClick();
+    commands_->bnViewDocClick();
 }
 
 void DocumentsPage::updateCommands()
@@ -1040,28 +1040,15 @@ void DocumentsPage::imgPreviewFrameClick(int index)
     if (index < 0 || index >= frames.size())
         return;
     const TFotoRect& f = frames[index];
-    imgPreviewClick(f.kind, f.kind == 4 ? f.key.toInt() : f.objectId);
+    commands_->imgPreviewClick(f.kind, f.kind == 4 ? f.key.toInt() : f.objectId);
 }
 
 bool DocumentsPage::eventFilter(QObject* watched, QEvent* event)
 {
     // A double click on the preview views the document.
     if (watched == imgPreview->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        QTimer::singleShot(0, this, [this] { bnViewDocClick(); });
+        QTimer::singleShot(0, this, [this] { commands_->bnViewDocClick(); });
     return QObject::eventFilter(watched, event);
 }
-
-// ---- the commands' hand-overs ----
-
-void DocumentsPage::bnNewDocClick() { commands_->bnNewDocClick(); }
-void DocumentsPage::bnEditDocClick() { commands_->bnEditDocClick(); }
-void DocumentsPage::bnDelDocClick() { commands_->bnDelDocClick(); }
-void DocumentsPage::bnViewDocClick() { commands_->bnViewDocClick(); }
-void DocumentsPage::bnOpenDocClick() { commands_->bnOpenDocClick(); }
-void DocumentsPage::bnSaveAsDocCardClick() { commands_->bnSaveAsDocCardClick(); }
-void DocumentsPage::bnSlideShowClick() { commands_->bnSlideShowClick(); }
-void DocumentsPage::bnHistoryDocClick() { commands_->bnHistoryDocClick(); }
-void DocumentsPage::lcDocItem4CaptionClick() { commands_->lcDocItem4CaptionClick(); }
-void DocumentsPage::imgPreviewClick(int kind, int id) { commands_->imgPreviewClick(kind, id); }
 
 } // namespace kl

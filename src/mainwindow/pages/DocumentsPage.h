@@ -75,15 +75,9 @@ public:
     void showPersonDocs(int persId);
 
     // --- commands -------------------------------------------------------
-    void bnNewDocClick();
-    void bnEditDocClick();
-    void bnDelDocClick();
-    void bnViewDocClick();
-    void bnOpenDocClick();
-    void bnSaveAsDocCardClick();
-    void bnSlideShowClick();
-    // The change log of the current document (DOC_HIST).
-    void bnHistoryDocClick();
+    // New, edit, delete, view, open, save as, slide show, the change log, the
+    // notes caption and the records of marked areas.
+    DocumentsCommands& commands() const { return *commands_; }
     void bnDocShowFotoClick();
     void bnDocGroupClick();
     void bnGalTextNoneClick(int tag);
@@ -92,8 +86,6 @@ public:
     void dxGalleryControlItemClick(int docId);
     void dxGalleryControlDblClick();
     void pcDocViewChange(int index);
-    // The notes caption of the panel: EditNotes of the document (kind 3).
-    void lcDocItem4CaptionClick();
 
     // --- albums: the album tree's commands (see DocumentAlbums) ----------
     int currentAlbumId() const;
@@ -112,8 +104,6 @@ public:
     void bnStretchDocClick();
     void bnNormalDocClick();
     void bnShowObjClick();
-    // Opens the record of a marked area (kind 1 person, 2 family, 3 event, 4 text).
-    void imgPreviewClick(int kind, int id);
     // The preview's frame at an index of its list was clicked.
     void imgPreviewFrameClick(int index);
     // The device pixels a picture fitted into the preview takes now.

@@ -4,6 +4,7 @@
 #include "database/TdmMain.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "mainwindow/pages/DocumentsCommands.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/FamiliesPage.h"
 #include "mainwindow/pages/PersonsPage.h"
@@ -54,7 +55,7 @@ void lcDocItem4CaptionClick(TfmMain& main, int tag)
     }
     case 4:
         if (main.docPage)
-            main.docPage->lcDocItem4CaptionClick();
+            main.docPage->commands().lcDocItem4CaptionClick();
         break;
     default:
         break;
