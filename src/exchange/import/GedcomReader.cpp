@@ -722,13 +722,17 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     int ownNotes = 0;
     const int record = ++record_;
     bool named = false;
+    // A 7.0 shared note (SNOTE) is a NOTE record as 5.5.1 writes it.
+    const bool sharedNoteRecord = !rows.empty() && rows.front().level == 0 && !rows.front().xref.isEmpty()
+                                  && (isTag(rows.front().tag, "NOTE") || (seven_ && rows.front().tag == QLatin1String("SNOTE")));
     const auto name = [&] {
         if (!named && !rows.empty())
-            recordNames_.insert(record, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
+            recordNames_.insert(record, {sharedNoteRecord ? QStringLiteral("NOTE") : rows.front().tag.toString(),
+                                         rows.front().xref.toString().toUpper()});
         named = true;
     };
     // A shared note's holders are the records pointing to it.
-    if (!rows.empty() && rows.front().level == 0 && isTag(rows.front().tag, "NOTE") && !rows.front().xref.isEmpty())
+    if (sharedNoteRecord)
         name();
     // The tags from the record's line down to the current one.
     std::vector<QStringView>& tags = tagScratch_;
