@@ -55,6 +55,24 @@ TEST_F(PersonEditorTest, SavingKeepsTheStoredNameUntilANamePartChanges)
     }
 }
 
+// With capital first letters on, the first letter typed into an empty name
+// field is a capital; a name written with a lowercase particle keeps it on
+// any later edit of its field.
+TEST_F(PersonEditorTest, CapitalFirstLetterOnlyForTheFirstLetterTyped)
+{
+    const bool firstChar = mainState().FirstChar;
+    mainState().FirstChar = true;
+    const int p = addNamedPerson(QStringLiteral("de Bruce"), QStringLiteral("robert"), QString());
+    TfmPers& e = open(1, {}, -1, -1, p);
+    type(e.edSurn, QStringLiteral("s"));
+    type(e.edGivn, QStringLiteral("o"));
+    type(e.edMidn, QStringLiteral("the"));
+    EXPECT_EQ(e.edSurn->text(), QStringLiteral("de Bruces"));
+    EXPECT_EQ(e.edGivn->text(), QStringLiteral("roberto"));
+    EXPECT_EQ(e.edMidn->text(), QStringLiteral("The"));
+    mainState().FirstChar = firstChar;
+}
+
 // A namesake already stored: saving the person without touching the name asks nothing.
 TEST_F(PersonEditorTest, NoNamesakeQuestionForAnUnchangedName)
 {

@@ -69,7 +69,7 @@ TEST_F(ExportGedcomTest, HeaderAndSubmitter)
                                         QStringLiteral("1 DATE 5 MAR 2024"), QStringLiteral("2 TIME 09:07:03"),
                                         QStringLiteral("1 SUBM @SUBM1@"), QStringLiteral("1 FILE family.ged"), QStringLiteral("1 GEDC"),
                                         QStringLiteral("2 VERS 5.5.1"), QStringLiteral("2 FORM LINEAGE-LINKED"),
-                                        QStringLiteral("1 CHAR UTF-8"), QStringLiteral("1 LANG Русский"),
+                                        QStringLiteral("1 CHAR UTF-8"), QStringLiteral("1 LANG Russian"),
                                         QStringLiteral("1 NOTE First line"), QStringLiteral("2 CONT Second line")}));
     EXPECT_EQ(test::gedcomRecord(lines, QStringLiteral("0 @SUBM1@ SUBM")),
               (QStringList{QStringLiteral("0 @SUBM1@ SUBM"), QStringLiteral("1 NAME unknown")}));
@@ -170,7 +170,8 @@ TEST_F(ExportGedcomTest, FamiliesChildrenAndSources)
     // A husband of sex "N" keeps his family.
     const QString neutralFam = test::gedcomFamily(lines, p.famNeutral).first().section(QLatin1Char(' '), 1, 1);
     EXPECT_TRUE(test::gedcomPerson(lines, p.neutral).contains(QStringLiteral("1 FAMS ") + neutralFam));
-    EXPECT_TRUE(test::gedcomPerson(lines, p.neutral).contains(QStringLiteral("1 SEX U")));
+    // An unknown sex says nothing a reader does not take without a line.
+    EXPECT_TRUE(test::gedcomPerson(lines, p.neutral).filter(QStringLiteral("1 SEX")).isEmpty());
 
     // Sources in order of first citation, each once; the whole project's
     // uncited ones after them, so that none is lost.

@@ -116,22 +116,6 @@ QStringList familiesOf(const QStringList& lines)
     return out;
 }
 
-// The rows of the tag-by-tag comparison that found a line lost, invented or
-// changed, sorted; empty when it passes.
-QStringList gedTagsFaults(const QString& original, const QString& exported)
-{
-    const QString report = gedTagsFindings(original, exported);
-    static const QRegularExpression kRow(QStringLiteral("^(\\S.*?)\\s{2,}[-+\\d].*\\b(LOST|INVENTED|CHANGED|FAIL)\\b"));
-    QStringList out;
-    for (const QString& l : report.split(QLatin1Char('\n')))
-        if (const QRegularExpressionMatch m = kRow.match(l); m.hasMatch())
-            out.append(m.captured(1));
-    if (out.isEmpty() && !report.isEmpty())
-        out.append(report);
-    out.sort();
-    return out;
-}
-
 } // namespace
 
 class Gedcom7Export : public ImportFixture {

@@ -277,9 +277,10 @@ TEST_F(GedcomContent, ExportAddsNoFalseIdsAndKeepsLinksAndTranscripts)
         EXPECT_FALSE(seen.contains(l.mid(7))) << l.toStdString();
         seen.insert(l.mid(7));
     }
-    // The record keys and the child count the writer is asked for stay.
+    // The record keys the writer is asked for stay; a family the file gave
+    // no children gets no count of none.
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^1 RIN \\d+$"))).size(), 4);
-    EXPECT_TRUE(lines.contains(QStringLiteral("1 NCHI 0")));
+    EXPECT_TRUE(lines.filter(QStringLiteral("1 NCHI")).isEmpty());
     EXPECT_TRUE(lines.filter(QStringLiteral("_MIDN")).isEmpty()) << text(lines);
     EXPECT_TRUE(holdsBlock(lines, {QStringLiteral("3 PAGE Sheet 4"), QStringLiteral("3 NOTE FSID K2L9-XQ1"),
                                    QStringLiteral("3 _LINK https://records.example.org/1900/4")}))

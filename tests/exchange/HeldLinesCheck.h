@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QHash>
 #include <QString>
@@ -167,6 +168,22 @@ inline QString gedTagsFindings(const QString& original, const QString& exported)
         return QStringLiteral("ged_tags.py did not finish");
     const QString out = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : out + QStringLiteral("\n(exit %1)").arg(p.exitCode());
+}
+
+// The rows of the tag-by-tag comparison that found a line lost, invented or
+// changed, sorted; empty when it passes.
+inline QStringList gedTagsFaults(const QString& original, const QString& exported)
+{
+    const QString report = gedTagsFindings(original, exported);
+    static const QRegularExpression kRow(QStringLiteral("^(\\S.*?)\\s{2,}[-+\\d].*\\b(LOST|INVENTED|CHANGED|FAIL)\\b"));
+    QStringList out;
+    for (const QString& l : report.split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch m = kRow.match(l); m.hasMatch())
+            out.append(m.captured(1));
+    if (out.isEmpty() && !report.isEmpty())
+        out.append(report);
+    out.sort();
+    return out;
 }
 
 // The findings of the independent 7.0 check (tools/ged7_check.py, which

@@ -1,6 +1,7 @@
 // Names whose words are parted by other spaces than the plain one: the
 // import reads one rule of words for every part, and a no-break space keeps
 // two words one name.
+#include "ForeignNames.h"
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
@@ -167,25 +168,8 @@ class ImportNamesRoundTrip : public ImportFixture {};
 // changed since is written from its fields.
 TEST_F(ImportNamesRoundTrip, AnotherProgramsNamesLeaveAsTheyCame)
 {
-    struct FileCase {
-        const char* file;
-        QStringList fields; // GIVN|MIDN|SURN|MAR_SURN of each person in file order
-        const char* changed; // the SQL of an edit of one name, and what its NAME line becomes
-        const char* nameAfter;
-    };
-    const FileCase files[] = {
-        {"webtree-names.ged",
-         {u("Sigurd|II \"Digri\"|(Hlodvesson), Orkneyjarl|"), u("elizabeth||martiau|martain"),
-          u("Elizabeth|II Alexandra Mary|Windsor|"), u("(Baron)|Adam|Czartoryski|"), u("Thorfinn||Sigurdsson (the Mighty)|"),
-          u("Ólöf||Hlodvesson|Grímsdóttir")},
-         "UPDATE PERS SET GIVN = 'Bess' WHERE SURN = 'martiau'", "1 NAME Bess /martain/"},
-        {"desktop-names.ged",
-         {u("Иван|Петрович|Сидоров|"), u("Анна Мария|Ильинична|Сидорова|Кузнецова"), u("Mary|Ann|Coleman|Whitfield"),
-          u("Jan||Berg|"), u("Ольга|Сергеевна|Сидорова|Лебедева")},
-         "UPDATE PERS_NAME SET GIVN = 'Polly' WHERE SURN = 'Coleman'", "1 NAME Polly Ann /Coleman/"},
-    };
     int run = 0;
-    for (const FileCase& f : files) {
+    for (const ForeignNamesFile& f : foreignNamesFiles()) {
         const QString file = fixturesDir() + QStringLiteral("/gedcom/") + QLatin1String(f.file);
         const QStringList original = gedcomFileLines(file);
         const QStringList names = placedLines(original, {QStringLiteral("NAME")}).filter(QRegularExpression(QStringLiteral("^INDI ")));

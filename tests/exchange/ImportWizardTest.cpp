@@ -1,3 +1,5 @@
+#include "ForeignNames.h"
+#include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 #include "support/ExampleTree.h"
 #include "support/TestPictures.h"
@@ -276,6 +278,46 @@ TEST_F(ImportWizard, ShowsTheCodePageAndLoadsAgainInAnother)
         EXPECT_TRUE(w.button(QWizard::FinishButton)->isEnabled());
     }
     EXPECT_EQ(projCount(), registered);
+}
+
+// Other programs' names through the wizard into a Russian and an English
+// project read as the same table says the import reads them, and leave as
+// they came, no line added.
+TEST_F(ImportWizard, NamesReadAsEveryImportReadsThem)
+{
+    int run = 0;
+    for (const ForeignNamesFile& f : foreignNamesFiles()) {
+        const QString file = test::fixturesDir() + QStringLiteral("/gedcom/") + QLatin1String(f.file);
+        const QStringList names = placedLines(gedcomFileLines(file), {QStringLiteral("NAME")}).filter(QRegularExpression(QStringLiteral("^INDI ")));
+        for (const int lang : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << f.file << " language " << lang);
+            QFile in(file);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            TfmImportNew w(env);
+            w.start();
+            const QString name = QStringLiteral("Names%1").arg(++run);
+            w.edFileName->setText(gedFile(in.readAll(), name + QStringLiteral(".ged")));
+            ASSERT_TRUE(w.goNext());
+            for (int i = 0; i < w.cbLang->count(); ++i)
+                if (w.cbLang->itemData(i).toList().value(0).toInt() == lang)
+                    w.cbLang->setCurrentIndex(i);
+            ASSERT_TRUE(w.goNext());
+            w.goNext();
+            w.waitForRun();
+            ASSERT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+            target.close();
+            target.open(projects + QLatin1Char('/') + name + QStringLiteral(".kldb"));
+            EXPECT_EQ(rows(QStringLiteral("SELECT COALESCE(GIVN, '') || '|' || COALESCE(MIDN, '') || '|' || COALESCE(SURN, '') "
+                                          "|| '|' || COALESCE(MAR_SURN, '') FROM PERS ORDER BY PERS_ID")),
+                      f.fields);
+            const QString out = exportFile(name + QStringLiteral("-out.ged"));
+            const QStringList exported = gedcomFileLines(out);
+            EXPECT_EQ(placedLines(exported, {QStringLiteral("NAME")}).filter(QRegularExpression(QStringLiteral("^INDI "))), names)
+                << exported.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(gedTagsFindings(file, out), QString());
+            target.close();
+        }
+    }
 }
 
 // Gramps' example tree through the wizard, with the folder its pictures lie

@@ -437,7 +437,9 @@ void TfmPers::setSexIndex(int index)
 
 void TfmPers::onNameEdited(QLineEdit* field)
 {
-    if (mainState().FirstChar && !field->text().isEmpty() && field->text().at(0).isLower()) {
+    // The first letter typed into an empty field: a name written with a
+    // lowercase particle ("de Bruce") keeps it on any later edit.
+    if (mainState().FirstChar && field->text().size() == 1 && field->text().at(0).isLower()) {
         const int caret = field->cursorPosition();
         const QSignalBlocker block(field);
         QString t = field->text();

@@ -1,5 +1,7 @@
 #include "exchange/export/ExportGedcom.h"
 
+#include "exchange/Gedcom7Terms.h"
+
 #include "exchange/export/ExportGedzip.h"
 #include "exchange/export/Gedcom7Converter.h"
 #include "exchange/export/GedcomFamilyWriter.h"
@@ -160,8 +162,11 @@ void GedcomRun::writeHeader()
     w_.line(2, "VERS", QStringLiteral("5.5.1"));
     w_.line(2, "FORM", QStringLiteral("LINEAGE-LINKED"));
     w_.line(1, "CHAR", QStringLiteral("UTF-8"));
-    if (!o_.languageName.isEmpty())
-        w_.line(1, "LANG", o_.languageName);
+    if (!o_.languageName.isEmpty()) {
+        // 5.5.1 names the language in English ("Russian", not "Русский").
+        const QString english = gedcom7::languageName(gedcom7::languageTag(o_.languageName));
+        w_.line(1, "LANG", english.isEmpty() ? o_.languageName : english);
+    }
     // The header's note is a text of its own kind: never a pointer.
     w_.setNoteRecords(nullptr, false);
     w_.text(1, "NOTE", o_.description);

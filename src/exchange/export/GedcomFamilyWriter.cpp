@@ -6,6 +6,20 @@
 
 namespace kl::exchange::gedcomout {
 
+// A couple of two men or two women the file wrote as two HUSB or two WIFE
+// lines keeps them, and they leave as written while they still name the
+// family's two partners (7.0 has one of each: there the family's own).
+bool GedcomFamilyWriter::keptPartnerLines(const FamilyRow& f) const
+{
+    if (o_.gedcom7 || f.p1 <= 0 || f.p2 <= 0 || f.p1 == f.p2)
+        return false;
+    const auto named = [this](qint64 id) {
+        const QString pointer = gedcom::heldPointer(QStringLiteral("INDI"), id);
+        return held_->recordHolds(u"HUSB", pointer) || held_->recordHolds(u"WIFE", pointer);
+    };
+    return named(f.p1) && named(f.p2);
+}
+
 void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
 {
     if (from >= to)
@@ -20,6 +34,11 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
         if (!hidden)
             held_->nextRecord("FAM", f.id);
         w_.raw(0, l_->families.find(f.id), "FAM");
+        // With both partners in the project, a kept partner line that does
+        // not name them both (a partner changed since) is not written.
+        const bool partnersKept = !hidden && keptPartnerLines(f);
+        if (!hidden && !partnersKept && f.p1 > 0 && f.p2 > 0)
+            held_->dropBelowLast({QLatin1StringView("HUSB"), QLatin1StringView("WIFE")});
         w_.setNoteHolder("FAM", f.id);
         // The id the file gave the family leaves in place of one of ours.
         if (hidden || !held_->recordHolds(u"_UID"))
@@ -28,10 +47,13 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
             w_.line(1, "RESN", GedcomResn(f.resn));
         const QString husb = f.p1 > 0 ? l_->persons.find(f.p1) : QString();
         const QString wife = f.p2 > 0 && f.p2 != f.p1 ? l_->persons.find(f.p2) : QString();
-        if (!husb.isEmpty())
-            w_.raw(1, {}, "HUSB", husb);
-        if (!wife.isEmpty())
-            w_.raw(1, {}, "WIFE", wife);
+        // Else the file's own two HUSB or two WIFE lines name the partners.
+        if (!partnersKept) {
+            if (!husb.isEmpty())
+                w_.raw(1, {}, "HUSB", husb);
+            if (!wife.isEmpty())
+                w_.raw(1, {}, "WIFE", wife);
+        }
         int count = 0;
         children.each(f.id, [&](const Statement& s) {
             ++count;
@@ -54,8 +76,9 @@ void GedcomFamilyWriter::familyChunk(size_t from, size_t to)
                     held_->dropBelowLast(kTies);
             }
         });
-        // A file's own count (of children it did not name) goes back instead.
-        if (hidden || !held_->recordHolds(u"NCHI"))
+        // A file's own count (of children it did not name) goes back
+        // instead; a family without children has no count to give.
+        if (count > 0 && (hidden || !held_->recordHolds(u"NCHI")))
             w_.line(1, "NCHI", QString::number(count));
         if (!hidden) {
             bool married = false, divorced = false;

@@ -13,6 +13,7 @@ public:
     void familyChunk(size_t from, size_t to);
 
 private:
+    bool keptPartnerLines(const FamilyRow& f) const;
     // A family event is tied to its family by the couple's ids, which a
     // family without partners does not have; several families of one lone
     // partner share them, and the first of them holds the events (as the

@@ -161,6 +161,13 @@ void GedcomPersonWriter::mainName(const Statement& pers, qint64 id)
         return;
     }
     const QString givn = str(pers, 2), midn = str(pers, 3), surn = str(pers, 4), marSurn = str(pers, 5);
+    // A person without any name has no NAME line to give, unless a
+    // citation of the name stands below it.
+    bool named = false;
+    for (int i = 2; i <= 10; ++i)
+        named = named || !str(pers, i).trimmed().isEmpty();
+    if (!named && !find(l_->mainNameCit, id))
+        return;
     const bool married = !surn.isEmpty() && !marSurn.isEmpty() && surn != marSurn;
     const QString main = married ? marSurn : surn;
     nameLines(givn, midn, main, str(pers, 9));
@@ -449,6 +456,9 @@ void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
         if (!hidden)
             held_->nextRecord("INDI", id);
         w_.slot(0, "INDI", 'I', id, true);
+        // 7.0 has one sex a person: a second line a file gave stays out.
+        if (o_.gedcom7 && !hidden && (str(pers, 1) == QLatin1String("M") || str(pers, 1) == QLatin1String("F")))
+            held_->dropBelowLast({QLatin1StringView("SEX")});
         // The id the file gave the person leaves in place of one of ours.
         if (hidden || !held_->recordHolds(u"_UID"))
             w_.bytes(1, "_UID", gedcomUid(l_->uidSeed, 'I', id));
@@ -469,11 +479,14 @@ void GedcomPersonWriter::personChunk(qint64 first, qint64 last)
                 otherName(n);
         });
         const QString sex = str(pers, 1);
-        // A kept "SEX X" is the person's one sex line: 5.5.1 readers take it
-        // as unknown, and it comes back as it was.
+        // An unknown sex is the file's own line where it gave one ("SEX U",
+        // "SEX X", which 5.5.1 readers take as unknown); none where it gave
+        // none.
         const bool known = sex == QLatin1String("M") || sex == QLatin1String("F");
-        if (known || hidden || !held_->recordHolds(u"SEX", u"X"))
-            w_.line(1, "SEX", known ? sex : QStringLiteral("U"));
+        if (known)
+            w_.line(1, "SEX", sex);
+        else if (hidden)
+            w_.line(1, "SEX", QStringLiteral("U"));
 
         // The facts first, so that an event says what its twin fact says.
         std::vector<Fact> personFacts;

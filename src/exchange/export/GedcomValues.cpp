@@ -205,34 +205,56 @@ QStringList calendarMonths(const QString& escape)
     return QString::fromLatin1("JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC").split(QLatin1Char(' '));
 }
 
-// A date kept as its text that is a date of another calendar, as the file
-// wrote it ("@#DFRENCH R@ 2 PLUV 1", "ABT @#DHEBREW@ 5750"): written as a
-// date value, its escape once; empty for any other text.
-QByteArray escapedDate(const QString& text)
+// One date of a value, with the calendar escape the file gave it (none:
+// Gregorian); the month must be one of its calendar's.
+bool escapedDatePart(const QString& part)
 {
     // One per thread: records are written on several.
     static thread_local const QRegularExpression form(QStringLiteral(
-        "^(?:(ABT|CAL|EST|BEF|AFT) )?(@#D(?:FRENCH R|HEBREW|JULIAN|GREGORIAN|ROMAN|UNKNOWN)@) "
+        "^(?:(@#D(?:FRENCH R|HEBREW|JULIAN|GREGORIAN|ROMAN|UNKNOWN)@) )?"
         "(?:(?:([0-9]{1,2}) )?([A-Z]{3,4}) )?([0-9]{1,4}(?:/[0-9]{2})?)(?: B\\.C\\.)?$"));
-    const QRegularExpressionMatch m = form.match(text);
+    const QRegularExpressionMatch m = form.match(part);
     if (!m.hasMatch())
-        return {};
-    const QString month = m.captured(4);
-    const QString escape = m.captured(2);
-    if (!month.isEmpty() && escape != QLatin1String("@#DROMAN@") && escape != QLatin1String("@#DUNKNOWN@")
-        && !calendarMonths(escape).contains(month))
-        return {};
-    return text.toLatin1();
+        return false;
+    const QString escape = m.captured(1);
+    const QString month = m.captured(3);
+    return month.isEmpty() || escape == QLatin1String("@#DROMAN@") || escape == QLatin1String("@#DUNKNOWN@")
+           || calendarMonths(escape).contains(month);
 }
-// The phrase of an interpreted date: an exact Gregorian date whose text ends
+
+// A date kept as its text that is a date value with calendars of its own,
+// as the file wrote it ("@#DFRENCH R@ 2 PLUV 1", "ABT @#DHEBREW@ 5750",
+// "BET 1700 AND @#DJULIAN@ 1750", "INT @#DHEBREW@ 5700 (words)"): written as
+// that value, each date with its own escape once; empty for any other text.
+QByteArray escapedDate(const QString& text)
+{
+    static thread_local const QRegularExpression forms[] = {
+        QRegularExpression(QStringLiteral("^(?:(?:ABT|CAL|EST|BEF|AFT|FROM|TO) )?(.+)$")),
+        QRegularExpression(QStringLiteral("^BET (.+) AND (.+)$")),
+        QRegularExpression(QStringLiteral("^FROM (.+) TO (.+)$")),
+    };
+    static thread_local const QRegularExpression interpreted(QStringLiteral("^INT (.+?) \\((.*)\\)$"));
+    if (const QRegularExpressionMatch m = interpreted.match(text); m.hasMatch())
+        return escapedDatePart(m.captured(1))
+                   ? "INT " + m.captured(1).toLatin1() + " (" + GedcomLineWriter::clean(m.captured(2)).toUtf8() + ")"
+                   : QByteArray();
+    for (const QRegularExpression& form : forms) {
+        const QRegularExpressionMatch m = form.match(text);
+        if (m.hasMatch() && escapedDatePart(m.captured(1)) && (m.lastCapturedIndex() < 2 || escapedDatePart(m.captured(2))))
+            return text.toLatin1();
+    }
+    return {};
+}
+// The phrase of an interpreted date: an exact Gregorian or Julian date whose text ends
 // in words in parentheses after a blank ("05.01.1901 (as the census gives
 // it)"), as the import reads "INT 5 JAN 1901 (...)"; "" for any other.
 QString interpretedPhrase(const GedcomDateRow& r)
 {
-    if (r.style != 0 || r.q1 != 1 || !r.text.endsWith(QLatin1Char(')')))
+    if ((r.style != 0 && r.style != 1) || r.q1 != 1 || !r.text.endsWith(QLatin1Char(')')))
         return {};
+    // A Julian date's text may show both calendars' days ("11(01).01.1700").
     const qsizetype open = r.text.indexOf(QStringLiteral(" ("));
-    if (open <= 0 || r.text.left(open).contains(QLatin1Char('(')))
+    if (open <= 0 || (r.style == 0 && r.text.left(open).contains(QLatin1Char('('))))
         return {};
     return r.text.mid(open + 2, r.text.size() - open - 3);
 }

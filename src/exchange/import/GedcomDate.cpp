@@ -1,5 +1,10 @@
 #include "exchange/import/GedcomDate.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
 #include "common/dates/DateArithmetic.h"
 #include "common/dates/DateParse.h"
 #include "common/dates/DualYear.h"
@@ -218,6 +223,39 @@ QString partText(const Part& p, bool julian, int dateFormat, int julianMode, con
     return mm + sep + dd + sep + yy + suffix;
 }
 
+// A value in words of another language than GEDCOM's (a letter outside
+// ASCII) that the program's own date reading reads whole: its date, the
+// value as its text.
+std::optional<TDateStruct> typedDate(const QString& value, int dateFormat)
+{
+    if (value.contains(QLatin1Char('@')) || std::none_of(value.begin(), value.end(), [](QChar c) { return c.unicode() >= 0x80 && c.isLetter(); }))
+        return std::nullopt;
+    TDateStruct t;
+    t.TypedText = value;
+    ParseDateText(t, dateFormat);
+    const bool first = t.Y1 > 0;
+    const bool second = t.Y2 > 0;
+    const bool read = t.TYPE_ID == 1 ? first && t.TYPE_D1 >= 1 : (t.TYPE_ID == 2 || t.TYPE_ID == 3) && first && second;
+    if (!read)
+        return std::nullopt;
+    t.DATE_STR = value;
+    t.TypedText.clear();
+    return t;
+}
+
+// "BET 1700 AND @#DJULIAN@ 1750", "FROM @#DJULIAN@ 1700 TO 1750": the two
+// ends of a range or period in calendars of their own.
+bool mixesCalendars(const QString& text)
+{
+    static thread_local const QRegularExpression twoEnds(QStringLiteral("^(?:BET|FROM) (.*) (?:AND|TO) (.*)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = twoEnds.match(text);
+    if (!m.hasMatch())
+        return false;
+    const auto julian = [](const QString& end) { return end.contains(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive); };
+    return julian(m.captured(1)) != julian(m.captured(2));
+}
+
 int lastIndexOfWord(const Words& words, QLatin1String word, int from)
 {
     for (int i = static_cast<int>(words.size()) - 1; i >= from; --i)
@@ -280,6 +318,15 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
         return r;
     }
     if (text.contains(QLatin1Char('@'))) {
+        // A range or period of which one end alone is Julian has no one
+        // calendar for both: it keeps its words.
+        if (mixesCalendars(text)) {
+            if (keptAsText)
+                *keptAsText = true;
+            r.TYPE_D1 = 1;
+            r.DATE_STR = trimmedValue;
+            return r;
+        }
         if (text.contains(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive)) {
             r.STYLE_ID = 1;
             text.remove(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive);
@@ -377,6 +424,13 @@ TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode
     // a phrase does, and none of its parts: a part alone would make it
     // definite.
     if (!whole || (r.D1 < 0 && r.M1 < 0 && r.Y1 == -1 && r.D2 < 0 && r.M2 < 0 && r.Y2 == -1)) {
+        // A date some program wrote in the words of its user's language
+        // ("10 березня 1861 р.", "близько 1880") is read as the program's
+        // own date field reads them.
+        if (std::optional<TDateStruct> typed = typedDate(trimmedValue, dateFormat)) {
+            typed->STYLE_ID = r.STYLE_ID == 1 ? 1 : typed->STYLE_ID;
+            return *typed;
+        }
         r.D1 = r.M1 = r.Y1 = r.D2 = r.M2 = r.Y2 = -1;
         r.DATE_STR = trimmedValue;
         if (keptAsText)

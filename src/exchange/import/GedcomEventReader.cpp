@@ -211,7 +211,7 @@ TPersonalName GedcomEventReader::name(int j)
             citationsBelow(k, n.editMore().Citations);
         } else if (t == QLatin1String("NOTE")) {
             TPersonalNameMore& more = n.editMore();
-            noteValue(k, more.NoteIndex, more.NoteText);
+            more.Notes.push_back(note(k));
             citationsBelow(k, more.Citations);
         }
         else if (t == QLatin1String("SOUR") || t == QLatin1String("SOURCE"))

@@ -46,13 +46,28 @@ void GedcomFamilyReader::read(int i)
     // written back at their place.
     const bool eventsKept = m_.gedcom7 && coupleReadBefore(i);
     rec.Events.reserve(countChildren(i, isFamEventTag));
+    // A couple of two men or two women, written as two HUSB or two WIFE
+    // lines: the first is the family's first partner, the second its
+    // second, and both lines stay as the file wrote them, which the export
+    // writes in place of its own while they name the family's partners.
+    int husbLines = 0, wifeLines = 0;
+    children(i, [&](int, const GedcomRow& r) {
+        husbLines += r.tag == QLatin1String("HUSB") && !r.value.isEmpty() ? 1 : 0;
+        wifeLines += r.tag == QLatin1String("WIFE") && !r.value.isEmpty() ? 1 : 0;
+    });
+    const bool samePartnerTags = (husbLines == 2 && wifeLines == 0) || (wifeLines == 2 && husbLines == 0);
+    int partnersRead = 0;
     int nchi = -1; // the last NCHI line, read once the children are
     int chilCount = 0;
     children(i, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         if (common(k, r, &rec))
             return;
-        if (t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) {
+        if ((t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) && samePartnerTags && !r.value.isEmpty()) {
+            const int who = pointer(m_.IndiList, k);
+            if (who >= 0)
+                (partnersRead++ == 0 ? rec.HusbIndex : rec.WifeIndex) = who;
+        } else if (t == QLatin1String("HUSB") || t == QLatin1String("WIFE")) {
             use(k);
             if (!r.value.isEmpty()) {
                 const int who = pointer(m_.IndiList, k);
@@ -125,8 +140,9 @@ void GedcomFamilyReader::read(int i)
         }
     });
     // The count of the children listed is what the export writes; a file's
-    // count of more (children it does not name) stays its own line.
-    if (nchi >= 0 && row(nchi).value.trimmed() == QString::number(rec.Children.size()))
+    // count of more (children it does not name), or its count of none, stays
+    // its own line.
+    if (nchi >= 0 && !rec.Children.empty() && row(nchi).value.trimmed() == QString::number(rec.Children.size()))
         take(nchi, rec.Nchi);
 }
 

@@ -98,8 +98,7 @@ private:
 struct TPersonalNameMore {
     QString Display, Npfx, Nsfx, Nick, Spfx, Marnm, Alia;
     QString Birn; // "_BIRN": the surname at birth
-    int NoteIndex = -1;
-    QString NoteText;
+    std::vector<TNoteStr> Notes; // every NOTE of the name, in file order
     // Every citation of the name, in file order: a name is often cited by
     // each record that gives it.
     std::vector<TSourceCitation> Citations;

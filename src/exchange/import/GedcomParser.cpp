@@ -8,6 +8,7 @@
 #include "exchange/import/GedcomUnreadLines.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace kl::gedcom {
@@ -49,6 +50,17 @@ public:
     // first record belong to none).
     void parseRecord(const GedcomRow* rows, int count)
     {
+        if (count > 0 && rows[0].level == 0 && rows[0].xref.isEmpty()) {
+            // A record that nothing points to needs no cross-reference (7.0
+            // leaves it out): it is read under a name of its own.
+            const QString name = nameForUnnamed(rows[0].tag);
+            if (!name.isEmpty()) {
+                named_.assign(rows, rows + count);
+                madeNames_.push_back(name);
+                named_[0].xref = madeNames_.back();
+                rows = named_.data();
+            }
+        }
         state_.rows.load(rows, count);
         const GedcomRecordRows& r0 = state_.rows;
         for (int i = 0; i < count; i = r0.end(i)) {
@@ -95,12 +107,44 @@ public:
     void finish() { unread_.finish(); }
 
 private:
+    // A name in the form the export gives its own records that the file
+    // does not define or point to; empty for a kind of record that is not
+    // read under a name.
+    QString nameForUnnamed(QStringView tag)
+    {
+        auto free = [this](auto& list, QLatin1Char letter, int& counter) {
+            QString name;
+            do
+                name = QLatin1Char('@') + letter + QString::number(++counter) + QLatin1Char('@');
+            while (list.defines(name));
+            return name;
+        };
+        GedcomModel& m = state_.model;
+        if (tag == QLatin1String("INDI"))
+            return free(m.IndiList, QLatin1Char('I'), unnamedCount_[0]);
+        if (tag == QLatin1String("FAM"))
+            return free(m.FamList, QLatin1Char('F'), unnamedCount_[1]);
+        if (tag == QLatin1String("SOUR"))
+            return free(m.SourList, QLatin1Char('S'), unnamedCount_[2]);
+        if (tag == QLatin1String("REPO"))
+            return free(m.RepoList, QLatin1Char('R'), unnamedCount_[3]);
+        if (tag == QLatin1String("OBJE"))
+            return free(m.ObjeList, QLatin1Char('O'), unnamedCount_[4]);
+        if (tag == QLatin1String("NOTE"))
+            return free(m.NoteList, QLatin1Char('N'), unnamedCount_[5]);
+        return {};
+    }
+
     GedcomParseState state_;
     GedcomOtherRecords others_;
     GedcomPersonReader persons_;
     GedcomFamilyReader families_;
     GedcomUnreadLines unread_;
     bool headerRead_ = false;
+    // The rows of a record read under a name of its own, and the names made.
+    std::vector<GedcomRow> named_;
+    std::deque<QString> madeNames_;
+    int unnamedCount_[6] = {};
 };
 
 void sortNotes(std::vector<ImportNote>& notes)

@@ -34,12 +34,17 @@ void GedcomPersonReader::read(int i)
         if (t == QLatin1String("RESN")) {
             takeShared(k, rec.Resn);
             looseCitations(k, rec);
-        } else if (t == QLatin1String("SEX") && r.value.trimmed().compare(QLatin1String("X"), Qt::CaseInsensitive) == 0) {
-            // Intersex (7.0) has no place beside male, female and unknown:
-            // the line stays the file's own.
         } else if (t == QLatin1String("SEX")) {
-            takeShared(k, rec.Sex);
-            looseCitations(k, rec);
+            // The person's sex is the file's first male or female; an
+            // unknown one ("U", 7.0's intersex "X", none), or a second SEX
+            // line, stays the file's own line: the project holds no more.
+            const QStringView v = r.value.trimmed();
+            const bool known = v.compare(QLatin1String("M"), Qt::CaseInsensitive) == 0
+                               || v.compare(QLatin1String("F"), Qt::CaseInsensitive) == 0;
+            if (known && rec.Sex.isEmpty()) {
+                takeShared(k, rec.Sex);
+                looseCitations(k, rec);
+            }
         }
         else if (t == QLatin1String("REFN")) {
             // The person's reference number becomes a fact of its own;

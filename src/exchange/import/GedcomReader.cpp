@@ -722,13 +722,17 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     int ownNotes = 0;
     const int record = ++record_;
     bool named = false;
+    // A 7.0 shared note (SNOTE) is a NOTE record as 5.5.1 writes it.
+    const bool sharedNoteRecord = !rows.empty() && rows.front().level == 0 && !rows.front().xref.isEmpty()
+                                  && (isTag(rows.front().tag, "NOTE") || (seven_ && rows.front().tag == QLatin1String("SNOTE")));
     const auto name = [&] {
         if (!named && !rows.empty())
-            recordNames_.insert(record, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
+            recordNames_.insert(record, {sharedNoteRecord ? QStringLiteral("NOTE") : rows.front().tag.toString(),
+                                         rows.front().xref.toString().toUpper()});
         named = true;
     };
     // A shared note's holders are the records pointing to it.
-    if (!rows.empty() && rows.front().level == 0 && isTag(rows.front().tag, "NOTE") && !rows.front().xref.isEmpty())
+    if (sharedNoteRecord)
         name();
     // The tags from the record's line down to the current one.
     std::vector<QStringView>& tags = tagScratch_;
@@ -750,7 +754,10 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
             name();
             notePointers_[row.value.toString().toUpper()].push_back({record, holderPath(tags, row.level)});
         }
-        const bool markup = note && row.value.contains(QLatin1Char('<')) && holdsMarkup(row.value.toString());
+        // A 7.0 shared note's text (in HTML where its MIME says so) is a
+        // note's text as any other.
+        const bool sharedNote = snote && row.level == 0;
+        const bool markup = (note || sharedNote) && row.value.contains(QLatin1Char('<')) && holdsMarkup(row.value.toString());
         const bool plainNote = !markup && note;
         if (!at && !markup) {
             if (plainNote)
@@ -794,6 +801,8 @@ void GedcomRowReader::finishRecord(std::vector<GedcomRow>& rows)
     // markup ones would otherwise leave as one note.
     if (ownMarkupNote || ownNotes > 1)
         keepJoinedNotes(rows, markupFrom);
+    if (!rows.empty() && rows.front().level == 0 && isTag(rows.front().tag, "INDI"))
+        keepJoinedNameNotes(rows, markupFrom);
     rowCount_ += static_cast<int>(rows.size());
     if (!rows.empty())
         lastRowEnds_ = rows.back().level == 0 && rows.back().tag == QLatin1String("TRLR");
@@ -855,6 +864,41 @@ void GedcomRowReader::keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t
         recordNames_.insert(record_, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
     } else if (!shared && count > 1) {
         markupTexts_.push_back({joined.trimmed(), std::move(written), record_, own});
+        recordNames_.insert(record_, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
+    }
+}
+
+// A name's several notes, which the project joins into the name's one, as
+// the file wrote them (each a note of its own), as the record's own are.
+void GedcomRowReader::keepJoinedNameNotes(const std::vector<GedcomRow>& rows, size_t markupFrom)
+{
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].level != 1 || rows[i].tag != QLatin1String("NAME"))
+            continue;
+        QString joined, written;
+        int count = 0;
+        bool plainOnly = true;
+        for (size_t j = i + 1; j < rows.size() && rows[j].level > 1; ++j) {
+            const GedcomRow& row = rows[j];
+            if (row.level != 2 || row.tag != QLatin1String("NOTE") || row.wordless || row.value.isEmpty())
+                continue;
+            const QStringView plain = row.value;
+            // A shared note's text is not known here: such a name's notes leave as the project joins them.
+            plainOnly = plainOnly && !(plain.size() > 2 && plain.startsWith(QLatin1Char('@')) && plain.endsWith(QLatin1Char('@')));
+            QString form = plain.toString();
+            for (size_t m = markupFrom; m < markupTexts_.size(); ++m)
+                if (markupTexts_[m].plain == plain.trimmed()) {
+                    form = markupTexts_[m].written;
+                    break;
+                }
+            plainOnly = plainOnly && !form.contains(kGedcomNoteBreak);
+            joined += (count == 0 ? QString() : QStringLiteral(" ")) + plain;
+            written += (count == 0 ? QString() : QString(kGedcomNoteBreak)) + form;
+            ++count;
+        }
+        if (!plainOnly || count < 2)
+            continue;
+        markupTexts_.push_back({joined.trimmed(), std::move(written), record_, holderPath({rows.front().tag, rows[i].tag}, 2)});
         recordNames_.insert(record_, {rows.front().tag.toString(), rows.front().xref.toString().toUpper()});
     }
 }

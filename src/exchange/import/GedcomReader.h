@@ -126,6 +126,7 @@ private:
     // when one of them is in markup (its form from markupTexts_ from
     // `markupFrom` on): kept as the file wrote them, by the joined text.
     void keepJoinedNotes(const std::vector<GedcomRow>& rows, size_t markupFrom);
+    void keepJoinedNameNotes(const std::vector<GedcomRow>& rows, size_t markupFrom);
     // The same, of a holder whose notes point to shared ones too: joined
     // once every shared note's text is known.
     struct JoinedNote {

@@ -128,7 +128,7 @@ void PersonWriter::writeIndividual(TIndi& indi)
         // The main name lives in the person row, which has no note of the
         // name's own: the name's note is the person's.
         const TPersonalName& first = indi.Names.front();
-        const QString nameNote = keys_.resolveNote(first.more().NoteText, first.more().NoteIndex).trimmed();
+        const QString nameNote = keys_.joinedNotes(first.more().Notes);
         if (first.Type.isEmpty() && !nameNote.isEmpty() && !notes.contains(nameNote))
             notes = notes.isEmpty() ? nameNote : notes + QLatin1Char('\n') + nameNote;
     }
@@ -198,7 +198,7 @@ void PersonWriter::writeIndividual(TIndi& indi)
         const qint64 nameId = insert(QStringLiteral("INSERT INTO PERS_NAME (PERS_ID, TYPE_ID, FULL_NAME, SURN, GIVN, MIDN, NPFX, "
                                                     "NSFX, NICK, SPFX, ALIA, NOTES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                      {persId, kind, n.Alias ? QVariant() : QVariant(p.display), p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick,
-                                      p.surnamePrefix, more.Alia, keys_.resolveNote(more.NoteText, more.NoteIndex)});
+                                      p.surnamePrefix, more.Alia, keys_.joinedNotes(more.Notes)});
         keepNameAsWritten(n, persId, nameId,
                           {kind, p.surname, p.given, p.middle, p.prefix, p.suffix, p.nick, p.surnamePrefix, more.Alia});
         if (i > 0)
