@@ -176,8 +176,9 @@ public:
     // father is LAF). LS1's son LF married LQ, the granddaughter of his
     // half-sister LD2: their child, the root "LR", has LM for a
     // great-grandfather and a great-great-grandfather. LM stands on the row
-    // of the longer line, LA (of the shorter line only) beside him, LAF
-    // above her: six rows of five generations.
+    // of the longer line, LA (of the shorter line only) on her own row a row
+    // below him, joined to him across the rows, LAF above her: five rows of
+    // five generations.
     int lateSecondMarriage()
     {
         const int m = person(QStringLiteral("LM"), "M", 1880), b = person(QStringLiteral("LB"), "F", 1882);
@@ -194,6 +195,29 @@ public:
         parents(f, s1, sw);
         parents(q, t, ts);
         parents(root, f, q);
+        return root;
+    }
+
+    // A niece who marries her uncle: the root NR's father NF takes as his
+    // second wife NW, the daughter of his brother NB and NB's wife NBW; their
+    // son NH is NR's half-brother. NF stands where his line puts him, above
+    // NR; where the chart draws NB's descendants (kinds 2 and 3), NW stands
+    // below her father, a row below her husband's generation, and NH below
+    // her: both off their generations' rows, so both marked. Four rows of
+    // three generations.
+    int nieceMarriesHerUncle()
+    {
+        const int gf = person(QStringLiteral("NGF"), "M", 1890), gm = person(QStringLiteral("NGM"), "F", 1892);
+        const int f = person(QStringLiteral("NF"), "M", 1915), m = person(QStringLiteral("NM"), "F", 1918);
+        const int b = person(QStringLiteral("NB"), "M", 1912), bw = person(QStringLiteral("NBW"), "F", 1913);
+        const int w = person(QStringLiteral("NW"), "F", 1935), h = person(QStringLiteral("NH"), "M", 1960);
+        const int root = person(QStringLiteral("NR"), "M", 1945);
+        const int grand = family(gf, gm);
+        addChild(grand, f);
+        addChild(grand, b);
+        parents(root, f, m);
+        parents(w, b, bw);
+        parents(h, f, w);
         return root;
     }
 

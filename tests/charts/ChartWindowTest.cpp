@@ -83,20 +83,19 @@ TEST_F(ChartWindowTest, TabsFoldersAndClosing)
     QDir(other).removeRecursively();
 }
 
-// The status line counts generations, not rows: the late second marriage's
-// kind 0 has six rows of five generations (the young wife and her father
-// drawn a row above theirs), and the window says five, in the language
-// shown, in kind 3 as well.
+// The status line counts generations, not rows: the niece married to her
+// uncle has four rows of three generations in kinds 2 and 3 (she and her son
+// drawn a row below theirs), and the window says three, in the language shown.
 TEST_F(ChartWindowTest, StatusLineCountsGenerationsNotRows)
 {
-    lateSecondMarriage();
-    for (const int kind : {0, 3}) {
+    nieceMarriesHerUncle();
+    for (const int kind : {2, 3}) {
         SCOPED_TRACE(kind);
-        TfmTree& w = open("LR", kind);
+        TfmTree& w = open("NR", kind);
         ChartTab* t = w.current();
         ASSERT_TRUE(t && t->pedigree);
-        EXPECT_EQ(t->pedigree->LevelCount, 6);
-        EXPECT_TRUE(w.statusPanel0->text().endsWith(formatText(GetUIString(LocRes::sStatGenerats), {QStringLiteral("5")})))
+        EXPECT_EQ(t->pedigree->LevelCount, 4);
+        EXPECT_TRUE(w.statusPanel0->text().endsWith(formatText(GetUIString(LocRes::sStatGenerats), {QStringLiteral("3")})))
             << w.statusPanel0->text().toStdString();
     }
 }

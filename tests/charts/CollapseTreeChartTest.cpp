@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <climits>
+#include <tuple>
 
 using namespace kl;
 using namespace kl::charts;
@@ -158,19 +159,23 @@ TEST_F(CollapseTreeChartTest, AdoptedAndStepChildrenAreDrawnInEveryKind)
     }
 }
 
-// Kind 0 draws the root's lines of parents and children: each card stands
-// on the row of one of its generations unless a partner drawn on another
-// row forced it off (the young second wife of a man drawn on his older
-// line's row, and her father above her), and then, only then, it shows its
+// Each card with a line to the root stands on the row of its longest line:
+// in kind 0, which draws those lines, no such card is moved or marked, and a
+// couple of two generations (the late second marriage's young wife) is joined
+// across the rows. A card moved off its generations' rows (where kind 2 draws
+// a niece below her father, a row below her husband the uncle) shows its
 // generation. The count of generations leaves the rows of such cards out.
 TEST_F(CollapseTreeChartTest, RowsStayGenerationsAndMovedCardsShowTheirs)
 {
     tab.ShowStatC = true;
     const int late = lateSecondMarriage();
+    const int niece = nieceMarriesHerUncle();
     QStringList faults;
-    int marked = 0, cards = 0;
-    for (const int root : {late, tree.root, tree.uncleNieceChild, tree.doubleCousinChild, tree.cousinHusband}) {
-        build(root, 0);
+    int marked = 0, cards = 0, marks = 0;
+    const std::pair<int, int> charts[] = {{late, 0},         {tree.root, 0},         {tree.uncleNieceChild, 0},
+                                          {tree.doubleCousinChild, 0}, {tree.cousinHusband, 0}, {niece, 2}};
+    for (const auto& [root, kind] : charts) {
+        build(root, kind);
         const QHash<int, QSet<int>> gens = generations(root);
         int highest = 0, lowest = 0;
         for (const PersNode& n : chart->tables().dxPers) {
@@ -209,6 +214,7 @@ TEST_F(CollapseTreeChartTest, RowsStayGenerationsAndMovedCardsShowTheirs)
             EXPECT_EQ(m.hasMatch(), n.offGeneration) << n.PERS_ID;
             if (!m.hasMatch())
                 continue;
+            ++marks;
             const double top = n.Y2 + chart->TitleHeight, w = ctx.templ.CARD_WIDTH, h = ctx.templ.CARD_HEIGHT;
             EXPECT_EQ(m.captured(5).toInt(), n.generation);
             EXPECT_GE(m.captured(1).toDouble(), n.X2 + w / 2);
@@ -218,30 +224,43 @@ TEST_F(CollapseTreeChartTest, RowsStayGenerationsAndMovedCardsShowTheirs)
         }
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(marked, 2) << "the young wife and her father";
-    // The late marriage's chart: the man on his older line's row, his young
-    // wife (a generation below) beside him and her father above: six rows,
-    // five generations.
+    EXPECT_GT(cards, 50);
+    EXPECT_EQ(marked, 0) << "cards with a line to the root";
+    EXPECT_EQ(marks, 2) << "the niece and her son";
+    // The niece's chart: she stands below her father, a row below her
+    // husband's generation, and their son below her: four rows of three generations.
+    build(niece, 2);
+    for (const auto& [key, level, generation] : {std::tuple{"NF", 1, 1}, std::tuple{"NB", 1, 1},
+                                                 std::tuple{"NW", 0, 1}, std::tuple{"NH", -1, 0}}) {
+        const PersNode* n = card(QString::fromLatin1(key));
+        ASSERT_TRUE(n) << key;
+        EXPECT_EQ(n->LEVEL, level) << key;
+        EXPECT_EQ(n->offGeneration, level != generation) << key;
+        EXPECT_EQ(n->generation, generation) << key;
+    }
+    EXPECT_EQ(chart->LevelCount, 4);
+    EXPECT_EQ(chart->GenerationCount, 3);
+    // The late marriage's chart: the man on his longer line's row, his young
+    // wife (a generation below) on hers, joined across the rows, and her father
+    // above her: five rows, five generations, no mark.
     build(late, 0);
-    const PersNode* m = card(QStringLiteral("LM"));
-    const PersNode* a = card(QStringLiteral("LA"));
-    const PersNode* af = card(QStringLiteral("LAF"));
-    ASSERT_TRUE(m && a && af);
-    EXPECT_EQ(m->LEVEL, 4);
-    EXPECT_FALSE(m->offGeneration);
-    EXPECT_EQ(a->LEVEL, 4);
-    EXPECT_TRUE(a->offGeneration);
-    EXPECT_EQ(a->generation, 3);
-    EXPECT_EQ(af->LEVEL, 5);
-    EXPECT_TRUE(af->offGeneration);
-    EXPECT_EQ(chart->LevelCount, 6);
+    const auto rows = [this] {
+        QStringList out;
+        for (const char* key : {"LM", "LA", "LAF"}) {
+            const PersNode* n = card(QString::fromLatin1(key));
+            out << (n ? QStringLiteral("%1 %2%3").arg(QString::fromLatin1(key)).arg(n->LEVEL).arg(n->offGeneration ? QStringLiteral("*") : QString())
+                      : QString());
+        }
+        return out;
+    };
+    const QStringList expected{QStringLiteral("LM 4"), QStringLiteral("LA 3"), QStringLiteral("LAF 4")};
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(chart->LevelCount, 5);
     EXPECT_EQ(chart->GenerationCount, 5);
     // Another template lays the kept cards out again: the same rows and marks.
     chart->BuildPedigree(77, late, false);
-    EXPECT_EQ(card(QStringLiteral("LA"))->LEVEL, 4);
-    EXPECT_TRUE(card(QStringLiteral("LA"))->offGeneration);
-    EXPECT_FALSE(card(QStringLiteral("LM"))->offGeneration);
-    EXPECT_EQ(chart->LevelCount, 6);
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(chart->LevelCount, 5);
     EXPECT_EQ(chart->GenerationCount, 5);
 }
 
@@ -249,8 +268,8 @@ TEST_F(CollapseTreeChartTest, RowsStayGenerationsAndMovedCardsShowTheirs)
 // the card's lower right corner.
 TEST_F(CollapseTreeChartTest, TheMovedCardsMarkIsDrawn)
 {
-    build(lateSecondMarriage(), 0);
-    const PersNode* moved = card(QStringLiteral("LA"));
+    build(nieceMarriesHerUncle(), 2);
+    const PersNode* moved = card(QStringLiteral("NW"));
     ASSERT_TRUE(moved && moved->offGeneration);
     const int w = ctx.templ.CARD_WIDTH, h = ctx.templ.CARD_HEIGHT;
     const QRect area(moved->X2, moved->Y2 + chart->TitleHeight, w, h);

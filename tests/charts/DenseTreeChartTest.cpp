@@ -111,12 +111,13 @@ TEST_F(DenseTreeChartTest, ATemplateSwitchLaysTheTreeOutAsAFreshBuild)
     }
 }
 
-// The root's ancestors: their lines run over forty-four generations, while
-// partners who share a row push some ancestors above their longest line, so
-// the chart has more rows than generations. The count of generations, in
-// the chart and in the statistics written on its page, follows the lines in
-// every card chart kind: brothers and sisters of ancestors, their partners
-// and descendants add rows but no generation.
+// The root's ancestors: their lines run over forty-four generations, and
+// each stands on the row of its longest line, so the chart has a row for
+// each generation and none beyond the longest line, partners of two
+// generations joined across the rows. The count of generations, in the chart
+// and in the statistics written on its page, follows the lines in every card
+// chart kind: brothers and sisters of ancestors, their partners and
+// descendants add no generation.
 TEST_F(DenseTreeChartTest, TheNumberOfGenerationsCountsGenerationsNotRows)
 {
     tab.ShowStatC = true;
@@ -133,7 +134,7 @@ TEST_F(DenseTreeChartTest, TheNumberOfGenerationsCountsGenerationsNotRows)
                     generations.insert(g);
         ASSERT_TRUE(generations.contains(0));
         EXPECT_TRUE(generations.contains(43)) << "the founders, forty-three generations up";
-        EXPECT_GT(chart->LevelCount, static_cast<int>(generations.size())) << "rows beyond the longest line";
+        EXPECT_EQ(chart->LevelCount, static_cast<int>(generations.size())) << "a row for each generation";
         EXPECT_EQ(chart->GenerationCount, static_cast<int>(generations.size()));
         chart->RenderPedigree(ctx.templ.TEMPL_ID);
         const QString page = chart->PageLines.join(QString());

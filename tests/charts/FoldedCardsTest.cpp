@@ -51,19 +51,19 @@ TEST_F(FoldedCardsTest, FoldedPageUnfoldsToThePlainPage)
          {{{}, QStringLiteral("O'Neil & <Sons>")}, {{}, QStringLiteral("O'Neil & <Sons>")}, {{}, QStringLiteral("Ann's")},
           {{}, ids.value(QStringLiteral("B"))}});
     // Cards drawn off their generations' rows carry a mark.
-    lateSecondMarriage();
+    nieceMarriesHerUncle();
     struct Case {
         int kind, templ;
         const char* root;
     };
-    for (const Case c : {Case{3, 76, "R"}, Case{0, 78, "R"}, Case{1, 76, "R"}, Case{0, 77, "LR"}}) {
+    for (const Case c : {Case{3, 76, "R"}, Case{0, 78, "R"}, Case{1, 76, "R"}, Case{2, 77, "NR"}}) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", template " << c.templ << ", root " << c.root);
         const QString name = QStringLiteral("%1%2").arg(c.kind).arg(QString::fromLatin1(c.root));
         ctx.random.seed(7);
         const QString plain = writePage(c.kind, c.templ, kFoldCardsFrom, QStringLiteral("plain") + name, c.root);
         ctx.random.seed(7);
         const QString folded = writePage(c.kind, c.templ, 1, QStringLiteral("folded") + name, c.root);
-        EXPECT_EQ(plain.contains(QStringLiteral("genMark")), c.root == std::string("LR"));
+        EXPECT_EQ(plain.contains(QStringLiteral("genMark")), c.root == std::string("NR"));
         const int cards = static_cast<int>(chart->tables().dxPers.size());
         ASSERT_GT(cards, 1);
         EXPECT_FALSE(plain.contains(QStringLiteral("data-card")));

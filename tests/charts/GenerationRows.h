@@ -9,10 +9,12 @@
 //
 // A card stands on its generation's row when its row is one of them. A card
 // off those rows is forced there only by a partner drawn beside it (a
-// marriage across generations), or as a parent that cannot stand on any of
-// its generations above a child (or a child below a parent, under the
-// root's row) and stands right next to it. Every other card off its rows is
-// a fault of the layout.
+// marriage across generations), as a parent that cannot stand on any of its
+// generations above a child (above the root's row) or as a child that
+// cannot stand on any of its generations below a parent (a niece married to
+// her uncle, below her father who stands right under his own parents), and
+// stands right next to it. Every other card off its rows is a fault of the
+// layout.
 #include "charts/engine/PedigreeChart.h"
 
 #include <QHash>
@@ -146,11 +148,10 @@ inline GenerationRowsCheck checkGenerationRows(const charts::PedigreeChart& char
                     const int below = t.dxPers[static_cast<size_t>(c)].LEVEL;
                     forced |= ok[static_cast<size_t>(c)] && below == level - 1 && highestGeneration(gens[i]) <= below;
                 }
-            else
-                for (const int q : parentsOf[i]) {
-                    const int above = t.dxPers[static_cast<size_t>(q)].LEVEL;
-                    forced |= ok[static_cast<size_t>(q)] && above == level + 1 && lowestGeneration(gens[i]) >= above;
-                }
+            for (const int q : parentsOf[i]) {
+                const int above = t.dxPers[static_cast<size_t>(q)].LEVEL;
+                forced |= ok[static_cast<size_t>(q)] && above == level + 1 && lowestGeneration(gens[i]) >= above;
+            }
             if (forced) {
                 ok[i] = 1;
                 changed = true;

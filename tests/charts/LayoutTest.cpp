@@ -359,10 +359,11 @@ TEST_F(ChartTest, PedigreeCollapseKeepsEveryAncestorOnItsRow)
         ASSERT_TRUE(chart->tables().fam(ggFamily));
         EXPECT_EQ(card(QStringLiteral("FF"))->FAM_ID, ggFamily);
         EXPECT_EQ(card(QStringLiteral("MMM"))->FAM_ID, ggFamily);
-        // The brother of FF is a brother of MMM too; he keeps his one card.
+        // The brother of FF is a brother of MMM too; he keeps his one card,
+        // right below his parents, beside MMM.
         if (kind >= 1) {
             ASSERT_TRUE(card(QStringLiteral("UB")));
-            EXPECT_EQ(card(QStringLiteral("UB"))->LEVEL, 2);
+            EXPECT_EQ(card(QStringLiteral("UB"))->LEVEL, 3);
         }
     }
 }

@@ -92,7 +92,7 @@ TEST_F(FamilyChartTest, SnapshotsKeepGenerationsAndMarks)
 {
     tab.Folder = tempDir->file(QStringLiteral("snap"));
     QDir().mkpath(tab.Folder);
-    build(lateSecondMarriage(), 0);
+    build(nieceMarriesHerUncle(), 2);
     saveSnapshots(chart->tables(), ctx.cardFields, tab.Folder);
     NodeTables loaded;
     loadSnapshots(loaded, ctx.cardFields, tab.Folder);
@@ -107,7 +107,7 @@ TEST_F(FamilyChartTest, SnapshotsKeepGenerationsAndMarks)
         marked += b.offGeneration;
     }
     EXPECT_EQ(marked, 2);
-    EXPECT_EQ(loaded.generationCount(), 5);
+    EXPECT_EQ(loaded.generationCount(), 3);
 }
 
 } // namespace kl::test

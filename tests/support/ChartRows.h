@@ -18,6 +18,7 @@ namespace kl::test {
 
 struct PageCard {
     double x = 0, y = 0, w = 0, h = 0;
+    int persId = 0; // the person the card shows
 };
 
 // Every card of a card chart's page: its clickable frame ("stRectCard"),
@@ -26,6 +27,7 @@ inline std::vector<PageCard> pageCards(const QString& page)
 {
     const QString whole = charts::unfoldCards(page);
     static const QRegularExpression groupRe(QStringLiteral("<g class=\"g_node\"([^>]*)>"));
+    static const QRegularExpression idRe(QStringLiteral("\\bid=\"N(-?[0-9]+)\""));
     static const QRegularExpression shiftRe(QStringLiteral("transform=\"translate\\((-?[0-9.]+)[ ,](-?[0-9.]+)\\)\""));
     static const QRegularExpression frameRe(QStringLiteral(
         "<rect x=\"(-?[0-9.]+)\" y=\"(-?[0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\" class=\"stRectCard\""));
@@ -41,7 +43,7 @@ inline std::vector<PageCard> pageCards(const QString& page)
         if (!f.hasMatch())
             continue;
         cards.push_back({f.captured(1).toDouble() + dx, f.captured(2).toDouble() + dy, f.captured(3).toDouble(),
-                         f.captured(4).toDouble()});
+                         f.captured(4).toDouble(), idRe.match(g.captured(1)).captured(1).toInt()});
     }
     return cards;
 }

@@ -143,6 +143,17 @@ std::optional<int> nearestGeneration(const Generations& g)
     return best;
 }
 
+std::optional<int> farthestGeneration(const Generations& g)
+{
+    if (g.empty())
+        return std::nullopt;
+    if (g.front() > 0)
+        return g.back();
+    if (g.back() < 0)
+        return g.front();
+    return nearestGeneration(g);
+}
+
 std::optional<int> nextGeneration(const Generations& g, int from, int step)
 {
     if (step > 0) {

@@ -26,6 +26,9 @@ constexpr int kMostGenerations = 256;
 
 // The generation nearest the root's (a positive one on a tie); none when empty.
 std::optional<int> nearestGeneration(const Generations& g);
+// The generation of the longest line: the highest when every one lies above
+// the root's, the lowest when every one lies below; else the nearest.
+std::optional<int> farthestGeneration(const Generations& g);
 // The first generation from `from` on, going up (`step` 1) or down (-1).
 std::optional<int> nextGeneration(const Generations& g, int from, int step);
 bool hasGeneration(const Generations& g, int generation);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace kl::charts {
 
@@ -73,13 +75,79 @@ std::vector<int> connectedParts(const std::vector<std::vector<int>>& next)
 } // namespace
 
 
+std::vector<char> RowSettling::ancestorRows(const std::vector<Generations>& generations,
+                                            const std::vector<std::pair<int, int>>& links)
+{
+    const size_t count = s_.tables.dxPers.size();
+    std::vector<char> held(count, 0);
+    const int root = s_.tables.persRow(s_.ctx.tab->PersID);
+    if (root < 0)
+        return held;
+    std::vector<std::vector<int>> parentsOf(count);
+    for (const auto& [p, c] : links)
+        parentsOf[static_cast<size_t>(c)].push_back(p);
+    std::vector<int> ring{root};
+    held[static_cast<size_t>(root)] = 1;
+    s_.tables.dxPers[static_cast<size_t>(root)].LEVEL = 0;
+    while (!ring.empty()) {
+        std::vector<int> further;
+        for (const int c : ring)
+            for (const int p : parentsOf[static_cast<size_t>(c)])
+                if (!held[static_cast<size_t>(p)]) {
+                    held[static_cast<size_t>(p)] = 1;
+                    further.push_back(p);
+                }
+        ring = std::move(further);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!held[i] || static_cast<int>(i) == root)
+            continue;
+        const Generations& g = generations[i];
+        const auto top = std::find_if(g.rbegin(), g.rend(), [](int k) { return k > 0; });
+        if (top != g.rend())
+            s_.tables.dxPers[i].LEVEL = *top;
+        else
+            held[i] = 0; // his own ancestor only: placed as any other card
+    }
+    return held;
+}
+
+std::vector<int> RowSettling::rowCeilings(const std::vector<char>& held, const std::vector<std::pair<int, int>>& links)
+{
+    // Parents before their children (the links hold no loop).
+    const size_t count = held.size();
+    std::vector<int> ceiling(count, INT_MAX), waiting(count, 0);
+    std::vector<std::vector<int>> childrenOf(count);
+    for (const auto& [p, c] : links) {
+        childrenOf[static_cast<size_t>(p)].push_back(c);
+        ++waiting[static_cast<size_t>(c)];
+    }
+    std::vector<int> ready;
+    for (size_t i = 0; i < count; ++i)
+        if (waiting[i] == 0)
+            ready.push_back(static_cast<int>(i));
+    while (!ready.empty()) {
+        const size_t p = static_cast<size_t>(ready.back());
+        ready.pop_back();
+        const int top = held[p] ? s_.tables.dxPers[p].LEVEL : ceiling[p];
+        for (const int c : childrenOf[p]) {
+            const size_t sc = static_cast<size_t>(c);
+            if (!held[sc] && top != INT_MAX)
+                ceiling[sc] = std::min(ceiling[sc], top - 1);
+            if (--waiting[sc] == 0)
+                ready.push_back(c);
+        }
+    }
+    return ceiling;
+}
+
 void RowSettling::keepChildrenBelowParents(const std::vector<Generations>& generations)
 {
     const size_t count = s_.tables.dxPers.size();
-    // Each card starts on the row of its generation nearest the root's; one
+    // Each card starts on the row of its longest line from the root; one
     // with no line to the root keeps the row the walk gave it.
     for (size_t i = 0; i < count; ++i)
-        if (const std::optional<int> g = nearestGeneration(generations[i]))
+        if (const std::optional<int> g = farthestGeneration(generations[i]))
             s_.tables.dxPers[i].LEVEL = *g;
     // What ties rows together: a child lies below its parents, partners share a row.
     std::vector<std::pair<int, int>> links = s_.tables.parentChildLinks();
@@ -94,6 +162,10 @@ void RowSettling::keepChildrenBelowParents(const std::vector<Generations>& gener
             upOrBeside[static_cast<size_t>(b)].push_back(a);
         }
     }
+    // The root and its ancestors hold their rows: every other card moves
+    // around them. They are found along every drawn link, before the links
+    // that close a loop are set aside.
+    const std::vector<char> held = ancestorRows(generations, links);
     // A child who reaches its own parent by going up and to partners (a son
     // married to his mother, someone his own ancestor) cannot stand below
     // that parent: such a child keeps its row, and its line goes round the cards.
@@ -103,41 +175,62 @@ void RowSettling::keepChildrenBelowParents(const std::vector<Generations>& gener
                                    return part[static_cast<size_t>(l.first)] == part[static_cast<size_t>(l.second)];
                                }),
                 links.end());
-    // Where a child stands on a parent's row or above it, the one farther
-    // from the root's row moves away from it: on the root's row and above,
-    // the parent goes up, below it the child goes down. It goes to the
-    // nearest of its own generations past the other card, or right next to
-    // that card when it has none there. So the root keeps its row and each
-    // card moves away from it only.
-    const auto moveTo = [&generations](size_t card, int from, int step) {
-        return nextGeneration(generations[card], from, step).value_or(from);
+    // Every other card stays below its ancestors that hold their rows, with
+    // a row for each card between them.
+    const std::vector<int> ceiling = rowCeilings(held, links);
+    // A card goes to the nearest of its own generations past `from` (up with
+    // `step` 1, down with -1), or to `from` when it has none there; never
+    // above its ceiling.
+    const auto moveTo = [&](size_t card, int from, int step) {
+        const int to = nextGeneration(generations[card], from, step).value_or(from);
+        return std::min(to, ceiling[card]);
     };
+    for (size_t i = 0; i < count; ++i)
+        if (!held[i] && s_.tables.dxPers[i].LEVEL > ceiling[i])
+            s_.tables.dxPers[i].LEVEL = moveTo(i, ceiling[i], -1);
+    // Where a child stands on a parent's row or above it, one of them moves
+    // away: on the root's row and above the parent goes up, below it the
+    // child goes down, and never a card that holds its row. Partners share a
+    // row, the one farther from the root's, unless one of them holds a row:
+    // that couple is joined across the rows. Each card moves away from the
+    // root's row only, within its ceiling, so the moves come to an end.
     const size_t passes = count + 1;
     for (size_t pass = 0; pass < passes; ++pass) {
         bool moved = false;
         for (const auto& [p, c] : links) {
             PersNode& child = s_.tables.dxPers[static_cast<size_t>(c)];
             PersNode& parent = s_.tables.dxPers[static_cast<size_t>(p)];
-            if (child.LEVEL < parent.LEVEL)
+            const bool heldChild = held[static_cast<size_t>(c)], heldParent = held[static_cast<size_t>(p)];
+            if (child.LEVEL < parent.LEVEL || (heldChild && heldParent))
                 continue;
-            if (child.LEVEL >= 0)
-                parent.LEVEL = moveTo(static_cast<size_t>(p), child.LEVEL + 1, 1);
-            else
-                child.LEVEL = moveTo(static_cast<size_t>(c), parent.LEVEL - 1, -1);
-            moved = true;
+            if (heldChild || (!heldParent && child.LEVEL >= 0)) {
+                const int to = moveTo(static_cast<size_t>(p), child.LEVEL + 1, 1);
+                moved |= to > parent.LEVEL;
+                parent.LEVEL = std::max(parent.LEVEL, to);
+            } else {
+                const int to = moveTo(static_cast<size_t>(c), parent.LEVEL - 1, -1);
+                moved |= to < child.LEVEL;
+                child.LEVEL = std::min(child.LEVEL, to);
+            }
         }
-        // Partners share a row, the one farther from the root's.
         for (const FamNode& fam : s_.tables.dxFam) {
             const int a = fam.PERS1_ID > 0 ? s_.tables.persRow(fam.PERS1_ID) : -1;
             const int b = fam.PERS2_ID > 0 ? s_.tables.persRow(fam.PERS2_ID) : -1;
-            if (a < 0 || b < 0)
+            if (a < 0 || b < 0 || held[static_cast<size_t>(a)] || held[static_cast<size_t>(b)])
                 continue;
             int& la = s_.tables.dxPers[static_cast<size_t>(a)].LEVEL;
             int& lb = s_.tables.dxPers[static_cast<size_t>(b)].LEVEL;
             if (la == lb || (la >= 0) != (lb >= 0))
                 continue;
-            la = lb = la >= 0 ? std::max(la, lb) : std::min(la, lb);
-            moved = true;
+            const bool up = la >= 0;
+            const int shared = up ? std::max(la, lb) : std::min(la, lb);
+            for (const auto& [level, card] : {std::pair{&la, a}, std::pair{&lb, b}}) {
+                const int to = up ? std::min(shared, ceiling[static_cast<size_t>(card)]) : shared;
+                if (up ? to > *level : to < *level) {
+                    *level = to;
+                    moved = true;
+                }
+            }
         }
         if (!moved)
             break;

@@ -3,6 +3,7 @@
 #include "charts/engine/LineGenerations.h"
 #include "charts/engine/PedigreeState.h"
 
+#include <utility>
 #include <vector>
 
 namespace kl::charts {
@@ -23,6 +24,15 @@ private:
     // Puts every card on a row of its generations (`generations` by row of
     // dxPers), below the rows of its drawn parents and on its partners' row.
     void keepChildrenBelowParents(const std::vector<Generations>& generations);
+    // Puts the root on row 0 and each of its ancestors on the generation of
+    // its longest line, so that every parent stands above each of its
+    // children however many lines lead to them; those cards hold their rows
+    // (set in the result).
+    std::vector<char> ancestorRows(const std::vector<Generations>& generations,
+                                   const std::vector<std::pair<int, int>>& links);
+    // The highest row each card that does not hold its own may take: below
+    // every ancestor of it that holds a row, a row for each card between.
+    std::vector<int> rowCeilings(const std::vector<char>& held, const std::vector<std::pair<int, int>>& links);
     // Marks the cards that stand on none of their generations' rows
     // (`walked`: the rows the walk gave the cards).
     void markOffGenerationCards(const std::vector<Generations>& generations, const std::vector<int>& walked);

@@ -10,6 +10,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/settings/Registry.h"
+#include "platform/shell/Folders.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/PlainText.h"
@@ -357,7 +358,9 @@ void TfmPrintPreview::UpdatePreview()
     if (LeftOutCount > 0)
         pages += QStringLiteral("; ") + formatText(countedText(LocRes::sEmptyPagesLeftOut, LeftOutCount), {QString::number(LeftOutCount)});
     bnInfo->setText(pages);
-    bnInfoPaper->setText(formatText(GetUIString(LocRes::sFormatScale), {paper, orient, QString::number(static_cast<int>(g.scale))}));
+    // The scale the user chose: a chart made a hair smaller so that no page
+    // carries only a thin strip of it is still printed at that scale.
+    bnInfoPaper->setText(formatText(GetUIString(LocRes::sFormatScale), {paper, orient, QString::number(clampPrintScale(l.scale))}));
     showPicture();
 }
 
@@ -501,7 +504,8 @@ bool TfmPrintPreview::SaveToPdf(const QString& fileName, QString* error)
 
 void TfmPrintPreview::bnSaveToPDFClick()
 {
-    const QString file = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), QString(),
+    // A file the user keeps goes, unless he chooses otherwise, to his documents.
+    const QString file = ui::dialogs().saveFileName(this, GetUIString(LocRes::sSaveAs), shell::documentsDir(),
                                                      GetUIString(LocRes::sSaveDialogFilterPDF), QStringLiteral("pdf"));
     if (file.isEmpty())
         return;
