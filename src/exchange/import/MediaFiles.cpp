@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace kl::gedcom {
 
 namespace {
@@ -293,19 +295,21 @@ MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference)
 }
 
 QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage,
-                              const std::atomic_bool* cancel, MediaContentCache* cache)
+                              const std::atomic_bool* cancel, MediaContentCache* cache, const QString& unpackInto)
 {
     QStringList out;
     QSet<QString> seen;
     // A GEDZIP package is asked about as the import reads it: unpacked, what
     // it holds its own.
-    QTemporaryDir unpacked;
+    std::optional<QTemporaryDir> unpacked;
     QString gedcom = gedcomFile;
     QString packageFolder;
     if (isZipFile(gedcomFile)) {
         try {
-            packageFolder = unpacked.filePath(QStringLiteral("package"));
-            gedcom = unpackGedzip(gedcomFile, packageFolder);
+            if (unpackInto.isEmpty())
+                unpacked.emplace();
+            packageFolder = unpackInto.isEmpty() ? unpacked->filePath(QStringLiteral("package")) : unpackInto;
+            gedcom = unpackGedzip(gedcomFile, packageFolder, {}, cancel);
         } catch (const std::exception&) {
             return out; // refused by the import too
         }

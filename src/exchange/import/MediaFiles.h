@@ -76,7 +76,12 @@ MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference);
 // lines of its records (the header's excepted), each once, in file order. The
 // file is read as the import reads it; empty when it is no GEDCOM file or
 // `cancel` was set. Each file is examined once (in `cache` when given).
+// A GEDZIP package is unpacked into `unpackInto` when given (a folder that
+// does not exist yet, kept for the run: see ImportOptions::unpackedPackage),
+// else into a temporary folder of its own; the unpacking stops once `cancel`
+// is set.
 QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage,
-                              const std::atomic_bool* cancel = nullptr, MediaContentCache* cache = nullptr);
+                              const std::atomic_bool* cancel = nullptr, MediaContentCache* cache = nullptr,
+                              const QString& unpackInto = {});
 
 } // namespace kl::gedcom
