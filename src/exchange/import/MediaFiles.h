@@ -55,6 +55,9 @@ struct MediaLookup {
     QString path;         // Found: the file, canonical
     bool byName = false;  // Found by its name, not at the path written
     bool outside = false; // Found, but not among the files that came with the GEDCOM (see below)
+    // Found in the folder the user chose for the file's media: the file's
+    // own, yet taken from among the user's files, so named in the report.
+    bool inChosenFolder = false;
     QStringList lookedIn; // NotFoundIn: the folders searched, canonical
 };
 
@@ -70,6 +73,11 @@ struct MediaLookup {
 // by its name beside it) is `outside`: a stranger's file may have been saved
 // among the user's own.
 MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference);
+
+// Whether `folder`, as the folder of a received file's media, would hold the
+// user's own files: the home folder, a folder above it, or a folder holding
+// the user's documents folder.
+bool holdsUsersFiles(const QString& folder);
 
 // The files not the GEDCOM file's own that an import of it would copy: the
 // canonical paths lookUpMedia finds `outside` for the FILE

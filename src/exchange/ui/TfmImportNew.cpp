@@ -591,6 +591,17 @@ bool TfmImportNew::wcMainPageChanging(int toPage)
         const bool ok = k == 1 ? validateFields({edFileName}) : validateFields({edFileName, edDocFolder});
         if (!ok)
             return false;
+        // A folder holding the user's own files gives the file every one of
+        // them it names: said as a warning, and used only on Yes.
+        const QString media = edMediaFolder->text().trimmed();
+        if (k == 1 && !media.isEmpty() && gedcom::holdsUsersFiles(media)
+            && ui::messageBox(text::Format(GetUIString(sImportMediaFolderUsed), {QDir::toNativeSeparators(media)}),
+                              GetUIString(sWarning), ui::Button::Yes | ui::Button::No, ui::Icon::Warning,
+                              ui::Button::No, this)
+                   != ui::Button::Yes) {
+            edMediaFolder->setFocus();
+            return false;
+        }
     }
     if (from == wcpTypeProject && rbNewProject->isChecked()) {
         if (!validateFields({edProjName, edDBName, edDocPath, cbLang}))
