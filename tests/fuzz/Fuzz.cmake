@@ -19,7 +19,7 @@ if(KL_FUZZ)
       -DCMAKE_CXX_COMPILER_LAUNCHER:STRING=${CMAKE_CXX_COMPILER_LAUNCHER}
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
-  foreach(target gedcom date archive picture)
+  foreach(target gedcom date archive picture sync)
     add_test(NAME fuzz.${target}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/run-fuzz ${target} ${KL_FUZZ_SECONDS} ${CMAKE_BINARY_DIR})
     # Room for a loaded machine: libFuzzer stops itself after the time given.

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kl {
 
 namespace {
@@ -33,6 +35,20 @@ int lineLevel(QStringView line)
 {
     const qsizetype space = line.indexOf(QLatin1Char(' '));
     return space > 0 ? line.left(space).toInt() : 0;
+}
+
+// A line as the panel shows it: one too long to lay out at once (another
+// program may keep megabytes on one line) is cut, and says how long it is.
+QString shownLine(const QString& line)
+{
+    if (line.size() <= kShownLineChars)
+        return line;
+    qsizetype cut = kShownLineChars;
+    if (line.at(cut - 1).isHighSurrogate())
+        --cut;
+    const qsizetype characters = line.size() - std::count_if(line.begin(), line.end(), [](QChar c) { return c.isLowSurrogate(); });
+    return line.left(cut) + QStringLiteral("\u2026 (") + GetUIString(LocRes::sSize) + QStringLiteral(": ")
+        + QString::number(characters) + QLatin1Char(')');
 }
 
 } // namespace
@@ -57,7 +73,8 @@ QString fileLinesText(const std::vector<GedcomLinesRow>& rows)
         const int base = lines.isEmpty() ? 0 : lineLevel(lines.front());
         const QString indent = own ? QString() : QStringLiteral("  ");
         for (const QString& line : lines)
-            out += indent + QString(2 * std::max(0, lineLevel(line) - base), QLatin1Char(' ')) + line + QLatin1Char('\n');
+            out += indent + QString(2 * std::max(0, lineLevel(line) - base), QLatin1Char(' ')) + shownLine(line)
+                + QLatin1Char('\n');
     }
     if (out.endsWith(QLatin1Char('\n')))
         out.chop(1);

@@ -43,9 +43,14 @@ private:
     QGroupBox* group_ = nullptr;
 };
 
+// The most characters of one kept line the panel shows; a longer line is
+// cut there and its full length said (the store keeps it whole).
+inline constexpr qsizetype kShownLineChars = 2000;
+
 // The text the panel shows for a record's kept rows: each row's holder as
 // its tags ("BIRT › PLAC", a tag's count when it is not the first), then its
-// lines indented by their depth below the row's first line.
+// lines indented by their depth below the row's first line, each cut at
+// kShownLineChars.
 QString fileLinesText(const std::vector<GedcomLinesRow>& rows);
 
 } // namespace kl

@@ -694,7 +694,8 @@ void GedcomLineWriter::put(int level, const QString& xref, const char* tag, cons
     }
     QByteArray head = out_.mid(start, headSize - 1);
     out_.truncate(start);
-    QString rest = value;
+    // A view, so that cutting a line of megabytes into CONC lines copies it once.
+    QStringView rest = value;
     int lineLevel = level;
     while (true) {
         if (rest.isEmpty()) {

@@ -111,7 +111,8 @@ namespace {
 // unpacked into `folder` (unsafe entries, and entries named as a database or
 // its side file, refuse it whole): the folder, or
 // empty when there is none.
-QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std::vector<ImportNote>& notes)
+QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std::vector<ImportNote>& notes,
+                           const std::atomic<bool>* cancel)
 {
     const QFileInfo gi(gedcomFile);
     QString base = gi.fileName();
@@ -124,8 +125,10 @@ QString unpackMediaArchive(const QString& gedcomFile, const QString& folder, std
         // Nothing is unpacked under a database's or a side file's name.
         zip::ExtractLimits limits;
         limits.allowEntry = [](const QString& name) { return !db::isDatabaseFileName(name.section(QLatin1Char('/'), -1)); };
-        zip::extractAll(zipPath, folder, {}, limits);
+        extractReceived(zipPath, folder, limits, cancel);
         return folder;
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception& e) {
         notes.push_back({0, text::Format(GetUIString(sImportText24), {className(e), messageOf(e)})});
     }
@@ -300,11 +303,17 @@ private:
         // folder, its media beside it as the package's own.
         gedcomFile_ = o_.fileName;
         QString packageFolder;
-        if (isZipFile(o_.fileName)) {
+        if (isZipFile(o_.fileName) && !o_.unpackedPackage.isEmpty()) {
+            // Unpacked once, by the look for files from outside before the run.
+            packageFolder = o_.unpackedPackage;
+            gedcomFile_ = QDir(packageFolder).filePath(QString::fromLatin1(kGedzipGedcomName));
+            if (!QFileInfo(gedcomFile_).isFile())
+                throw NotGedcom(GetUIString(sImportNotGedcom));
+        } else if (isZipFile(o_.fileName)) {
             if (!runDir_.isValid())
                 throw Error(runDir_.errorString());
             packageFolder = runDir_.filePath(QStringLiteral("package"));
-            gedcomFile_ = unpackGedzip(o_.fileName, packageFolder);
+            gedcomFile_ = unpackGedzip(o_.fileName, packageFolder, {}, o_.cancel);
         }
         file_.setFileName(gedcomFile_);
         if (!file_.open(QIODevice::ReadOnly))
@@ -322,7 +331,7 @@ private:
         mediaFolder_ = !packageFolder.isEmpty()
             ? packageFolder
             : unpackMediaArchive(o_.fileName, runDir_.isValid() ? runDir_.filePath(QStringLiteral("media")) : QString(),
-                                 archiveNotes_);
+                                 archiveNotes_, o_.cancel);
     }
 
     // The target project (a new one is made pending), its note of running

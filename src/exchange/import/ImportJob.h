@@ -47,6 +47,11 @@ struct ImportOptions {
     // The files that did not come with the GEDCOM file that the user saw
     // and agreed to copy (outsideMediaFiles); unset: all of them.
     std::optional<QStringList> outsideApproved;
+    // The folder the GEDZIP package `fileName` was unpacked into by
+    // outsideMediaFiles before the run (its "gedcom.ged" at the top): the run
+    // reads that copy, never unpacking the package a second time. Empty: the
+    // run unpacks it itself.
+    QString unpackedPackage;
     qint64 maxCopyBytes = 0; // the most a run copies; 0: the default (8 GiB)
     std::function<std::optional<TPlaceDataObj>(const QString&)> geocode;
     std::function<QString(const QString& url, const QString& file)> download;

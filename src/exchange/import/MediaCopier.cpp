@@ -101,11 +101,13 @@ QString MediaCopier::resolveFile(const QString& reference, int line, bool* refus
                                                          : sImportOutsideFolder);
     case MediaLookup::Found:
         // A file that did not come with the GEDCOM is taken only when the
-        // user saw it listed before the run, and the report names it again,
-        // as it names a file found elsewhere than its path.
+        // user saw it listed before the run, and the report names it again
+        // with its full path, as it names a file found elsewhere than its path.
         if (m.outside && o_.outsideApproved && !o_.outsideApproved->contains(m.path))
             return notTaken(sImportOutsideDeclined);
-        if (m.outside || m.byName)
+        // Files from the media folder the user chose are named too: it
+        // may hold more of the user's own files than the file's pictures.
+        if (m.outside || m.byName || m.inChosenFolder)
             notes_.push_back({line, text::Format(GetUIString(m.byName ? sImportFileFoundByName : sImportFileTakenFrom),
                                                  {line, ref, QDir::toNativeSeparators(m.path)})});
         return m.path;

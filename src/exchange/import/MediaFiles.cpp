@@ -3,6 +3,7 @@
 #include "exchange/import/GedcomReader.h"
 #include "exchange/import/GedzipPackage.h"
 #include "platform/core/FolderFile.h"
+#include "platform/shell/Folders.h"
 #include "platform/zip/ZipArchive.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace kl::gedcom {
 
@@ -114,14 +117,15 @@ bool hiddenName(const QString& name)
 // from, or lies in the folder the user chose for the file's media. Lying
 // beside the file, or below a folder named like it, proves nothing: a
 // stranger's file is saved among the user's own.
+bool isBelow(const QString& folder, const QString& path)
+{
+    const QString c = canonicalFolder(folder);
+    return !c.isEmpty() && path.startsWith(c == QLatin1String("/") ? c : c + QLatin1Char('/'));
+}
+
 bool ownFile(const MediaFolders& f, const QString& path)
 {
-    for (const QString& own : {f.mediaFolder, f.outsideFolder}) {
-        const QString c = canonicalFolder(own);
-        if (!c.isEmpty() && path.startsWith(c + QLatin1Char('/')))
-            return true;
-    }
-    return false;
+    return isBelow(f.mediaFolder, path) || isBelow(f.outsideFolder, path);
 }
 
 class Resolver {
@@ -153,6 +157,7 @@ private:
         m_.path = path;
         m_.byName = byName;
         m_.outside = !ownFile(f_, path);
+        m_.inChosenFolder = !isBelow(f_.mediaFolder, path) && isBelow(f_.outsideFolder, path);
         return status(MediaLookup::Found);
     }
     MediaContent contentOf(const QString& path)
@@ -289,25 +294,41 @@ MediaContent mediaContentOf(const QString& path, const std::atomic_bool* cancel)
     return file ? mediaContentOf(*file, cancel) : MediaContent::None;
 }
 
+bool holdsUsersFiles(const QString& folder)
+{
+    const QString c = canonicalFolder(folder);
+    if (c.isEmpty())
+        return false;
+    const auto atOrAbove = [&c](const QString& mine) {
+        const QString m = canonicalFolder(mine);
+        return !m.isEmpty() && (m == c || c == QLatin1String("/") || m.startsWith(c + QLatin1Char('/')));
+    };
+    const QString documents = canonicalFolder(shell::documentsDir());
+    // The documents folder itself is not "above" it.
+    return atOrAbove(QDir::homePath()) || (c != documents && atOrAbove(shell::documentsDir()));
+}
+
 MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference)
 {
     return Resolver(folders, reference.trimmed()).run();
 }
 
 QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage,
-                              const std::atomic_bool* cancel, MediaContentCache* cache)
+                              const std::atomic_bool* cancel, MediaContentCache* cache, const QString& unpackInto)
 {
     QStringList out;
     QSet<QString> seen;
     // A GEDZIP package is asked about as the import reads it: unpacked, what
     // it holds its own.
-    QTemporaryDir unpacked;
+    std::optional<QTemporaryDir> unpacked;
     QString gedcom = gedcomFile;
     QString packageFolder;
     if (isZipFile(gedcomFile)) {
         try {
-            packageFolder = unpacked.filePath(QStringLiteral("package"));
-            gedcom = unpackGedzip(gedcomFile, packageFolder);
+            if (unpackInto.isEmpty())
+                unpacked.emplace();
+            packageFolder = unpackInto.isEmpty() ? unpacked->filePath(QStringLiteral("package")) : unpackInto;
+            gedcom = unpackGedzip(gedcomFile, packageFolder, {}, cancel);
         } catch (const std::exception&) {
             return out; // refused by the import too
         }

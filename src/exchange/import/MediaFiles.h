@@ -55,6 +55,9 @@ struct MediaLookup {
     QString path;         // Found: the file, canonical
     bool byName = false;  // Found by its name, not at the path written
     bool outside = false; // Found, but not among the files that came with the GEDCOM (see below)
+    // Found in the folder the user chose for the file's media: the file's
+    // own, yet taken from among the user's files, so named in the report.
+    bool inChosenFolder = false;
     QStringList lookedIn; // NotFoundIn: the folders searched, canonical
 };
 
@@ -71,12 +74,22 @@ struct MediaLookup {
 // among the user's own.
 MediaLookup lookUpMedia(const MediaFolders& folders, const QString& reference);
 
+// Whether `folder`, as the folder of a received file's media, would hold the
+// user's own files: the home folder, a folder above it, or a folder holding
+// the user's documents folder.
+bool holdsUsersFiles(const QString& folder);
+
 // The files not the GEDCOM file's own that an import of it would copy: the
 // canonical paths lookUpMedia finds `outside` for the FILE
 // lines of its records (the header's excepted), each once, in file order. The
 // file is read as the import reads it; empty when it is no GEDCOM file or
 // `cancel` was set. Each file is examined once (in `cache` when given).
+// A GEDZIP package is unpacked into `unpackInto` when given (a folder that
+// does not exist yet, kept for the run: see ImportOptions::unpackedPackage),
+// else into a temporary folder of its own; the unpacking stops once `cancel`
+// is set.
 QStringList outsideMediaFiles(const QString& gedcomFile, const QString& outsideFolder, const QString& chosenCodePage,
-                              const std::atomic_bool* cancel = nullptr, MediaContentCache* cache = nullptr);
+                              const std::atomic_bool* cancel = nullptr, MediaContentCache* cache = nullptr,
+                              const QString& unpackInto = {});
 
 } // namespace kl::gedcom

@@ -7,6 +7,7 @@
 #include "common/utils/SystemInfo.h"
 #include "exchange/import/CodePageChoice.h"
 #include "exchange/import/Gedcom7Rows.h"
+#include "exchange/import/GedzipPackage.h"
 #include "exchange/import/ImportNet.h"
 #include "exchange/import/MediaFiles.h"
 #include "exchange/import/ProjectImport.h"
@@ -590,6 +591,17 @@ bool TfmImportNew::wcMainPageChanging(int toPage)
         const bool ok = k == 1 ? validateFields({edFileName}) : validateFields({edFileName, edDocFolder});
         if (!ok)
             return false;
+        // A folder holding the user's own files gives the file every one of
+        // them it names: said as a warning, and used only on Yes.
+        const QString media = edMediaFolder->text().trimmed();
+        if (k == 1 && !media.isEmpty() && gedcom::holdsUsersFiles(media)
+            && ui::messageBox(text::Format(GetUIString(sImportMediaFolderUsed), {QDir::toNativeSeparators(media)}),
+                              GetUIString(sWarning), ui::Button::Yes | ui::Button::No, ui::Icon::Warning,
+                              ui::Button::No, this)
+                   != ui::Button::Yes) {
+            edMediaFolder->setFocus();
+            return false;
+        }
     }
     if (from == wcpTypeProject && rbNewProject->isChecked()) {
         if (!validateFields({edProjName, edDBName, edDocPath, cbLang}))
@@ -722,9 +734,14 @@ void TfmImportNew::startGedcomRun()
     // The files the run would take that did not come with the file are
     // found first, off the window's thread (Cancel holds there too), and
     // shown before anything is copied.
-    thread_ = QThread::create([this, o] {
+    package_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kl-import-package-XXXXXX"));
+    const QString unpackInto = package_->isValid() ? package_->filePath(QStringLiteral("package")) : QString();
+    thread_ = QThread::create([this, o, unpackInto]() mutable {
         auto outside = std::make_shared<QStringList>(
-            gedcom::outsideMediaFiles(o.fileName, o.outsideFolder, o.codePage, &cancel_));
+            gedcom::outsideMediaFiles(o.fileName, o.outsideFolder, o.codePage, &cancel_, nullptr, unpackInto));
+        // The run reads the package as it was looked through.
+        if (!unpackInto.isEmpty() && QFileInfo(QDir(unpackInto).filePath(QString::fromLatin1(gedcom::kGedzipGedcomName))).isFile())
+            o.unpackedPackage = unpackInto;
         QMetaObject::invokeMethod(this, [this, o, outside] { outsideExamined(o, *outside); }, Qt::QueuedConnection);
     });
     thread_->start();
@@ -738,6 +755,7 @@ void TfmImportNew::outsideExamined(gedcom::ImportOptions o, const QStringList& o
         thread_ = nullptr;
     }
     if (closeWhenDone_ || cancel_) {
+        package_.reset();
         TargetProjectID = -1;
         closed_ = true;
         done(QDialog::Rejected);
@@ -823,6 +841,7 @@ void TfmImportNew::runFinished(const gedcom::ImportResult& result)
         delete thread_;
         thread_ = nullptr;
     }
+    package_.reset();
     if (closeWhenDone_) {
         TargetProjectID = -1;
         closed_ = true;

@@ -3,6 +3,7 @@
 #include "exchange/import/ImportJob.h"
 #include "exchange/import/ProjectImport.h"
 
+#include <QTemporaryDir>
 #include <QWizard>
 
 #include <atomic>
@@ -174,6 +175,9 @@ private:
     QHash<const QWidget*, QString> errors_;
     QThread* thread_ = nullptr;
     std::atomic<bool> cancel_{false};
+    // A GEDZIP package unpacked once for a run: looked through for files
+    // from outside, then read by the import; gone when the run ends.
+    std::unique_ptr<QTemporaryDir> package_;
     std::unique_ptr<gedcom::ImportResult> result_;
     bool allowFinish_ = false;
     bool closeWhenDone_ = false;

@@ -6,6 +6,7 @@
 #include "common/utils/OutputFolder.h"
 #include "platform/core/Error.h"
 #include "reports/preview/OfficeSafeCopy.h"
+#include "reports/preview/OfficeTextCells.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -273,8 +274,11 @@ void OfficeConversion::start(OfficeKind kind, const QString& reportFile, const Q
     // the files of the report's folder.
     const QString folder = QFileInfo(reportFile).absolutePath();
     source_ = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/kl-office-XXXXXX.html"));
-    const QByteArray text =
-        officeSafeCopy(QString::fromUtf8(officeSource(report.readAll(), kind, page)), folder).toUtf8();
+    QString copy = officeSafeCopy(QString::fromUtf8(officeSource(report.readAll(), kind, page)), folder);
+    // The spreadsheet import would make formulas of texts that begin like one.
+    if (kind == OfficeKind::Excel)
+        copy = officeTextCells(copy);
+    const QByteArray text = copy.toUtf8();
     if (!source_->open() || source_->write(text) != text.size() || !source_->flush()) {
         fail(said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(source_->fileName()), source_->errorString()}));
         return;

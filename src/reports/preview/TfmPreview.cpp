@@ -1,4 +1,6 @@
 #include "reports/preview/TfmPreview.h"
+
+#include "common/ui/PageLinkOpen.h"
 #include "common/utils/WorkRecord.h"
 
 #include "common/ui/BrowserStart.h"
@@ -880,9 +882,10 @@ void TfmPreview::loadPage(const QUrl& url)
 void TfmPreview::followLink(const QUrl& url, bool byUser)
 {
     // Only what the user clicked leaves for the desktop, never an address a
-    // page's script went to by itself.
-    if (byUser)
-        shell::openWebLink(url);
+    // page's script went to by itself; and without a question only a link
+    // the page held as the program wrote it.
+    const QString shown = page_ >= 0 && page_ < ReportPages.size() ? ReportPages[page_] : ReportFile;
+    openClickedLink(url, byUser, shown, this);
 }
 
 void TfmPreview::updatePageCommands()

@@ -1,5 +1,6 @@
 #include "site/ui/SiteTabWidget.h"
 
+#include "common/ui/PageLinkOpen.h"
 #include "common/ui/BrowserStart.h"
 #include "common/MainState.h"
 #include "common/SiteSettings.h"
@@ -838,9 +839,9 @@ void SiteTabWidget::preview()
             wvbPreview->browserPage()->refuseLeaving(url);
             return false;
         });
-        connect(wvbPreview, &web::BrowserView::navigationRefused, this, [](const QUrl& url, bool byUser) {
-            if (byUser)
-                shell::openWebLink(url);
+        connect(wvbPreview, &web::BrowserView::navigationRefused, this, [this](const QUrl& url, bool byUser) {
+            // The site's page the view shows, as the generator wrote it.
+            openClickedLink(url, byUser, wvbPreview->url().toLocalFile(), this);
         });
         auto history = [this] {
             bnPrevPage->setEnabled(wvbPreview->history()->canGoBack());

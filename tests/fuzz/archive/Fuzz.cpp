@@ -1,8 +1,12 @@
 // The archive reader on any bytes: listed, one entry read and the whole
 // unpacked under small bounds into a scratch folder, as a received project
-// archive or a GEDCOM's media archive is, and as a GEDZIP package.
+// archive or a GEDCOM's media archive is, and as a GEDZIP package; then what
+// the program reads of a received project next: each database file unpacked
+// is checked as a project file from outside is before it is opened (its
+// header, its size, the tables a project holds, SQLite's own check).
 #include "exchange/import/GedzipPackage.h"
 #include "platform/core/Error.h"
+#include "platform/db/FileCheck.h"
 #include "platform/zip/ZipArchive.h"
 
 #include <QDir>
@@ -34,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.keepFreeBytes = 0;
     limits.maxEntries = 200;
     try {
-        kl::zip::extractAll(archive, folder, {}, limits);
+        for (const QString& name : kl::zip::extractAll(archive, folder, {}, limits))
+            if (name.endsWith(QLatin1String(".kldb"), Qt::CaseInsensitive))
+                kl::db::checkDatabaseFile(QDir(folder).filePath(name),
+                                          {QStringLiteral("CONFIG"), QStringLiteral("PERS"), QStringLiteral("DOC")}, false,
+                                          2000, kl::db::Depth::Whole);
     } catch (const kl::Error&) {
     }
     QDir(folder).removeRecursively();
