@@ -99,9 +99,12 @@ TEST_F(PreviewTest, TheNextPreviewTakesOverTheBrowserOfTheClosedOne)
         [&] { return evalScript(browser, QStringLiteral("document.body.style.overflowX")).toString() == QStringLiteral("hidden"); },
         5000));
 
-    // Links leave through the program once, exports write from the new page.
+    // Links leave through the program once, exports write from the new page
+    // (an address the page does not hold is asked about first).
+    dialogs.answer(ui::Button::Yes);
     Q_EMIT browser->navigationRefused(QUrl(QStringLiteral("https://e.org/a")), true);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://e.org/a"))});
+    EXPECT_EQ(dialogs.pending(), 0);
     const QString pdf = dir.path() + QStringLiteral("/second.pdf");
     QSignalSpy pdfDone(second.get(), &TfmPreview::pdfExported);
     second->ExportPdf(false, pdf);
@@ -382,10 +385,15 @@ TEST_F(PreviewTest, OnlyTheUsersClickReachesTheDesktop)
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.size() >= 3; }, kl::test::kWaitMs)) << refused.size();
     EXPECT_TRUE(opened.isEmpty()) << opened.first().toString().toStdString();
 
+    // The page is no report the program wrote: its link is shown whole first.
+    dialogs.answer(ui::Button::Yes);
+    dialogs.clearAsked();
     QWidget* input = w->WebBrowser->focusProxy() ? w->WebBrowser->focusProxy() : w->WebBrowser;
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, kl::test::kWaitMs));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/clicked"))});
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].text, QStringLiteral("https://example.org/clicked"));
 }
 
 // No page shown in the preview reaches a server, by any window or frame it
