@@ -24,6 +24,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/PersonsModel.h"
+#include "platform/core/CloseRequest.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ThrowTrace.h"
@@ -44,6 +45,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -314,12 +316,11 @@ void MainLifecycle::storeSessionSettings()
     }
 }
 
-void MainLifecycle::closeOnRequest()
+namespace {
+
+// Long work shows a progress window whose Cancel stops it cleanly.
+void cancelShownProgress()
 {
-    if (closingOnRequest_)
-        return;
-    closingOnRequest_ = true;
-    // Long work shows a progress window whose Cancel stops it cleanly.
     for (QWidget* top : QApplication::topLevelWidgets()) {
         QList<QProgressDialog*> progress = top->findChildren<QProgressDialog*>();
         if (auto* own = qobject_cast<QProgressDialog*>(top))
@@ -328,9 +329,33 @@ void MainLifecycle::closeOnRequest()
             if (p->isVisible())
                 p->cancel();
     }
+}
+
+} // namespace
+
+void MainLifecycle::closeOnRequest()
+{
+    if (closingOnRequest_)
+        return;
+    closingOnRequest_ = true;
+    cancelShownProgress();
+    // Work on worker threads stops and clears what it made; open editors
+    // save or keep what the user typed.
+    AtCloseRequest::answerAll();
     // Dialogs and their loops end; what runs below them is cancelled as they
     // go, and the program closes once the main loop has returned.
     QCoreApplication::exit(0);
+}
+
+void MainLifecycle::closeWithoutDisplay()
+{
+    closingOnRequest_ = true;
+    cancelShownProgress();
+    AtCloseRequest::answerAll();
+    // No event loop runs again: the close happens here, and what other
+    // threads of the program ran has ended before it.
+    formClose();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void MainLifecycle::formClose()
