@@ -15,6 +15,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/EditDrafts.h"
 #include "common/utils/FolderUtils.h"
 #include "common/utils/OutputFolder.h"
 #include "common/utils/SystemInfo.h"
@@ -109,6 +110,54 @@ QStringList clearInterruptedWork()
         ShowTrace(e);
         return {};
     }
+}
+
+// Opens the editor a draft was kept from, which takes its fields over; true
+// when the user saved it.
+bool reopenDraft(const EditDraft& d)
+{
+    const EditorHost& h = mainHooks().editors;
+    const int mode = d.recordId > 0 ? 1 : 0;
+    int id = d.recordId;
+    bool changed = false;
+    const QString& e = d.editor;
+    if (e == QLatin1String("kl::TfmPers") && h.ShowPers)
+        return h.ShowPers(mode, QString(), -1, -1, id, changed);
+    if (e == QLatin1String("kl::TfmFam") && h.ShowFam)
+        return h.ShowFam(mode, id);
+    if (e == QLatin1String("kl::TfmPlace") && h.ShowPlace)
+        return h.ShowPlace(mode, 0, id);
+    if (e == QLatin1String("kl::TfmEvenPers") && h.ShowEvenPers)
+        return h.ShowEvenPers(mode, 0, 0, id, 0, 0);
+    if (e == QLatin1String("kl::TfmDoc") && h.ShowDoc)
+        return h.ShowDoc(mode, QString(), 1, -1, id);
+    return false;
+}
+
+// The changes editors could not save when the program was last closed from
+// outside, each offered back once its project is open. A draft goes only
+// once its question was answered (and a restored editor closed): a question
+// nobody answered is asked again at the next start.
+void offerEditDrafts(TfmMain& w)
+{
+    if (w.fProjectID == -1)
+        return;
+    bool saved = false;
+    for (const EditDraft& d : editDraftsOf(w.fProjectID)) {
+        const ui::Button answer = ui::messageBox(text::Format(GetUIString(sEditDraftRestore), {d.subject}),
+                                                 GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No,
+                                                 ui::Icon::Question, ui::Button::Yes, &w);
+        if (answer != ui::Button::Yes && answer != ui::Button::No)
+            break;
+        if (answer == ui::Button::Yes) {
+            setEditDraftToRestore(d);
+            saved = reopenDraft(d) || saved;
+            setEditDraftToRestore(std::nullopt);
+        }
+        dropEditDraft(d);
+    }
+    if (saved)
+        w.reloadProjectData();
 }
 
 void copyMainState(const TfmMain& w)
@@ -216,6 +265,7 @@ void MainLifecycle::formShow()
     if (!interrupted.isEmpty())
         ui::messageBox(interrupted.join(QStringLiteral("\n")), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
                        ui::Icon::Information, ui::Button::None, &w_);
+    offerEditDrafts(w_);
     // 11. layouts
     MainLayout::restorePanels(w_, reg);
     // 12. page and record
