@@ -35,6 +35,7 @@ QByteArray toJson(const WorkNote& n)
     o.insert(QStringLiteral("projectId"), n.projectId);
     o.insert(QStringLiteral("committed"), n.committed);
     o.insert(QStringLiteral("keysBefore"), double(n.keysBefore));
+    o.insert(QStringLiteral("mark"), n.mark);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -53,6 +54,7 @@ WorkNote fromJson(const QByteArray& bytes)
     n.projectId = o.value(QStringLiteral("projectId")).toInt();
     n.committed = o.value(QStringLiteral("committed")).toBool();
     n.keysBefore = static_cast<qint64>(o.value(QStringLiteral("keysBefore")).toDouble(-1));
+    n.mark = o.value(QStringLiteral("mark")).toString();
     return n;
 }
 

@@ -27,6 +27,10 @@ struct WorkNote {
     // before: keys are never given twice, so a larger sum at the next start
     // shows that the work's rows were committed, whatever the note says.
     qint64 keysBefore = -1;
+    // A work that changes an existing project writes this text into the
+    // project in the transaction it commits (writeWorkMark): found there at
+    // the next start, the work's changes were committed, whatever the note says.
+    QString mark;
     bool committed = false; // its changes were saved; what follows is bookkeeping
 };
 

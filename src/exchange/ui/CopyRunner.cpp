@@ -4,6 +4,7 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/projects/InterruptedWork.h"
 #include "exchange/ui/CopyProblemsDialog.h"
 #include "exchange/ui/TfmCopyProject.h"
 #include "exchange/ui/TfmMergeProject.h"
@@ -311,8 +312,13 @@ void CopyDialog::startRun(copy::JobOptions o, const QString& caption, const Work
     o.masterPath = env_.master->path();
     o.templateDir = env_.templateDir;
     o.atStep = testAtStep;
-    if (!record_)
-        record_ = std::make_shared<WorkRecord>(note);
+    if (!record_) {
+        // An existing target: its commit carries the run's mark.
+        WorkNote marked = note;
+        marked.mark = newWorkMark();
+        o.workMark = marked.mark;
+        record_ = std::make_shared<WorkRecord>(marked);
+    }
     // The note says from the commit on that the project holds the run whole;
     // before, with the project's keys, how the next start can tell.
     o.began = [record = record_](qint64 keys) {
