@@ -32,6 +32,7 @@ struct WorkNote {
     // the next start, the work's changes were committed, whatever the note says.
     QString mark;
     bool committed = false; // its changes were saved; what follows is bookkeeping
+    QString noteFolder;     // where a note of a dead run lies (readInterruptedWork); not written
 };
 
 // The note of one running piece of work: written when made, rewritten by
@@ -61,8 +62,12 @@ private:
     static std::function<void()> beforeRename_;
 };
 
-// The notes of work whose process died; their folders are removed as they
-// are read, so each is told once.
+// The notes of work whose process died. They stay until
+// forgetInterruptedWork removes them: what the start tells about them is
+// told again at the next start when nobody answered it.
+QList<WorkNote> readInterruptedWork();
+void forgetInterruptedWork(const QList<WorkNote>& notes);
+// Both at once, without the folders that held no sound note: each note is read once.
 QList<WorkNote> takeInterruptedWork();
 
 // The folder of the notes.

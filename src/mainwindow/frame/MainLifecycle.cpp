@@ -96,20 +96,31 @@ void storeSiteSettings(TfmMain& w)
     syncOrThrow(reg);
 }
 
+// What the start tells about work killed halfway, and the notes it came
+// from, which go once it was told.
+struct Interrupted {
+    QStringList lines;
+    QList<WorkNote> notes;
+};
+
 // Removes what programs killed halfway left (their output folders, the
 // pending projects and unfinished sites their notes name) and returns what
-// to tell the user about it.
-QStringList clearInterruptedWork()
+// to tell the user about it. The notes stay until the user has answered
+// (a program closed while the message shows says it again next time).
+Interrupted clearInterruptedWork()
 {
     removeDeadOutputRuns();
     if (!dmMain || !dmMain->ADOConnectionM.isOpen())
         return {};
+    Interrupted out;
+    out.notes = readInterruptedWork();
     try {
-        return recoverInterruptedWork(dmMain->ADOConnectionM);
+        out.lines = recoverInterruptedWork(dmMain->ADOConnectionM, out.notes);
     } catch (const std::exception& e) {
         ShowTrace(e);
         return {};
     }
+    return out;
 }
 
 // Opens the editor a draft was kept from, which takes its fields over; true
@@ -222,7 +233,7 @@ void MainLifecycle::formShow()
             readFrameSettings(setup, w_.settings);
     }
     // 2a. what runs killed halfway left is cleared before the list is shown
-    const QStringList interrupted = clearInterruptedWork();
+    const Interrupted interrupted = clearInterruptedWork();
     // 3. recent projects
     recent_.restore();
     // 4. first start for this user?
@@ -261,10 +272,16 @@ void MainLifecycle::formShow()
     }
     if (w_.fProjectID == -1)
         w_.CloseProject();
-    // Said once: the notes are gone.
-    if (!interrupted.isEmpty())
-        ui::messageBox(interrupted.join(QStringLiteral("\n")), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Information, ui::Button::None, &w_);
+    // Said once: the notes go once the message was answered.
+    bool told = true;
+    if (!interrupted.lines.isEmpty()) {
+        const ui::Button answer = ui::messageBox(interrupted.lines.join(QStringLiteral("\n")), GetUIString(sInfo),
+                                                 static_cast<int>(ui::Button::Ok), ui::Icon::Information,
+                                                 ui::Button::None, &w_);
+        told = answer != ui::Button::None && !AtCloseRequest::requested();
+    }
+    if (told)
+        forgetInterruptedWork(interrupted.notes);
     offerEditDrafts(w_);
     // 11. layouts
     MainLayout::restorePanels(w_, reg);
