@@ -1,6 +1,7 @@
 #include "editors/RecordEditor.h"
 
 #include "common/MainState.h"
+#include "common/utils/EditDrafts.h"
 #include "common/strings/UIStrings.h"
 #include "editors/EditorServices.h"
 #include "platform/settings/Registry.h"
@@ -8,7 +9,14 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QLineEdit>
+#include <QSet>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -110,6 +118,13 @@ void RecordEditor::showEvent(QShowEvent* event)
         return;
     fShown = true;
     firstShow();
+    // Changes kept when the program was last closed from outside, offered
+    // back by the start and accepted: the user's changes again.
+    if (const std::optional<EditDraft> draft =
+            takeEditDraftToRestore(QString::fromLatin1(metaObject()->className()), draftRecordId())) {
+        setEditorFields(*this, draft->fields);
+        markChanged();
+    }
 }
 
 void RecordEditor::keyPressEvent(QKeyEvent* event)
@@ -131,6 +146,33 @@ void RecordEditor::accept()
 void RecordEditor::reject()
 {
     tryClose(false);
+}
+
+bool RecordEditor::holdsChanges() const
+{
+    if (fMode == ModeNew)
+        return fUserEdited;
+    return fMode == ModeEdit && fModified;
+}
+
+void RecordEditor::answerCloseRequest()
+{
+    if (!isVisible() || !holdsChanges())
+        return;
+    if (save()) {
+        finish(Accepted);
+        return;
+    }
+    EditDraft draft;
+    draft.editor = QString::fromLatin1(metaObject()->className());
+    draft.projectId = mainState().fProjectID;
+    draft.mode = fMode;
+    draft.recordId = draftRecordId();
+    draft.subject = draftSubject();
+    draft.fields = editorFields(*this);
+    if (!keepEditDraft(draft))
+        qWarning("The changes to %s could not be kept for the next start", qPrintable(draft.subject));
+    finish(Rejected);
 }
 
 bool RecordEditor::tryClose(bool ok)
@@ -184,6 +226,77 @@ bool showRecordEditor(RecordEditor& editor, const std::function<void()>& prepare
         prepare();
     }
     return ui::execModal(editor) == QDialog::Accepted;
+}
+
+namespace {
+
+// The editor's own named fields, each name once (a name used twice is left
+// out: it could not be put back in its place).
+QHash<QString, QWidget*> namedFields(const QWidget& editor)
+{
+    QHash<QString, QWidget*> out;
+    QSet<QString> twice;
+    for (QWidget* w : editor.findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        if (out.contains(name))
+            twice.insert(name);
+        out.insert(name, w);
+    }
+    for (const QString& name : twice)
+        out.remove(name);
+    return out;
+}
+
+} // namespace
+
+QJsonObject editorFields(const QWidget& editor)
+{
+    QJsonObject o;
+    const QHash<QString, QWidget*> fields = namedFields(editor);
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        QWidget* w = it.value();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            o.insert(it.key(), e->text());
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            o.insert(it.key(), p->toPlainText());
+        else if (auto* t = qobject_cast<QTextEdit*>(w))
+            o.insert(it.key(), t->toPlainText());
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            o.insert(it.key(), c->isEditable() ? QJsonValue(c->currentText()) : QJsonValue(c->currentIndex()));
+        else if (auto* s = qobject_cast<QSpinBox*>(w))
+            o.insert(it.key(), s->value());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
+            o.insert(it.key(), b->isChecked());
+    }
+    return o;
+}
+
+void setEditorFields(QWidget& editor, const QJsonObject& fields)
+{
+    const QHash<QString, QWidget*> named = namedFields(editor);
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        QWidget* w = named.value(it.key());
+        const QJsonValue v = it.value();
+        if (!w)
+            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && v.isString())
+            e->setText(v.toString());
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w); p && v.isString())
+            p->setPlainText(v.toString());
+        else if (auto* t = qobject_cast<QTextEdit*>(w); t && v.isString())
+            t->setPlainText(v.toString());
+        else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (v.isString() && c->isEditable())
+                c->setCurrentText(v.toString());
+            else if (v.isDouble() && v.toInt() < c->count())
+                c->setCurrentIndex(v.toInt());
+        } else if (auto* s = qobject_cast<QSpinBox*>(w); s && v.isDouble())
+            s->setValue(v.toInt());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable() && v.isBool())
+            b->setChecked(v.toBool());
+    }
 }
 
 void fitToWorkArea(QWidget* window, const QRect& area)

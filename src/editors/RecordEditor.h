@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/core/CloseRequest.h"
+
 #include <QDialog>
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
@@ -55,6 +58,17 @@ public:
     void accept() override;
     void reject() override;
 
+    // Whether closing now would ask about unsaved changes.
+    bool holdsChanges() const;
+    // The program is asked to close from outside while the editor is open:
+    // changes are saved when they are valid (as OK would, asking nothing),
+    // else kept for the next start to offer back; the editor then closes.
+    void answerCloseRequest();
+    // The record edited (-1 for a new one) and whose changes they are, as the
+    // next start names them.
+    virtual int draftRecordId() const { return -1; }
+    virtual QString draftSubject() const { return windowTitle(); }
+
 protected:
     // Writes the record; false keeps the window open (the save has reported
     // its failure itself).
@@ -80,7 +94,13 @@ private:
     QString registryKey_;
     int helpNew_ = 0;
     int helpEdit_ = 0;
+    AtCloseRequest atClose_{[this] { answerCloseRequest(); }};
 };
+
+// The values of an editor's named input fields (texts, check marks, choices),
+// and the same put back.
+QJsonObject editorFields(const QWidget& editor);
+void setEditorFields(QWidget& editor, const QJsonObject& fields);
 
 // The one Show routine of the record editors: prepares the editor (load or new
 // record) under the wait cursor, applies the notes' word-wrap setting, runs it

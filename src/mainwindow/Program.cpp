@@ -7,6 +7,7 @@
 #include "database/schema/MasterUpgrade.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/TfmMain.h"
+#include "platform/core/CloseRequest.h"
 #include "platform/core/CloseSignals.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
@@ -15,6 +16,7 @@
 #include "platform/text/Format.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DisplayLoss.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +75,7 @@ int runProgram(int argc, char** argv)
         ownApp = std::make_unique<ui::Application>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kinloom"));
     ui::installTerminateHandler();
+    AtCloseRequest::clearRequest();
 
     TdmMain dataModule;
     dmMain = &dataModule;
@@ -120,6 +123,15 @@ int runProgram(int argc, char** argv)
     CloseSignals closeSignals([&window] {
         if (window)
             window->closeOnRequest();
+    });
+    // A logout may take the display away before it sends a signal, or
+    // instead: the same close, as far as a program without a display can.
+    ui::DisplayLossWatch displayLoss([&window, &dataModule] {
+        if (window && !window->isClosed())
+            window->closeWithoutDisplay();
+        dataModule.ADOConnection.close();
+        dataModule.ADOConnectionM.close();
+        return 0;
     });
     const int status = QApplication::exec();
     // Closed from outside: settings saved and the project closed as a close

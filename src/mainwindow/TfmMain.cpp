@@ -847,6 +847,11 @@ void TfmMain::closeOnRequest()
     lifecycle_->closeOnRequest();
 }
 
+void TfmMain::closeWithoutDisplay()
+{
+    lifecycle_->closeWithoutDisplay();
+}
+
 bool TfmMain::isClosed() const
 {
     return lifecycle_->isClosed();

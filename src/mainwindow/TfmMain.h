@@ -148,6 +148,9 @@ public:
     // cancelled as its Cancel does, every event loop ends, and the program's
     // close follows without a question (runProgram).
     void closeOnRequest();
+    // The display is gone under the program (a logout that ends the X server
+    // first): the same answers and the close, at once, with no event loop.
+    void closeWithoutDisplay();
     bool isClosed() const;
 
     // --- projects ------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "database/TdmMain.h"
 #include "database/dates/SaveDateEdit.h"
 #include "common/utils/WorkRecord.h"
+#include "database/projects/InterruptedWork.h"
 #include "database/newproject/NewProject.h"
 #include "database/persons/DisplayNames.h"
 #include "database/relations/DeleteCascade.h"
@@ -864,6 +865,8 @@ MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, c
             note.kind = QStringLiteral("sync");
             note.subject = val(pj, 0, "PROJECT_NAME").toString();
             note.projectId = o.target;
+            // The receive's commit carries it: the next start reads it there.
+            note.mark = newWorkMark();
             note.target = o.master->scalar(QStringLiteral("SELECT PROJ_NAME FROM PROJ WHERE PROJ_ID = ?"), {{{}, o.target}})
                               .toString();
             record.emplace(note);
@@ -921,11 +924,17 @@ MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, c
         db::Transaction tr(c);
         Writer(t, c, roundTrip, o, res.conflicts).run();
         res.conflictText = conflictText(c, res.conflicts);
+        const QString mark = record && !res.created ? record->note().mark : QString();
+        if (!mark.isEmpty())
+            writeWorkMark(c, mark);
         tr.commit();
-        if (record && !res.created) {
+        if (o.afterCommit)
+            o.afterCommit();
+        if (!mark.isEmpty()) {
             WorkNote saved = record->note();
             saved.committed = true;
             record->update(saved);
+            clearWorkMark(c, mark);
         }
         const int persons = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
         if (res.created) {

@@ -30,6 +30,8 @@ struct MobileImportOptions {
     db::Connection* openProject = nullptr;
     // Tests: called at each writing step ("persons", "families", "children").
     std::function<void(const char* step)> checkpoint;
+    // Tests: called right after the commit into the target, before anything else.
+    std::function<void()> afterCommit;
 };
 
 // A text, birth or death both the desktop and the phone changed since the

@@ -35,6 +35,7 @@ QByteArray toJson(const WorkNote& n)
     o.insert(QStringLiteral("projectId"), n.projectId);
     o.insert(QStringLiteral("committed"), n.committed);
     o.insert(QStringLiteral("keysBefore"), double(n.keysBefore));
+    o.insert(QStringLiteral("mark"), n.mark);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -53,6 +54,7 @@ WorkNote fromJson(const QByteArray& bytes)
     n.projectId = o.value(QStringLiteral("projectId")).toInt();
     n.committed = o.value(QStringLiteral("committed")).toBool();
     n.keysBefore = static_cast<qint64>(o.value(QStringLiteral("keysBefore")).toDouble(-1));
+    n.mark = o.value(QStringLiteral("mark")).toString();
     return n;
 }
 
@@ -98,6 +100,31 @@ void WorkRecord::write()
 
 QList<WorkNote> takeInterruptedWork()
 {
+    QList<WorkNote> notes = readInterruptedWork();
+    forgetInterruptedWork(notes);
+    notes.removeIf([](const WorkNote& n) { return n.kind.isEmpty(); });
+    return notes;
+}
+
+void forgetInterruptedWork(const QList<WorkNote>& notes)
+{
+    const QString base = QFileInfo(workNotesFolder()).absoluteFilePath();
+    for (const WorkNote& n : notes) {
+        const QFileInfo f(n.noteFolder);
+        if (n.noteFolder.isEmpty() || f.isSymLink() || !f.isDir() || f.absolutePath() != base
+            || !f.fileName().startsWith(kPrefix))
+            continue;
+        QLockFile lock(QDir(f.filePath()).filePath(QStringLiteral(".lock")));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue; // taken by a living run meanwhile
+        lock.unlock();
+        QDir(f.filePath()).removeRecursively();
+    }
+}
+
+QList<WorkNote> readInterruptedWork()
+{
     QList<WorkNote> out;
     const QString base = workNotesFolder();
     const QFileInfo bi(base);
@@ -114,14 +141,15 @@ QList<WorkNote> takeInterruptedWork()
             continue; // a living run's
         QFile note(QDir(f.filePath()).filePath(kNoteName));
         const QFileInfo ni(note.fileName());
-        if (ni.isFile() && !ni.isSymLink() && ni.size() <= kMaxNote && note.open(QIODevice::ReadOnly)) {
-            const WorkNote n = fromJson(note.readAll());
-            if (!n.kind.isEmpty())
-                out << n;
-        }
+        WorkNote n;
+        if (ni.isFile() && !ni.isSymLink() && ni.size() <= kMaxNote && note.open(QIODevice::ReadOnly))
+            n = fromJson(note.readAll());
         note.close();
         lock.unlock();
-        QDir(f.filePath()).removeRecursively();
+        // A folder without a sound note (a run killed while it made it) is
+        // read as a note of nothing: it goes with the others.
+        n.noteFolder = f.filePath();
+        out << n;
     }
     return out;
 }

@@ -27,7 +27,12 @@ struct WorkNote {
     // before: keys are never given twice, so a larger sum at the next start
     // shows that the work's rows were committed, whatever the note says.
     qint64 keysBefore = -1;
+    // A work that changes an existing project writes this text into the
+    // project in the transaction it commits (writeWorkMark): found there at
+    // the next start, the work's changes were committed, whatever the note says.
+    QString mark;
     bool committed = false; // its changes were saved; what follows is bookkeeping
+    QString noteFolder;     // where a note of a dead run lies (readInterruptedWork); not written
 };
 
 // The note of one running piece of work: written when made, rewritten by
@@ -57,8 +62,12 @@ private:
     static std::function<void()> beforeRename_;
 };
 
-// The notes of work whose process died; their folders are removed as they
-// are read, so each is told once.
+// The notes of work whose process died. They stay until
+// forgetInterruptedWork removes them: what the start tells about them is
+// told again at the next start when nobody answered it.
+QList<WorkNote> readInterruptedWork();
+void forgetInterruptedWork(const QList<WorkNote>& notes);
+// Both at once, without the folders that held no sound note: each note is read once.
 QList<WorkNote> takeInterruptedWork();
 
 // The folder of the notes.

@@ -10,12 +10,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <sys/stat.h>
 
 namespace kl {
 
 namespace {
+
+// The CONFIG row of the work mark.
+QString workMarkName()
+{
+    return QStringLiteral("WORK_SAVED");
+}
 
 bool sameEntry(const QString& a, const QString& b)
 {
@@ -78,6 +85,9 @@ int recount(db::Connection& master, WorkNote& n)
         project.open(file, db::Connection::Mode::ReadWrite, db::Connection::Journal::Keep);
         project.exec(QStringLiteral("PRAGMA query_only=1"));
         const int persons = project.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+        if (!n.mark.isEmpty() && hasWorkMark(project, n.mark))
+            n.committed = true;
+        // Notes of runs before the mark: a larger key sum shows the commit.
         if (n.keysBefore >= 0 && workKeys(project) > n.keysBefore)
             n.committed = true;
         project.close();
@@ -130,6 +140,40 @@ QString told(const WorkNote& n, bool lost)
 }
 
 } // namespace
+
+QString newWorkMark()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void writeWorkMark(db::Connection& project, const QString& mark)
+{
+    if (project.exec(QStringLiteral("UPDATE CONFIG SET PARAM_VALUE = ? WHERE PARAM_NAME = ?"), {{{}, mark}, {{}, workMarkName()}})
+        == 0)
+        project.exec(QStringLiteral("INSERT INTO CONFIG (PARAM_NAME, PARAM_VALUE) VALUES (?, ?)"), {{{}, workMarkName()}, {{}, mark}});
+}
+
+void clearWorkMark(db::Connection& project, const QString& mark)
+{
+    // The work is saved whatever becomes of this: a mark left behind names
+    // no note, and the next work's mark takes its row.
+    try {
+        project.exec(QStringLiteral("DELETE FROM CONFIG WHERE PARAM_NAME = ? AND PARAM_VALUE = ?"),
+                     {{{}, workMarkName()}, {{}, mark}});
+    } catch (const std::exception& e) {
+        qWarning("The work mark stays in the project: %s", e.what());
+    }
+}
+
+bool hasWorkMark(db::Connection& project, const QString& mark)
+{
+    return project.tableExists(QStringLiteral("CONFIG"))
+        && project
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM CONFIG WHERE PARAM_NAME = ? AND PARAM_VALUE = ?"),
+                           {{{}, workMarkName()}, {{}, mark}})
+                   .toInt()
+               > 0;
+}
 
 qint64 workKeys(db::Connection& project)
 {

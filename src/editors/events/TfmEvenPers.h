@@ -178,6 +178,9 @@ public:
     // Fills the dictionary fields' editors from the stored event.
     void loadFieldValues();
 
+public:
+    int draftRecordId() const override { return fEvenId; }
+
 protected:
     bool save() override;
     void firstShow() override;

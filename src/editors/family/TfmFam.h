@@ -95,6 +95,9 @@ public:
     DateField* razDate = nullptr;
     PlaceFieldController* places = nullptr;
 
+public:
+    int draftRecordId() const override { return fFamId; }
+
 protected:
     bool save() override;
     void firstShow() override;

@@ -1041,6 +1041,12 @@ void TfmPers::BuildFactsPanel()
     PersonLoader(*this).BuildFactsPanel();
 }
 
+QString TfmPers::draftSubject() const
+{
+    const QString name = edDisplayName ? edDisplayName->text().trimmed() : QString();
+    return name.isEmpty() ? windowTitle() : name;
+}
+
 bool TfmPers::save()
 {
     return SavePerson();

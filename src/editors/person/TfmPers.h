@@ -264,6 +264,11 @@ public:
     // The facts tab's form, refilled with the person's facts.
     QFormLayout* factsForm() const { return factsForm_; }
 
+public:
+    int draftRecordId() const override { return fPersId; }
+    // The person's name as it stands in the editor.
+    QString draftSubject() const override;
+
 protected:
     bool save() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -124,12 +124,16 @@ JobResult runCopyJob(const JobOptions& o)
         if (o.cancel && o.cancel->load())
             throw Cancelled();
         result.persons = target.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
+        if (!o.workMark.isEmpty())
+            writeWorkMark(target, o.workMark);
         tr.commit();
         result.ok = true;
         if (o.atStep)
             o.atStep(QStringLiteral("saved"));
         if (o.committed)
             o.committed();
+        if (!o.workMark.isEmpty())
+            clearWorkMark(target, o.workMark);
         if (o.atStep)
             o.atStep(QStringLiteral("committed"));
     } catch (const Cancelled&) {

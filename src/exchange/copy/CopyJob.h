@@ -38,6 +38,9 @@ struct JobOptions {
     std::function<void(const QString& step)> atStep;
     std::function<void(qint64 keys)> began; // on the worker's thread, the target's workKeys once its transaction began
     std::function<void()> committed; // on the worker's thread, right after the target's commit
+    // An existing target's work mark (writeWorkMark): written in the
+    // target's transaction, removed once `committed` has noted the commit.
+    QString workMark;
 };
 
 struct JobResult {

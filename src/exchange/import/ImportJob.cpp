@@ -428,6 +428,7 @@ private:
             // run was committed, and clears the scratch folder.
             WorkNote begun = record_->note();
             begun.keysBefore = workKeys(target_);
+            begun.mark = newWorkMark();
             begun.scratchDir = scratch_->path();
             record_->update(begun);
         }
@@ -655,6 +656,9 @@ private:
         result_.persons = target_.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS")).toInt();
         result_.living = target_.scalar(QStringLiteral("SELECT COUNT(*) FROM PERS WHERE IS_LIFE IS NULL OR IS_LIFE <> 0")).toInt();
         result_.names = namesAsRead(target_, firstPerson_, o_.newProject || o_.clearTarget);
+        const QString mark = record_ ? record_->note().mark : QString();
+        if (!mark.isEmpty())
+            writeWorkMark(target_, mark);
         target_.commitTrans();
         if (o_.afterCommit)
             o_.afterCommit();
@@ -663,6 +667,8 @@ private:
             saved.committed = true;
             record_->update(saved);
         }
+        if (!mark.isEmpty())
+            clearWorkMark(target_, mark);
         target_.close();
         moveCopies();
         if (o_.atStage)

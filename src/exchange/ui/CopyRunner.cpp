@@ -4,6 +4,7 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/projects/InterruptedWork.h"
 #include "exchange/ui/CopyProblemsDialog.h"
 #include "exchange/ui/TfmCopyProject.h"
 #include "exchange/ui/TfmMergeProject.h"
@@ -64,20 +65,39 @@ void CopyRunner::start(copy::JobOptions o, std::function<void(const copy::JobRes
     };
     bar_->setRange(0, 0);
     bar_->setValue(0);
+    result_.reset();
     thread_ = QThread::create([this, o] {
-        auto result = std::make_shared<copy::JobResult>(copy::runCopyJob(o));
-        QMetaObject::invokeMethod(this, [this, result] { finished(result); }, Qt::QueuedConnection);
+        result_ = std::make_shared<copy::JobResult>(copy::runCopyJob(o));
+        QMetaObject::invokeMethod(this, [this] { finished(); }, Qt::QueuedConnection);
     });
     thread_->start();
 }
 
-void CopyRunner::finished(const std::shared_ptr<copy::JobResult>& result)
+void CopyRunner::stopNow()
 {
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
-        thread_ = nullptr;
-    }
+    if (!thread_)
+        return;
+    cancel_ = true;
+    finished();
+}
+
+void CopyRunner::stopQuietly()
+{
+    done_ = {};
+    stopNow();
+}
+
+void CopyRunner::finished()
+{
+    // Already ended by stopNow: the queued call of the thread's end comes after.
+    if (!thread_)
+        return;
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+    const std::shared_ptr<copy::JobResult> result = std::move(result_);
+    if (!result)
+        return;
     if (result->ok) {
         bar_->setRange(0, 1);
         bar_->setValue(1);
@@ -90,6 +110,14 @@ void CopyRunner::waitForRun()
 {
     while (thread_)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+CopyDialog::~CopyDialog()
+{
+    if (runner_)
+        runner_->stopQuietly();
+    if (!pending_.buildFile.isEmpty())
+        dropMadeTarget();
 }
 
 bool CopyDialog::running() const
@@ -284,8 +312,13 @@ void CopyDialog::startRun(copy::JobOptions o, const QString& caption, const Work
     o.masterPath = env_.master->path();
     o.templateDir = env_.templateDir;
     o.atStep = testAtStep;
-    if (!record_)
-        record_ = std::make_shared<WorkRecord>(note);
+    if (!record_) {
+        // An existing target: its commit carries the run's mark.
+        WorkNote marked = note;
+        marked.mark = newWorkMark();
+        o.workMark = marked.mark;
+        record_ = std::make_shared<WorkRecord>(marked);
+    }
     // The note says from the commit on that the project holds the run whole;
     // before, with the project's keys, how the next start can tell.
     o.began = [record = record_](qint64 keys) {

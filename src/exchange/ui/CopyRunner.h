@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/utils/WorkRecord.h"
+#include "platform/core/CloseRequest.h"
 #include "database/newproject/NewProject.h"
 #include "exchange/copy/CopyJob.h"
 
@@ -46,15 +47,22 @@ public:
     void cancel() { cancel_ = true; }
     // Waits, processing events, until the run has ended (tests, closing).
     void waitForRun();
+    // Asks the run to stop as Cancel does, waits for its thread without
+    // processing events, and hands its end to `done` now (a run that
+    // committed before it saw the stop ends whole).
+    void stopNow();
+    // The same without `done`: the owner is going.
+    void stopQuietly();
 
 private:
-    void finished(const std::shared_ptr<copy::JobResult>& result);
+    void finished();
 
     QProgressBar* bar_;
     QLabel* caption_;
     QThread* thread_ = nullptr;
     std::atomic<bool> cancel_{false};
     std::function<void(const copy::JobResult&)> done_;
+    std::shared_ptr<copy::JobResult> result_; // written by the run's thread before it ends
 };
 
 // Where the copy and merge dialogs read and register.
@@ -83,6 +91,9 @@ struct TargetFieldNames {
 class CopyDialog : public QDialog {
 public:
     explicit CopyDialog(const CopyEnv& env, QWidget* parent = nullptr) : QDialog(parent), env_(env) {}
+    // A run still going stops; a new project it made and never listed goes
+    // before its note does.
+    ~CopyDialog() override;
     bool running() const;
     // Waits (processing events) until the run has ended; for tests.
     void waitForRun();
@@ -150,6 +161,13 @@ protected:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* runButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+    // A close from outside stops the run as Cancel does and closes the dialog.
+    AtCloseRequest atClose_{[this] {
+        if (!running())
+            return;
+        closeWhenDone_ = true;
+        runner_->stopNow();
+    }};
 
 private:
     QLabel* lblName_ = nullptr;

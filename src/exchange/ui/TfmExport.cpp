@@ -220,6 +220,12 @@ TfmExport::~TfmExport()
     }
 }
 
+void TfmExport::waitForThread()
+{
+    if (thread_)
+        thread_->wait();
+}
+
 void TfmExport::LocalizeCaptions()
 {
     setWindowTitle(GetUIString(LocRes::sExport));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/CloseRequest.h"
 #include "exchange/export/ExportOptions.h"
 #include "exchange/ui/ExportPerson.h"
 
@@ -92,6 +93,7 @@ private:
     void start(const Job& job);
     void finished();
     void setProgress(qint64 done, qint64 total);
+    void waitForThread();
     QString target() const;
 
     QAction* fileError_ = nullptr;
@@ -104,6 +106,7 @@ private:
     bool result_ = false;
     QString errorType_, errorMessage_;
     QStringList leftOut_; // documents left out of the file: their files were not there
+    AtCloseRequest atClose_{[this] { waitForThread(); }};
 };
 
 // Shows the export dialog modally over `parent`.

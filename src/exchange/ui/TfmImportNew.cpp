@@ -272,6 +272,11 @@ void TfmImportNew::buildFinishPage()
 
 TfmImportNew::~TfmImportNew()
 {
+    stopRun();
+}
+
+void TfmImportNew::stopRun()
+{
     if (thread_) {
         cancel_ = true;
         thread_->wait();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/CloseRequest.h"
 #include "exchange/import/ImportJob.h"
 #include "exchange/import/ProjectImport.h"
 
@@ -170,6 +171,8 @@ private:
     void showFailure(const QString& line, const QStringList& lines);
     void showCodePage(const gedcom::ImportResult& result, bool reloadable);
     void setProgress(const gedcom::ImportProgress& p);
+    // Cancels a run and waits for its thread.
+    void stopRun();
 
     ImportEnv env_;
     QHash<const QWidget*, QString> errors_;
@@ -186,6 +189,9 @@ private:
     QString chosenCodePage_; // empty: as the file says
     int reloadProject_ = 0;  // the project a load again fills anew; 0: none
     bool reloading_ = false; // the run going is a load again
+    // A close from outside cancels the run and waits for it: the run itself
+    // undoes what it wrote and removes what it made.
+    AtCloseRequest atClose_{[this] { stopRun(); }};
 };
 
 // Runs the wizard modally over `parent`; the imported or registered project

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/CloseRequest.h"
 #include <QObject>
 #include <QString>
 
@@ -49,6 +50,11 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::thread worker_;
     bool finished_ = false;
+    AtCloseRequest atClose_{[this] {
+        cancel_->store(true);
+        if (worker_.joinable())
+            worker_.join();
+    }};
 };
 
 } // namespace kl

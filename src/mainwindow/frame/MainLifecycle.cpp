@@ -15,6 +15,7 @@
 #include "common/report/ShowTrace.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
+#include "common/utils/EditDrafts.h"
 #include "common/utils/FolderUtils.h"
 #include "common/utils/OutputFolder.h"
 #include "common/utils/SystemInfo.h"
@@ -24,6 +25,7 @@
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/PersonsModel.h"
+#include "platform/core/CloseRequest.h"
 #include "platform/core/Error.h"
 #include "platform/core/Paths.h"
 #include "platform/core/ThrowTrace.h"
@@ -44,6 +46,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -93,20 +96,79 @@ void storeSiteSettings(TfmMain& w)
     syncOrThrow(reg);
 }
 
+// What the start tells about work killed halfway, and the notes it came
+// from, which go once it was told.
+struct Interrupted {
+    QStringList lines;
+    QList<WorkNote> notes;
+};
+
 // Removes what programs killed halfway left (their output folders, the
 // pending projects and unfinished sites their notes name) and returns what
-// to tell the user about it.
-QStringList clearInterruptedWork()
+// to tell the user about it. The notes stay until the user has answered
+// (a program closed while the message shows says it again next time).
+Interrupted clearInterruptedWork()
 {
     removeDeadOutputRuns();
     if (!dmMain || !dmMain->ADOConnectionM.isOpen())
         return {};
+    Interrupted out;
+    out.notes = readInterruptedWork();
     try {
-        return recoverInterruptedWork(dmMain->ADOConnectionM);
+        out.lines = recoverInterruptedWork(dmMain->ADOConnectionM, out.notes);
     } catch (const std::exception& e) {
         ShowTrace(e);
         return {};
     }
+    return out;
+}
+
+// Opens the editor a draft was kept from, which takes its fields over; true
+// when the user saved it.
+bool reopenDraft(const EditDraft& d)
+{
+    const EditorHost& h = mainHooks().editors;
+    const int mode = d.recordId > 0 ? 1 : 0;
+    int id = d.recordId;
+    bool changed = false;
+    const QString& e = d.editor;
+    if (e == QLatin1String("kl::TfmPers") && h.ShowPers)
+        return h.ShowPers(mode, QString(), -1, -1, id, changed);
+    if (e == QLatin1String("kl::TfmFam") && h.ShowFam)
+        return h.ShowFam(mode, id);
+    if (e == QLatin1String("kl::TfmPlace") && h.ShowPlace)
+        return h.ShowPlace(mode, 0, id);
+    if (e == QLatin1String("kl::TfmEvenPers") && h.ShowEvenPers)
+        return h.ShowEvenPers(mode, 0, 0, id, 0, 0);
+    if (e == QLatin1String("kl::TfmDoc") && h.ShowDoc)
+        return h.ShowDoc(mode, QString(), 1, -1, id);
+    return false;
+}
+
+// The changes editors could not save when the program was last closed from
+// outside, each offered back once its project is open. A draft goes only
+// once its question was answered (and a restored editor closed): a question
+// nobody answered is asked again at the next start.
+void offerEditDrafts(TfmMain& w)
+{
+    if (w.fProjectID == -1)
+        return;
+    bool saved = false;
+    for (const EditDraft& d : editDraftsOf(w.fProjectID)) {
+        const ui::Button answer = ui::messageBox(text::Format(GetUIString(sEditDraftRestore), {d.subject}),
+                                                 GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No,
+                                                 ui::Icon::Question, ui::Button::Yes, &w);
+        if (answer != ui::Button::Yes && answer != ui::Button::No)
+            break;
+        if (answer == ui::Button::Yes) {
+            setEditDraftToRestore(d);
+            saved = reopenDraft(d) || saved;
+            setEditDraftToRestore(std::nullopt);
+        }
+        dropEditDraft(d);
+    }
+    if (saved)
+        w.reloadProjectData();
 }
 
 void copyMainState(const TfmMain& w)
@@ -171,7 +233,7 @@ void MainLifecycle::formShow()
             readFrameSettings(setup, w_.settings);
     }
     // 2a. what runs killed halfway left is cleared before the list is shown
-    const QStringList interrupted = clearInterruptedWork();
+    const Interrupted interrupted = clearInterruptedWork();
     // 3. recent projects
     recent_.restore();
     // 4. first start for this user?
@@ -210,10 +272,17 @@ void MainLifecycle::formShow()
     }
     if (w_.fProjectID == -1)
         w_.CloseProject();
-    // Said once: the notes are gone.
-    if (!interrupted.isEmpty())
-        ui::messageBox(interrupted.join(QStringLiteral("\n")), GetUIString(sInfo), static_cast<int>(ui::Button::Ok),
-                       ui::Icon::Information, ui::Button::None, &w_);
+    // Said once: the notes go once the message was answered.
+    bool told = true;
+    if (!interrupted.lines.isEmpty()) {
+        const ui::Button answer = ui::messageBox(interrupted.lines.join(QStringLiteral("\n")), GetUIString(sInfo),
+                                                 static_cast<int>(ui::Button::Ok), ui::Icon::Information,
+                                                 ui::Button::None, &w_);
+        told = answer != ui::Button::None && !AtCloseRequest::requested();
+    }
+    if (told)
+        forgetInterruptedWork(interrupted.notes);
+    offerEditDrafts(w_);
     // 11. layouts
     MainLayout::restorePanels(w_, reg);
     // 12. page and record
@@ -314,12 +383,11 @@ void MainLifecycle::storeSessionSettings()
     }
 }
 
-void MainLifecycle::closeOnRequest()
+namespace {
+
+// Long work shows a progress window whose Cancel stops it cleanly.
+void cancelShownProgress()
 {
-    if (closingOnRequest_)
-        return;
-    closingOnRequest_ = true;
-    // Long work shows a progress window whose Cancel stops it cleanly.
     for (QWidget* top : QApplication::topLevelWidgets()) {
         QList<QProgressDialog*> progress = top->findChildren<QProgressDialog*>();
         if (auto* own = qobject_cast<QProgressDialog*>(top))
@@ -328,9 +396,33 @@ void MainLifecycle::closeOnRequest()
             if (p->isVisible())
                 p->cancel();
     }
+}
+
+} // namespace
+
+void MainLifecycle::closeOnRequest()
+{
+    if (closingOnRequest_)
+        return;
+    closingOnRequest_ = true;
+    cancelShownProgress();
+    // Work on worker threads stops and clears what it made; open editors
+    // save or keep what the user typed.
+    AtCloseRequest::answerAll();
     // Dialogs and their loops end; what runs below them is cancelled as they
     // go, and the program closes once the main loop has returned.
     QCoreApplication::exit(0);
+}
+
+void MainLifecycle::closeWithoutDisplay()
+{
+    closingOnRequest_ = true;
+    cancelShownProgress();
+    AtCloseRequest::answerAll();
+    // No event loop runs again: the close happens here, and what other
+    // threads of the program ran has ended before it.
+    formClose();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void MainLifecycle::formClose()

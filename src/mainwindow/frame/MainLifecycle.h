@@ -21,6 +21,9 @@ public:
     // Saves everything and releases the project; never refuses.
     void formClose();
     void closeOnRequest();
+    // The display went away: the close request's answers and the close run
+    // here, without an event loop; the caller ends the process after.
+    void closeWithoutDisplay();
     // Writes the settings, the recent list and the open project now.
     void storeSessionSettings();
     // Copies the settings that windows below the main window read into mainState().

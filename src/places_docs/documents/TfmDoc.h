@@ -165,6 +165,9 @@ public:
     // A value changed (not while the record is being filled): the editor is modified.
     void changed();
 
+public:
+    int draftRecordId() const override { return fDocId; }
+
 protected:
     bool save() override;
     void firstShow() override;

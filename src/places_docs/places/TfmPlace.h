@@ -128,6 +128,9 @@ public:
                                             std::vector<MestoDetailRow>& details, bool& autogen)>;
     static void setSearchRunner(SearchRunner runner);
 
+public:
+    int draftRecordId() const override { return fPlaceId; }
+
 protected:
     bool save() override;
     void firstShow() override;

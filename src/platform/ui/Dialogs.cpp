@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/core/CloseRequest.h"
 #include "platform/core/Error.h"
 #include "platform/text/InterfaceLocale.h"
 
@@ -214,14 +215,32 @@ QString toQtFilter(const QString& pipeFilter)
     return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// Once the program is asked to close from outside nobody may be there to
+// answer: the box is not shown, and what it said goes to the log.
+bool unanswerable(const QString& text)
+{
+    if (!AtCloseRequest::requested())
+        return false;
+    qWarning("Not shown while the program closes: %s", qPrintable(text));
+    return true;
+}
+
+} // namespace
+
 Button messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon, Button defaultButton,
                   QWidget* parent)
 {
+    if (unanswerable(text))
+        return Button::None;
     return dialogs().message(parent, caption, text, buttons, icon, defaultButton);
 }
 
 void showMessage(const QString& text, const QString& caption, Icon icon)
 {
+    if (unanswerable(text))
+        return;
     dialogs().message(nullptr, caption, text, static_cast<int>(Button::Ok), icon, Button::Ok);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/ModalRunner.h"
 
+#include "platform/core/CloseRequest.h"
+
 #include "platform/core/Error.h"
 
 #include <QDialog>
@@ -12,6 +14,10 @@ ScriptedModals* g_modals = nullptr;
 
 int execModal(QDialog& dialog)
 {
+    // Nobody may be there to answer once the program is asked to close
+    // from outside: the dialog ends as if closed.
+    if (AtCloseRequest::requested())
+        return QDialog::Rejected;
     if (g_modals)
         return g_modals->run(dialog);
     return dialog.exec();

@@ -1,5 +1,6 @@
 #include "platform/ui/TaskDialog.h"
 
+#include "platform/core/CloseRequest.h"
 #include "platform/core/Error.h"
 #include "platform/ui/ModalRunner.h"
 
@@ -210,6 +211,12 @@ void TaskDialogWindow::reject()
 
 Button taskDialog(const Task& task, QWidget* parent, bool* verified)
 {
+    // Nobody may be there to answer once the program is asked to close from outside.
+    if (AtCloseRequest::requested()) {
+        if (verified)
+            *verified = task.verificationChecked;
+        return Button::None;
+    }
     if (g_script) {
         const Button b = g_script->take(task);
         if (verified)
@@ -234,6 +241,8 @@ bool ScriptedTaskDialogs::takeVerification(bool initial)
 
 Button taskDialog(const Task& task, QWidget* parent)
 {
+    if (AtCloseRequest::requested())
+        return Button::None;
     if (g_script)
         return g_script->take(task);
     TaskDialogWindow dialog(task, parent);

@@ -78,6 +78,14 @@ void SheetExport::start(const QString& reportFile, const QString& target)
     thread_->start();
 }
 
+void SheetExport::stopNow()
+{
+    blockSignals(true);
+    cancel();
+    if (thread_)
+        thread_->wait();
+}
+
 void SheetExport::cancel()
 {
     end(QStringLiteral("cancelled"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/CloseRequest.h"
+
 #include <QObject>
 #include <QString>
 
@@ -34,6 +36,7 @@ Q_SIGNALS:
 
 private:
     void threadEnded();
+    void stopNow();
     void end(const QString& error);
 
     struct Job;
@@ -41,6 +44,8 @@ private:
     QThread* thread_ = nullptr;
     QString target_;
     bool ended_ = true;
+    // A close from outside ends the export and waits for its thread.
+    AtCloseRequest atClose_{[this] { stopNow(); }};
 };
 
 } // namespace kl

@@ -228,6 +228,21 @@ TfmPreview::TfmPreview(QWidget* parent)
 
 TfmPreview::~TfmPreview()
 {
+    stopWork();
+    removeReportPages(ReportPages);
+    // A view still printing goes with the window and its printer.
+    if (printer_)
+        return;
+    WebBrowser->disconnect(this);
+    WebBrowser->page()->disconnect(this);
+    WebBrowser->removeEventFilter(this);
+    if (WebBrowser->focusProxy())
+        WebBrowser->focusProxy()->removeEventFilter(this);
+    keepBrowser(WebBrowser);
+}
+
+void TfmPreview::stopWork()
+{
     if (buildThread_) {
         // The window goes while a build runs: stop it and wait for its thread.
         buildProgress_->cancelled = true;
@@ -240,16 +255,6 @@ TfmPreview::~TfmPreview()
         }
     }
     exporter_->stop();
-    removeReportPages(ReportPages);
-    // A view still printing goes with the window and its printer.
-    if (printer_)
-        return;
-    WebBrowser->disconnect(this);
-    WebBrowser->page()->disconnect(this);
-    WebBrowser->removeEventFilter(this);
-    if (WebBrowser->focusProxy())
-        WebBrowser->focusProxy()->removeEventFilter(this);
-    keepBrowser(WebBrowser);
 }
 
 void TfmPreview::buildUi()

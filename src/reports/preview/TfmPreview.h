@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/CloseRequest.h"
 #include "reports/builders/ReportContext.h"
 #include "reports/builders/ReportKinds.h"
 
@@ -162,6 +163,9 @@ private:
     void buildFinished();
     void showProgress(int done, int total);
     void closeProgress();
+    // Stops the build (waiting for its thread, removing what it wrote) and
+    // a running export (LibreOffice, the workbook's thread).
+    void stopWork();
 
     std::unique_ptr<QPrinter> printer_;
     bool questionnaireShown_ = false;
@@ -177,6 +181,7 @@ private:
     web::BrowserView* wholeView_ = nullptr;
     QUrl pendingPage_; // asked for while the blank page loads
     QString wholeFile_;
+    AtCloseRequest atClose_{[this] { stopWork(); }};
 };
 
 // Opens the preview of a report code modally; false (no command of the
