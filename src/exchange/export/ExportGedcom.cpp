@@ -165,6 +165,9 @@ void GedcomRun::writeHeader()
         held_->dropBelowLast({QLatin1StringView("LANG")});
     if (!o_.description.trimmed().isEmpty())
         held_->dropBelowLast({QLatin1StringView("NOTE")});
+    // A 7.0 file's extension URIs mean nothing to a 5.5.1 reader.
+    if (!o_.gedcom7)
+        held_->dropBelowLast({QLatin1StringView("SCHMA")});
     w_.line(1, "SOUR", QStringLiteral("KINLOOM"));
     w_.line(2, "VERS", o_.version);
     w_.line(2, "NAME", QStringLiteral("Kinloom"));

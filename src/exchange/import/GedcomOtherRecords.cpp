@@ -9,12 +9,12 @@ void GedcomOtherRecords::parseHeader(int i)
     children(i, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         // What describes the file itself (its maker, date, name, form,
-        // character set, submitter, extensions) and the place tree the
-        // project reads: an export writes its own. The rest is the file's
-        // data the project has no field for (a copyright, a note, the
-        // intended reader, the places' form, other programs' lines): kept
-        // and written back into the export's header.
-        static const char* const kDescribing[] = {"SOUR", "DATE", "SUBM", "SUBN", "FILE", "GEDC", "CHAR", "SCHMA", "_PLAC"};
+        // character set, submitter) and the place tree the project reads:
+        // an export writes its own. The rest is the file's data the project
+        // has no field for (a copyright, a note, the intended reader, the
+        // places' form, other programs' lines, the URIs of its extension
+        // tags): kept and written back into the export's header.
+        static const char* const kDescribing[] = {"SOUR", "DATE", "SUBM", "SUBN", "FILE", "GEDC", "CHAR", "_PLAC"};
         for (const char* d : kDescribing)
             if (t == QLatin1String(d))
                 useTree(k);
