@@ -182,6 +182,11 @@ QLatin1String movedTagTerms()
     return QLatin1String("https://kinloom.example/gedcom/tag/");
 }
 
+bool isOwnExtensionUri(QStringView uri)
+{
+    return uri.startsWith(extensionUri(u""));
+}
+
 bool isGedcom7Tag(QStringView tag)
 {
     return listed(kTags7, tag);

@@ -53,6 +53,8 @@ QString extensionUri(QStringView tag);
 QString movedTagUri(QStringView tag);
 // The URI prefix of movedTagUri for tags of no standard.
 QLatin1String movedTagTerms();
+// True for a URI the project's own exports give extension tags.
+bool isOwnExtensionUri(QStringView uri);
 
 // True for the tags of the 7.0 standard.
 bool isGedcom7Tag(QStringView tag);

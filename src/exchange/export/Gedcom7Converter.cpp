@@ -492,6 +492,10 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
     }
     lifted_ = 0;
     xrefsKnown_ = true;
+    // A tag the file declared stays declared, written or not: its URI is
+    // the file's data.
+    for (auto it = declared_.constBegin(); it != declared_.constEnd(); ++it)
+        tags.insert(it.key());
     extensionTags_ = QStringList(tags.begin(), tags.end());
     extensionTags_.sort();
 

@@ -1,5 +1,9 @@
 #include "exchange/import/GedcomOtherRecords.h"
 
+#include "exchange/Gedcom7Terms.h"
+#include "exchange/GedcomHeld.h"
+#include "exchange/import/Gedcom7Rows.h"
+
 namespace kl::gedcom {
 
 void GedcomOtherRecords::parseHeader(int i)
@@ -18,6 +22,27 @@ void GedcomOtherRecords::parseHeader(int i)
         for (const char* d : kDescribing)
             if (t == QLatin1String(d))
                 useTree(k);
+        // The extension tags' URIs: only those of other programs are the
+        // file's data (the standard's and the project's own the reader
+        // reads, and an export writes anew), kept as the header's schema.
+        if (t == QLatin1String("SCHMA")) {
+            useTree(k);
+            QString declared;
+            children(k, [&](int, const GedcomRow& tag) {
+                const QStringView v = tag.value.trimmed();
+                const qsizetype blank = v.indexOf(QLatin1Char(' '));
+                const QStringView uri = blank > 0 ? v.mid(blank + 1).trimmed() : QStringView();
+                if (tag.tag == QLatin1String("TAG") && !uri.isEmpty() && documentedTagOf(uri).isEmpty() && !gedcom7::isOwnExtensionUri(uri))
+                    appendHeldLine(declared, 2, {}, u"TAG", v);
+            });
+            if (!declared.isEmpty()) {
+                THeld held;
+                held.Kind = 'H';
+                held.Index = 0;
+                held.Lines = QStringLiteral("1 SCHMA\n") + declared;
+                m_.Held.push_back(std::move(held));
+            }
+        }
         if (t == QLatin1String("SOUR")) {
             h.Sour = r.value.toString();
             children(k, [&](int l, const GedcomRow& rr) {
