@@ -153,6 +153,10 @@ constexpr const char* kTags7[] = {
 // The 5.5.1 tags 7.0 does not have.
 constexpr const char* kOnly551[] = {"AFN", "BLOB", "CHAR", "CONC", "FONE", "ORDI", "RFN", "RIN", "ROMN", "SUBN"};
 
+// The 7.0 tags 5.5.1 does not have.
+constexpr const char* kOnly7[] = {"CREA", "CROP",   "EXID",  "HEIGHT", "INIL", "LEFT", "MIME",  "NO",   "PHRASE",
+                                  "SCHMA", "SDATE", "SNOTE", "TAG",    "TOP",  "TRAN", "UID",   "WIDTH"};
+
 constexpr const char* kYesOrNothing[] = {"ADOP", "ANUL", "BAPM", "BARM", "BASM", "BIRT", "BLES", "BURI", "CENS",
                                          "CHR",  "CHRA", "CONF", "CREM", "DEAT", "DIV",  "DIVF", "EMIG", "ENGA",
                                          "FCOM", "GRAD", "IMMI", "MARB", "MARC", "MARL", "MARR", "MARS", "NATU",
@@ -178,9 +182,19 @@ QLatin1String movedTagTerms()
     return QLatin1String("https://kinloom.example/gedcom/tag/");
 }
 
+bool isOwnExtensionUri(QStringView uri)
+{
+    return uri.startsWith(extensionUri(u""));
+}
+
 bool isGedcom7Tag(QStringView tag)
 {
     return listed(kTags7, tag);
+}
+
+bool isGedcom7OnlyTag(QStringView tag)
+{
+    return listed(kOnly7, tag);
 }
 
 bool isYesOrNothingEvent(QStringView tag)

@@ -53,9 +53,15 @@ QString extensionUri(QStringView tag);
 QString movedTagUri(QStringView tag);
 // The URI prefix of movedTagUri for tags of no standard.
 QLatin1String movedTagTerms();
+// True for a URI the project's own exports give extension tags.
+bool isOwnExtensionUri(QStringView uri);
 
 // True for the tags of the 7.0 standard.
 bool isGedcom7Tag(QStringView tag);
+// True for the tags 7.0 has and 5.5.1 has not ("NO", "EXID", "UID", "CREA",
+// "PHRASE", "TRAN", "MIME" ...): a 5.5.1 file writes a kept line of one as
+// the extension tag "_" + tag.
+bool isGedcom7OnlyTag(QStringView tag);
 // True for the events whose payload 7.0 allows only as "Y" or nothing.
 bool isYesOrNothingEvent(QStringView tag);
 

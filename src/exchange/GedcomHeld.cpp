@@ -102,7 +102,8 @@ bool isHeldXref(QStringView value)
 }
 
 std::vector<HeldLine> resolveHeldLines(const QString& lines,
-                                       const std::function<QString(const QString& kind, qint64 id)>& resolve)
+                                       const std::function<QString(const QString& kind, qint64 id)>& resolve,
+                                       const std::function<QString(const QString& xref)>& whole)
 {
     std::vector<HeldLine> out;
     int skipBelow = -1; // the level of a line left out: its lines go too
@@ -110,18 +111,24 @@ std::vector<HeldLine> resolveHeldLines(const QString& lines,
         if (skipBelow >= 0 && l.level > skipBelow)
             continue;
         skipBelow = -1;
+        if (l.tag == QLatin1String("CONT") || l.tag == QLatin1String("CONC")) {
+            out.push_back(std::move(l));
+            continue;
+        }
         QString kind;
         qint64 id = 0;
         if (readHeldPointer(QStringView(l.value).trimmed(), kind, id)) {
             l.value = resolve(kind, id);
-            if (l.value.isEmpty()) {
-                skipBelow = l.level;
-                continue;
-            }
             l.pointer = true;
-        } else {
+        } else if (isHeldXref(l.value)) {
             // A pointer to a record kept whole.
-            l.pointer = isHeldXref(l.value);
+            if (whole)
+                l.value = whole(l.value);
+            l.pointer = true;
+        }
+        if (l.pointer && l.value.isEmpty()) {
+            skipBelow = l.level;
+            continue;
         }
         out.push_back(std::move(l));
     }

@@ -51,9 +51,12 @@ bool readHeldPointer(QStringView value, QString& kind, qint64& id);
 bool isHeldXref(QStringView value);
 // The lines of one row with each stored pointer replaced by what `resolve`
 // gives for it; a line whose pointer it gives nothing for is left out with
-// every line below it. A cross-reference of a record kept whole stays.
+// every line below it. A cross-reference of a record kept whole becomes what
+// `whole` gives for it (nothing: the line goes the same way), or stays
+// without it. A continuation is text, whatever it says.
 std::vector<HeldLine> resolveHeldLines(const QString& lines,
-                                       const std::function<QString(const QString& kind, qint64 id)>& resolve);
+                                       const std::function<QString(const QString& kind, qint64 id)>& resolve,
+                                       const std::function<QString(const QString& xref)>& whole = {});
 // The lines joined again as LINES holds them.
 QString joinHeldLines(const std::vector<HeldLine>& lines);
 

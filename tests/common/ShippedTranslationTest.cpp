@@ -212,6 +212,10 @@ TEST(ShippedTranslationTest, ImportCountsTakeTheirPluralForm)
             loc.setNoLanguage();
         EXPECT_EQ(text::Format(countedText(sImportUnknownTag, c.count), {QStringLiteral("_X"), 7, c.count}),
                   QString::fromUtf8(c.tag));
+        // A tag kept for the export is counted alike.
+        const QString kept = text::Format(countedText(sImportKeptTag, c.count), {QStringLiteral("_X"), 7, c.count});
+        EXPECT_TRUE(kept.startsWith(QString::fromUtf8(c.tag).section(QLatin1Char(')'), 0, 0) + QLatin1Char(')'))) << kept.toStdString();
+        EXPECT_FALSE(kept.contains(QLatin1Char('|'))) << kept.toStdString();
         const QString date = text::Format(countedText(sImportDateKeptAsTextMany, c.count), {7, QStringLiteral("1890s"), c.count});
         EXPECT_TRUE(date.contains(QString::fromUtf8(c.date))) << date.toStdString();
         EXPECT_FALSE(date.contains(QLatin1Char('|'))) << date.toStdString();

@@ -28,6 +28,11 @@ TEST_F(ImportedProjectTest, EditorsShowTheOtherDataFromTheFile)
     const int thomas = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Whitfield'")).toInt();
     const int martha = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE SURN = 'Coleman'")).toInt();
 
+    // A kept line pointing to another person, as an import stores it.
+    exec(QStringLiteral("INSERT INTO GEDCOM_LINES (REC_KIND, REC_ID, HOLDER, ORD, LINES) VALUES ('INDI', ?, '', 9, ?)"),
+         {{{}, thomas}, {{}, QStringLiteral("1 ASSO @INDI:%1@\n2 RELA Sister-in-law").arg(martha)}});
+    const QString marthaShown = scalar(QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?"), {{{}, martha}}).toString();
+
     TfmPers& e = open(TfmPers::ModeEdit, {}, -1, -1, thomas);
     ASSERT_TRUE(e.fileLines);
     EXPECT_TRUE(tabShown(e.lcPersGroup10, e.fileLines));
@@ -39,6 +44,10 @@ TEST_F(ImportedProjectTest, EditorsShowTheOtherDataFromTheFile)
                              "1 HIST Family tradition says he drove cattle to Abilene",
                              "BIRT \u203A PLAC\n  3 _PLACEID 4417"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n" << shown.toStdString();
+    // A pointer shows whom it names, not the form it is stored in.
+    EXPECT_TRUE(shown.contains(QStringLiteral("1 ASSO \u2192 ") + marthaShown + QStringLiteral("\n  2 RELA Sister-in-law")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1String("@INDI:")));
     // What the editor has fields for is not shown again.
     EXPECT_FALSE(shown.contains(QStringLiteral("Whitfield")));
     EXPECT_FALSE(shown.contains(QStringLiteral("1862")));

@@ -101,12 +101,13 @@ QStringList familiesOf(const QStringList& lines)
             continue;
         }
         if (parts.front() == QLatin1String("1")) {
-            inEvent = kEvents.contains(parts.at(1));
+            // 5.5.1 has no NO: a 7.0 file's leaves a 5.5.1 file as "_NO".
+            inEvent = kEvents.contains(parts.at(1)) || parts.at(1) == QLatin1String("_NO");
             if (parts.at(1) == QLatin1String("NOTE") || parts.at(1) == QLatin1String("SNOTE"))
                 note = QStringLiteral("note");
             children += parts.at(1) == QLatin1String("CHIL") ? 1 : 0;
             if (inEvent)
-                events += QLatin1Char(' ') + l.mid(2);
+                events += QLatin1Char(' ') + (parts.at(1) == QLatin1String("_NO") ? l.mid(3) : l.mid(2));
         } else if (inEvent && parts.front() == QLatin1String("2") && parts.at(1) == QLatin1String("DATE")) {
             events += QLatin1Char(' ') + l.mid(2);
         }
@@ -196,7 +197,8 @@ TEST_F(Gedcom7Export, SharedNotesVoidAndSexAreSevenStructures)
     EXPECT_EQ(out.filter(QStringLiteral("CONC")), QStringList{QStringLiteral("2 CONC no join")});
     EXPECT_TRUE(holdsBlock(out, {QStringLiteral("1 NOTE First line"), QStringLiteral("2 CONC no join")}))
         << out.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("2 TAG _OWNTAG https://kinloom.example/gedcom/_OWNTAG")));
+    // The URI the file declared for its own tag.
+    EXPECT_TRUE(out.contains(QStringLiteral("2 TAG _OWNTAG https://example.org/own-tag"))) << out.join(QLatin1Char('\n')).toStdString();
 
     // 7.0 has no line length limit: a long text leaves on one line.
     const QString words = QStringLiteral("Ten words of a long note that goes on and on. ").repeated(12).trimmed();
@@ -375,13 +377,15 @@ TEST_F(Gedcom7Export, SevenThroughAProjectKeepsEveryTable)
         // A married name leaves 5.5.1 as the main name's _MARNM.
         QStringLiteral("INDI.NAME"), QStringLiteral("INDI.NAME with a given name"), QStringLiteral("INDI.NAME.TYPE"),
         QStringLiteral("INDI.NAME._MARNM")};
+    // 5.5.1 has no NO: a 7.0 file's leaves a 5.5.1 file as "_NO".
+    const QStringList noForms = {QStringLiteral("INDI._NO"), QStringLiteral("INDI._NO value"), QStringLiteral("INDI._NO.DATE")};
     struct Case {
         const char* name;
         QStringList sevenKnown;
         QStringList fiveKnown;
     };
-    for (const Case& c : {Case{"structures.ged", {}, {}}, Case{"rules.ged", {}, {}}, Case{"shared-notes-void.ged", {}, {}},
-                          Case{"round-trip.ged", notes, fiveForms + notes},
+    for (const Case& c : {Case{"structures.ged", {}, noForms}, Case{"rules.ged", {}, {}}, Case{"shared-notes-void.ged", {}, {}},
+                          Case{"round-trip.ged", notes, fiveForms + notes + noForms},
                           Case{"remarriage-order.ged", {}, {}}}) {
         const char* name = c.name;
         SCOPED_TRACE(name);

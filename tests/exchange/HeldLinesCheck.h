@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QHash>
 #include <QString>
@@ -135,6 +136,32 @@ inline QStringList gedcomFileLines(const QString& path)
     text.remove(QChar(0xFEFF));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The values of a file's lines that have a pointer's form but name no
+// record of the file ("line N: value"); a continuation is text.
+inline QStringList pointersToNothing(const QStringList& lines, bool gedcom7)
+{
+    static const QRegularExpression kLine(QStringLiteral("^(\\d+) (?:(@[^@ ]+@) )?(\\S+)(?: (.*))?$"));
+    QSet<QString> defined;
+    for (const QString& l : lines) {
+        const QRegularExpressionMatch m = kLine.match(l);
+        if (m.hasMatch() && m.captured(1) == QLatin1String("0") && !m.captured(2).isEmpty())
+            defined.insert(m.captured(2));
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = kLine.match(lines.at(i));
+        const QString tag = m.captured(3), value = m.captured(4);
+        if (!m.hasMatch() || tag == QLatin1String("CONT") || tag == QLatin1String("CONC"))
+            continue;
+        const bool pointer = value.size() > 2 && value.startsWith(QLatin1Char('@')) && value.endsWith(QLatin1Char('@'))
+                             && !value.startsWith(QLatin1String("@@")) && !value.startsWith(QLatin1String("@#"))
+                             && !value.mid(1, value.size() - 2).contains(QLatin1Char('@'));
+        if (pointer && !defined.contains(value) && !(gedcom7 && value == QLatin1String("@VOID@")))
+            out << QStringLiteral("line %1: %2").arg(i + 1).arg(lines.at(i));
+    }
+    return out;
 }
 
 // A file's lines without what tells when, where and into which project it

@@ -156,14 +156,18 @@ TEST_F(SourceRich, QualifiersWithAFullStopAreRead)
         EXPECT_EQ(lines.count(QString::fromLatin1(date)), 1) << date;
 }
 
+// Tags whose lines the project keeps for the export are listed apart from
+// those truly dropped (a record without a cross-reference), each once with
+// its count.
 TEST_F(SourceRich, TagsNotImportedAreListedOncePerTagWithTheirCount)
 {
     const gedcom::ImportResult r =
         import(ged("0 @I1@ INDI\n1 NAME A /One/\n1 _XYZ a\n1 BIRT\n2 _XYZ b\n0 @I2@ INDI\n1 NAME B /Two/\n1 _XYZ c\n"
-                   "1 _ONCE d\n0 @F1@ FAM\n1 HUSB @I1@\n1 _XYZ e\n"));
+                   "1 _ONCE d\n0 @F1@ FAM\n1 HUSB @I1@\n1 _XYZ e\n0 _LOOSE x\n1 _XYZ f\n"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.lines, (QStringList{QStringLiteral("Tag _XYZ (line 6, 4 times) was not imported"),
-                                    QStringLiteral("Tag _ONCE (line 12, 1 time) was not imported")}));
+    EXPECT_EQ(r.lines, (QStringList{QStringLiteral("Tag _LOOSE (line 16, 1 time) was not imported")}));
+    EXPECT_EQ(r.kept, (QStringList{QStringLiteral("Tag _XYZ (line 6, 4 times) kept as the file wrote it; the export writes it back"),
+                                   QStringLiteral("Tag _ONCE (line 12, 1 time) kept as the file wrote it; the export writes it back")}));
 }
 
 // The project's documents whose files are missing are left out and listed;

@@ -5,6 +5,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 namespace kl {
 
 void deleteGedcomLines(db::Connection& c, const char* kind, qint64 id)
@@ -38,6 +41,43 @@ std::vector<GedcomLinesRow> gedcomLinesOf(db::Connection& c, const char* kind, q
     while (st.step())
         out.push_back({st.text(0), st.text(1)});
     return out;
+}
+
+QString gedcomLinesShown(db::Connection& c, const QString& lines)
+{
+    static const QRegularExpression kPointer(QStringLiteral("^(\\d+ \\S+) @(INDI|FAM|SOUR|REPO|OBJE|SUBM|VOID):(\\d+)@$"));
+    const auto name = [&c](const QString& kind, qint64 id) -> QString {
+        static const QHash<QString, QString> kNames{
+            {QStringLiteral("INDI"), QStringLiteral("SELECT DISPLAY_NAME FROM PERS WHERE PERS_ID = ?")},
+            {QStringLiteral("FAM"), QStringLiteral("SELECT TRIM(COALESCE(A.DISPLAY_NAME, '') || ' + ' || COALESCE(B.DISPLAY_NAME, ''), ' +') "
+                                                   "FROM FAM F LEFT JOIN PERS A ON A.PERS_ID = F.PERS1_ID "
+                                                   "LEFT JOIN PERS B ON B.PERS_ID = F.PERS2_ID WHERE F.FAM_ID = ?")},
+            {QStringLiteral("SOUR"), QStringLiteral("SELECT SOUR_NAME FROM SOUR WHERE SOUR_ID = ?")},
+            {QStringLiteral("REPO"), QStringLiteral("SELECT REPO_NAME FROM REPO WHERE REPO_ID = ?")},
+            {QStringLiteral("OBJE"), QStringLiteral("SELECT COALESCE(NULLIF(DOC_NAME, ''), FILE_NAME) FROM DOC WHERE DOC_ID = ?")},
+            {QStringLiteral("SUBM"), QStringLiteral("SELECT SUBM_NAME FROM SUBMITTER WHERE ? = 0 ORDER BY SUBM_ID LIMIT 1")}};
+        const QString sql = kNames.value(kind);
+        if (sql.isEmpty())
+            return {};
+        db::Statement st(c, sql);
+        st.bind(1, id);
+        return st.step() ? st.text(0).trimmed() : QString();
+    };
+    QStringList out;
+    for (const QString& line : lines.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = kPointer.match(line);
+        if (!m.hasMatch() || m.captured(1).endsWith(QLatin1String(" CONT")) || m.captured(1).endsWith(QLatin1String(" CONC"))) {
+            out << line;
+            continue;
+        }
+        if (m.captured(2) == QLatin1String("VOID")) {
+            out << m.captured(1) + QStringLiteral(" @VOID@"); // no one, as the file wrote it
+            continue;
+        }
+        const QString whom = name(m.captured(2), m.captured(3).toLongLong());
+        out << m.captured(1) + QStringLiteral(" \u2192 ") + (whom.isEmpty() ? QStringLiteral("?") : whom);
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 } // namespace kl

@@ -80,5 +80,8 @@ struct GedcomLinesRow {
 // The kept rows of one record in the order they were kept; none when the project has
 // no such table.
 std::vector<GedcomLinesRow> gedcomLinesOf(db::Connection& c, const char* kind, qint64 id);
+// `lines` as the record's editor shows them: a stored pointer ("@INDI:5@")
+// as whom it names ("→ John Smith"); a continuation is text.
+QString gedcomLinesShown(db::Connection& c, const QString& lines);
 
 } // namespace kl

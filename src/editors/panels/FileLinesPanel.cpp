@@ -96,7 +96,10 @@ FileLinesPanel::FileLinesPanel(QWidget* parent)
 
 bool FileLinesPanel::load(const char* kind, int id)
 {
-    const std::vector<GedcomLinesRow> rows = id > 0 ? gedcomLinesOf(dmMain->ADOConnection, kind, id) : std::vector<GedcomLinesRow>{};
+    std::vector<GedcomLinesRow> rows = id > 0 ? gedcomLinesOf(dmMain->ADOConnection, kind, id) : std::vector<GedcomLinesRow>{};
+    // A pointer shown as whom it names, not in the form it is stored in.
+    for (GedcomLinesRow& row : rows)
+        row.lines = gedcomLinesShown(dmMain->ADOConnection, row.lines);
     edFileLines->setPlainText(fileLinesText(rows));
     showIn(!rows.empty());
     return !rows.empty();

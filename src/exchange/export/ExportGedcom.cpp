@@ -49,9 +49,7 @@ void GedcomRun::writeMediaObjects()
         if (!l_->docs.contains(id)) {
             // Left out for want of its file: the record as the file wrote
             // it, under the export's own cross-reference.
-            const auto resolve = [this](const QString& kind, qint64 to) { return heldPointer(kind, to); };
-            const std::vector<gedcom::HeldLine> lines =
-                mediaFieldsUnderFile(gedcom::resolveHeldLines(l_->docLines.value(id), resolve), false);
+            const std::vector<gedcom::HeldLine> lines = mediaFieldsUnderFile(resolvedLines(l_->docLines.value(id)), false);
             w_.raw(0, xref, "OBJE");
             const int shift = lines.empty() ? 0 : -lines.front().level;
             for (size_t i = 1; i < lines.size(); ++i)
@@ -85,16 +83,34 @@ void GedcomRun::writeMediaObjects()
 }
 void GedcomRun::startHeldLines()
 {
-    // A NOTE record's lines leave with the record, not at a holder's place.
+    // A NOTE record's lines leave with the record, not at a holder's place;
+    // a record kept whole as a record of its own.
     std::vector<gedcom::HeldLines> rows = gedcom::readHeldLines(c_);
+    l_->wholeRecords.load(rows);
     std::vector<gedcom::HeldLines> notes;
     for (gedcom::HeldLines& r : rows)
         if (r.kind == QLatin1String("NOTE"))
             notes.push_back(std::move(r));
-    std::erase_if(rows, [](const gedcom::HeldLines& r) { return r.kind == QLatin1String("NOTE"); });
-    held_ = std::make_unique<GedcomHeldPlacer>(std::move(rows),
-                                               [this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
-    l_->noteRecords.load(std::move(notes), held_->wholeNames());
+    std::erase_if(rows, [](const gedcom::HeldLines& r) { return r.kind == QLatin1String("NOTE") || r.kind.isEmpty(); });
+    GedcomShared* shared = l_.get();
+    held_ = std::make_unique<GedcomHeldPlacer>(
+        std::move(rows), [this](const QString& kind, qint64 id) { return heldPointer(kind, id); },
+        [shared](const QString& xref) { return shared->wholeRecords.pointTo(xref); });
+    l_->noteRecords.load(std::move(notes), l_->wholeRecords.names());
+    // The persons and families an export leaves out or hides leave out
+    // the records kept whole that name them.
+    QSet<qint64> hiddenFamilies;
+    if (o_.hideLiving)
+        for (const FamilyRow& f : l_->familyRows)
+            if (l_->living.contains(f.p1) || l_->living.contains(f.p2))
+                hiddenFamilies.insert(f.id);
+    l_->wholeRecords.start([&](const QString& kind, qint64 id) {
+        if (kind == QLatin1String("INDI"))
+            return l_->written.find(id) != nullptr && !(o_.hideLiving && l_->living.contains(id));
+        if (kind == QLatin1String("FAM"))
+            return !l_->families.find(id).isEmpty() && !hiddenFamilies.contains(id);
+        return true;
+    });
     if (!held_->empty())
         w_.setPlacer(held_.get());
     w_.setMarkupTexts(&l_->markupTexts);
@@ -106,15 +122,19 @@ void GedcomRun::writeNoteRecords()
     // Written after every other record: a pointer of their lines names a
     // record the export wrote, or the line goes (no record is added now
     // that would not be written).
-    l_->noteRecords.write(w_, [this](const QString& kind, qint64 id) -> QString {
-        if (kind == QLatin1String("SOUR"))
-            return l_->sources.find(id);
-        if (kind == QLatin1String("REPO"))
-            return l_->repos.find(id);
-        if (kind == QLatin1String("OBJE"))
-            return o_.includeMedia ? l_->objects.find(id) : QString();
-        return heldPointer(kind, id);
-    });
+    GedcomShared* shared = l_.get();
+    l_->noteRecords.write(
+        w_,
+        [this](const QString& kind, qint64 id) -> QString {
+            if (kind == QLatin1String("SOUR"))
+                return l_->sources.find(id);
+            if (kind == QLatin1String("REPO"))
+                return l_->repos.find(id);
+            if (kind == QLatin1String("OBJE"))
+                return o_.includeMedia ? l_->objects.find(id) : QString();
+            return heldPointer(kind, id);
+        },
+        [shared](const QString& xref) { return shared->wholeRecords.pointTo(xref); });
 }
 
 void GedcomRun::writeHeader()
@@ -145,6 +165,9 @@ void GedcomRun::writeHeader()
         held_->dropBelowLast({QLatin1StringView("LANG")});
     if (!o_.description.trimmed().isEmpty())
         held_->dropBelowLast({QLatin1StringView("NOTE")});
+    // A 7.0 file's extension URIs mean nothing to a 5.5.1 reader.
+    if (!o_.gedcom7)
+        held_->dropBelowLast({QLatin1StringView("SCHMA")});
     w_.line(1, "SOUR", QStringLiteral("KINLOOM"));
     w_.line(2, "VERS", o_.version);
     w_.line(2, "NAME", QStringLiteral("Kinloom"));
@@ -499,17 +522,21 @@ bool GedcomRun::run()
     threads_ = o_.includeMedia || ownTransaction || c_.path().isEmpty() ? 1 : o_.threads;
     db::Transaction read(c_);
     GedcomLookupReader(c_, o_, l_, threads_).loadLookups();
-    startHeldLines();
     choosePersons();
+    startHeldLines();
     writeHeader();
     writeSubmitter();
     writePersons();
     writeFamilies();
+    // The records kept whole that leave are known now: the records their
+    // lines point to are written with the others.
+    l_->wholeRecords.choose([this](const QString& kind, qint64 id) { return heldPointer(kind, id); });
     writeMediaObjects();
     writeSources();
     writeRepositories();
     writeNoteRecords();
-    held_->writeWholeRecords(w_);
+    held_->endRecords(w_);
+    l_->wholeRecords.write(w_);
     w_.line(0, "TRLR");
     read.commit();
     flush();

@@ -292,7 +292,9 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
     // a second RELA stays an extension of its own.
     if (l.tag == QLatin1String("RELA") && parent == QLatin1String("ASSO") && !hasChild(r, parentOf(r, i), "ROLE"))
         l.tag = QStringLiteral("ROLE");
-    const QString exid = gedcom7::exidTypeOf(l.tag);
+    // 7.0 has an EXID in records alone: an identifier line below an event
+    // (other programs write "2 RIN" there) moves as every other tag does.
+    const QString exid = l.level == 1 ? gedcom7::exidTypeOf(l.tag) : QString();
     if (!exid.isEmpty()) {
         l.tag = QStringLiteral("EXID");
         addChild(r, i, "TYPE", exid);
@@ -451,6 +453,20 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
     Record r;
     QSet<QString> tags;
     auto survey = [&](Record& rec) {
+        // The extension tags a file the project read declared keep the
+        // URIs it gave them (its header's SCHMA, kept with the header).
+        if (rec.front().tag == QLatin1String("HEAD")) {
+            for (size_t i = 1; i < rec.size(); ++i) {
+                if (rec[i].level != 1 || rec[i].tag != QLatin1String("SCHMA"))
+                    continue;
+                for (size_t k = i + 1; k < rec.size() && rec[k].level > 1; ++k) {
+                    const QString v = rec[k].value.trimmed();
+                    const qsizetype blank = v.indexOf(QLatin1Char(' '));
+                    if (rec[k].level == 2 && rec[k].tag == QLatin1String("TAG") && blank > 1 && v.startsWith(QLatin1Char('_')))
+                        declared_.insert(v.left(blank), v.mid(blank + 1).trimmed());
+                }
+            }
+        }
         convertRecord(rec);
         if (!rec.front().xref.isEmpty())
             xrefs_.insert(rec.front().xref);
@@ -476,6 +492,10 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
     }
     lifted_ = 0;
     xrefsKnown_ = true;
+    // A tag the file declared stays declared, written or not: its URI is
+    // the file's data.
+    for (auto it = declared_.constBegin(); it != declared_.constEnd(); ++it)
+        tags.insert(it.key());
     extensionTags_ = QStringList(tags.begin(), tags.end());
     extensionTags_.sort();
 
@@ -488,6 +508,14 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
         std::vector<Record> media = liftMedia(r);
         convertRecord(r);
         shareNotes(r);
+        if (r.front().tag == QLatin1String("HEAD")) {
+            for (size_t i = 1; i < r.size();) {
+                if (r[i].level == 1 && r[i].tag == QLatin1String("SCHMA"))
+                    removeStructure(r, i);
+                else
+                    ++i;
+            }
+        }
         if (r.front().tag == QLatin1String("HEAD") && !extensionTags_.isEmpty()) {
             size_t at = 1;
             while (at < r.size() && r[at].tag != QLatin1String("GEDC"))
@@ -495,7 +523,8 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
             at = at < r.size() ? structureEnd(r, at) : r.size();
             Record schema{{1, {}, QStringLiteral("SCHMA"), {}}};
             for (const QString& tag : extensionTags_)
-                schema.push_back({2, {}, QStringLiteral("TAG"), tag + QLatin1Char(' ') + movedUris_.value(tag, gedcom7::extensionUri(tag))});
+                schema.push_back({2, {}, QStringLiteral("TAG"),
+                                  tag + QLatin1Char(' ') + declared_.value(tag, movedUris_.value(tag, gedcom7::extensionUri(tag)))});
             r.insert(r.begin() + static_cast<std::ptrdiff_t>(at), schema.begin(), schema.end());
         }
         if (r.front().tag == QLatin1String("TRLR")) {

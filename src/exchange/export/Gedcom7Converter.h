@@ -68,6 +68,7 @@ private:
     bool xrefsKnown_ = false; // every record's cross-reference is in xrefs_
     QStringList extensionTags_;
     QHash<QString, QString> movedUris_; // extension tag -> the URI of the tag it stands for
+    QHash<QString, QString> declared_;  // extension tag -> the URI a file read declared for it
     QByteArray buffer_;
 };
 

@@ -24,46 +24,15 @@ bool isExportXrefForm(const QString& xref)
     return kExportForm.match(xref).hasMatch();
 }
 
-GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve) : resolve_(std::move(resolve))
+GedcomHeldPlacer::GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve, ResolveWhole whole)
+    : resolve_(std::move(resolve)), whole_(std::move(whole))
 {
-    for (gedcom::HeldLines& r : rows) {
-        if (r.kind.isEmpty())
-            whole_.push_back(std::move(r));
-        else
-            byRecord_[recordKey(r.kind, r.recId)].push_back(std::move(r));
-    }
-    // A record kept whole keeps the cross-reference the file gave it, unless
-    // the export may give that one to a record of its own (a file whose
-    // second submitter is "@SUBM1@"): two records of one id would leave. It
-    // gets a free one of another form, and the pointers to it follow.
-    QSet<QString>& taken = wholeNames_;
-    std::vector<QString> clashing;
-    for (const gedcom::HeldLines& r : whole_) {
-        const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
-        if (lines.empty() || lines.front().xref.isEmpty())
-            continue;
-        const QString xref = lines.front().xref.toUpper();
-        taken.insert(xref);
-        if (isExportXrefForm(xref))
-            clashing.push_back(xref);
-    }
-    int n = 0;
-    for (const QString& xref : clashing) {
-        if (renamed_.contains(xref))
-            continue;
-        QString fresh;
-        do
-            fresh = QStringLiteral("@X%1@").arg(++n);
-        while (taken.contains(fresh));
-        taken.insert(fresh);
-        renamed_.insert(xref, fresh);
-    }
-    for (const QString& xref : clashing)
-        taken.remove(xref);
+    for (gedcom::HeldLines& r : rows)
+        byRecord_[recordKey(r.kind, r.recId)].push_back(std::move(r));
 }
 
 GedcomHeldPlacer::GedcomHeldPlacer(const GedcomHeldPlacer& other, Resolve resolve)
-    : resolve_(std::move(resolve)), renamed_(other.renamed_), byRecord_(other.byRecord_)
+    : resolve_(std::move(resolve)), whole_(other.whole_), byRecord_(other.byRecord_)
 {
 }
 
@@ -195,20 +164,11 @@ void GedcomHeldPlacer::close(const Frame& f, GedcomLineWriter& w)
 
 void GedcomHeldPlacer::write(const gedcom::HeldLines& row, int level, GedcomLineWriter& w)
 {
-    QString written = row.lines;
-    if (!renamed_.isEmpty()) {
-        // Before the stored pointers are resolved: what they give is the
-        // export's own.
-        std::vector<gedcom::HeldLine> kept = gedcom::splitHeldLines(written);
-        for (gedcom::HeldLine& l : kept) {
-            if (!l.xref.isEmpty())
-                l.xref = renamed_.value(l.xref.toUpper(), l.xref);
-            if (l.tag != QLatin1String("CONT") && l.tag != QLatin1String("CONC"))
-                l.value = renamed_.value(l.value.trimmed().toUpper(), l.value);
-        }
-        written = gedcom::joinHeldLines(kept);
-    }
-    const std::vector<gedcom::HeldLine> lines = gedcom::resolveHeldLines(written, resolve_);
+    writeHeldLinesAt(gedcom::resolveHeldLines(row.lines, resolve_, whole_), level, w);
+}
+
+void writeHeldLinesAt(const std::vector<gedcom::HeldLine>& lines, int level, GedcomLineWriter& w)
+{
     if (lines.empty())
         return;
     const int shift = level - lines.front().level;
@@ -216,9 +176,6 @@ void GedcomHeldPlacer::write(const gedcom::HeldLines& row, int level, GedcomLine
         const gedcom::HeldLine& l = lines[i];
         if (l.level + shift < 0)
             continue;
-        // A note inside a kept structure (a source's repository line)
-        // leaves as the structure's own notes do: in the file's markup
-        // while its text stands.
         if (l.level + shift > 0 && l.tag == QLatin1String("NOTE") && !l.pointer && l.xref.isEmpty()) {
             QString value = l.value;
             while (i + 1 < lines.size() && lines[i + 1].level == l.level + 1 && lines[i + 1].tag == QLatin1String("CONT")
@@ -240,14 +197,6 @@ void GedcomHeldPlacer::endRecords(GedcomLineWriter& w)
     }
     current_ = nullptr;
     next_ = nullptr;
-}
-
-void GedcomHeldPlacer::writeWholeRecords(GedcomLineWriter& w)
-{
-    // The last record's lines first.
-    endRecords(w);
-    for (const gedcom::HeldLines& r : whole_)
-        write(r, 0, w);
 }
 
 } // namespace kl::exchange

@@ -20,6 +20,12 @@ class GedcomLineWriter;
 // from a file under such a name leaves under another.
 bool isExportXrefForm(const QString& xref);
 
+// Writes kept lines, resolved, with the first at `level` and the others
+// as far below it as they stood: a note inside a kept structure (a
+// source's repository line) leaves as the structure's own notes do, in
+// the file's markup while its text stands.
+void writeHeldLinesAt(const std::vector<gedcom::HeldLine>& lines, int level, GedcomLineWriter& w);
+
 // Puts the lines a project keeps from an imported file (GEDCOM_LINES) back
 // into the export at their place: the writer tells it every line it writes,
 // and when the structure a row stands below is complete, the row's lines
@@ -31,13 +37,18 @@ public:
     // ("INDI", "FAM", "SOUR", "REPO", "OBJE"); empty: the record is not
     // written, and the line pointing at it (with all below it) is left out.
     using Resolve = std::function<QString(const QString& kind, qint64 id)>;
+    // What a pointer to a record kept whole (named as the file did) becomes;
+    // empty: the line leaves with all below it.
+    using ResolveWhole = std::function<QString(const QString& xref)>;
 
-    GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve);
+    // `rows` the kept rows of the project's records (not those of records
+    // kept whole).
+    GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve, ResolveWhole whole);
     // The rows of `other` placed into records another writer writes (on
     // another thread), their pointers resolved by `resolve`.
     GedcomHeldPlacer(const GedcomHeldPlacer& other, Resolve resolve);
 
-    bool empty() const { return byRecord_.isEmpty() && whole_.empty(); }
+    bool empty() const { return byRecord_.isEmpty(); }
     // Whether the project keeps lines of that record.
     bool keeps(const char* kind, qint64 id) const;
     // The record whose level-0 line the writer writes next.
@@ -71,10 +82,6 @@ public:
     // The lines of the last record written (as its next record's level-0
     // line would): a writer of a run of records ends with this.
     void endRecords(GedcomLineWriter& w);
-    // The whole records of other kinds, after the last record of the file.
-    void writeWholeRecords(GedcomLineWriter& w);
-    // The cross-references (in capitals) the whole records leave under.
-    QSet<QString> wholeNames() const { return wholeNames_; }
 
 private:
     struct Frame {
@@ -89,12 +96,8 @@ private:
     void write(const gedcom::HeldLines& row, int level, GedcomLineWriter& w);
 
     Resolve resolve_;
-    // A record kept whole whose cross-reference has the form of one the
-    // export gives its own records ("@SUBM1@", "@I3@"): its new one.
-    QHash<QString, QString> renamed_;
-    QSet<QString> wholeNames_;
+    ResolveWhole whole_;
     QHash<QString, std::vector<gedcom::HeldLines>> byRecord_; // "KIND:id"
-    std::vector<gedcom::HeldLines> whole_;
     const std::vector<gedcom::HeldLines>* next_ = nullptr;
     const std::vector<gedcom::HeldLines>* current_ = nullptr;
     std::vector<Frame> frames_;

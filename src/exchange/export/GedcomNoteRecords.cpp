@@ -90,13 +90,14 @@ QString GedcomNoteRecords::xref(int at)
     return n.xref;
 }
 
-void GedcomNoteRecords::write(GedcomLineWriter& w, const std::function<QString(const QString& kind, qint64 id)>& resolve)
+void GedcomNoteRecords::write(GedcomLineWriter& w, const std::function<QString(const QString& kind, qint64 id)>& resolve,
+                              const std::function<QString(const QString& xref)>& whole)
 {
     for (int at : order_) {
         const Note& n = notes_[static_cast<size_t>(at)];
         w.textRecord(n.xref, "NOTE", n.text);
         for (const gedcom::HeldLines& r : n.rows) {
-            const std::vector<gedcom::HeldLine> lines = gedcom::resolveHeldLines(r.lines, resolve);
+            const std::vector<gedcom::HeldLine> lines = gedcom::resolveHeldLines(r.lines, resolve, whole);
             if (lines.empty())
                 continue;
             const int shift = 1 - lines.front().level;

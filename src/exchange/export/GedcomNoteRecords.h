@@ -46,8 +46,10 @@ public:
     // The cross-reference of note `at`, numbered on its first call.
     QString xref(int at);
     // The records pointed to, each with its kept lines; `resolve` names the
-    // records those lines point to, "" leaves such a line out.
-    void write(GedcomLineWriter& w, const std::function<QString(const QString& kind, qint64 id)>& resolve);
+    // records those lines point to, `whole` the records kept whole, ""
+    // leaves such a line out.
+    void write(GedcomLineWriter& w, const std::function<QString(const QString& kind, qint64 id)>& resolve,
+               const std::function<QString(const QString& xref)>& whole);
 
 private:
     struct Note {

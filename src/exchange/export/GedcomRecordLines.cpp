@@ -104,6 +104,14 @@ QString GedcomRecordLines::heldPointer(const QString& kind, qint64 id)
     return chunks_ ? GedcomLineWriter::slotPointer(xrefKind, id) : xrefs(xrefKind).add(id);
 }
 
+std::vector<gedcom::HeldLine> GedcomRecordLines::resolvedLines(const QString& lines)
+{
+    GedcomShared* shared = l_.get();
+    return gedcom::resolveHeldLines(
+        lines, [this](const QString& kind, qint64 id) { return heldPointer(kind, id); },
+        [shared](const QString& xref) { return shared->wholeRecords.pointTo(xref); });
+}
+
 XrefMap& GedcomRecordLines::xrefs(char kind)
 {
     return kind == 'I' ? l_->persons : kind == 'S' ? l_->sources : l_->repos;
@@ -229,8 +237,7 @@ void GedcomRecordLines::media(int level, const std::vector<qint64>* docIds)
             w_.raw(level, {}, "OBJE", l_->objects.add(id));
             continue;
         }
-        const auto resolve = [this](const QString& kind, qint64 to) { return heldPointer(kind, to); };
-        const std::vector<gedcom::HeldLine> lines = mediaFieldsUnderFile(gedcom::resolveHeldLines(kept.value(), resolve), false);
+        const std::vector<gedcom::HeldLine> lines = mediaFieldsUnderFile(resolvedLines(kept.value()), false);
         if (lines.empty())
             continue;
         const int shift = level - lines.front().level;

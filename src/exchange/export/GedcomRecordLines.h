@@ -46,6 +46,10 @@ protected:
     // A kept line's pointer to record `id` of `kind` ("INDI", "FAM", ...):
     // its cross-reference, a slot for one, or empty for a record not written.
     QString heldPointer(const QString& kind, qint64 id);
+    // Kept lines with their pointers resolved: to the project's records by
+    // heldPointer, to records kept whole as the export writes them (a line
+    // pointing to one that does not leave goes).
+    std::vector<gedcom::HeldLine> resolvedLines(const QString& lines);
     // The cross-references of 'I' persons, 'S' sources, 'R' repositories.
     XrefMap& xrefs(char kind);
     // "<level> <tag> <the cross-reference of `id`>", now or as a slot.

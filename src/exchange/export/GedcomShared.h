@@ -6,6 +6,7 @@
 #include "exchange/export/GedcomExportRows.h"
 #include "exchange/export/GedcomMediaFolder.h"
 #include "exchange/export/GedcomNoteRecords.h"
+#include "exchange/export/GedcomWholeRecords.h"
 
 #include <QPair>
 #include <QSet>
@@ -73,6 +74,9 @@ struct GedcomShared {
     // The NOTE records kept from imported files: found from every thread,
     // numbered and written on the calling thread.
     GedcomNoteRecords noteRecords;
+    // The records kept whole from imported files: pointed to from every
+    // thread, chosen and written on the calling thread.
+    GedcomWholeRecords wholeRecords;
     ById<std::vector<qint64>> persDocs, evenDocs, factDocs, famDocs;
     // Family events by their two participants; a missing partner matches NULL.
     QHash<QPair<qint64, qint64>, std::vector<Event>> famEvents;

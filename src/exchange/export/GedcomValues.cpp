@@ -6,6 +6,7 @@
 #include "common/dates/DualYear.h"
 #include "common/dates/EraYear.h"
 #include "database/schema/GedcomTexts.h"
+#include "exchange/Gedcom7Terms.h"
 #include "exchange/GedcomTags.h"
 
 #include <QCryptographicHash>
@@ -531,7 +532,10 @@ GedcomLineWriter GedcomLineWriter::takeLines()
 
 void GedcomLineWriter::heldLine(int level, const QString& xref, const QString& tag, const QString& value, bool pointer)
 {
-    const QByteArray t = tag.toLatin1();
+    // A 7.0 file's line of a tag 5.5.1 does not have ("1 NO MARR", "2 PHRASE")
+    // leaves a 5.5.1 file as an extension line of its own, which readers of
+    // 5.5.1 pass over rather than refuse.
+    const QByteArray t = !whole_ && gedcom7::isGedcom7OnlyTag(tag) ? QByteArrayLiteral("_") + tag.toLatin1() : tag.toLatin1();
     if (markupOfRecords_)
         track(level, t);
     if (pointer && value.size() > 2 && value.front() == kSlotMark) {

@@ -382,6 +382,9 @@ struct ImportNote {
     // once with its total (the text is made then).
     QString tag;
     int count = 0;
+    // The tag's lines were kept as the file wrote them, for the export to
+    // write back: listed apart, as no loss.
+    bool kept = false;
     // A media file that was not found: the run counts them.
     bool missingFile = false;
 };

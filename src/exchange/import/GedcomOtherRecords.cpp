@@ -1,5 +1,9 @@
 #include "exchange/import/GedcomOtherRecords.h"
 
+#include "exchange/Gedcom7Terms.h"
+#include "exchange/GedcomHeld.h"
+#include "exchange/import/Gedcom7Rows.h"
+
 namespace kl::gedcom {
 
 void GedcomOtherRecords::parseHeader(int i)
@@ -9,15 +13,36 @@ void GedcomOtherRecords::parseHeader(int i)
     children(i, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         // What describes the file itself (its maker, date, name, form,
-        // character set, submitter, extensions) and the place tree the
-        // project reads: an export writes its own. The rest is the file's
-        // data the project has no field for (a copyright, a note, the
-        // intended reader, the places' form, other programs' lines): kept
-        // and written back into the export's header.
-        static const char* const kDescribing[] = {"SOUR", "DATE", "SUBM", "SUBN", "FILE", "GEDC", "CHAR", "SCHMA", "_PLAC"};
+        // character set, submitter) and the place tree the project reads:
+        // an export writes its own. The rest is the file's data the project
+        // has no field for (a copyright, a note, the intended reader, the
+        // places' form, other programs' lines, the URIs of its extension
+        // tags): kept and written back into the export's header.
+        static const char* const kDescribing[] = {"SOUR", "DATE", "SUBM", "SUBN", "FILE", "GEDC", "CHAR", "_PLAC"};
         for (const char* d : kDescribing)
             if (t == QLatin1String(d))
                 useTree(k);
+        // The extension tags' URIs: only those of other programs are the
+        // file's data (the standard's and the project's own the reader
+        // reads, and an export writes anew), kept as the header's schema.
+        if (t == QLatin1String("SCHMA")) {
+            useTree(k);
+            QString declared;
+            children(k, [&](int, const GedcomRow& tag) {
+                const QStringView v = tag.value.trimmed();
+                const qsizetype blank = v.indexOf(QLatin1Char(' '));
+                const QStringView uri = blank > 0 ? v.mid(blank + 1).trimmed() : QStringView();
+                if (tag.tag == QLatin1String("TAG") && !uri.isEmpty() && documentedTagOf(uri).isEmpty() && !gedcom7::isOwnExtensionUri(uri))
+                    appendHeldLine(declared, 2, {}, u"TAG", v);
+            });
+            if (!declared.isEmpty()) {
+                THeld held;
+                held.Kind = 'H';
+                held.Index = 0;
+                held.Lines = QStringLiteral("1 SCHMA\n") + declared;
+                m_.Held.push_back(std::move(held));
+            }
+        }
         if (t == QLatin1String("SOUR")) {
             h.Sour = r.value.toString();
             children(k, [&](int l, const GedcomRow& rr) {

@@ -9,8 +9,10 @@ namespace kl::gedcom {
 // Lists the tags no parser read: once per tag, in the order of first lines.
 void GedcomUnreadLines::finish()
 {
-    for (const Seen& entry : seen_)
+    for (const Seen& entry : seen_) {
         notes_.push_back({entry.firstLine, {}, entry.tag, entry.count});
+        notes_.back().kept = entry.kept;
+    }
     seen_.clear();
 }
 
@@ -39,7 +41,7 @@ void GedcomUnreadLines::collect()
             anyBelow = rows_.used(j);
         if (anyBelow)
             continue;
-        hold(i, p);
+        const bool kept = hold(i, p);
         const GedcomRow& r = row(i);
         // A record's own id is kept, not news to list; so are a child's
         // differing ties to its father and mother, which gave its one tie,
@@ -47,13 +49,13 @@ void GedcomUnreadLines::collect()
         // the family (the program's own files name their language there).
         if ((r.tag == QLatin1String("_UID") && isRecordUid(i)) || isChildTie(i, p) || row(0).tag == QLatin1String("HEAD"))
             continue;
-        if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag) {
+        if (lastSeen_ < seen_.size() && seen_[lastSeen_].tag == r.tag && seen_[lastSeen_].kept == kept) {
             ++seen_[lastSeen_].count;
             continue;
         }
-        const auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& x) { return x.tag == r.tag; });
+        const auto it = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& x) { return x.tag == r.tag && x.kept == kept; });
         if (it == seen_.end()) {
-            seen_.push_back({r.tag.toString(), r.line, 1});
+            seen_.push_back({r.tag.toString(), r.line, 1, kept});
             lastSeen_ = seen_.size() - 1;
         } else {
             ++it->count;
@@ -85,14 +87,14 @@ bool GedcomUnreadLines::isChildTie(int i, int parent) const
 // Keeps an unread line with all below it for the export, when its
 // record is one the project has a table for, or is itself a record of
 // another kind.
-void GedcomUnreadLines::hold(int i, int parent)
+bool GedcomUnreadLines::hold(int i, int parent)
 {
     THeld h;
     if (parent < 0) {
         // A record without a cross-reference is no record the export
         // can write back.
         if (i != 0 || row(0).level != 0 || row(0).xref.isEmpty())
-            return;
+            return false;
     } else {
         const GedcomRow& top = row(0);
         const QStringView t = top.tag;
@@ -109,7 +111,7 @@ void GedcomUnreadLines::hold(int i, int parent)
         if (t == QLatin1String("SUBM") && m_.Submitter.defined && m_.Submitter.line == top.line)
             h.Kind = 'U';
         if (h.Kind == 0 || (top.xref.isEmpty() && h.Kind != 'H' && h.Kind != 'U'))
-            return;
+            return false;
         const QString xref = top.xref.toString();
         h.Index = h.Kind == 'H' || h.Kind == 'U' ? 0
                   : h.Kind == 'I'                ? m_.IndiList.find(xref)
@@ -119,7 +121,7 @@ void GedcomUnreadLines::hold(int i, int parent)
                   : h.Kind == 'N'                ? m_.NoteList.find(xref)
                                                  : m_.ObjeList.find(xref);
         if (h.Index < 0)
-            return;
+            return false;
         h.Holder = holderPath(parent);
         for (const auto& [first, held] : state_.documentRows)
             if (i > first && i < end(first))
@@ -135,6 +137,7 @@ void GedcomUnreadLines::hold(int i, int parent)
         appendHeldLine(h.Lines, r.level, j == 0 ? r.xref : QStringView(), r.tag, r.value);
     }
     m_.Held.push_back(std::move(h));
+    return true;
 }
 
 // The tag the export writes a read line under: a misspelt one as the

@@ -16,11 +16,13 @@ public:
     // After each record: every row no reader took, with nothing below it
     // taken either.
     void collect();
-    // Lists the tags no reader took: once per tag, in the order of first lines.
+    // Lists the tags no reader took: once per tag, in the order of first
+    // lines, those kept for the export apart from those dropped.
     void finish();
 
 private:
-    void hold(int i, int parent);
+    // Whether the line was kept.
+    bool hold(int i, int parent);
     // A pointer read before the note it names, which may hold markup alone:
     // kept, for the export to write only if it does.
     void holdIfBare(int i, int note);
@@ -36,6 +38,7 @@ private:
         QString tag;
         int firstLine = 0;
         int count = 0;
+        bool kept = false;
     };
     std::vector<Seen> seen_;
     QHash<int, int> keptBelow_; // the record's row -> lines kept below it so far

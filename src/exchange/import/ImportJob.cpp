@@ -144,18 +144,24 @@ bool personsMayGoFirst(const QHash<QStringView, QSet<QStringView>>& defined)
 }
 
 // The lines of the lists in their order; a tag that was not imported is
-// listed once, where it was first met, with how often the lists met it.
-QStringList listedNotes(std::initializer_list<const std::vector<ImportNote>*> lists)
+// listed once, where it was first met, with how often the lists met it. A
+// tag whose lines were kept for the export goes to `kept` the same way.
+QStringList listedNotes(std::initializer_list<const std::vector<ImportNote>*> lists, QStringList& kept)
 {
     struct Tag {
         int line = 0;
         int count = 0;
     };
+    const auto keyOf = [](const ImportNote& n) {
+        QString key = n.tag;
+        key.prepend(QLatin1Char(n.kept ? '+' : '-'));
+        return key;
+    };
     QHash<QString, Tag> tags;
     for (const auto* list : lists)
         for (const ImportNote& n : *list)
             if (!n.tag.isEmpty()) {
-                Tag& t = tags[n.tag];
+                Tag& t = tags[keyOf(n)];
                 if (t.count == 0)
                     t.line = n.line;
                 t.count += n.count;
@@ -176,11 +182,15 @@ QStringList listedNotes(std::initializer_list<const std::vector<ImportNote>*> li
                 out << n.text;
                 continue;
             }
-            const auto t = tags.find(n.tag);
+            const auto t = tags.find(keyOf(n));
             if (t == tags.end())
                 continue; // listed already
-            out << text::Format(t->count == 1 ? GetUIString(sImportUnknownTagOnce) : countedText(sImportUnknownTag, t->count),
-                                {n.tag, t->line, t->count});
+            if (n.kept)
+                kept << text::Format(t->count == 1 ? GetUIString(sImportKeptTagOnce) : countedText(sImportKeptTag, t->count),
+                                     {n.tag, t->line, t->count});
+            else
+                out << text::Format(t->count == 1 ? GetUIString(sImportUnknownTagOnce) : countedText(sImportUnknownTag, t->count),
+                                    {n.tag, t->line, t->count});
             tags.erase(t);
         }
     return out;
@@ -266,7 +276,7 @@ public:
             failWith(text::Format(GetUIString(sImportText24), {className(e), messageOf(e)}));
         }
         // The lines of the parse, of the media archive and of the writer, in that order.
-        result_.lines << listedNotes({&parseNotes_, &archiveNotes_, &writeNotes_});
+        result_.lines << listedNotes({&parseNotes_, &archiveNotes_, &writeNotes_}, result_.kept);
         return result_;
     }
 

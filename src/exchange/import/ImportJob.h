@@ -73,6 +73,7 @@ struct ImportResult {
     int projectId = -1;     // the target's PROJ_ID after success, else -1
     QString error;          // the error line of a failed run
     QStringList lines;      // what was not imported, by line
+    QStringList kept;       // the tags kept as the file wrote them for the export, no loss
     int persons = 0;        // persons in the target afterwards
     int living = 0;         // of them marked living
     CharsetChoice charset;  // the code page the file was read in and why

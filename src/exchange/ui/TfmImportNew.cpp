@@ -867,8 +867,9 @@ void TfmImportNew::runFinished(const gedcom::ImportResult& result)
             finish += QLatin1Char('\n') + gedcom::gedcomVersionLine(result.gedcomVersion);
         lbFinishText->setText(finish);
         gbOpenProject->show();
-        edErrors->setPlainText(result.lines.join(QLatin1Char('\n')));
-        edErrors->setVisible(!result.lines.isEmpty());
+        // The tags kept for the export after what was lost: no error.
+        edErrors->setPlainText((result.lines + result.kept).join(QLatin1Char('\n')));
+        edErrors->setVisible(!result.lines.isEmpty() || !result.kept.isEmpty());
         // The project holds this file's rows alone: it may be filled anew.
         const bool own = again || rbNewProject->isChecked() || cbDelAllData->isChecked();
         showCodePage(result, own);
