@@ -992,6 +992,14 @@ std::vector<HeldLine> heldLinesOf(const QString& desktop, qsizetype chars, qsize
     return out;
 }
 
+QString phoneTextAsWritten(const QString& received, const QString& desktop)
+{
+    Q_UNUSED(desktop);
+    QString out = received;
+    out.replace(wireChar(QLatin1Char('|')), QLatin1Char('|')).replace(wireChar(QLatin1Char('#')), QLatin1Char('#'));
+    return out;
+}
+
 QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars, const HeldText* held)
 {
     return mergeReceived(received, desktop, clientChars, held, MergeKind::Note, QStringLiteral("--")).value;

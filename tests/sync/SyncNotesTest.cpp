@@ -168,6 +168,11 @@ void checkExchanges(const Case& c, const QString& note)
             changed << QStringLiteral("+FAM_HIST") << QStringLiteral("+PERS_HIST") << QStringLiteral("~FAM:%1").arg(family)
                     << QStringLiteral("~PERS:%1").arg(husband) << QStringLiteral("~sqlite_sequence:FAM_HIST")
                     << QStringLiteral("~sqlite_sequence:PERS_HIST");
+        // Both notes kept with the phone's text: each waits in the list of
+        // conflicts too.
+        if (c.stored(note).contains(GetUIString(LocRes::sSyncPhoneText)))
+            changed << QStringLiteral("+MOBILE_CONFLICT") << QStringLiteral("+MOBILE_CONFLICT")
+                    << QStringLiteral("+sqlite_sequence");
         changed.sort();
         EXPECT_EQ(test::differences(before, test::everyRow(project, held)), changed);
     };
