@@ -8,6 +8,7 @@
 #include "PhoneRoundTrip.h"
 
 #include "support/CopyFixture.h"
+#include "support/DmTestProject.h"
 
 #include <QTemporaryDir>
 

@@ -4,6 +4,7 @@
 // it change nothing more.
 #include "EveryRow.h"
 #include "MergeTree.h"
+#include "NoteOnTheWire.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/relations/DeleteCascade.h"
@@ -418,5 +419,51 @@ TEST(SyncConflicts, ABirthPlaceChangedHereIsNotUndoneByThePhone)
         EXPECT_EQ(one(t.project, QStringLiteral("SELECT BIRTH_PLACE_ID FROM PERS WHERE PERS_ID = ?"), t.id("husband")).toInt(),
                   t.id("region"));
         EXPECT_EQ(conflictRows(t.project).size(), phoneMovesTheYear ? 1 : 0);
+    }
+}
+
+// What a phone sends of a note reads as the user wrote it: a line it deleted
+// leaves no empty line behind, and the phone's text kept below the mark has
+// the note's line breaks, "|" and "#" (the wire's look-alikes read back).
+TEST(SyncConflicts, ThePhonesTextReadsAsWritten)
+{
+    const QString note = linesNote(QStringLiteral("n"), 4);
+    const auto line = [&](int n) {
+        return QStringLiteral("Entry <n-%1> | parish book # %1, witness Ivanov\r\n").arg(n);
+    };
+    const auto wire = [](const QString& s) { return test::onTheWire(s); };
+    struct Case {
+        const char* name;
+        QString desktop; // the note here before the receive
+        QString phone;   // what the phone sends (wire form)
+        QString stored;  // the note after the receive
+    };
+    const QString mark = GetUIString(LocRes::sSyncPhoneText);
+    const QString edited = replaced(note, QStringLiteral("<n-3>"), QStringLiteral("<three>"));
+    const std::vector<Case> cases = {
+        {"the first line deleted", note, wire(line(2) + line(3) + line(4)), line(2) + line(3) + line(4)},
+        {"a middle line deleted", note, wire(line(1) + line(3) + line(4)), line(1) + line(3) + line(4)},
+        {"the last line deleted", note, wire(line(1) + line(2) + line(3)), line(1) + line(2) + line(3)},
+        {"two lines deleted", note, wire(line(1) + line(4)), line(1) + line(4)},
+        {"the same line changed on both sides", edited, wire(replaced(note, QStringLiteral("<n-3>"), QStringLiteral("<THREE>"))),
+         edited + mark + QStringLiteral("\r\n") + replaced(note, QStringLiteral("<n-3>"), QStringLiteral("<THREE>"))},
+        {"a line changed here, another deleted there", edited, wire(line(1) + line(2) + line(3)),
+         line(1) + line(2) + QStringLiteral("Entry <three> | parish book # 3, witness Ivanov\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        t.setText("NOTES", "husband", note);
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {0});
+        x.send();
+        t.setText("NOTES", "husband", c.desktop);
+        onPhone(x.phones[0], t.id("husband"), kNotes, [&](const QString&) { return c.phone; });
+        x.receive(0);
+        EXPECT_EQ(t.text("NOTES", "husband").toStdString(), c.stored.toStdString());
+        for (const sync::StoredConflict& s : sync::storedConflicts(t.project))
+            EXPECT_FALSE(s.c.phone.contains(QChar(0x00A6)) || s.c.phone.contains(QChar(0xFF03))) << s.c.phone.toStdString();
+        const QMap<QString, test::Rows> once = test::everyRow(t.project);
+        x.receive(0);
+        EXPECT_EQ(shown(test::differences(once, test::everyRow(t.project))), "");
     }
 }

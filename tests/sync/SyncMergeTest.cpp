@@ -109,7 +109,7 @@ TEST(SyncMerge, ChangesOnBothSidesAreKeptAndListed)
          false},
         {"both, the same line", 0, note, rep("<n-2>", "<two>"), rep("<n-2>", "<TWO>"),
          replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<two>")) + mark + QStringLiteral("\r\n")
-             + replaced(onTheWire(note), QStringLiteral("<n-2>"), QStringLiteral("<TWO>")),
+             + replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<TWO>")),
          true},
         {"both, the same change", 0, note, rep("<n-3>", "<three>"), rep("<n-3>", "<three>"),
          replaced(note, QStringLiteral("<n-3>"), QStringLiteral("<three>")), false},
@@ -121,9 +121,9 @@ TEST(SyncMerge, ChangesOnBothSidesAreKeptAndListed)
         // that deleted the end of its part sent the same as one holding the
         // whole note that deleted the note's end. Both texts stay, listed.
         {"whole note phone: the end deleted across character 255", 0, longNote, same, endFrom("<n-3>"),
-         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(onTheWire(longNote)), true},
+         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(longNote).chopped(2), true},
         {"phone of 255: the end of its part deleted", 255, longNote, same, endFrom("<n-3>"),
-         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(onTheWire(longNote)), true},
+         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(longNote).chopped(2), true},
         {"phone of 255: a line deleted inside its part", 255, longNote, same, rep("<n-2>", ""),
          replaced(longNote, QStringLiteral("<n-2>"), QString()), false},
         {"phone of 255: desktop emptied the note, the phone sends its part back", 255, longNote,
@@ -335,7 +335,8 @@ TEST(SyncMerge, TwoPhonesEditingOneNoteKeepBothEdits)
         EXPECT_EQ(t.text("NOTES", "husband"), first);
         x.receive(1);
         if (c.listed) {
-            const QString phoneText = replaced(onTheWire(note).left(255), QStringLiteral("<n-2>"), QStringLiteral("<TWO>"));
+            // The phone's text as written: its part of the note, line breaks and all.
+            const QString phoneText = replaced(first.left(desktopIndexOfSent(first, 255)), QStringLiteral("<two>"), QStringLiteral("<TWO>"));
             EXPECT_EQ(t.text("NOTES", "husband"), first + mark + QStringLiteral("\r\n") + phoneText);
             EXPECT_EQ(x.conflicts.size(), 1U);
         } else {
@@ -501,7 +502,10 @@ TEST(SyncMerge, AnErasedNoteLeavesNoWordsInWhatPhonesHold)
                 });
                 x.receive(0);
                 if (phoneEdits) {
-                    EXPECT_EQ(t.text("NOTES", "husband"), mark + QStringLiteral("\n") + sent);
+                    // The desktop's note is gone: the phone's text keeps its
+                    // own words, "|" and "#" as written.
+                    EXPECT_EQ(t.text("NOTES", "husband"), mark + QStringLiteral("\n")
+                                                            + QString(sent).replace(QChar(0x00A6), QLatin1Char('|')).replace(QChar(0xFF03), QLatin1Char('#')));
                     EXPECT_EQ(x.conflicts.size(), 1U);
                 } else {
                     EXPECT_EQ(t.text("NOTES", "husband"), QString());
