@@ -938,3 +938,26 @@ CREATE TABLE MOBILE_HELD (
   NOTE TEXT,
   PRIMARY KEY (CLIENT_NO, REC_KIND, REC_ID)
 );
+
+-- Values changed on both sides of a phone exchange, and records deleted on
+-- one side and changed on the other, kept until the user chooses which to
+-- keep: the record (REC_KIND as MOBILE_HELD numbers them, REC_ID), its field
+-- (FIELD; -1 the whole record), the case (CONFLICT_CASE: 0 changed on both sides,
+-- 1 deleted on the phone and changed here, 2 deleted here and changed on the
+-- phone), each side's value as shown, what keeping the phone's writes where
+-- that is more than its shown value (PHONE_DATA), and the digest of the
+-- value the receive left (LEFT_DIGEST).
+CREATE TABLE MOBILE_CONFLICT (
+  CONFLICT_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CLIENT_NO TEXT NOT NULL,
+  REC_KIND INTEGER NOT NULL,
+  REC_ID INTEGER NOT NULL,
+  FIELD INTEGER NOT NULL,
+  CONFLICT_CASE INTEGER NOT NULL,
+  DESKTOP_VALUE TEXT,
+  PHONE_VALUE TEXT,
+  PHONE_DATA TEXT,
+  LEFT_DIGEST TEXT,
+  CREATE_DATE TEXT,
+  UNIQUE (CLIENT_NO, REC_KIND, REC_ID, FIELD)
+);

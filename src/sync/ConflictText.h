@@ -13,8 +13,9 @@ class Connection;
 namespace kl::sync {
 
 // The list the end of a receive shows: each text, birth or death changed on
-// both sides, by record (key and name as `project` holds them) and field.
-// Empty when there is none.
+// both sides, and each record deleted on one side and changed on the other,
+// by record (key and name as `project` holds them) and field or case. Empty
+// when there is none.
 QString conflictText(db::Connection& project, const std::vector<MobileConflict>& conflicts);
 
 } // namespace kl::sync

@@ -287,6 +287,114 @@ const HeldText* HeldTexts::find(HeldKind kind, int id, int field) const
     return &(*it)[size_t(field)];
 }
 
+const std::vector<HeldText>* HeldTexts::record(HeldKind kind, int id, bool deleted) const
+{
+    const auto it = rows_.constFind({int(kind) + (deleted ? kDeletedKind : 0), id});
+    return it == rows_.constEnd() ? nullptr : &*it;
+}
+
+bool HeldTexts::knows(HeldKind kind) const
+{
+    for (auto it = rows_.constBegin(); it != rows_.constEnd(); ++it)
+        if (it.key().first == int(kind))
+            return true;
+    return false;
+}
+
+bool desktopAsHeld(const QString& desktop, const HeldText& held)
+{
+    if (held.tail <= 0 && heldDigestOfValue(desktop) == held.digest)
+        return true;
+    const QString wire = outText(desktop);
+    // A phone keeping the start of a text: its part and the rest as they were.
+    if (held.tail > 0) {
+        if (held.tail > wire.size() || heldDigest(QStringView(wire).last(held.tail)) != held.tailDigest)
+            return false;
+        return heldDigest(QStringView(wire).first(wire.size() - held.tail).trimmed()) == held.digest;
+    }
+    return false;
+}
+
+bool changedSinceHeld(db::Connection& project, const HeldTexts& held, HeldKind kind, int id)
+{
+    const std::vector<HeldText>* got = held.record(kind, id);
+    if (!got)
+        return true;
+    const auto texts = [&](const QString& sql, int count) {
+        db::Statement st(project, sql);
+        st.bind(1, id);
+        if (!st.step())
+            return true;
+        for (int i = 0; i < count; ++i)
+            if (size_t(i) >= got->size() || !desktopAsHeld(st.text(i), (*got)[size_t(i)]))
+                return true;
+        return false;
+    };
+    // Links the phone never got: a child link, and a family of a partner.
+    const auto unheld = [&](const QString& sql, HeldKind linked) {
+        if (!held.knows(linked))
+            return false;
+        db::Statement st(project, sql);
+        st.bind(1, id);
+        while (st.step())
+            if (!held.record(linked, int(st.int64(0))))
+                return true;
+        return false;
+    };
+    if (kind == HeldKind::Family)
+        return texts(QStringLiteral("SELECT NOTES FROM FAM WHERE FAM_ID = ?"), kFamilyHeldTexts)
+            || unheld(QStringLiteral("SELECT CHILD_ID FROM CHILD WHERE FAM_ID = ?"), HeldKind::Child);
+    if (kind == HeldKind::Place)
+        return texts(QStringLiteral("SELECT SHORT_NAME, LONG_NAME, NOTES FROM PLACE WHERE PLACE_ID = ?"), kPlaceHeldTexts);
+    if (kind != HeldKind::Person)
+        return true;
+    if (texts(QStringLiteral("SELECT SURN, GIVN, MIDN, MAR_SURN, NOTES FROM PERS WHERE PERS_ID = ?"), kPersonHeldTexts))
+        return true;
+    // Birth and death as lifeEventKey gives them.
+    for (int k = 0; k < 2; ++k) {
+        db::Statement st(project, QStringLiteral("SELECT D.DATE_ID, D.STYLE_ID, D.TYPE_ID, D.TYPE_D1, D.D1, D.M1, D.Y1, "
+                                                 "D.TYPE_D2, D.D2, D.M2, D.Y2, D.DATE_STR, P.%1 FROM PERS AS P LEFT JOIN "
+                                                 "DATES AS D ON D.DATE_ID = P.%2 WHERE P.PERS_ID = ?")
+                                      .arg(QLatin1String(k ? "DEAD_PLACE_ID" : "BIRTH_PLACE_ID"),
+                                           QLatin1String(k ? "DEAD_DATE_ID" : "BIRTH_DATE_ID")));
+        st.bind(1, id);
+        if (!st.step())
+            return true;
+        std::vector<QVariant> date;
+        if (!st.isNull(0))
+            for (int i = 1; i <= 11; ++i)
+                date.push_back(st.value(i));
+        const size_t field = size_t(kPersonHeldTexts + k);
+        if (field >= got->size() || heldDigest(lifeEventKey(date, st.value(12))) != (*got)[field].digest)
+            return true;
+    }
+    return unheld(QStringLiteral("SELECT CHILD_ID FROM CHILD WHERE PERS_ID = ?"), HeldKind::Child)
+        || unheld(QStringLiteral("SELECT FAM_ID FROM FAM WHERE PERS1_ID = ?1 OR PERS2_ID = ?1"), HeldKind::Family);
+}
+
+void rememberPhoneValue(db::Connection& project, const QString& clientNo, HeldKind kind, int id, int field,
+                        const QString& value)
+{
+    if (!project.tableExists(kTable))
+        return;
+    db::Statement st(project, QStringLiteral("SELECT CONFIRMED, DIGESTS FROM MOBILE_HELD WHERE CLIENT_NO = ? AND "
+                                             "REC_KIND = ? AND REC_ID = ?"));
+    st.bind(1, clientNo);
+    st.bind(2, int(kind));
+    st.bind(3, id);
+    if (!st.step())
+        return;
+    std::vector<HeldText> texts = textsOf(st.text(1), st.int64(0) != 0);
+    st.reset();
+    if (field < 0 || size_t(field) >= texts.size())
+        return;
+    HeldText t;
+    t.digest = heldDigestOfValue(value);
+    texts[size_t(field)] = t;
+    project.exec(QStringLiteral("UPDATE MOBILE_HELD SET DIGESTS = ? WHERE CLIENT_NO = ? AND REC_KIND = ? AND REC_ID = ?"),
+                 {{{}, digestsOf(texts)}, {{}, clientNo}, {{}, int(kind)}, {{}, id}});
+}
+
 void rememberSent(db::Connection& project, const QStringList& clientNos)
 {
     if (clientNos.isEmpty())
@@ -294,8 +402,11 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
     db::Transaction tr(project);
     addLaterTables(project);
     // The phone then holds every record under the desktop's key.
+    // Records deleted here since are gone from what it holds now.
     const QSet<int> all{int(HeldKind::Person),      int(HeldKind::Family),      int(HeldKind::Place),
-                        int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily), int(HeldKind::PhoneChild)};
+                        int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily), int(HeldKind::PhoneChild),
+                        int(HeldKind::Child),       int(HeldKind::Person) + kDeletedKind,
+                        int(HeldKind::Family) + kDeletedKind, int(HeldKind::Place) + kDeletedKind};
     std::vector<std::unique_ptr<RowWriter>> writers;
     for (const QString& no : clientNos)
         writers.push_back(std::make_unique<RowWriter>(project, no, false, all));
@@ -336,6 +447,7 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
                         "LEFT JOIN DATES AS D ON D.DATE_ID = P.DEAD_DATE_ID"),
          HeldKind::Person, {kClientNameChars, kClientNameChars, kClientNameChars, kClientNameChars, kClientTextChars});
     walk(QStringLiteral("SELECT FAM_ID, NOTES FROM FAM"), HeldKind::Family, {kClientTextChars});
+    walk(QStringLiteral("SELECT CHILD_ID FROM CHILD"), HeldKind::Child, {});
     walk(QStringLiteral("SELECT PLACE_ID, SHORT_NAME, LONG_NAME, NOTES FROM PLACE"), HeldKind::Place,
          {kClientShortNameChars, kClientTextChars, kClientTextChars});
     for (const auto& w : writers)
@@ -367,7 +479,7 @@ void rememberReceived(db::Connection& project, const QString& clientNo, const st
     addLaterTables(project);
     RowWriter w(project, clientNo, true,
                 {int(HeldKind::Person), int(HeldKind::Family), int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily),
-                 int(HeldKind::PhoneChild)});
+                 int(HeldKind::PhoneChild), int(HeldKind::Child)});
     for (const HeldRecord& r : records)
         w.put(r, digestsOf(r.texts));
     w.finish();

@@ -30,8 +30,13 @@ namespace kl::sync {
 // record per person naming it.
 // Kinds 4, 5 and 6 name the persons, families and child links a phone made,
 // by the phone's own id, with the key the desktop gave them (as the digest
-// of their one field).
-enum class HeldKind { Person = 1, Family = 2, Place = 3, PhonePerson = 4, PhoneFamily = 5, PhoneChild = 6 };
+// of their one field). Kind 7 names the child links the phone got from the
+// desktop (no texts). A record deleted on the desktop keeps its rows under
+// its kind plus kDeletedKind until the phone gets the project again, so that
+// a receive tells a phone that changed the record since from one that sends
+// it back as it got it.
+enum class HeldKind { Person = 1, Family = 2, Place = 3, PhonePerson = 4, PhoneFamily = 5, PhoneChild = 6, Child = 7 };
+inline constexpr int kDeletedKind = 10;
 
 // A person's five texts, then its birth and death (date and place, as
 // lifeEventKey gives them).
@@ -66,9 +71,32 @@ public:
 
     // Text `field` of a record as the phone held it, or nullptr when unknown.
     const HeldText* find(HeldKind kind, int id, int field) const;
+    // Every text of a record as the phone held it (nullptr: the phone never
+    // got it); `deleted`: of a record since deleted on the desktop.
+    const std::vector<HeldText>* record(HeldKind kind, int id, bool deleted = false) const;
+    // Whether the phone holds any record of `kind`: a project of an earlier
+    // build, or a phone it never sent to, has none.
+    bool knows(HeldKind kind) const;
 private:
     QHash<std::pair<int, int>, std::vector<HeldText>> rows_;
 };
+
+// Whether the desktop's value `desktop` is still what the phone held of it
+// (`held`, as HeldTexts keeps it: by digests).
+bool desktopAsHeld(const QString& desktop, const HeldText& held);
+
+// Whether the desktop changed record `id` (a person, a family or a place)
+// since the phone got it, as `held` (that phone's rows) says: a text, a birth
+// or death, or a family or child link of it the phone never got. A record the phone
+// never got counts as changed.
+bool changedSinceHeld(db::Connection& project, const HeldTexts& held, HeldKind kind, int id);
+
+// What `clientNo` holds of text `field` of a record becomes `value` (the
+// user kept the value here over the phone's, which the phone still holds),
+// so that the phone's next receive finds it unchanged; nothing when the
+// project keeps no row of it.
+void rememberPhoneValue(db::Connection& project, const QString& clientNo, HeldKind kind, int id, int field,
+                        const QString& value);
 
 // Records, for each client, the texts of every person, family and place of
 // `project` as a send carries them (unconfirmed: the phone may cut them).

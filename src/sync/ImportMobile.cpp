@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -84,6 +85,22 @@ MergedText keptOrReceived(const db::MemTable& t, int row, int col, const QString
     const bool memo = def.type == db::FieldType::Memo;
     return mergeReceived(t.valueAt(row, col).toString(), desktop, memo ? kClientTextChars : def.size, held,
                          memo ? MergeKind::Note : MergeKind::Name, GetUIString(LocRes::sSyncPhoneText));
+}
+
+// A text changed on both sides: the desktop's value and the phone's as the
+// user wrote them; a note also keeps which value the receive left (both).
+MobileConflict textConflict(HeldKind kind, int id, int field, const QString& desktop, const QString& received,
+                            const QString& left)
+{
+    MobileConflict c = mobileConflict(kind, id, field, phoneTextAsWritten(received, desktop));
+    c.desktop = desktop;
+    const bool phoneBlank = c.phone.trimmed().isEmpty(), desktopBlank = desktop.trimmed().isEmpty();
+    c.what = phoneBlank && !desktopBlank   ? ConflictCase::DeletedOnPhone
+           : desktopBlank && !phoneBlank ? ConflictCase::DeletedHere
+                                         : ConflictCase::BothChanged;
+    if (isHeldNote(kind, field))
+        c.left = heldDigest(left);
+    return c;
 }
 
 class Writer {
@@ -234,10 +251,12 @@ private:
         return outText(st.text(10)).trimmed() != got[10].second.toString().trimmed();
     }
 
-    // lifeEventKey of the desktop's date row `date` (missing: no date) and place.
-    QString storedLifeEventKey(const QVariant& date, const QVariant& place)
+    // lifeEventKey of the desktop's date row `date` (missing: no date) and
+    // place; `read`, when given, gets the date's values.
+    QString storedLifeEventKey(const QVariant& date, const QVariant& place, std::vector<QVariant>* read = nullptr)
     {
-        std::vector<QVariant> values;
+        std::vector<QVariant> own;
+        std::vector<QVariant>& values = read ? *read : own;
         if (!date.isNull()) {
             db::Statement& st = prepared(QStringLiteral("SELECT STYLE_ID, TYPE_ID, TYPE_D1, D1, M1, Y1, TYPE_D2, "
                                                         "D2, M2, Y2, DATE_STR FROM DATES WHERE DATE_ID = ?"));
@@ -255,7 +274,7 @@ private:
     // first record of its kind) follows, and `changed` is set; the person's
     // other events of the kind keep their own. Returns the date id for the
     // person row.
-    QVariant lifeDate(int persId, int type, const QVariant& receivedId, const QVariant& place, const QVariant& oldDate,
+    QVariant lifeDate(int persId, int type, const QVariant& receivedId, QVariant& place, const QVariant& oldDate,
                       const QVariant& oldPlace, int field, HeldRecord& back, bool& personChanged)
     {
         const std::optional<db::Params> got = receivedDate(receivedId);
@@ -277,13 +296,30 @@ private:
         back.texts.push_back(phone);
         if (const HeldText* held = held_.find(HeldKind::Person, persId, field)) {
             // As the phone held it: the desktop's row need not be read.
-            if (phone.digest == held->digest)
+            if (phone.digest == held->digest) {
+                place = oldPlace;
                 return oldDate;
-            const QString desktopKey = storedLifeEventKey(oldDate, oldPlace);
+            }
+            std::vector<QVariant> desktopValues;
+            const QString desktopKey = storedLifeEventKey(oldDate, oldPlace, &desktopValues);
             if (phoneKey == desktopKey)
                 return oldDate;
-            if (heldDigest(desktopKey) != held->digest) {
-                conflicts_.push_back({HeldKind::Person, persId, field, phoneKey});
+            // A place the phone dropped that was changed here since is a
+            // delete over an edit too.
+            const bool asHeldHere = heldDigest(desktopKey) == held->digest;
+            const bool placeDropped = asHeldHere && place.isNull() && !oldPlace.isNull()
+                                   && changedSinceHeld(c_, held_, HeldKind::Place, oldPlace.toInt());
+            if (!asHeldHere || placeDropped) {
+                MobileConflict c = mobileConflict(HeldKind::Person, persId, field, lifeEventShown(c_, values, place));
+                c.desktop = lifeEventShown(c_, desktopValues, oldPlace);
+                c.phoneData = lifeEventData(values, place);
+                const bool phoneNone = values.empty() && place.isNull();
+                const bool desktopNone = desktopValues.empty() && oldPlace.isNull();
+                c.what = phoneNone || placeDropped ? ConflictCase::DeletedOnPhone
+                       : desktopNone ? ConflictCase::DeletedHere
+                                     : ConflictCase::BothChanged;
+                conflicts_.push_back(std::move(c));
+                place = oldPlace;
                 return oldDate;
             }
         }
@@ -430,7 +466,8 @@ private:
             if (i < kPlaceHeldTexts) {
                 MergedText m = keptOrReceived(pl, r, column(pl, received[i]), it->before[i].toString(), held_.find(HeldKind::Place, id, i));
                 if (m.conflict)
-                    conflicts_.push_back({HeldKind::Place, id, i, val(pl, r, received[i]).toString()});
+                    conflicts_.push_back(textConflict(HeldKind::Place, id, i, it->before[i].toString(),
+                                                      val(pl, r, received[i]).toString(), m.value));
                 got = std::move(m.value);
             } else {
                 const QVariant c = val(pl, r, received[i]);
@@ -505,13 +542,100 @@ private:
             if (newId) {
                 writeKeptPerson(r, newId);
             } else {
+                // A person deleted here since the phone got it: sent back as
+                // the phone got it, the delete stands; changed there, the
+                // person comes back and the conflict is listed.
+                const int gone = deletedKey(pm, r, "PERSON_ID", HeldKind::Person, HeldKind::PhonePerson);
+                if (gone && !personChangedOnPhone(r, *held_.record(HeldKind::Person, gone, true))) {
+                    skippedPersons_.insert(val(pm, r, "PERSON_ID").toInt());
+                    rememberMade(pm, r, "PERSON_ID", HeldKind::PhonePerson, gone);
+                    continue;
+                }
                 newId = insertPerson(r);
                 if (roundTrip_)
                     rememberNewPerson(r, newId);
+                if (gone) {
+                    cameBackPersons_.insert(val(pm, r, "PERSON_ID").toInt());
+                    listWholeRecord(HeldKind::Person, newId, ConflictCase::DeletedHere);
+                }
             }
             rememberMade(pm, r, "PERSON_ID", HeldKind::PhonePerson, newId);
             pm.setValueAt(r, sCol, newId);
         }
+    }
+
+    // The desktop's key of a received record that names a record deleted
+    // here since the phone got it (by the desktop's key it was sent under, or
+    // the one given to it when the phone made it), or 0.
+    int deletedKey(const db::MemTable& t, int r, const char* ownId, HeldKind kind, HeldKind made)
+    {
+        if (!roundTrip_)
+            return 0;
+        if (const HeldText* h = held_.find(made, val(t, r, ownId).toInt(), 0))
+            if (const int key = h->digest.toInt(); key > 0 && held_.record(kind, key, true))
+                return key;
+        const QVariant ext = val(t, r, "EXTERNAL_ID");
+        return !ext.isNull() && ext.toInt() > 0 && held_.record(kind, ext.toInt(), true) ? ext.toInt() : 0;
+    }
+
+    // Whether a received text differs from what the phone held of it.
+    static bool textChanged(const QString& received, const HeldText& held)
+    {
+        const QByteArray got = heldDigest(QStringView(received).trimmed());
+        return got != held.digest && (held.confirmed || held.cutDigest.isEmpty() || got != held.cutDigest);
+    }
+
+    // Whether the phone changed a person (received row `r`) from what it held
+    // (`held`): a text, or a birth or death (a place it made counts).
+    bool personChangedOnPhone(int r, const std::vector<HeldText>& held)
+    {
+        const db::MemTable& pm = t_.dxPersMob;
+        const char* const fields[] = {"LAST_NAME", "FIRST_NAME", "MIDDLE_NAME", "MAR_NAME", "DESCRIPTION"};
+        if (held.size() < size_t(kPersonHeldFields))
+            return true;
+        for (int i = 0; i < kPersonHeldTexts; ++i)
+            if (textChanged(val(pm, r, fields[i]).toString(), held[size_t(i)]))
+                return true;
+        for (int k = 0; k < 2; ++k) {
+            std::vector<QVariant> values;
+            if (const std::optional<db::Params> d = receivedDate(val(pm, r, k ? "DEATH_DATE_ID" : "BIRTH_DATE_ID")))
+                for (const auto& v : *d)
+                    values.push_back(v.second);
+            const QVariant p = val(pm, r, k ? "DEATH_PLACE_ID" : "BIRTH_PLACE_ID");
+            QVariant where;
+            if (!p.isNull()) {
+                const int v = t_.dxPlaceMob.find(QStringLiteral("PLACE_ID"), p.toInt());
+                const QVariant ext = v < 0 ? QVariant() : val(t_.dxPlaceMob, t_.dxPlaceMob.storedRow(v), "EXTERNAL_ID");
+                if (v >= 0 && (ext.isNull() || !places_.contains(ext.toInt())))
+                    return true;
+                where = ext;
+            }
+            if (heldDigest(lifeEventKey(values, where)) != held[size_t(kPersonHeldTexts + k)].digest)
+                return true;
+        }
+        return false;
+    }
+
+    // Lists a whole record deleted on one side and changed on the other:
+    // each side's value is the record as it stands (its name and note), or
+    // none on the side that deleted it.
+    void listWholeRecord(HeldKind kind, int id, ConflictCase what)
+    {
+        QString shown;
+        if (kind == HeldKind::Person) {
+            db::Statement& st = prepared(QStringLiteral("SELECT DISPLAY_NAME, NOTES FROM PERS WHERE PERS_ID = ?"));
+            const db::Rewind rewind(st);
+            st.bind(1, id);
+            if (st.step())
+                shown = st.text(0) + (st.text(1).trimmed().isEmpty() ? QString() : QStringLiteral("\n") + st.text(1));
+        } else {
+            shown = storedText("FAM", "NOTES", "FAM_ID", id);
+        }
+        MobileConflict c = mobileConflict(kind, id, -1, what == ConflictCase::DeletedHere ? shown : QString());
+        c.what = what;
+        if (what == ConflictCase::DeletedOnPhone)
+            c.desktop = shown;
+        conflicts_.push_back(std::move(c));
     }
 
     // The desktop's key of a received record: the one the desktop sent it
@@ -661,7 +785,8 @@ private:
         for (int i = 0; i < kPersonHeldTexts; ++i) {
             MergedText m = keptOrReceived(pm, r, column(pm, received[i]), stored[5 + i].toString(), held_.find(HeldKind::Person, id, i));
             if (m.conflict)
-                conflicts_.push_back({HeldKind::Person, id, i, val(pm, r, received[i]).toString()});
+                conflicts_.push_back(textConflict(HeldKind::Person, id, i, stored[5 + i].toString(),
+                                                  val(pm, r, received[i]).toString(), m.value));
             text[i] = std::move(m.value);
             // The project keeps the digests alone: the text goes now rather
             // than after the last person.
@@ -669,13 +794,15 @@ private:
             back.texts.push_back(std::move(m.held));
         }
         const QString sex = val(pm, r, "SEX").toString();
-        const QVariant birthPlace = place(val(pm, r, "BIRTH_PLACE_ID"));
+        // The person row keeps the place of a birth or death the phone did
+        // not change, or changed in conflict with the desktop.
+        QVariant birthPlace = place(val(pm, r, "BIRTH_PLACE_ID"));
         // A main date changed in place leaves the person row's ids as they
         // were; the person is changed all the same.
         bool lifeChanged = false;
         const QVariant birth = lifeDate(id, 67, val(pm, r, "BIRTH_DATE_ID"), birthPlace, stored[10], stored[11],
                                         kPersonHeldTexts, back, lifeChanged);
-        const QVariant deathPlace = place(val(pm, r, "DEATH_PLACE_ID"));
+        QVariant deathPlace = place(val(pm, r, "DEATH_PLACE_ID"));
         const QVariant death = lifeDate(id, 69, val(pm, r, "DEATH_DATE_ID"), deathPlace, stored[12], stored[13],
                                         kPersonHeldTexts + 1, back, lifeChanged);
         received_.push_back(std::move(back));
@@ -715,11 +842,21 @@ private:
         for (int r = 0; r < fm.storedRowCount(); ++r) {
             const int keep = keyFor(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, families_, claimedFamilies_);
             QString notes = val(fm, r, "DESCRIPTION").toString();
+            // A family deleted here: as for a person.
+            const int gone = keep ? 0 : deletedKey(fm, r, "FAMILY_ID", HeldKind::Family, HeldKind::PhoneFamily);
+            if (gone) {
+                const std::vector<HeldText>& held = *held_.record(HeldKind::Family, gone, true);
+                if (!held.empty() && !textChanged(notes, held[0])) {
+                    skippedFamilies_.insert(val(fm, r, "FAMILY_ID").toInt());
+                    rememberMade(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, gone);
+                    continue;
+                }
+            }
             if (keep) {
-                MergedText m = keptOrReceived(fm, r, column(fm, "DESCRIPTION"), storedText("FAM", "NOTES", "FAM_ID", keep),
-                                              held_.find(HeldKind::Family, keep, 0));
+                const QString before = storedText("FAM", "NOTES", "FAM_ID", keep);
+                MergedText m = keptOrReceived(fm, r, column(fm, "DESCRIPTION"), before, held_.find(HeldKind::Family, keep, 0));
                 if (m.conflict)
-                    conflicts_.push_back({HeldKind::Family, keep, 0, notes});
+                    conflicts_.push_back(textConflict(HeldKind::Family, keep, 0, before, notes, m.value));
                 notes = std::move(m.value);
                 received_.push_back({HeldKind::Family, keep, {std::move(m.held)}});
             }
@@ -741,6 +878,10 @@ private:
                 newId = int(c_.lastInsertIdFor(QStringLiteral("FAM")));
                 if (roundTrip_)
                     received_.push_back({HeldKind::Family, newId, {sentBack(notes)}});
+                if (gone) {
+                    cameBackFamilies_.insert(val(fm, r, "FAMILY_ID").toInt());
+                    listWholeRecord(HeldKind::Family, newId, ConflictCase::DeletedHere);
+                }
             }
             rememberMade(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, newId);
             fm.setValueAt(r, sCol, newId);
@@ -752,6 +893,20 @@ private:
         const db::MemTable& cm = t_.dxChildMob;
         for (int r = 0; r < cm.storedRowCount(); ++r) {
             const int keep = keyFor(cm, r, "CHILD_ID", HeldKind::PhoneChild, children_, claimedChildren_);
+            // A link of a person or family whose delete here stands goes with
+            // it; so does one deleted here that the phone got (a phone
+            // changes no more of a link than its ends).
+            const QVariant ext = val(cm, r, "EXTERNAL_ID");
+            const bool goneHere = !keep && !ext.isNull() && held_.record(HeldKind::Child, ext.toInt())
+                               && !children_.contains(ext.toInt());
+            const int person = val(cm, r, "PERSON_ID").toInt(), family = val(cm, r, "FAMILY_ID").toInt();
+            // A link of a record that came back comes back with it.
+            const bool endBack = cameBackPersons_.contains(person) || cameBackFamilies_.contains(family);
+            if (skippedPersons_.contains(person) || skippedFamilies_.contains(family) || (goneHere && !endBack)) {
+                if (goneHere)
+                    received_.push_back({HeldKind::Child, ext.toInt(), {}});
+                continue;
+            }
             // Child links go out without their notes: an empty one coming back
             // leaves the desktop's own.
             QString notes = val(cm, r, "DESCRIPTION").toString();
@@ -769,23 +924,69 @@ private:
                       {{{}, fam}, {{}, pers}, {{}, type}, {{}, notes}});
                 key = int(c_.lastInsertIdFor(QStringLiteral("CHILD")));
             }
+            if (roundTrip_)
+                received_.push_back({HeldKind::Child, key, {}});
             rememberMade(cm, r, "CHILD_ID", HeldKind::PhoneChild, key);
         }
+    }
+
+    // Whether the phone's delete of record `id` (one it does not name) is
+    // taken: a phone this project holds nothing of, as earlier builds left
+    // it, deletes what it does not name; else a record it never got stays
+    // (made here since), and one changed here since it got it stays and is
+    // listed.
+    bool phoneDeleteTaken(HeldKind kind, int id)
+    {
+        if (!knowsPhone())
+            return true;
+        if (!held_.record(kind, id))
+            return false;
+        if (!changedSinceHeld(c_, held_, kind, id))
+            return true;
+        listWholeRecord(kind, id, ConflictCase::DeletedOnPhone);
+        return false;
+    }
+
+    // Whether the project keeps what this phone holds: every send writes its
+    // places, and a receive keeps them.
+    bool knowsPhone() const
+    {
+        return held_.knows(HeldKind::Place) || held_.knows(HeldKind::Person) || held_.knows(HeldKind::Family);
     }
 
     // Rows of the target that no received row names: the client dropped them.
     void dropUnnamed()
     {
-        for (int id : std::as_const(children_))
-            if (!claimedChildren_.contains(id))
-                write(QStringLiteral("DELETE FROM CHILD WHERE CHILD_ID = ?"), {{{}, id}});
-        // Persons and families go as the person and family deletes take them.
+        std::set<int> persons, families; // deleted in key order
         for (int id : std::as_const(persons_))
-            if (!claimedPersons_.contains(id))
-                deletePersonCascade(c_, id);
-        for (int id : std::as_const(families_)) {
+            if (!claimedPersons_.contains(id) && phoneDeleteTaken(HeldKind::Person, id))
+                persons.insert(id);
+        for (int id : std::as_const(families_))
+            if (!claimedFamilies_.contains(id) && phoneDeleteTaken(HeldKind::Family, id))
+                families.insert(id);
+        const bool knowsLinks = held_.knows(HeldKind::Child);
+        for (int id : std::as_const(children_)) {
+            if (claimedChildren_.contains(id) || (knowsLinks && !held_.record(HeldKind::Child, id)))
+                continue;
+            // The links of a record the phone does not name that stays (kept
+            // for its conflict, or one it never got) stay with it.
+            db::Statement& st = prepared(QStringLiteral("SELECT FAM_ID, PERS_ID FROM CHILD WHERE CHILD_ID = ?"));
+            const db::Rewind rewind(st);
+            st.bind(1, id);
+            if (st.step()) {
+                const int fam = int(st.int64(0)), pers = int(st.int64(1));
+                if ((!claimedFamilies_.contains(fam) && families_.contains(fam) && !families.contains(fam))
+                    || (!claimedPersons_.contains(pers) && persons_.contains(pers) && !persons.contains(pers)))
+                    continue;
+            }
+            write(QStringLiteral("DELETE FROM CHILD WHERE CHILD_ID = ?"), {{{}, id}});
+        }
+        // Persons and families go as the person and family deletes take them.
+        for (int id : std::as_const(persons))
+            deletePersonCascade(c_, id);
+        for (int id : std::as_const(families)) {
             // Deleting a person may already have taken the family.
-            if (claimedFamilies_.contains(id) || c_.scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE FAM_ID = ?"), {{{}, id}}).isNull())
+            if (c_.scalar(QStringLiteral("SELECT FAM_ID FROM FAM WHERE FAM_ID = ?"), {{{}, id}}).isNull())
                 continue;
             deleteFamilyCascade(c_, id);
         }
@@ -809,6 +1010,10 @@ private:
     QList<int> unusedDates_;
     QSet<int> persons_, families_, children_, places_;
     QSet<int> claimedPersons_, claimedFamilies_, claimedChildren_;
+    // The phone's own ids of records whose delete here stands.
+    QSet<int> skippedPersons_, skippedFamilies_;
+    // ... and of those deleted here that the phone changed: they came back.
+    QSet<int> cameBackPersons_, cameBackFamilies_;
     std::unordered_map<QString, std::unique_ptr<db::Statement>> statements_;
     std::map<std::vector<const char*>, ChangeSql> changeSql_;
     std::map<std::pair<const db::MemTable*, const char*>, int> columns_;
@@ -923,6 +1128,7 @@ MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, c
     try {
         db::Transaction tr(c);
         Writer(t, c, roundTrip, o, res.conflicts).run();
+        rememberConflicts(c, o.clientNo, res.conflicts);
         res.conflictText = conflictText(c, res.conflicts);
         const QString mark = record && !res.created ? record->note().mark : QString();
         if (!mark.isEmpty())

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "sync/HeldTexts.h"
+#include "sync/SyncConflicts.h"
 
 #include <functional>
 #include <vector>
@@ -34,18 +35,10 @@ struct MobileImportOptions {
     std::function<void()> afterCommit;
 };
 
-// A text, birth or death both the desktop and the phone changed since the
-// phone got it: the desktop's value stays (a note gets the phone's text
-// below a marked line).
-struct MobileConflict {
-    HeldKind kind;
-    int id;        // the desktop's key of the person, family or place
-    int field;     // as HeldTexts numbers a record's texts
-    QString phone; // what the phone sent
-};
-
 struct MobileImportResult {
     bool ok = false;
+    // What the receive found in conflict; the project keeps them in its list
+    // of conflicts (MOBILE_CONFLICT) until the user chooses.
     std::vector<MobileConflict> conflicts;
     QString conflictText; // the list shown at the end of the receive (empty: none)
     int projectId = -1; // the target written (also a new one)

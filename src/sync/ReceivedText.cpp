@@ -275,16 +275,26 @@ QString applyChanges(const QString& desktop, const SentText& sent, qsizetype hel
             gapDone = false;
         }
     };
+    // Whether line breaks stand before sent character g (g = held: after
+    // the last held one).
+    const auto breaksAt = [&](qsizetype g) { return g <= held && gapEnd(g) > gapBegin(g); };
     for (const Change& c : diff.changes) {
         keepUntil(c.aBegin);
+        // A deletion of whole lines takes their line breaks along, so that
+        // no empty line is left where they stood: the breaks after them, or
+        // those before the last lines.
+        const bool wholeLines = c.bBegin == c.bEnd && c.aEnd > c.aBegin
+                             && (c.aBegin == 0 || breaksAt(c.aBegin))
+                             && (c.aEnd == sent.text.size() || breaksAt(c.aEnd));
+        const bool atEnd = c.aEnd == sent.text.size();
         // Text a cut client added at the end of its part ends that part: the
         // line breaks before the part it never held follow it.
-        if (c.aBegin < held || held == sent.text.size())
+        if ((c.aBegin < held || held == sent.text.size()) && !(wholeLines && atEnd))
             gap();
         out += QStringView(received).sliced(c.bBegin, c.bEnd - c.bBegin);
         if (c.aEnd > c.aBegin) {
             k = c.aEnd;
-            gapDone = false;
+            gapDone = wholeLines && !atEnd;
         }
     }
     keepUntil(held);
@@ -647,7 +657,7 @@ QString conflictValue(const QString& desktop, const QString& received, MergeKind
         const QString br = desktop.contains(QLatin1Char('\r')) ? QStringLiteral("\r\n") : QStringLiteral("\n");
         if (!desktop.isEmpty() && !desktop.endsWith(QLatin1Char('\n')) && !desktop.endsWith(QLatin1Char('\r')))
             out += br;
-        out += conflictMark + br + received;
+        out += conflictMark + br + phoneTextAsWritten(received, desktop);
     }
     return out;
 }
@@ -989,6 +999,37 @@ std::vector<HeldLine> heldLinesOf(const QString& desktop, qsizetype chars, qsize
         out.push_back({e - b, heldDigest(QStringView(sent.text).sliced(b, e - b))});
         b = e;
     }
+    return out;
+}
+
+QString phoneTextAsWritten(const QString& received, const QString& desktop)
+{
+    // What the phone kept of the desktop's text comes back as the desktop
+    // has it, line breaks included; the wire's look-alikes it sends of "|"
+    // and "#" (in what it kept or typed) read back as those.
+    // A text the phone mostly typed anew keeps its own form: the few letters
+    // it shares with the desktop's would put the desktop's line breaks
+    // between its words.
+    // A phone's text much shorter than the desktop's (a phone keeping the
+    // start of a note) is read against as much of the desktop's as it may
+    // hold, so that the search stays within its bounds.
+    const SentText whole = sentWithOrigins(desktop);
+    const qsizetype reach = received.size() + kMaxDifferences / 2;
+    const bool part = reach < whole.text.size();
+    const QString area = part ? desktop.left(whole.from[size_t(reach)]) : desktop;
+    const SentText sent = part ? sentWithOrigins(area) : whole;
+    Diff diff = diffOf(sent.text, received);
+    qsizetype typed = 0;
+    for (const Change& c : diff.changes)
+        typed += c.bEnd - c.bBegin;
+    QString out = received.trimmed().isEmpty() ? QString()
+                : (received.size() - typed) * 2 < received.size()
+                    ? received
+                    : applyChanges(area, sent, sent.text.size(), std::move(diff), received);
+    // The line breaks that follow the part are not the phone's.
+    while (part && (out.endsWith(QLatin1Char('\n')) || out.endsWith(QLatin1Char('\r'))))
+        out.chop(1);
+    out.replace(wireChar(QLatin1Char('|')), QLatin1Char('|')).replace(wireChar(QLatin1Char('#')), QLatin1Char('#'));
     return out;
 }
 

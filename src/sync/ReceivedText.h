@@ -108,6 +108,10 @@ std::vector<HeldLine> heldLinesOf(const QString& desktop, qsizetype chars, qsize
 MergedText mergeReceived(const QString& received, const QString& desktop, int clientChars, const HeldText* held,
                          MergeKind kind, const QString& conflictMark);
 
+// A phone's text as the user wrote it, for showing beside the desktop's
+// `desktop`: the wire's look-alikes of "|" and "#" read back.
+QString phoneTextAsWritten(const QString& received, const QString& desktop);
+
 // The value alone, for a note with no known base (tests and dates' texts).
 QString mergeReceivedText(const QString& received, const QString& desktop, int clientChars,
                           const HeldText* held = nullptr);

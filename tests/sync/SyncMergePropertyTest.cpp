@@ -93,6 +93,25 @@ struct LineEdit {
     QString applied(const QString& s) const { return s.left(at) + text + s.mid(at + len); }
 };
 
+// Whether `now` ends with the mark and, below it, the phone's text `sent`
+// (wire form) as the user wrote it: the same characters once put on the wire
+// again.
+bool endsWithPhoneText(const QString& now, const QString& sent)
+{
+    const QString mark = GetUIString(LocRes::sSyncPhoneText);
+    const qsizetype at = now.lastIndexOf(mark);
+    if (at < 0)
+        return false;
+    QString below = now.mid(at + mark.size());
+    if (below.startsWith(QStringLiteral("\r\n")))
+        below.remove(0, 2);
+    else if (below.startsWith(QLatin1Char('\n')))
+        below.remove(0, 1);
+    else
+        return false;
+    return sync::outText(below).trimmed() == sent.trimmed();
+}
+
 QSet<QString> tokens(const QString& s)
 {
     static const QRegularExpression re(QStringLiteral("<t\\d+>"));
@@ -231,10 +250,7 @@ public:
                 return QStringLiteral("an exchange failed");
             const QString now = desktop(0);
             if (doubt && x_->conflicts.size() == 1) {
-                const QString mark = GetUIString(LocRes::sSyncPhoneText);
-                const bool kept = now.startsWith(deskBefore)
-                    && (now.endsWith(mark + QStringLiteral("\n") + phoneText)
-                        || now.endsWith(mark + QStringLiteral("\r\n") + phoneText));
+                const bool kept = now.startsWith(deskBefore) && endsWithPhoneText(now, phoneText);
                 if (!kept)
                     return QStringLiteral("a doubt not kept whole: expected \"%1\" and the phone's \"%2\", now \"%3\"")
                         .arg(deskBefore, phoneText, now);
@@ -278,12 +294,10 @@ public:
         if (::testing::Test::HasFailure())
             return QStringLiteral("an exchange failed");
         const QString now = desktop(0);
-        const QString mark = GetUIString(LocRes::sSyncPhoneText);
         const bool listed = x_->conflicts.size() == 1 && x_->conflicts[0].id == id(0);
         const QString where = QStringLiteral("held \"%1\", sent \"%2\", was \"%3\", now \"%4\"").arg(held, sent, before, now);
         if (listed) {
-            const bool kept = now.startsWith(before)
-                && (now.endsWith(mark + QStringLiteral("\n") + sent) || now.endsWith(mark + QStringLiteral("\r\n") + sent));
+            const bool kept = now.startsWith(before) && endsWithPhoneText(now, sent);
             if (!doubt || !kept)
                 return (doubt ? QStringLiteral("listed, both texts not kept: ") : QStringLiteral("listed, though no doubt: ")) + where;
         } else if (!x_->conflicts.empty()) {
@@ -363,9 +377,7 @@ private:
     // The desktop's value as it was, then the phone's text under the mark.
     static bool keptBoth(const QString& now, const QString& before, const QString& sent)
     {
-        const QString mark = GetUIString(LocRes::sSyncPhoneText);
-        return now.startsWith(before)
-            && (now.endsWith(mark + QStringLiteral("\n") + sent) || now.endsWith(mark + QStringLiteral("\r\n") + sent));
+        return now.startsWith(before) && endsWithPhoneText(now, sent);
     }
 
     // The same receive again changes nothing.
@@ -513,7 +525,6 @@ private:
                 return QStringLiteral("a phone that changed nothing changed ") + changed.join(QLatin1Char(' '));
         }
         quiet_[k] = true;
-        const QString mark = GetUIString(LocRes::sSyncPhoneText);
         for (int i = 0; i < kTextCount; ++i) {
             const TextRef& t = kTexts[i];
             const QString& was = before[size_t(i)];
@@ -529,9 +540,7 @@ private:
                 if (now != was || listed)
                     return QStringLiteral("unchanged on the phone but changed: ") + where;
             } else if (listed) {
-                const bool kept = t.name ? now == was
-                                         : now.startsWith(was) && (now.endsWith(mark + QStringLiteral("\n") + sent)
-                                                                   || now.endsWith(mark + QStringLiteral("\r\n") + sent));
+                const bool kept = t.name ? now == was : now.startsWith(was) && endsWithPhoneText(now, sent);
                 if (!kept)
                     return QStringLiteral("a conflict not kept: ") + where;
             } else {

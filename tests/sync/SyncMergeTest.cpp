@@ -6,6 +6,7 @@
 #include "PhoneExchanges.h"
 #include "PhoneRoundTrip.h"
 #include "NoteOnTheWire.h"
+#include "MergeTree.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/relations/DeleteCascade.h"
@@ -27,65 +28,7 @@ namespace {
 using test::PhoneExchanges;
 using test::desktopIndexOfSent;
 using test::onTheWire;
-
-// A note of `lines` lines, CR LF ends, "|" and "#" on every line, each line
-// marked <tag-n> and found nowhere else.
-QString linesNote(const QString& tag, int lines)
-{
-    QString s;
-    for (int i = 1; i <= lines; ++i)
-        s += QStringLiteral("Entry <%1-%2> | parish book # %2, witness Ivanov\r\n").arg(tag).arg(i);
-    return s;
-}
-QString replaced(QString s, const QString& what, const QString& with)
-{
-    EXPECT_EQ(s.count(what), 1) << what.toStdString();
-    return s.replace(what, with);
-}
-
-// A project of the copy fixture's persons and family, registered in the
-// master database, with its own connection for the test.
-struct Tree {
-    QTemporaryDir dir;
-    QString master = test::makeMaster(dir.path());
-    test::DataModuleFixture dm{QString(), master};
-    test::CopySource src = test::makeCopySource(dir.path() + QStringLiteral("/src"));
-    db::Connection project;
-    int target = 0;
-
-    Tree()
-    {
-        project.open(src.database);
-        target = test::PhoneRoundTrip::registerProject(dm, src.database);
-    }
-    int id(const char* name) const { return src.id.at(name); }
-    QString text(const char* column, const char* person)
-    {
-        return project.scalar(QStringLiteral("SELECT %1 FROM PERS WHERE PERS_ID = ?").arg(QLatin1String(column)),
-                              {{{}, id(person)}})
-            .toString();
-    }
-    void setText(const char* column, const char* person, const QString& value)
-    {
-        project.exec(QStringLiteral("UPDATE PERS SET %1 = ? WHERE PERS_ID = ?").arg(QLatin1String(column)),
-                     {{{}, value}, {{}, id(person)}});
-    }
-    QString familyNote() { return project.scalar(QStringLiteral("SELECT NOTES FROM FAM WHERE FAM_ID = ?"), {{{}, id("family")}}).toString(); }
-};
-
-// Changes value `pos` (client order) of the person `persId` as a phone holds it.
-void onPhone(PhoneExchanges::Phone& phone, int persId, int pos, const std::function<QString(const QString&)>& edit)
-{
-    PhoneExchanges::editRecords(phone.held[1], [&](QStringList& v) {
-        if (v.value(1) == QString::number(persId))
-            v[pos] = PhoneExchanges::quoted(edit(PhoneExchanges::unquoted(v[pos])));
-    });
-}
-
-constexpr int kSex = 2;      // in the phone's order
-constexpr int kGiven = 3;    // FIRST_NAME
-constexpr int kNotes = 9;    // a person's notes, in the phone's order
-constexpr int kSurname = 5;  // LAST_NAME
+using namespace test::merge;
 
 } // namespace
 
@@ -166,7 +109,7 @@ TEST(SyncMerge, ChangesOnBothSidesAreKeptAndListed)
          false},
         {"both, the same line", 0, note, rep("<n-2>", "<two>"), rep("<n-2>", "<TWO>"),
          replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<two>")) + mark + QStringLiteral("\r\n")
-             + replaced(onTheWire(note), QStringLiteral("<n-2>"), QStringLiteral("<TWO>")),
+             + replaced(note, QStringLiteral("<n-2>"), QStringLiteral("<TWO>")),
          true},
         {"both, the same change", 0, note, rep("<n-3>", "<three>"), rep("<n-3>", "<three>"),
          replaced(note, QStringLiteral("<n-3>"), QStringLiteral("<three>")), false},
@@ -178,9 +121,9 @@ TEST(SyncMerge, ChangesOnBothSidesAreKeptAndListed)
         // that deleted the end of its part sent the same as one holding the
         // whole note that deleted the note's end. Both texts stay, listed.
         {"whole note phone: the end deleted across character 255", 0, longNote, same, endFrom("<n-3>"),
-         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(onTheWire(longNote)), true},
+         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(longNote).chopped(2), true},
         {"phone of 255: the end of its part deleted", 255, longNote, same, endFrom("<n-3>"),
-         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(onTheWire(longNote)), true},
+         longNote + mark + QStringLiteral("\r\n") + endFrom("<n-3>")(longNote).chopped(2), true},
         {"phone of 255: a line deleted inside its part", 255, longNote, same, rep("<n-2>", ""),
          replaced(longNote, QStringLiteral("<n-2>"), QString()), false},
         {"phone of 255: desktop emptied the note, the phone sends its part back", 255, longNote,
@@ -209,8 +152,8 @@ TEST(SyncMerge, ChangesOnBothSidesAreKeptAndListed)
 }
 
 // Names and births: a value has no lines, so a change on both sides keeps
-// the desktop's and is listed; the phone's own change is taken, and one it
-// did not make never undoes the desktop's.
+// the desktop's, and the list of conflicts holds both values; the phone's
+// own change is taken, and one it did not make never undoes the desktop's.
 TEST(SyncMerge, NamesAndBirthsAreReadAgainstWhatThePhoneHeld)
 {
     struct Case {
@@ -260,6 +203,18 @@ TEST(SyncMerge, NamesAndBirthsAreReadAgainstWhatThePhoneHeld)
                                                    {{{}, t.id("husband")}});
         EXPECT_EQ(t.project.scalar(QStringLiteral("SELECT Y1 FROM DATES WHERE DATE_ID = ?"), {{{}, nowBirth}}).toInt(), c.year);
         EXPECT_EQ(x.conflicts.size(), c.listed);
+        // The phone's values are kept beside the desktop's until one is kept.
+        QStringList both;
+        db::Statement st(t.project, QStringLiteral("SELECT DESKTOP_VALUE || ' / ' || PHONE_VALUE FROM MOBILE_CONFLICT "
+                                                   "ORDER BY FIELD"));
+        while (st.step())
+            both << st.text(0);
+        QStringList expected;
+        if (c.desktopSurname && c.phoneSurname)
+            expected << QStringLiteral("%1 / %2").arg(QString::fromUtf8(c.desktopSurname), QString::fromUtf8(c.phoneSurname));
+        if (c.desktopYear && c.phoneYear)
+            expected << QStringLiteral("12.05.%1, Town / 12.05.%2, Town").arg(c.desktopYear).arg(c.phoneYear);
+        EXPECT_EQ(both, expected);
         const QMap<QString, test::Rows> once = test::everyRow(t.project);
         x.receive(0);
         EXPECT_EQ(test::differences(once, test::everyRow(t.project)), QStringList());
@@ -380,7 +335,8 @@ TEST(SyncMerge, TwoPhonesEditingOneNoteKeepBothEdits)
         EXPECT_EQ(t.text("NOTES", "husband"), first);
         x.receive(1);
         if (c.listed) {
-            const QString phoneText = replaced(onTheWire(note).left(255), QStringLiteral("<n-2>"), QStringLiteral("<TWO>"));
+            // The phone's text as written: its part of the note, line breaks and all.
+            const QString phoneText = replaced(first.left(desktopIndexOfSent(first, 255)), QStringLiteral("<two>"), QStringLiteral("<TWO>"));
             EXPECT_EQ(t.text("NOTES", "husband"), first + mark + QStringLiteral("\r\n") + phoneText);
             EXPECT_EQ(x.conflicts.size(), 1U);
         } else {
@@ -546,7 +502,10 @@ TEST(SyncMerge, AnErasedNoteLeavesNoWordsInWhatPhonesHold)
                 });
                 x.receive(0);
                 if (phoneEdits) {
-                    EXPECT_EQ(t.text("NOTES", "husband"), mark + QStringLiteral("\n") + sent);
+                    // The desktop's note is gone: the phone's text keeps its
+                    // own words, "|" and "#" as written.
+                    EXPECT_EQ(t.text("NOTES", "husband"), mark + QStringLiteral("\n")
+                                                            + QString(sent).replace(QChar(0x00A6), QLatin1Char('|')).replace(QChar(0xFF03), QLatin1Char('#')));
                     EXPECT_EQ(x.conflicts.size(), 1U);
                 } else {
                     EXPECT_EQ(t.text("NOTES", "husband"), QString());

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 
+#include "support/DmTestProject.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -60,6 +62,15 @@ QString replaced(QString s, const QString& what, const QString& with)
 QString desktopReplaced(const QString& note, qsizetype from, qsizetype to, const QString& with)
 {
     return note.left(desktopIndexOfSent(note, from)) + with + note.mid(desktopIndexOfSent(note, to - 1) + 1);
+}
+
+// `note` without the line breaks it ends with.
+QString withoutEndBreaks(const QString& note)
+{
+    qsizetype n = note.size();
+    while (n > 0 && (note[n - 1] == QLatin1Char('\r') || note[n - 1] == QLatin1Char('\n')))
+        --n;
+    return note.left(n);
 }
 
 // The desktop's note kept whole, the phone's text `phone` below the mark.
@@ -168,6 +179,11 @@ void checkExchanges(const Case& c, const QString& note)
             changed << QStringLiteral("+FAM_HIST") << QStringLiteral("+PERS_HIST") << QStringLiteral("~FAM:%1").arg(family)
                     << QStringLiteral("~PERS:%1").arg(husband) << QStringLiteral("~sqlite_sequence:FAM_HIST")
                     << QStringLiteral("~sqlite_sequence:PERS_HIST");
+        // Both notes kept with the phone's text: each waits in the list of
+        // conflicts too.
+        if (c.stored(note).contains(GetUIString(LocRes::sSyncPhoneText)))
+            changed << QStringLiteral("+MOBILE_CONFLICT") << QStringLiteral("+MOBILE_CONFLICT")
+                    << QStringLiteral("+sqlite_sequence");
         changed.sort();
         EXPECT_EQ(test::differences(before, test::everyRow(project, held)), changed);
     };
@@ -236,10 +252,11 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
         {"phone holding the whole note, change after character 255", 0,
          [](const QString& h) { return replaced(h, bar("<55> | parish"), bar("<55> | church")); },
          [](const QString& d) { return replaced(d, QStringLiteral("<55> | parish"), QStringLiteral("<55> | church")); }},
+        // A deleted line leaves no empty line behind.
         {"phone holding the whole note, a line deleted", 0,
          [](const QString& h) { return replaced(h, bar("Entry <20> | parish book # 20, witness Ivanov"), QString()); },
          [](const QString& d) {
-             return replaced(d, QStringLiteral("Entry <20> | parish book # 20, witness Ivanov"), QString());
+             return replaced(d, QStringLiteral("Entry <20> | parish book # 20, witness Ivanov\n"), QString());
          }},
         // Several places in one edit: each comes back, and what lies between
         // them keeps its line breaks, "|" and "#".
@@ -264,9 +281,9 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
                              bar("Entry <20> | parish book # 20, witness Ivanov"), QString());
          },
          [](const QString& d) {
-             return replaced(replaced(replaced(d, QStringLiteral("Entry <10> | parish book # 10, witness Ivanov"), QString()),
+             return replaced(replaced(replaced(d, QStringLiteral("Entry <10> | parish book # 10, witness Ivanov\n"), QString()),
                                       QStringLiteral("<15>"), QStringLiteral("<fifteen>")),
-                             QStringLiteral("Entry <20> | parish book # 20, witness Ivanov"), QString());
+                             QStringLiteral("Entry <20> | parish book # 20, witness Ivanov\n"), QString());
          }},
         {"phone holding the whole note, a change across character 255", 0,
          [](const QString& h) -> QString { return h.left(250) + QStringLiteral("XYZ") + h.mid(262); },
@@ -274,7 +291,7 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
         // Its end deleted: the rest past character 255 comes back once.
         {"phone holding the whole note, its end deleted", 0,
          [](const QString& h) -> QString { return h.left(h.indexOf(QStringLiteral("Entry <7>"))); },
-         [](const QString& d) -> QString { return d.left(d.indexOf(QStringLiteral("Entry <7>"))) + QLatin1Char('\n'); }},
+         [](const QString& d) -> QString { return d.left(d.indexOf(QStringLiteral("Entry <7>"))); }},
         {"phone of 255 characters, two places", 255,
          [](const QString& h) { return replaced(replaced(h, QStringLiteral("Start:"), QStringLiteral("Begun:")), QStringLiteral("<3>"), QStringLiteral("<three>")); },
          [](const QString& d) { return replaced(replaced(d, QStringLiteral("Start:"), QStringLiteral("Begun:")), QStringLiteral("<3>"), QStringLiteral("<three>")); }},
@@ -299,10 +316,10 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
         // texts stay, the phone's below the mark.
         {"phone of 255 characters, the end of its part retyped short of it", 255,
          [](const QString& h) -> QString { return h.left(250) + QStringLiteral("ABC"); },
-         [](const QString& d) { return keptWithPhones(onTheWire(d).left(250) + QStringLiteral("ABC"))(d); }},
+         [](const QString& d) { return keptWithPhones(d.left(desktopIndexOfSent(d, 250)) + QStringLiteral("ABC"))(d); }},
         {"phone holding the whole note, its end retyped from before character 255", 0,
          [](const QString& h) -> QString { return h.left(240) + QStringLiteral("ABC"); },
-         [](const QString& d) { return keptWithPhones(onTheWire(d).left(240) + QStringLiteral("ABC"))(d); }},
+         [](const QString& d) { return keptWithPhones(d.left(desktopIndexOfSent(d, 240)) + QStringLiteral("ABC"))(d); }},
         // A text that ends where its sent text did, before character 255:
         // a phone of 255 characters that deleted the end of its part and one
         // holding the whole note that deleted its end sent the same. Both
@@ -310,10 +327,10 @@ TEST(SyncNotes, LongNotesEditedOnThePhoneKeepWhatThePhoneDidNotChange)
         {"phone of 255 characters, emptied", 255, [](const QString&) { return QString(); }, keptWithPhones(QString())},
         {"phone of 255 characters, the end of its part deleted", 255,
          [](const QString& h) -> QString { return h.left(h.indexOf(QStringLiteral("Entry <3>"))); },
-         [](const QString& d) { return keptWithPhones(onTheWire(d.left(d.indexOf(QStringLiteral("Entry <3>")))))(d); }},
+         [](const QString& d) { return keptWithPhones(withoutEndBreaks(d.left(d.indexOf(QStringLiteral("Entry <3>")))))(d); }},
         {"phone holding the whole note, its end deleted from before character 255", 0,
          [](const QString& h) -> QString { return h.left(h.indexOf(QStringLiteral("Entry <3>"))); },
-         [](const QString& d) { return keptWithPhones(onTheWire(d.left(d.indexOf(QStringLiteral("Entry <3>")))))(d); }},
+         [](const QString& d) { return keptWithPhones(withoutEndBreaks(d.left(d.indexOf(QStringLiteral("Entry <3>")))))(d); }},
         {"phone holding the whole note, text added at the end", 0,
          [](const QString& h) -> QString { return h + QStringLiteral(" Checked."); },
          [](const QString& d) -> QString { return d + QStringLiteral(" Checked."); }},

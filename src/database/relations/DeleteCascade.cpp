@@ -22,11 +22,21 @@ const QString kCoupleTypes = QStringLiteral("(EVEN_TYPE_ID IN (83, 84, 85) OR EV
                                             "EVEN_TYPE WHERE UCASE(GED_CODE) = 'WEDD'))");
 
 // What every phone holds of a record (kind 1 a person, 2 a family) goes with
-// the record: nothing of a deleted record's texts stays in the file.
+// the record: nothing of a deleted record's texts stays in the file. Their
+// digests stay, under the kind of deleted records (10 more), until the phone
+// gets the project again: a receive then tells a phone that changed the
+// record since (both kept and listed) from one that sends it back as it got
+// it (the delete stands). The record's open conflicts go with it.
 void forgetHeld(db::Connection& c, int kind, int id)
 {
-    if (c.tableExists(QStringLiteral("MOBILE_HELD")))
-        c.exec(QStringLiteral("DELETE FROM MOBILE_HELD WHERE REC_KIND = ? AND REC_ID = ?"), {{{}, kind}, {{}, id}});
+    const db::Params key{{{}, kind}, {{}, id}};
+    if (c.tableExists(QStringLiteral("MOBILE_HELD"))) {
+        c.exec(QStringLiteral("DELETE FROM MOBILE_HELD WHERE REC_KIND = ?1 + 10 AND REC_ID = ?2"), key);
+        c.exec(QStringLiteral("UPDATE MOBILE_HELD SET REC_KIND = REC_KIND + 10, NOTE = NULL WHERE REC_KIND = ? AND REC_ID = ?"),
+               key);
+    }
+    if (c.tableExists(QStringLiteral("MOBILE_CONFLICT")))
+        c.exec(QStringLiteral("DELETE FROM MOBILE_CONFLICT WHERE REC_KIND = ? AND REC_ID = ?"), key);
 }
 
 } // namespace

@@ -529,12 +529,24 @@ void addLaterColumns(Connection& db)
     tr.commit();
 }
 
-// What phones hold of the project's texts: earlier builds made the table at
+// What phones hold of the project's texts, and the conflicts of their
+// exchanges: earlier builds made the table at
 // the first send to a phone, outside the schema and in another layout, which
 // is made again (the next receive from a phone then reads its texts against
 // the desktop's).
 void addLaterTables(Connection& db)
 {
+    // The conflicts of phone exchanges waiting for the user's choice.
+    if (!db.tableExists(QStringLiteral("MOBILE_CONFLICT"))) {
+        db::Transaction tr(db);
+        db.exec(QStringLiteral("CREATE TABLE MOBILE_CONFLICT (\n  CONFLICT_ID INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                               "  CLIENT_NO TEXT NOT NULL,\n  REC_KIND INTEGER NOT NULL,\n  REC_ID INTEGER NOT NULL,\n"
+                               "  FIELD INTEGER NOT NULL,\n  CONFLICT_CASE INTEGER NOT NULL,\n  DESKTOP_VALUE TEXT,\n"
+                               "  PHONE_VALUE TEXT,\n  PHONE_DATA TEXT,\n  LEFT_DIGEST TEXT,\n  CREATE_DATE TEXT,\n"
+                               "  UNIQUE (CLIENT_NO, REC_KIND, REC_ID, FIELD)\n)"));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_MOBILE_CONFLICT_REC ON MOBILE_CONFLICT (REC_ID, REC_KIND)"));
+        tr.commit();
+    }
     const QString table = QStringLiteral("MOBILE_HELD");
     if (db.tableExists(table) && db.columnExists(table, QStringLiteral("DIGESTS")))
         return;

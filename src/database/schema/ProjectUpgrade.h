@@ -38,7 +38,8 @@ void upgradeProject(db::Connection& project, const ProjectUpgradeOptions& option
 void addLaterColumns(db::Connection& project);
 
 // Makes the table of what phones hold (MOBILE_HELD) where it is missing or
-// of an earlier layout; nothing when it is there.
+// of an earlier layout, and the table of the conflicts of phone exchanges
+// (MOBILE_CONFLICT) where it is missing; nothing when they are there.
 void addLaterTables(db::Connection& project);
 
 // The program's own project schema at kProjectVersion: its tables

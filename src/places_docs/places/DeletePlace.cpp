@@ -99,6 +99,9 @@ bool DeletePlaceAndRow(int placeId)
         // What phones hold of the place goes with it.
         if (rel::project().tableExists(QStringLiteral("MOBILE_HELD")))
             rel::exec(QStringLiteral("DELETE FROM MOBILE_HELD WHERE REC_KIND = 3 AND REC_ID = ?"), {{{}, placeId}});
+        // And the conflicts of phone exchanges over it.
+        if (rel::project().tableExists(QStringLiteral("MOBILE_CONFLICT")))
+            rel::exec(QStringLiteral("DELETE FROM MOBILE_CONFLICT WHERE REC_KIND = 3 AND REC_ID = ?"), {{{}, placeId}});
         outer.commit();
     } catch (const std::exception& e) {
         ShowTrace(e);

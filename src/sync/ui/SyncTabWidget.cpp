@@ -1,6 +1,7 @@
 #include "sync/ui/SyncTabWidget.h"
 
 #include "common/report/ShowTrace.h"
+#include "common/strings/FormatText.h"
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/SystemInfo.h"
@@ -19,6 +20,7 @@
 #include "sync/SendProject.h"
 #include "sync/HeldTexts.h"
 #include "sync/ui/KnownPhonesPanel.h"
+#include "sync/ui/SyncConflictsDialog.h"
 #include "sync/ui/SyncQuestionsBox.h"
 
 #include <QApplication>
@@ -237,6 +239,11 @@ SyncTabWidget::SyncTabWidget(TfmMain& window, QWidget* parent) : QWidget(parent)
     knownPhones_->forget = [this](const QString& no) { forgetPhoneClicked(no); };
     knownPhones_->setVisible(false);
     root->addWidget(knownPhones_);
+    bnSyncConflicts = new QPushButton(this);
+    bnSyncConflicts->setObjectName(QStringLiteral("bnSyncConflicts"));
+    bnSyncConflicts->setVisible(false);
+    connect(bnSyncConflicts, &QPushButton::clicked, this, [this] { bnSyncConflictsClick(); });
+    root->addWidget(bnSyncConflicts, 0, Qt::AlignLeft);
     buildActions(*root);
     connectControls();
     localize();
@@ -389,6 +396,7 @@ void SyncTabWidget::localize()
     if (questions_)
         questions_->localize();
     knownPhones_->localize();
+    refreshConflicts();
     fillAddresses();
 }
 
@@ -852,6 +860,33 @@ void SyncTabWidget::refreshKnownPhones()
                 if (fieldAt(c, r, "CLIENT_NO").toString() == p.no)
                     p.name = shownClientName(fieldAt(c, r, "CLIENT_NAME").toString());
     knownPhones_->setPhones(phones);
+    refreshConflicts();
+}
+
+void SyncTabWidget::refreshConflicts()
+{
+    TdmMain& dm = *dmMain;
+    size_t waiting = 0;
+    try {
+        if (dm.ADOConnection.isOpen())
+            waiting = storedConflicts(dm.ADOConnection).size();
+    } catch (const std::exception& e) {
+        ShowTrace(e);
+    }
+    bnSyncConflicts->setText(formatText(GetUIString(sSyncShowConflicts), {QString::number(waiting)}));
+    bnSyncConflicts->setVisible(waiting > 0);
+}
+
+void SyncTabWidget::bnSyncConflictsClick()
+{
+    TdmMain& dm = *dmMain;
+    if (!dm.ADOConnection.isOpen())
+        return;
+    SyncConflictsDialog d(dm.ADOConnection, this);
+    d.exec();
+    refreshConflicts();
+    // A choice may have changed or deleted records of the open project.
+    w_.reloadProjectData();
 }
 
 void SyncTabWidget::forgetPhoneClicked(const QString& clientNo)

@@ -71,6 +71,11 @@ public:
     // "Forget this phone": its rows in the open project and its acceptance go.
     void forgetPhoneClicked(const QString& clientNo);
     KnownPhonesPanel* knownPhones() const { return knownPhones_; }
+    // The conflicts with phones the open project keeps: the button shows how
+    // many wait and opens their list.
+    void refreshConflicts();
+    void bnSyncConflictsClick();
+    QPushButton* bnSyncConflicts;
 
     SyncServer& server() { return *server_; }
     // Pause between the data messages of a send (tests shorten it).
