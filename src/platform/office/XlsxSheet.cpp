@@ -1,6 +1,7 @@
 #include "platform/office/XlsxSheet.h"
 
 #include "platform/core/Error.h"
+#include "platform/text/CNumericLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,8 +69,10 @@ XlsxSheet::~XlsxSheet()
 {
     if (!book_)
         return;
-    if (book_->workbook)
+    if (book_->workbook) {
+        const text::CNumericLocale point;
         workbook_close(book_->workbook);
+    }
     QFile::remove(book_->tempPath);
 }
 
@@ -96,7 +99,12 @@ void XlsxSheet::writeNumber(int row, int column, double value)
 
 void XlsxSheet::commit()
 {
-    const lxw_error closed = workbook_close(book_->workbook);
+    // The library writes the sheet's XML at closing, numbers through printf.
+    lxw_error closed = LXW_NO_ERROR;
+    {
+        const text::CNumericLocale point;
+        closed = workbook_close(book_->workbook);
+    }
     book_->workbook = nullptr;
     const lxw_error e = book_->error != LXW_NO_ERROR ? book_->error : closed;
     if (e != LXW_NO_ERROR)
