@@ -212,7 +212,7 @@ TEST(ShippedTranslationTest, ImportCountsTakeTheirPluralForm)
             loc.setNoLanguage();
         EXPECT_EQ(text::Format(countedText(sImportUnknownTag, c.count), {QStringLiteral("_X"), 7, c.count}),
                   QString::fromUtf8(c.tag));
-        const QString date = text::Format(countedText(sImportDateKeptAsTextMany, c.count), {7, QStringLiteral("1890s"), c.count});
+        const QString date = text::Format(countedText(sImportDateKeptAsTextMany, c.count), {7, QStringLiteral("1890s"), c.count, QStringLiteral("why")});
         EXPECT_TRUE(date.contains(QString::fromUtf8(c.date))) << date.toStdString();
         EXPECT_FALSE(date.contains(QLatin1Char('|'))) << date.toStdString();
     }
