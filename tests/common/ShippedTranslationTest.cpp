@@ -78,17 +78,22 @@ TEST(ShippedTranslationTest, LinesNameKnownKeysAndKeepPlaceholders)
     EXPECT_GT(lines, 0);
 }
 
-TEST(ShippedTranslationTest, RussianAndUkrainianNameTheProgramAlike)
+// Each language spells the program's name its own way, the same in every
+// text of that language.
+TEST(ShippedTranslationTest, RussianAndUkrainianNameTheProgramInTheirOwnSpelling)
 {
     auto& loc = Localizer::instance();
     ASSERT_TRUE(loc.loadFile(shippedFile()));
+    const auto& table = UIStringTable::instance();
     loc.setLanguageByLocale(1049);
     ASSERT_EQ(loc.localeId(), 1049);
     EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
     EXPECT_EQ(GetUIString(sTraceSend), QStringLiteral("Отправить отчет"));
     loc.setLanguageByLocale(1058);
     ASSERT_EQ(loc.localeId(), 1058);
-    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кінлум"));
+    for (int i = 0; i < table.count(); ++i)
+        EXPECT_FALSE(table.text(i).contains(QStringLiteral("Кинлум"))) << table.keyName(i).toStdString();
     loc.clear();
     EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kinloom"));
 }

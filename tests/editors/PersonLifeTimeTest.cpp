@@ -1,6 +1,8 @@
 #include "PersonEditorFixture.h"
 
 #include "editors/person/PersonRules.h"
+#include "support/InterfaceLanguages.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 
@@ -125,6 +127,48 @@ TEST_F(PersonEditorTest, LifeTimeFromTheDates)
     ASSERT_TRUE(ok());
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT LIFE_TIME FROM PERS WHERE SURN = 'Сомов'")).toDouble(), 90.0);
     EXPECT_EQ(value(QStringLiteral("SELECT LIFE_TIME_TYPE FROM PERS WHERE SURN = 'Сомов'")).toInt(), 7);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// The unit beside the life span agrees with its number in the interface's
+// language ("91 рік", "2 роки", "25 років"), as a number typed or computed
+// from the dates changes.
+TEST_F(PersonEditorTest, LifeSpanUnitAgreesWithItsNumber)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char* died; // the death date typed after a birth on 12.03.1900
+        const char* unit; // the years' word shown
+    };
+    const Case cases[] = {
+        {kUkrainian, "01.06.1991", "рік"},   {kUkrainian, "01.06.1902", "роки"}, {kUkrainian, "01.06.1925", "років"},
+        {kRussian, "01.06.1991", "год"},     {kRussian, "01.06.1924", "года"},   {kRussian, "01.06.1911", "лет"},
+        {kEnglish, "01.06.1901", "year"},    {kEnglish, "01.06.1991", "years"},
+    };
+    ShippedLanguages languages;
+    ASSERT_TRUE(languages.loaded());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language.name << ' ' << c.died);
+        ShippedLanguages::use(c.language.locale);
+        TfmPers& e = open(0, QStringLiteral("M"));
+        type(e.edSurn, QStringLiteral("Орлов"));
+        type(e.edBirthDay, QStringLiteral("12.03.1900"));
+        if (e.cbIsLife->isChecked())
+            e.cbIsLife->click();
+        type(e.edDeadDay, QString::fromLatin1(c.died));
+        e.lifeTimeFromDates();
+        EXPECT_EQ(e.cbTypeResult->currentText(), QString::fromUtf8(c.unit)) << e.edLifeTime->text().toStdString();
+        EXPECT_FALSE(e.cbTypeResult->itemText(1).contains(QLatin1Char('|')));
+        if (QLatin1String(c.died) == QLatin1String("01.06.1991") && c.language.locale) {
+            e.resize(1000, 760);
+            EXPECT_TRUE(saveScreenshot(&e, QStringLiteral("person-editor-life-span%1.png")
+                                               .arg(QString::fromStdString(c.language.suffix()))));
+        }
+        editor.reset();
+    }
 }
 
 } // namespace kl::test

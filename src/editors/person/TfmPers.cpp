@@ -14,6 +14,7 @@
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
 #include "common/strings/UIStrings.h"
+#include "common/strings/CountedText.h"
 #include "common/ui/CameraPicture.h"
 #include "common/ui/PortraitImage.h"
 #include "common/ui/TfmSelectImage.h"
@@ -265,6 +266,7 @@ void TfmPers::wireLifeAndEvents()
             fLifeTime = t.trimmed().toInt();
         markChanged();
         ShowStockPortrait();
+        captionLifeUnits();
     });
     connect(edDeathCaus, &QLineEdit::textEdited, this, [this] { markChanged(); });
     connect(edCemeteryNo, &QLineEdit::textEdited, this, [this] { markChanged(); });
@@ -493,6 +495,18 @@ void TfmPers::lifeTimeFromDates()
         const int value = CheckLifeSpan(y1, part(m1), part(d1), y2, part(m2), part(d2), unit);
         edLifeTime->setReadOnly(true);
         edLifeTime->setValidator(nullptr);
+    captionLifeUnits();
+}
+
+void TfmPers::captionLifeUnits()
+{
+    bool number = false;
+    const qint64 n = edLifeTime->text().trimmed().toLongLong(&number);
+    // Without a number the units read as many ("years", "років").
+    const qint64 count = number ? n : 5;
+    const LocRes units[] = {sLifeUnitYears, sLifeUnitMonths, sLifeUnitDays};
+    for (int i = 0; i < 3 && i < cbTypeResult->count(); ++i)
+        cbTypeResult->setItemText(i, countedText(units[i], count));
         edLifeTime->setProperty("tag", 0);
         pmLifeTime->setEnabled(false);
         QString text;
@@ -526,6 +540,7 @@ void TfmPers::lifeTimeFromDates()
     ShowStockPortrait();
 }
 
+        captionLifeUnits();
 void TfmPers::setAlive(bool alive)
 {
     {
