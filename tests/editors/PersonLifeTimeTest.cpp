@@ -108,7 +108,9 @@ TEST_F(PersonEditorTest, LifeTimeFromTheDates)
     TfmPers& e = open(0, QStringLiteral("M"));
     type(e.edSurn, QStringLiteral("Орлов"));
     type(e.edBirthDay, QStringLiteral("12.03.1900"));
-    e.cbIsLife->click();
+    // A birth of 1900 unticks "living" once the field is left; else the user does.
+    if (e.cbIsLife->isChecked())
+        e.cbIsLife->click();
     type(e.edDeadDay, QStringLiteral("01.01.1950"));
     e.lifeTimeFromDates();
     EXPECT_EQ(e.edLifeTime->text(), QStringLiteral("49"));
@@ -168,6 +170,36 @@ TEST_F(PersonEditorTest, LifeSpanUnitAgreesWithItsNumber)
                                                .arg(QString::fromStdString(c.language.suffix()))));
         }
         editor.reset();
+    }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A birth typed further back than anyone lives unticks "living" at once, as
+// the save decides; a recent one leaves it ticked.
+TEST_F(PersonEditorTest, BirthLongAgoUnticksLivingAsTheSaveDoes)
+{
+    struct Case {
+        const char* birth;
+        bool living;
+    };
+    const QString recent = QStringLiteral("12.03.%1").arg(QDate::currentDate().year() - 50);
+    const Case cases[] = {{"12.03.1890", false}, {"1890", false}, {nullptr, true}};
+    for (const Case& c : cases) {
+        const QString birth = c.birth ? QString::fromLatin1(c.birth) : recent;
+        SCOPED_TRACE(birth.toStdString());
+        TfmPers& e = open(0, QStringLiteral("M"));
+        type(e.edSurn, QStringLiteral("Орлов"));
+        type(e.edGivn, birth);
+        ASSERT_TRUE(e.cbIsLife->isChecked());
+        type(e.edBirthDay, birth);
+        Q_EMIT e.edBirthDay->editingFinished(); // the field left, as by Tab
+        EXPECT_EQ(e.cbIsLife->isChecked(), c.living);
+        ASSERT_TRUE(ok());
+        EXPECT_EQ(value(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, e.fPersId}}).toInt(),
+                  c.living ? 1 : 0);
     }
 }
 
