@@ -278,9 +278,8 @@ QVariant PersonsModel::data(const QModelIndex& index, int role) const
 
 void PersonsModel::retranslate()
 {
-    const int c = columnOfField(QStringLiteral("SEX"));
-    if (c >= 0 && rowCount() > 0)
-        Q_EMIT dataChanged(index(0, c), index(rowCount() - 1, c));
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 } // namespace kl

@@ -22,6 +22,9 @@
 #include "common/strings/Localizer.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/dates/RebuildDateStrings.h"
+#include "common/MainState.h"
+#include "platform/core/Error.h"
 #include "mainwindow/PersonsModel.h"
 #include "mainwindow/pages/DocumentsPage.h"
 #include "mainwindow/pages/RecordDocsPanels.h"
@@ -694,7 +697,16 @@ void TfmMain::cbLangChange(int index)
     Localizer& loc = Localizer::instance();
     if (loc.languageCount() > 0)
         loc.setLanguageIndex(index - 1);
-    // The persons' texts (sexes and the like) follow the new language.
+    // A date's text holds the words of the language it was composed in
+    // ("близько 1919"): composed again, the lists read it in the new one.
+    if (fProjectID != -1 && dmMain && dmMain->ADOConnection.isOpen()) {
+        try {
+            RebuildDateStrings(mainState().fDateFormat, mainState().fJulianDate);
+        } catch (const Error& e) {
+            AppExceptionHandler(e.message(), e.stackTrace());
+        }
+    }
+    // The persons' texts (sexes, dates and the like) follow the new language.
     persModel->retranslate();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace kl;
 
 namespace {
@@ -93,4 +95,38 @@ TEST(DisplayName, OnlyBlanksAtTheEndsAreTrimmed)
                                 {QStringLiteral("GIVN"), {}, QStringLiteral("\t"), {}}};
     EXPECT_EQ(BuildDisplayName(tabs, row, 0), QStringLiteral("\tSmith John\t"));
     EXPECT_EQ(BuildDisplayName({}, row, 0), QString());
+}
+
+// A surname written with the birth surname in parentheses ("Miller (Baker)",
+// birth surname "Baker") already shows it: the name reads once, as written,
+// whatever the template's mode; another birth surname is still shown.
+TEST(DisplayName, BirthSurnameInTheSurnameIsShownOnce)
+{
+    const QList<TNameItem> givenFirst{{QStringLiteral("GIVN"), {}, {}, {}},
+                                      {QStringLiteral("MIDN"), {}, {}, {}},
+                                      {QStringLiteral("SURN"), {}, {}, {}},
+                                      {QStringLiteral("MAR_SURN"), QStringLiteral("("), QStringLiteral(")"), {}}};
+    struct Case {
+        const char* surname;
+        const char* birthSurname;
+        std::optional<int> mode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Miller (Baker)", "Baker", 0, "Anna Maria Miller (Baker)"},
+        {"Miller (Baker)", "Baker", 1, "Anna Maria Miller (Baker)"},
+        {"Miller (Baker)", "Baker", 2, "Anna Maria Miller (Baker)"},
+        {"Miller (Baker)", "baker", std::nullopt, "Anna Maria Miller (Baker)"},
+        {"Miller (Baker)", "Smith", 0, "Anna Maria Miller (Baker) (Smith)"},
+        {"Miller", "Baker", 0, "Anna Maria Miller (Baker)"},
+        {"Bakerson", "Baker", 0, "Anna Maria Bakerson (Baker)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surname + std::string(" / ") + c.birthSurname);
+        const QHash<QString, QString> row{{QStringLiteral("GIVN"), QStringLiteral("Anna")},
+                                          {QStringLiteral("MIDN"), QStringLiteral("Maria")},
+                                          {QStringLiteral("SURN"), QString::fromUtf8(c.surname)},
+                                          {QStringLiteral("MAR_SURN"), QString::fromUtf8(c.birthSurname)}};
+        EXPECT_EQ(BuildDisplayName(givenFirst, row, c.mode), QString::fromUtf8(c.expected));
+    }
 }

@@ -147,7 +147,7 @@ TEST_P(ShippedLanguageSectionTest, ActiveLanguageTranslatesEveryEntry)
     const auto& table = UIStringTable::instance();
     for (int i = 0; i < table.count(); ++i)
         EXPECT_TRUE(table.hasTranslation(i)) << table.keyName(i).toStdString();
-    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
+    EXPECT_EQ(GetUIString(sKinLoom), GetParam() == 1058 ? QStringLiteral("Кінлум") : QStringLiteral("Кинлум"));
     EXPECT_TRUE(GetUIString(sSiteMessage1).contains(QStringLiteral("\r\n")));
 }
 

@@ -78,17 +78,22 @@ TEST(ShippedTranslationTest, LinesNameKnownKeysAndKeepPlaceholders)
     EXPECT_GT(lines, 0);
 }
 
-TEST(ShippedTranslationTest, RussianAndUkrainianNameTheProgramAlike)
+// Each language spells the program's name its own way, the same in every
+// text of that language.
+TEST(ShippedTranslationTest, RussianAndUkrainianNameTheProgramInTheirOwnSpelling)
 {
     auto& loc = Localizer::instance();
     ASSERT_TRUE(loc.loadFile(shippedFile()));
+    const auto& table = UIStringTable::instance();
     loc.setLanguageByLocale(1049);
     ASSERT_EQ(loc.localeId(), 1049);
     EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
     EXPECT_EQ(GetUIString(sTraceSend), QStringLiteral("Отправить отчет"));
     loc.setLanguageByLocale(1058);
     ASSERT_EQ(loc.localeId(), 1058);
-    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кинлум"));
+    EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Кінлум"));
+    for (int i = 0; i < table.count(); ++i)
+        EXPECT_FALSE(table.text(i).contains(QStringLiteral("Кинлум"))) << table.keyName(i).toStdString();
     loc.clear();
     EXPECT_EQ(GetUIString(sKinLoom), QStringLiteral("Kinloom"));
 }
@@ -216,7 +221,7 @@ TEST(ShippedTranslationTest, ImportCountsTakeTheirPluralForm)
         const QString kept = text::Format(countedText(sImportKeptTag, c.count), {QStringLiteral("_X"), 7, c.count});
         EXPECT_TRUE(kept.startsWith(QString::fromUtf8(c.tag).section(QLatin1Char(')'), 0, 0) + QLatin1Char(')'))) << kept.toStdString();
         EXPECT_FALSE(kept.contains(QLatin1Char('|'))) << kept.toStdString();
-        const QString date = text::Format(countedText(sImportDateKeptAsTextMany, c.count), {7, QStringLiteral("1890s"), c.count});
+        const QString date = text::Format(countedText(sImportDateKeptAsTextMany, c.count), {7, QStringLiteral("1890s"), c.count, QStringLiteral("why")});
         EXPECT_TRUE(date.contains(QString::fromUtf8(c.date))) << date.toStdString();
         EXPECT_FALSE(date.contains(QLatin1Char('|'))) << date.toStdString();
     }

@@ -1,6 +1,8 @@
 #include "PersonEditorFixture.h"
 
 #include "editors/person/PersonRules.h"
+#include "support/InterfaceLanguages.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 
@@ -106,7 +108,9 @@ TEST_F(PersonEditorTest, LifeTimeFromTheDates)
     TfmPers& e = open(0, QStringLiteral("M"));
     type(e.edSurn, QStringLiteral("Орлов"));
     type(e.edBirthDay, QStringLiteral("12.03.1900"));
-    e.cbIsLife->click();
+    // A birth of 1900 unticks "living" once the field is left; else the user does.
+    if (e.cbIsLife->isChecked())
+        e.cbIsLife->click();
     type(e.edDeadDay, QStringLiteral("01.01.1950"));
     e.lifeTimeFromDates();
     EXPECT_EQ(e.edLifeTime->text(), QStringLiteral("49"));
@@ -125,6 +129,78 @@ TEST_F(PersonEditorTest, LifeTimeFromTheDates)
     ASSERT_TRUE(ok());
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT LIFE_TIME FROM PERS WHERE SURN = 'Сомов'")).toDouble(), 90.0);
     EXPECT_EQ(value(QStringLiteral("SELECT LIFE_TIME_TYPE FROM PERS WHERE SURN = 'Сомов'")).toInt(), 7);
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// The unit beside the life span agrees with its number in the interface's
+// language ("91 рік", "2 роки", "25 років"), as a number typed or computed
+// from the dates changes.
+TEST_F(PersonEditorTest, LifeSpanUnitAgreesWithItsNumber)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char* died; // the death date typed after a birth on 12.03.1900
+        const char* unit; // the years' word shown
+    };
+    const Case cases[] = {
+        {kUkrainian, "01.06.1991", "рік"},   {kUkrainian, "01.06.1902", "роки"}, {kUkrainian, "01.06.1925", "років"},
+        {kRussian, "01.06.1991", "год"},     {kRussian, "01.06.1924", "года"},   {kRussian, "01.06.1911", "лет"},
+        {kEnglish, "01.06.1901", "year"},    {kEnglish, "01.06.1991", "years"},
+    };
+    ShippedLanguages languages;
+    ASSERT_TRUE(languages.loaded());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language.name << ' ' << c.died);
+        ShippedLanguages::use(c.language.locale);
+        TfmPers& e = open(0, QStringLiteral("M"));
+        type(e.edSurn, QStringLiteral("Орлов"));
+        type(e.edBirthDay, QStringLiteral("12.03.1900"));
+        if (e.cbIsLife->isChecked())
+            e.cbIsLife->click();
+        type(e.edDeadDay, QString::fromLatin1(c.died));
+        e.lifeTimeFromDates();
+        EXPECT_EQ(e.cbTypeResult->currentText(), QString::fromUtf8(c.unit)) << e.edLifeTime->text().toStdString();
+        EXPECT_FALSE(e.cbTypeResult->itemText(1).contains(QLatin1Char('|')));
+        if (QLatin1String(c.died) == QLatin1String("01.06.1991") && c.language.locale) {
+            e.resize(1000, 760);
+            EXPECT_TRUE(saveScreenshot(&e, QStringLiteral("person-editor-life-span%1.png")
+                                               .arg(QString::fromStdString(c.language.suffix()))));
+        }
+        editor.reset();
+    }
+}
+
+} // namespace kl::test
+
+namespace kl::test {
+
+// A birth typed further back than anyone lives unticks "living" at once, as
+// the save decides; a recent one leaves it ticked.
+TEST_F(PersonEditorTest, BirthLongAgoUnticksLivingAsTheSaveDoes)
+{
+    struct Case {
+        const char* birth;
+        bool living;
+    };
+    const QString recent = QStringLiteral("12.03.%1").arg(QDate::currentDate().year() - 50);
+    const Case cases[] = {{"12.03.1890", false}, {"1890", false}, {nullptr, true}};
+    for (const Case& c : cases) {
+        const QString birth = c.birth ? QString::fromLatin1(c.birth) : recent;
+        SCOPED_TRACE(birth.toStdString());
+        TfmPers& e = open(0, QStringLiteral("M"));
+        type(e.edSurn, QStringLiteral("Орлов"));
+        type(e.edGivn, birth);
+        ASSERT_TRUE(e.cbIsLife->isChecked());
+        type(e.edBirthDay, birth);
+        Q_EMIT e.edBirthDay->editingFinished(); // the field left, as by Tab
+        EXPECT_EQ(e.cbIsLife->isChecked(), c.living);
+        ASSERT_TRUE(ok());
+        EXPECT_EQ(value(QStringLiteral("SELECT IS_LIFE FROM PERS WHERE PERS_ID = ?"), {{{}, e.fPersId}}).toInt(),
+                  c.living ? 1 : 0);
+    }
 }
 
 } // namespace kl::test

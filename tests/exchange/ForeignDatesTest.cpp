@@ -10,6 +10,7 @@
 #include "exchange/export/ExportGedcom.h"
 #include "exchange/export/GedcomValues.h"
 #include "support/GedcomCheck.h"
+#include "support/InterfaceLanguages.h"
 
 #include <QRegularExpression>
 
@@ -126,26 +127,27 @@ TEST_F(ForeignDates, DatesThePartsCannotHoldAreKeptAsTextAndListed)
         const char* value;
         int line;           // of its DATE
         const char* leaves; // its DATE value in the export
+        const char* why;    // the reason the list gives
     };
+    const char* const range = "a range written with a dash is not read (a range reads \"BET 1880 AND 1885\")";
     const Case cases[] = {
-        {"1076 OR 1088", 12, "(1076 OR 1088)"},
-        {"ABT 1066 OR 1094", 14, "(ABT 1066 OR 1094)"},
-        {"ON BEF 969", 19, "(ON BEF 969)"},
-        {"1–3 JULY 1035", 22, "(1–3 JULY 1035)"},
-        {"7 FEB 1425-1426", 24, "(7 FEB 1425-1426)"},
-        {"@#DFRENCH R@ 2 PLUV 1", 29, "@#DFRENCH R@ 2 PLUV 1"},
+        {"1076 OR 1088", 12, "(1076 OR 1088)", "the word \"OR\" is not read in a date"},
+        {"ABT 1066 OR 1094", 14, "(ABT 1066 OR 1094)", "the word \"OR\" is not read in a date"},
+        {"ON BEF 969", 19, "(ON BEF 969)", "the word \"ON\" is not read in a date"},
+        {"1–3 JULY 1035", 22, "(1–3 JULY 1035)", range},
+        {"7 FEB 1425-1426", 24, "(7 FEB 1425-1426)", range},
+        {"@#DFRENCH R@ 2 PLUV 1", 29, "@#DFRENCH R@ 2 PLUV 1", "the word \"@#DFRENCH\" is not read in a date"},
         // A citation's date is listed at its own line too.
-        {"1530 OR 1531", 37, "(1530 OR 1531)"},
+        {"1530 OR 1531", 37, "(1530 OR 1531)", "the word \"OR\" is not read in a date"},
     };
     const QStringList stored = rows(QStringLiteral("SELECT DATE_STR FROM DATES WHERE Y1 = -1 AND Y2 = -1 AND M1 = -1 AND D1 = -1 "
                                                    "ORDER BY DATE_ID"));
     QStringList listed;
     for (const Case& c : cases) {
         EXPECT_TRUE(stored.contains(QString::fromUtf8(c.value))) << c.value;
-        listed << QStringLiteral("Line %1: the date \"%2\" is kept as its text: it has no place in a date's day, month and year, "
-                                 "so it does not sort nor give ages")
+        listed << QStringLiteral("Line %1: the date \"%2\" is kept as its text: %3, so it does not sort nor give ages")
                       .arg(c.line)
-                      .arg(QString::fromUtf8(c.value));
+                      .arg(QString::fromUtf8(c.value), QString::fromUtf8(c.why));
     }
     EXPECT_EQ(r.lines.filter(QStringLiteral("kept as its text")), listed);
     EXPECT_TRUE(stored.contains(QStringLiteral("in the spring of the year")));
@@ -292,6 +294,64 @@ TEST(GedcomDualYears, LeaveInGedcomsForm)
         row.y2 = c.y2;
         row.text = QString::fromUtf8(c.text);
         EXPECT_EQ(exchange::DatesToGedcom(row), QString::fromUtf8(c.leaves)) << c.text;
+    }
+}
+
+// Each date kept as its text is listed with the reason that applies to it,
+// in the interface's language: a word the reader does not know, a range
+// written with a dash, an order it does not read, and only a text without
+// any number "has no day, month or year".
+TEST_F(ForeignDates, EachDateKeptAsTextIsListedWithItsOwnReason)
+{
+    const QByteArray file = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+                            "0 @I1@ INDI\n1 NAME Anna /Miller/\n1 BIRT\n2 DATE Before 1951\n"
+                            "0 @I2@ INDI\n1 NAME Ivan /Koval/\n1 BIRT\n2 DATE about 1790\n"
+                            "0 @I3@ INDI\n1 NAME Olga /Koval/\n1 BIRT\n2 DATE 1987-2020\n"
+                            "0 @I4@ INDI\n1 NAME Petro /Koval/\n1 BIRT\n2 DATE May 04, 1880\n"
+                            "0 @I5@ INDI\n1 NAME Maria /Koval/\n1 BIRT\n2 DATE Unknown\n0 TRLR\n";
+    struct Case {
+        InterfaceLanguage language;
+        QStringList reasons; // in the file's order
+    };
+    const Case cases[] = {
+        {kEnglish,
+         {QStringLiteral("Line 8: the date \"Before 1951\" is kept as its text: the word \"Before\" is not read in a date, "
+                         "so it does not sort nor give ages"),
+          QStringLiteral("Line 12: the date \"about 1790\" is kept as its text: the word \"about\" is not read in a date, "
+                         "so it does not sort nor give ages"),
+          QStringLiteral("Line 16: the date \"1987-2020\" is kept as its text: a range written with a dash is not read "
+                         "(a range reads \"BET 1880 AND 1885\"), so it does not sort nor give ages"),
+          QStringLiteral("Line 20: the date \"May 04, 1880\" is kept as its text: its day, month and year are not in an "
+                         "order that is read (day, month, year), so it does not sort nor give ages"),
+          QStringLiteral("Line 24: the date \"Unknown\" is kept as its text: it has no day, month or year, so it does not "
+                         "sort nor give ages")}},
+        {kUkrainian,
+         {QStringLiteral("Рядок 8: дату \"Before 1951\" збережено як текст: слово \"Before\" у даті не читається, тому вона "
+                         "не сортується і не дає віку"),
+          QStringLiteral("Рядок 12: дату \"about 1790\" збережено як текст: слово \"about\" у даті не читається, тому вона "
+                         "не сортується і не дає віку"),
+          QStringLiteral("Рядок 16: дату \"1987-2020\" збережено як текст: діапазон через тире не читається (діапазон "
+                         "записується \"BET 1880 AND 1885\"), тому вона не сортується і не дає віку"),
+          QStringLiteral("Рядок 20: дату \"May 04, 1880\" збережено як текст: день, місяць і рік стоять не в тому порядку, "
+                         "що читається (день, місяць, рік), тому вона не сортується і не дає віку"),
+          QStringLiteral("Рядок 24: дату \"Unknown\" збережено як текст: у неї немає дня, місяця й року, тому вона не "
+                         "сортується і не дає віку")}},
+    };
+    ShippedLanguages languages;
+    ASSERT_TRUE(languages.loaded());
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language.name);
+        ShippedLanguages::use(c.language.locale);
+        const gedcom::ImportResult r = import(file, nullptr, QStringLiteral("Run%1").arg(++run));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        QStringList listed;
+        for (const QString& line : r.lines)
+            if (line.contains(QLatin1String("1951")) || line.contains(QLatin1String("1790"))
+                || line.contains(QLatin1String("2020")) || line.contains(QLatin1String("1880"))
+                || line.contains(QLatin1String("Unknown")))
+                listed << line;
+        EXPECT_EQ(listed, c.reasons);
     }
 }
 

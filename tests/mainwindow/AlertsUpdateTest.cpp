@@ -11,13 +11,21 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/shell/OpenUrl.h"
 #include "support/HttpTestServer.h"
+#include "support/ProjectFixture.h"
+#include "support/ScreenRun.h"
+#include "support/Screenshot.h"
 #include "support/Wait.h"
 
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kl;
 using kl::test::MainWindowEnv;
@@ -65,17 +73,74 @@ TEST(Alerts, TwentyAtMostTheLastSaysHowManyMore)
     alerts.start(CollectReminders(dmMain->ADOConnection, dateClockToday()));
     EXPECT_TRUE(alerts.tmGenerateMessage.isActive());
     EXPECT_EQ(alerts.tmGenerateMessage.interval(), 5000);
-    for (int i = 0; i < 25; ++i)
-        alerts.tmGenerateMessageTimer();
-    ASSERT_EQ(alerts.alerts().size(), 20);
-    EXPECT_FALSE(alerts.tmGenerateMessage.isActive());
+    alerts.tmGenerateMessageTimer();
+    ASSERT_EQ(alerts.alerts().size(), 1);
     AlertWindow* first = alerts.alerts().front();
     EXPECT_EQ(first->captionLabel->text(), QStringLiteral("Person 1"));
     EXPECT_EQ(first->textLabel->text(),
               QStringLiteral("Event: Birth\nWhen: Today\nEvent date: 10.06.1980\n45 years later\n\n"));
-    EXPECT_TRUE(alerts.alerts().back()->textLabel->text().endsWith(QStringLiteral("and 5 more")));
     EXPECT_TRUE(first->buttons[2]->isHidden()); // no e-mail
     EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
+    // The rest, an alert closed whenever the screen has no room for the next.
+    QString last;
+    for (int i = 0; i < 100 && alerts.tmGenerateMessage.isActive(); ++i) {
+        const int before = alerts.position();
+        alerts.tmGenerateMessageTimer();
+        if (alerts.position() == before && !alerts.alerts().isEmpty())
+            alerts.alerts().front()->close();
+        else if (alerts.position() > before)
+            last = alerts.alerts().back()->textLabel->text();
+    }
+    EXPECT_EQ(alerts.position(), 20);
+    EXPECT_FALSE(alerts.tmGenerateMessage.isActive());
+    EXPECT_TRUE(last.endsWith(QStringLiteral("and 5 more"))) << last.toStdString();
+}
+
+// Alerts with contacts, more than one column holds on a 1,600 x 900 screen
+// (this test runs again on such a screen): each lands whole on the screen
+// beside the others, sized to its text, and none is kept above the other
+// windows; pictured in Russian and Ukrainian.
+TEST(Alerts, EachLandsWholeOnTheScreenBesideTheOthers)
+{
+    if (!qEnvironmentVariableIsSet("KL_TEST_ALERT_SCREEN")) {
+        kl::test::runOnScreen(QSize(1600, 900), "KL_TEST_ALERT_SCREEN",
+                              QStringLiteral("Alerts.EachLandsWholeOnTheScreenBesideTheOthers"));
+        return;
+    }
+    ClockFixed clock;
+    MainWindowEnv env;
+    ASSERT_TRUE(QFile::copy(kl::test::binDir() + QStringLiteral("KLLang.ini"), env.programDir() + QStringLiteral("KLLang.ini")));
+    const int a = env.addProject(QStringLiteral("Alpha"));
+    addBirthdays(env.projectFile(a), 14, false, QStringLiteral("anna.koval@example.org"));
+    TfmMain* w = env.start();
+    w->openFromRecent(a);
+    const QRect area = w->screen()->availableGeometry();
+    ASSERT_GE(area.height(), 800);
+    for (const int lang : {1, 2}) {
+        SCOPED_TRACE(lang);
+        w->cbLang->setCurrentIndex(lang);
+        ReminderAlerts alerts(w);
+        alerts.start(CollectReminders(dmMain->ADOConnection, dateClockToday()));
+        for (int i = 0; i < 14; ++i)
+            alerts.tmGenerateMessageTimer();
+        const QList<AlertWindow*> shown = alerts.alerts();
+        ASSERT_EQ(shown.size(), 14);
+        for (int i = 0; i < shown.size(); ++i) {
+            AlertWindow* al = shown[i];
+            EXPECT_TRUE(area.contains(al->landing())) << i;
+            EXPECT_GE(al->landing().height(), al->heightForWidth(al->landing().width())) << i;
+            EXPECT_FALSE(al->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << i;
+            EXPECT_EQ(al->window()->parentWidget(), w) << i;
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(al->landing().intersects(shown[j]->landing())) << i << " over " << j;
+        }
+        ASSERT_TRUE(kl::test::pumpUntil([&shown] {
+            return std::all_of(shown.begin(), shown.end(), [](AlertWindow* al) { return al->geometry() == al->landing(); });
+        })) << "the alerts come to rest where they were placed";
+        EXPECT_TRUE(kl::test::saveScreenshot(shown.front(), lang == 1 ? QStringLiteral("reminder-alert-ru.png")
+                                                                     : QStringLiteral("reminder-alert-uk.png")));
+    }
+    w->cbLang->setCurrentIndex(0);
 }
 
 TEST(Alerts, ContactsMailAndClosingStopsTheRest)

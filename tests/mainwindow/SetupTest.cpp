@@ -17,12 +17,15 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/TabStyle.h"
+#include "support/InterfaceLanguages.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -349,6 +352,28 @@ TEST_F(Setup, WithoutProxyEmptyValuesPassAndThePasswordIsStoredAsTypedOwnerOnly)
 
 // --- program pages -----------------------------------------------------------------
 
+// The appearance page in Russian and Ukrainian: the font example names the
+// family it is drawn in, the one the font box shows, whatever font the
+// settings name ("Tahoma" is not on every system).
+TEST_F(Setup, AppearancePageNamesTheFontInUse)
+{
+    test::ShippedLanguages languages;
+    ASSERT_TRUE(languages.loaded());
+    w->settings.mFontMain_Name = QStringLiteral("Tahoma");
+    w->settings.mFontMain_Size = 10;
+    for (const test::InterfaceLanguage& language : {test::kRussian, test::kUkrainian}) {
+        SCOPED_TRACE(language.name);
+        test::ShippedLanguages::use(language.locale);
+        auto d = open(7);
+        d->resize(900, 640);
+        d->show();
+        EXPECT_EQ(d->lblFontMain->text(), d->cbFontName->currentText() + QStringLiteral(", 10"));
+        EXPECT_EQ(d->lblFontMain->text(), QFontInfo(d->lblFontMain->font()).family() + QStringLiteral(", 10"));
+        EXPECT_TRUE(test::saveScreenshot(d.get(), QStringLiteral("setup-appearance%1.png")
+                                                      .arg(QString::fromStdString(language.suffix()))));
+    }
+}
+
 TEST_F(Setup, ProgramPagesStoreAndApplyAtOnce)
 {
     {
@@ -363,7 +388,9 @@ TEST_F(Setup, ProgramPagesStoreAndApplyAtOnce)
         w->settings.mFontMain_Size = 11;
         auto d = open(7);
         EXPECT_EQ(d->cbFontSize->currentText(), QStringLiteral("medium (9pt)"));
-        EXPECT_EQ(d->lblFontMain->text(), d->cbFontName->currentFont().family() + QStringLiteral(", 9"));
+        // The example names the family it is drawn in, the one the font box shows.
+        EXPECT_EQ(d->lblFontMain->text(), QFontInfo(d->lblFontMain->font()).family() + QStringLiteral(", 9"));
+        EXPECT_EQ(d->lblFontMain->text(), d->cbFontName->currentText() + QStringLiteral(", 9"));
         d->cbSmallIcons->toggle();
         ASSERT_TRUE(d->confirm());
         EXPECT_EQ(w->settings.mFontMain_Size, 9);

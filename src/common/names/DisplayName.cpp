@@ -21,6 +21,12 @@ QString trimBlanks(const QString& s)
 
 } // namespace
 
+bool SurnameHoldsBirthSurname(const QString& surname, const QString& birthSurname)
+{
+    const QString b = birthSurname.trimmed();
+    return !b.isEmpty() && surname.contains(QLatin1Char('(') + b + QLatin1Char(')'), Qt::CaseInsensitive);
+}
+
 QString BuildDisplayName(const QList<TNameItem>& items, const NamePartReader& row, std::optional<int> mode)
 {
     // A part the template lacks counts as empty, so a template without the
@@ -34,12 +40,17 @@ QString BuildDisplayName(const QList<TNameItem>& items, const NamePartReader& ro
             birthSurname = row(kMarSurn);
     }
     const bool same = surname == birthSurname;
+    // A surname written with the birth surname in parentheses ("Miller
+    // (Baker)") already shows it: the name reads as it was written.
+    const bool shownInSurname = SurnameHoldsBirthSurname(surname, birthSurname);
 
     QString result;
     for (const TNameItem& item : items) {
         if (same && mode == 1 && item.code == kSurn)
             continue;
         if (same && mode == 2 && item.code == kMarSurn)
+            continue;
+        if (shownInSurname && item.code == kMarSurn)
             continue;
         const QString value = row(item.code);
         if (!value.isEmpty())

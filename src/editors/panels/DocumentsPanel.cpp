@@ -1,6 +1,10 @@
 #include "editors/panels/DocumentsPanel.h"
 
 #include "database/documents/DeleteDoc.h"
+#include "database/documents/DocumentFiles.h"
+#include "database/documents/DocumentThumbnail.h"
+#include "common/MainState.h"
+#include "platform/image/ImageFile.h"
 
 #include "common/strings/UIStrings.h"
 #include "database/datasets/FileIcons.h"
@@ -414,8 +418,13 @@ void DocumentsPanel::addFilesFromDisk()
 {
     const QStringList files = ui::dialogs().openFileNames(window(), GetUIString(LocRes::sSelectFromDisk), {},
                                                           QStringLiteral("Все файлы (*.*)|*.*"));
-    for (const QString& path : files)
-        addFile(path);
+    for (const QString& path : files) {
+        // A picture shows itself in the list before the save stores it.
+        QByteArray thumbnail;
+        if (isThumbnailExt(documentExtension(QFileInfo(path).fileName()).mid(1).toUpper()))
+            thumbnail = readDocumentPicture(image::readPictureFile(path), mainState().JpegQuality).jpeg;
+        addFile(path, thumbnail);
+    }
 }
 
 void DocumentsPanel::pickFromProject()

@@ -2,6 +2,7 @@
 
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
+#include "common/strings/CountedText.h"
 #include "common/strings/UIStrings.h"
 #include "editors/EditorServices.h"
 #include "platform/ui/ThemeIcon.h"
@@ -223,7 +224,8 @@ void PersBasicTab::buildDeath(QVBoxLayout* tabLayout)
     edLifeTime->setObjectName(QStringLiteral("edLifeTime"));
     cbTypeResult = new QComboBox(deathBox);
     cbTypeResult->setObjectName(QStringLiteral("cbTypeResult"));
-    cbTypeResult->addItems({GetUIString(sLifeUnitYears), GetUIString(sLifeUnitMonths), GetUIString(sLifeUnitDays)});
+    // The words agree with the number once one is shown (TfmPers::captionLifeUnits).
+    cbTypeResult->addItems({countedText(sLifeUnitYears, 5), countedText(sLifeUnitMonths, 5), countedText(sLifeUnitDays, 5)});
     auto* bnLifeMenu = toolButton(deathBox, QStringLiteral("edLifeTimeButton"), icon({QStringLiteral("view-list-text")}, QStringLiteral("≡")));
     pmLifeTime = new QMenu(bnLifeMenu);
     auto* lifeGroup = new QActionGroup(pmLifeTime);

@@ -149,6 +149,7 @@ void PersonLoader::loadDeath(const std::vector<QVariant>& p)
         fm.fLifeTimeUnit = decoded.unit;
         fm.edLifeTime->setText(QString::number(decoded.value));
     }
+    fm.captionLifeUnits();
     const auto cause = firstRow(QStringLiteral("SELECT PEV.VALUE_TEXT FROM PERS_EVEN AS PE INNER JOIN PERS_EVEN_VALUE AS PEV "
                                                "ON PE.PERS_EVEN_ID = PEV.PERS_EVEN_ID WHERE PE.PERS_ID = ? AND "
                                                "PE.EVEN_TYPE_ID = 69 AND PEV.EVEN_TYPE_FIELD_ID = 21"),

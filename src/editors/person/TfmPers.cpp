@@ -9,10 +9,12 @@
 
 #include "common/MainState.h"
 #include "common/dates/DateArithmetic.h"
+#include "common/dates/DateClock.h"
 #include "common/dates/DateField.h"
 #include "common/dates/DateParse.h"
 #include "common/dates/TcxDateEditM.h"
 #include "common/places/TcxPlaceEditM.h"
+#include "common/strings/CountedText.h"
 #include "common/strings/UIStrings.h"
 #include "common/ui/CameraPicture.h"
 #include "common/ui/PortraitImage.h"
@@ -20,6 +22,7 @@
 #include "common/utils/ClipboardPicture.h"
 #include "common/utils/LangCodes.h"
 #include "database/TdmMain.h"
+#include "database/persons/LivingPersons.h"
 #include "database/panels/Portraits.h"
 #include "database/relations/RelationSql.h"
 #include "editors/PlaceFieldController.h"
@@ -263,6 +266,7 @@ void TfmPers::wireLifeAndEvents()
     connect(edLifeTime, &QLineEdit::textEdited, this, [this](const QString& t) {
         if ((fLifeTimeType == -1 || fLifeTimeType == -2) && !t.trimmed().isEmpty())
             fLifeTime = t.trimmed().toInt();
+        captionLifeUnits();
         markChanged();
         ShowStockPortrait();
     });
@@ -286,6 +290,21 @@ void TfmPers::wireLifeAndEvents()
         connect(e, &QLineEdit::editingFinished, this, [this] { lifeTimeFromDates(); });
     for (DateField* f : {birthDate, deathDate})
         connect(f, &DateField::modified, this, [this] { lifeTimeFromDates(); });
+    connect(edBirthDay, &QLineEdit::editingFinished, this, [this] { notLivingByBirth(); });
+    connect(birthDate, &DateField::modified, this, [this] { notLivingByBirth(); });
+}
+
+void TfmPers::notLivingByBirth()
+{
+    if (!cbIsLife->isChecked() || edBirthDay->text().trimmed().isEmpty())
+        return;
+    quint16 y = 0, m = 0, d = 0;
+    EditTextToDate(*edBirthDay, y, m, d);
+    // The rule the save applies: born longer ago than anyone lives.
+    if (y > 0 && y < dateClockToday().year() - kLongestLife) {
+        setAlive(false);
+        lifeTimeFromDates();
+    }
 }
 
 void TfmPers::Localize()
@@ -476,6 +495,18 @@ void TfmPers::applyLifeItem(int tag)
         edLifeTime->setText(bnLife[tag + 2]->text());
         cbTypeResult->setEnabled(false);
     }
+    captionLifeUnits();
+}
+
+void TfmPers::captionLifeUnits()
+{
+    bool number = false;
+    const qint64 n = edLifeTime->text().trimmed().toLongLong(&number);
+    // Without a number the units read as many ("years", "років").
+    const qint64 count = number ? n : 5;
+    const LocRes units[] = {sLifeUnitYears, sLifeUnitMonths, sLifeUnitDays};
+    for (int i = 0; i < 3 && i < cbTypeResult->count(); ++i)
+        cbTypeResult->setItemText(i, countedText(units[i], count));
 }
 
 void TfmPers::lifeTimeFromDates()
@@ -509,6 +540,7 @@ void TfmPers::lifeTimeFromDates()
         fLifeTime = value;
         fLifeTimeUnit = unit;
         fLifeTimeType = 0;
+        captionLifeUnits();
     } else {
         edLifeTime->setReadOnly(false);
         pmLifeTime->setEnabled(true);

@@ -125,6 +125,11 @@ public:
     QString sexCode() const;
     // The life-span menu.
     void applyLifeItem(int tag);
+    // Unticks "living" when the birth typed lies further back than anyone
+    // lives, as the save would.
+    void notLivingByBirth();
+    // The unit words agree with the number shown ("1 рік", "91 рік", "5 років").
+    void captionLifeUnits();
     // Recomputes the life span after a birth or death date commit.
     void lifeTimeFromDates();
     void setAlive(bool alive);

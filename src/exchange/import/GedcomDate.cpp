@@ -10,6 +10,7 @@
 #include "common/dates/DualYear.h"
 #include "common/dates/EraYear.h"
 
+#include <QRegularExpression>
 #include <QStringView>
 #include <QVarLengthArray>
 
@@ -265,6 +266,42 @@ int lastIndexOfWord(const Words& words, QLatin1String word, int from)
 }
 
 } // namespace
+
+KeptDateReason keptDateReason(const QString& value, QString* word)
+{
+    bool number = false;
+    for (const QChar c : value)
+        number = number || c.isDigit();
+    if (!number)
+        return KeptDateReason::NoNumber;
+    static const QRegularExpression dash(QStringLiteral("\\d\\s*[-\u2012\u2013\u2014]\\s*\\d"));
+    if (dash.match(value).hasMatch())
+        return KeptDateReason::Range;
+    static const char* const kKeywords[] = {"BEF", "AFT", "BET", "AND", "FROM", "TO", "ABT", "CAL", "EST", "INT"};
+    static const QRegularExpression wordRun(QStringLiteral("[^\\s,;]+"));
+    for (auto it = wordRun.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringView w = m.capturedView();
+        if (w.size() > 1 && w.endsWith(QLatin1Char('.')))
+            w.chop(1);
+        bool letter = false;
+        for (const QChar c : w)
+            letter = letter || c.isLetter();
+        if (!letter || monthOf(w) > 0 || isEraWord(m.capturedView()) || dualYearOf(w) >= 0
+            || w.compare(QLatin1String("@#DJULIAN@"), Qt::CaseInsensitive) == 0
+            || w.compare(QLatin1String("@#DGREGORIAN@"), Qt::CaseInsensitive) == 0)
+            continue;
+        bool keyword = false;
+        for (const char* k : kKeywords)
+            keyword = keyword || upperIs(w, QLatin1String(k));
+        if (keyword)
+            continue;
+        if (word)
+            *word = m.captured();
+        return KeptDateReason::Word;
+    }
+    return KeptDateReason::Order;
+}
 
 int ParseGedcomDay(const QString& word)
 {

@@ -26,4 +26,12 @@ int ParseGedcomYear(const QString& word);
 TDateStruct parseGedcomDate(const QString& value, int dateFormat, int julianMode, const DateWords& words,
                             bool* keptAsText = nullptr);
 
+// Why a value parseGedcomDate keeps as its text is not read: it has no
+// number at all; two numbers joined by a dash ("1987-2020", "1-3 JAN 1900");
+// a word that is neither a keyword, a month nor an era ("about", "OR"; the
+// first such word in `word`); or else its words in an order not read
+// ("May 04, 1880").
+enum class KeptDateReason { NoNumber, Range, Word, Order };
+KeptDateReason keptDateReason(const QString& value, QString* word = nullptr);
+
 } // namespace kl::gedcom

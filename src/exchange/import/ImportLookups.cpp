@@ -196,6 +196,23 @@ QVariant ImportLookups::dateId(const QString& text, TDateStruct* parsed, int lin
     return id;
 }
 
+namespace {
+
+// The reason a date kept as its text gives the user, in the interface's language.
+QString keptDateWhy(const QString& text)
+{
+    QString word;
+    switch (keptDateReason(text, &word)) {
+    case KeptDateReason::NoNumber: return GetUIString(sDateKeptNoYear);
+    case KeptDateReason::Range: return GetUIString(sDateKeptRange);
+    case KeptDateReason::Word: return text::Format(GetUIString(sDateKeptWord), {word});
+    case KeptDateReason::Order: return GetUIString(sDateKeptOrder);
+    }
+    return {};
+}
+
+} // namespace
+
 void ImportLookups::listDatesKeptAsText()
 {
     // In the file's order.
@@ -203,8 +220,10 @@ void ImportLookups::listDatesKeptAsText()
                      [this](const QString& a, const QString& b) { return keptDates_[a].line < keptDates_[b].line; });
     for (const QString& text : std::as_const(keptDateOrder_)) {
         const KeptDate& k = keptDates_[text];
-        notes_.push_back({k.line, k.count == 1 ? text::Format(GetUIString(sImportDateKeptAsText), {k.line, text})
-                                               : text::Format(countedText(sImportDateKeptAsTextMany, k.count), {k.line, text, k.count})});
+        const QString why = keptDateWhy(text);
+        notes_.push_back({k.line, k.count == 1 ? text::Format(GetUIString(sImportDateKeptAsText), {k.line, text, why})
+                                               : text::Format(countedText(sImportDateKeptAsTextMany, k.count),
+                                                              {k.line, text, k.count, why})});
     }
     keptDates_.clear();
     keptDateOrder_.clear();

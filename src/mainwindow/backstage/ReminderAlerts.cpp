@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kl {
 
 BackstageHooks& backstageHooks()
@@ -49,9 +51,11 @@ QToolButton* smallButton(QWidget* parent, const QString& name, const QString& ic
 
 } // namespace
 
-AlertWindow::AlertWindow(ReminderAlerts& manager, int index, const QString& caption, const QString& text,
-                         const QPixmap& picture, bool mailButton)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+AlertWindow::AlertWindow(QWidget* window, ReminderAlerts& manager, int index, const QString& caption,
+                         const QString& text, const QPixmap& picture, bool mailButton)
+    // A tool window of the main window: above it, never above the other
+    // windows of the program or of the desktop.
+    : QWidget(window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
     , manager_(manager)
     , index_(index)
 {
@@ -231,29 +235,66 @@ void ReminderAlerts::tmGenerateMessageTimer()
     const bool last = pos_ == static_cast<int>(list_.size()) - 1;
     if (last && more_ > 0)
         text += QStringLiteral("\r\n") + text::Format(GetUIString(sMoreReminders), {more_});
-    auto* alert = new AlertWindow(*this, pos_, name, text, alertPicture(photo), r.email.contains(QLatin1Char('@')));
+    auto* alert = new AlertWindow(window_, *this, pos_, name, text, alertPicture(photo), r.email.contains(QLatin1Char('@')));
+    if (!place(alert)) {
+        // The screen is full of alerts: this one waits for one to close.
+        delete alert;
+        return;
+    }
     open_ << alert;
-    place(alert, static_cast<int>(alerts().size()) - 1);
     ++pos_;
     if (pos_ >= static_cast<int>(list_.size()))
         tmGenerateMessage.stop();
 }
 
-void ReminderAlerts::place(AlertWindow* alert, int slot)
+std::optional<QRect> ReminderAlerts::freePlace(const QRect& area, QSize size, const AlertWindow* self) const
 {
-    alert->adjustSize();
-    const QSize size(std::min(500, std::max(320, alert->width())), std::max(110, alert->height()));
-    alert->resize(size);
+    // Each alert keeps a gap around it.
+    QList<QRect> taken;
+    for (AlertWindow* a : alerts())
+        if (a != self && a->landing().isValid())
+            taken << a->landing().adjusted(-kGap, -kGap, kGap, kGap);
+    const QRect corner(QPoint(area.right() - kGap - size.width() + 1, area.bottom() - kGap - size.height() + 1), size);
+    // Up from the bottom-right corner, then column after column to the left.
+    for (QRect r = corner; r.left() >= area.left() + kGap; r.translate(-(size.width() + kGap), 0)) {
+        r.moveBottom(corner.bottom());
+        while (r.top() >= area.top() + kGap) {
+            const auto in = std::find_if(taken.cbegin(), taken.cend(), [&r](const QRect& t) { return t.intersects(r); });
+            if (in == taken.cend())
+                return r;
+            r.moveBottom(in->top() - 1);
+        }
+    }
+    // Alone, an alert always has the corner.
+    if (taken.isEmpty())
+        return corner;
+    return std::nullopt;
+}
+
+bool ReminderAlerts::place(AlertWindow* alert)
+{
     QScreen* screen = window_ ? window_->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1000);
-    const QPoint target(area.right() - size.width() - 8, area.bottom() - (slot + 1) * (size.height() + 8));
+    // Its wrapped text's own height at its width, within the screen.
+    const int width = std::max(1, std::min({500, area.width() - 2 * kGap, std::max(320, alert->sizeHint().width())}));
+    int height = alert->hasHeightForWidth() ? alert->heightForWidth(width) : -1;
+    if (height <= 0)
+        height = alert->sizeHint().height();
+    height = std::max(1, std::min(area.height() - 2 * kGap, std::max(110, height)));
+    alert->resize(width, height);
+    const std::optional<QRect> free = freePlace(area, QSize(width, height), alert);
+    if (!free)
+        return false;
+    const QRect target = *free;
+    alert->setLanding(target);
     alert->move(QPoint(area.right() + 1, target.y()));
     alert->show();
     auto* slide = new QPropertyAnimation(alert, "pos", alert);
     slide->setDuration(600);
     slide->setStartValue(QPoint(area.right() + 1, target.y()));
-    slide->setEndValue(target);
+    slide->setEndValue(target.topLeft());
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+    return true;
 }
 
 void ReminderAlerts::dxAlertWindowManagerButtonClick(AlertWindow* alert, int button)

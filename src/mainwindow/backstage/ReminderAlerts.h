@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -22,9 +23,12 @@ class ReminderAlerts;
 class AlertWindow : public QWidget {
     Q_OBJECT
 public:
-    AlertWindow(ReminderAlerts& manager, int index, const QString& caption, const QString& text,
+    AlertWindow(QWidget* window, ReminderAlerts& manager, int index, const QString& caption, const QString& text,
                 const QPixmap& picture, bool mailButton);
     int tag() const { return index_; }
+    // Where the alert comes to rest on the screen once it has slid in.
+    QRect landing() const { return landing_; }
+    void setLanding(const QRect& r) { landing_ = r; }
     QLabel* captionLabel;
     QLabel* textLabel;
     QLabel* pictureLabel;
@@ -39,11 +43,14 @@ protected:
 private:
     ReminderAlerts& manager_;
     int index_;
+    QRect landing_;
 };
 
 // The anniversary alerts of a start: at most 20, shown one every 5 s in the
-// order found, stacked up from the bottom-right corner of the screen; those
-// the user closed earlier the same day are left out.
+// order found, stacked up from the bottom-right corner of the screen and on
+// in columns to the left, each whole on the screen and none over another (on
+// a screen full of them the next waits until one closes); those the user
+// closed earlier the same day are left out.
 class ReminderAlerts : public QObject {
     Q_OBJECT
 public:
@@ -73,7 +80,12 @@ public:
     static QPixmap alertPicture(const QImage& photo);
 
 private:
-    void place(AlertWindow* alert, int slot);
+    static constexpr int kGap = 8;
+    // Sizes the alert to its text and slides it in at a free place; false
+    // when the screen has none left.
+    bool place(AlertWindow* alert);
+    // The first place of that size free of the open alerts (but `self`).
+    std::optional<QRect> freePlace(const QRect& area, QSize size, const AlertWindow* self) const;
 
     QPointer<QWidget> window_;
     std::vector<TNotifyData> list_;

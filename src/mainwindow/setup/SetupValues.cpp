@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -172,9 +173,11 @@ void SetupValues::enableProjectParts()
 void SetupValues::updateFontExample()
 {
     const int size = fm.cbFontSize->currentIndex() == 0 ? 8 : fm.cbFontSize->currentIndex() == 2 ? 10 : 9;
-    const QString name = fm.cbFontName->currentFont().family();
-    fm.lblFontMain->setFont(QFont(name, size));
-    fm.lblFontMain->setText(QStringLiteral("%1, %2").arg(name).arg(size));
+    const QFont font(fm.cbFontName->currentFont().family(), size);
+    fm.lblFontMain->setFont(font);
+    // The family the example is drawn in: a font the system lacks ("Tahoma")
+    // is drawn in another, which the font box shows too.
+    fm.lblFontMain->setText(QStringLiteral("%1, %2").arg(QFontInfo(font).family()).arg(size));
 }
 
 void SetupValues::updateDateStrExample()

@@ -1,11 +1,12 @@
 #include "platform/office/XlsxSheet.h"
 
 #include "platform/core/Error.h"
+#include "platform/text/CNumericLocale.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <xlsxwriter.h>
 
@@ -48,13 +49,20 @@ XlsxSheet::XlsxSheet(const QString& path)
     : book_(std::make_unique<Book>())
     , path_(path)
 {
-    // Written beside the target, then renamed: an earlier file survives a failure.
-    QTemporaryFile temp(QFileInfo(path).absoluteDir().filePath(QStringLiteral("klXXXXXX.xlsx.part")));
-    if (!temp.open())
+    // Written beside the target, then renamed: an earlier file survives a
+    // failure. Made as any new file of the user's (the rights the umask
+    // gives), as the program's other saved files are, not private as a
+    // temporary file would be.
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (int attempt = 0; attempt < 100 && book_->tempPath.isEmpty(); ++attempt) {
+        const QString name = folder.filePath(
+            QStringLiteral("kl%1.xlsx.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        QFile temp(name);
+        if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            book_->tempPath = name;
+    }
+    if (book_->tempPath.isEmpty())
         throw Error(QStringLiteral("The file %1 cannot be written").arg(path));
-    temp.setAutoRemove(false);
-    book_->tempPath = temp.fileName();
-    temp.close();
     book_->workbook = workbook_new(QFile::encodeName(book_->tempPath).constData());
     if (book_->workbook)
         book_->sheet = workbook_add_worksheet(book_->workbook, nullptr);
@@ -68,8 +76,10 @@ XlsxSheet::~XlsxSheet()
 {
     if (!book_)
         return;
-    if (book_->workbook)
+    if (book_->workbook) {
+        const text::CNumericLocale point;
         workbook_close(book_->workbook);
+    }
     QFile::remove(book_->tempPath);
 }
 
@@ -96,7 +106,12 @@ void XlsxSheet::writeNumber(int row, int column, double value)
 
 void XlsxSheet::commit()
 {
-    const lxw_error closed = workbook_close(book_->workbook);
+    // The library writes the sheet's XML at closing, numbers through printf.
+    lxw_error closed = LXW_NO_ERROR;
+    {
+        const text::CNumericLocale point;
+        closed = workbook_close(book_->workbook);
+    }
     book_->workbook = nullptr;
     const lxw_error e = book_->error != LXW_NO_ERROR ? book_->error : closed;
     if (e != LXW_NO_ERROR)
