@@ -73,10 +73,16 @@ TEST_F(Gedcom7Import, StructuresWithoutAPlaceComeBackAtTheirPlace)
     EXPECT_EQ(count(QStringLiteral("PERS")), 2);
     QFile out(exportFile(QStringLiteral("out.ged"), false));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    const QStringList exported = QString::fromUtf8(out.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    QStringList exported = QString::fromUtf8(out.readAll().mid(3)).split(QStringLiteral("\r\n"));
     const QStringList original = QString::fromUtf8(file).split(QLatin1Char('\n'));
     const QStringList tags = {QStringLiteral("EXID"), QStringLiteral("TRAN"), QStringLiteral("PHRASE"), QStringLiteral("SDATE"),
                               QStringLiteral("NO"), QStringLiteral("ALIA")};
+    // 5.5.1 has none of these tags but ALIA: each leaves as its extension
+    // ("_EXID"), and none as the tag itself.
+    static const QRegularExpression kSeven(QStringLiteral("^(\\d+) (EXID|TRAN|PHRASE|SDATE|NO)( |$)"));
+    static const QRegularExpression kMoved(QStringLiteral("^(\\d+) _(EXID|TRAN|PHRASE|SDATE|NO)( |$)"));
+    EXPECT_EQ(exported.filter(kSeven), QStringList());
+    exported.replaceInStrings(kMoved, QStringLiteral("\\1 \\2\\3"));
     EXPECT_EQ(placedLines(exported, tags), placedLines(original, tags)) << exported.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -83,9 +83,10 @@ TEST_F(GedcomContent, CitationsCertaintiesAndCausesFindTheirPlace)
          {QStringLiteral("alias p. 4")}},
         {"the main name's alias is the person's", "SELECT ALIA FROM PERS", {QStringLiteral("Addie")}},
     });
-    // What has no place is listed: the burial's certainty without a
-    // citation, the temple code, the note record's citation.
-    const QString listed = r.lines.join(QLatin1Char('\n'));
+    // What has no place is listed as kept for the export: the burial's
+    // certainty without a citation, the temple code, the note record's
+    // citation.
+    const QString listed = r.kept.join(QLatin1Char('\n'));
     for (const QString& what : {QStringLiteral("Tag QUAY"), QStringLiteral("Tag TEMP"), QStringLiteral("Tag SOUR")})
         EXPECT_TRUE(listed.contains(what)) << what.toStdString() << '\n' << listed.toStdString();
 

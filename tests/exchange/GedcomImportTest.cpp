@@ -104,7 +104,8 @@ TEST_F(GedcomImport, ListsWhatIsNotImportedAndKeepsTheRest)
 {
     const gedcom::ImportResult r = import(fixture("listing.ged"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    const QString all = r.lines.join(QLatin1Char('\n'));
+    // The tags kept for the export are listed after what was lost.
+    const QString all = (r.lines + r.kept).join(QLatin1Char('\n'));
     EXPECT_TRUE(r.lines.value(0).startsWith(QStringLiteral("Line 7: "))) << all.toStdString();
     EXPECT_EQ(all.count(QStringLiteral("_XYZ")), 1) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Tag _XYZ (line 12, 2 times)"))) << all.toStdString();

@@ -26,9 +26,10 @@ public:
                 out << recordOf(lines, l);
         return out;
     }
+    // Whether the finish list names the tag, as lost or as kept for the export.
     static bool listed(const gedcom::ImportResult& r, const QString& tag)
     {
-        return !r.lines.filter(QStringLiteral("Tag %1 ").arg(tag)).isEmpty();
+        return !(r.lines + r.kept).filter(QStringLiteral("Tag %1 ").arg(tag)).isEmpty();
     }
 };
 
@@ -249,9 +250,9 @@ TEST_F(GedcomKeep, AnEventWithTwoTypesIsNamedByTheFirst)
                                     "WHERE T.EVEN_TYPE_NAME = 'Heredity'")).toInt(),
               1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM EVEN_TYPE WHERE EVEN_TYPE_NAME = 'Medical condition'")).toInt(), 0);
-    // The second type has no place: the finish list names its line.
-    EXPECT_FALSE(r.lines.filter(QStringLiteral("TYPE (line ")).isEmpty())
-        << r.lines.join(QLatin1Char('\n')).toStdString();
+    // The second type has no place: the finish list names its line, kept.
+    EXPECT_FALSE(r.kept.filter(QStringLiteral("TYPE (line ")).isEmpty())
+        << r.kept.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
