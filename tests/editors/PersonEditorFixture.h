@@ -65,6 +65,13 @@ public:
             QApplication::sendEvent(field, &release);
         }
     }
+    // Marks the person not living as the user does, unless a birth typed
+    // too long ago for a living person has unticked the box already.
+    static void untickLiving(TfmPers& e)
+    {
+        if (e.cbIsLife->isChecked())
+            e.cbIsLife->click();
+    }
     // Counts the error reports shown and closes them.
     void expectReport()
     {

@@ -108,9 +108,7 @@ TEST_F(PersonEditorTest, LifeTimeFromTheDates)
     TfmPers& e = open(0, QStringLiteral("M"));
     type(e.edSurn, QStringLiteral("Орлов"));
     type(e.edBirthDay, QStringLiteral("12.03.1900"));
-    // A birth of 1900 unticks "living" once the field is left; else the user does.
-    if (e.cbIsLife->isChecked())
-        e.cbIsLife->click();
+    untickLiving(e);
     type(e.edDeadDay, QStringLiteral("01.01.1950"));
     e.lifeTimeFromDates();
     EXPECT_EQ(e.edLifeTime->text(), QStringLiteral("49"));
@@ -158,8 +156,7 @@ TEST_F(PersonEditorTest, LifeSpanUnitAgreesWithItsNumber)
         TfmPers& e = open(0, QStringLiteral("M"));
         type(e.edSurn, QStringLiteral("Орлов"));
         type(e.edBirthDay, QStringLiteral("12.03.1900"));
-        if (e.cbIsLife->isChecked())
-            e.cbIsLife->click();
+        untickLiving(e);
         type(e.edDeadDay, QString::fromLatin1(c.died));
         e.lifeTimeFromDates();
         EXPECT_EQ(e.cbTypeResult->currentText(), QString::fromUtf8(c.unit)) << e.edLifeTime->text().toStdString();

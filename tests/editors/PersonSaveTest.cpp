@@ -84,7 +84,7 @@ public:
         type(e.edMidn, QStringLiteral("Сергеевич"));
         type(e.edBirthDay, QStringLiteral("12.03.1900"));
         type(e.edBirthPlace, QStringLiteral("Тула"));
-        e.cbIsLife->click();
+        untickLiving(e);
         type(e.edDeadDay, QStringLiteral("01.01.1950"));
         e.lifeTimeFromDates();
         type(e.edDeadPlace, QStringLiteral("тула"));

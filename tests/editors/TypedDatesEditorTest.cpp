@@ -94,7 +94,7 @@ TEST_F(PersonEditorTest, TypedDualYearsKeepTheirFormAndTheLaterYear)
         type(e.edSurn, QStringLiteral("Winthrop"));
         type(e.edGivn, QString(QChar(char16_t(u'A' + persons.size()))));
         type(e.edBirthDay, QString::fromLatin1(c.birth));
-        e.cbIsLife->click();
+        untickLiving(e);
         type(e.edDeadDay, QString::fromLatin1(c.death));
         ASSERT_TRUE(ok());
         persons << e.fPersId;
@@ -137,7 +137,7 @@ TEST_F(PersonEditorTest, ScreenshotOfTypedDates)
     type(typed.edSurn, QStringLiteral("Ivanov"));
     type(typed.edGivn, QStringLiteral("Pyotr"));
     type(typed.edBirthDay, QStringLiteral("abt 1850"));
-    typed.cbIsLife->click();
+    untickLiving(typed);
     type(typed.edDeadDay, QStringLiteral("between 1910 and 1912"));
     ASSERT_TRUE(ok());
     const int p = typed.fPersId;
