@@ -77,4 +77,20 @@ inline constexpr int kGiven = 3;    // FIRST_NAME
 inline constexpr int kNotes = 9;    // a person's notes, in the phone's order
 inline constexpr int kSurname = 5;  // LAST_NAME
 
+// Drops from the wire message `msg` the records `gone` picks (each record's
+// fields split at "#") and lowers the message's record count to match, as a
+// phone's delete leaves it.
+inline void dropRecords(QString& msg, const std::function<bool(const QStringList&)>& gone)
+{
+    QStringList fields = msg.split(QLatin1Char('|'));
+    int n = 0;
+    for (qsizetype i = fields.size() - 1; i >= 3; --i)
+        if (!fields[i].isEmpty() && gone(fields[i].split(QLatin1Char('#')))) {
+            fields.removeAt(i);
+            ++n;
+        }
+    fields[2] = QString::number(fields[2].toInt() - n);
+    msg = fields.join(QLatin1Char('|'));
+}
+
 } // namespace kl::test::merge

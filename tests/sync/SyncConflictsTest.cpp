@@ -197,17 +197,7 @@ namespace {
 // phone's own ids are the desktop's keys).
 void deleteOnPhone(PhoneExchanges::Phone& phone, int message, int key)
 {
-    const auto drop = [](QString& msg, const std::function<bool(const QStringList&)>& gone) {
-        QStringList fields = msg.split(QLatin1Char('|'));
-        int n = 0;
-        for (qsizetype i = fields.size() - 1; i >= 3; --i)
-            if (!fields[i].isEmpty() && gone(fields[i].split(QLatin1Char('#')))) {
-                fields.removeAt(i);
-                ++n;
-            }
-        fields[2] = QString::number(fields[2].toInt() - n);
-        msg = fields.join(QLatin1Char('|'));
-    };
+    const auto drop = test::merge::dropRecords;
     const QString k = QString::number(key);
     drop(phone.held[message], [&](const QStringList& v) { return v.value(1) == k; });
     const int column = message == 1 ? 3 : 2; // the child link's person, or its family

@@ -281,17 +281,7 @@ private:
         }
         if (!deletable(slot) || !phones_[k].has[size_t(slot)])
             return;
-        const auto drop = [](QString& msg, const std::function<bool(const QStringList&)>& gone) {
-            QStringList fields = msg.split(QLatin1Char('|'));
-            int n = 0;
-            for (qsizetype i = fields.size() - 1; i >= 3; --i)
-                if (!fields[i].isEmpty() && gone(fields[i].split(QLatin1Char('#')))) {
-                    fields.removeAt(i);
-                    ++n;
-                }
-            fields[2] = QString::number(fields[2].toInt() - n);
-            msg = fields.join(QLatin1Char('|'));
-        };
+        const auto drop = test::merge::dropRecords;
         drop(message(k, slot), [&](const QStringList& v) { return v.value(1) == key; });
         // Its child links go with it (the test phone's own ids are the keys it got).
         const int end = slot == kFamilySlot ? 2 : 3;
