@@ -2,7 +2,7 @@
 // event and fact types, causes and agencies, citations and documents.
 #include "exchange/export/GedcomLookupReader.h"
 
-#include "database/schema/GedcomLines.h"
+#include "exchange/HeldStore.h"
 #include "database/schema/GedcomTexts.h"
 
 #include "exchange/export/GedcomRecordLines.h"
@@ -225,15 +225,7 @@ void GedcomLookupReader::loadLookups()
     }
     l_->markupTexts = readGedcomTexts(c_);
     if (o_.includeMedia) {
-        QHash<qint64, QString> asWritten;
-        if (c_.tableExists(QString::fromLatin1(kGedcomLinesTable))) {
-            Statement s(c_, QStringLiteral("SELECT REC_ID, LINES FROM GEDCOM_LINES WHERE REC_KIND = 'OBJE' AND HOLDER = ? "
-                                           "ORDER BY GEDCOM_LINES_ID"));
-            s.bind(1, QString::fromLatin1(kGedcomDocumentHolder));
-            while (s.step())
-                if (!asWritten.contains(s.int64(0)))
-                    asWritten.insert(s.int64(0), str(s, 1));
-        }
+        const QHash<qint64, QString> asWritten = gedcom::HeldStore(c_).documentLines();
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "
                                        "MODIFY_DATE FROM DOC ORDER BY DOC_ID"));
         while (s.step()) {
