@@ -3,6 +3,7 @@
 // GEDCOM_LINES, told apart by marks) is brought to the tables of today on
 // open, every row in its table, and exports as before.
 
+#include "CopyInto.h"
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
 
@@ -89,6 +90,25 @@ TEST_F(ImportFixture, EarlierStoreLayoutMovesEveryRowOnOpen)
     EXPECT_EQ(gedcomFileLines(exportFile(QStringLiteral("store-7.ged"), true, true)), seven);
     addLaterColumns(target);
     EXPECT_EQ(store(), kept);
+}
+
+// A record kept whole stands once however often its file came into the
+// project, by an import or by a merge: a second would leave under the same
+// cross-reference.
+TEST_F(ImportFixture, RecordKeptWholeStaysOnceMergedTwice)
+{
+    ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Ann /Twice/\n0 @X1@ _PLAC\n1 NAME Old town\n")).ok);
+    const QString source = target.path();
+    target.close();
+    copy::JobOptions o = wholeInto(*this, QStringLiteral("TwiceMerged"), source, copy::Variant::Merge);
+    ASSERT_TRUE(copy::runCopyJob(o).ok);
+    o.newTarget = false;
+    const copy::JobResult again = copy::runCopyJob(o);
+    ASSERT_TRUE(again.ok) << again.error.toStdString();
+    target.open(o.targetFile);
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_RECORDS")), 1);
+    const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("twice.ged"), false));
+    EXPECT_EQ(lines.count(QStringLiteral("0 @X1@ _PLAC")), 1) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace kl::test
