@@ -1,6 +1,8 @@
 #include "exchange/HeldStore.h"
 
+#include "database/schema/GedcomEvents.h"
 #include "database/schema/GedcomLines.h"
+#include "database/schema/GedcomNames.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 
@@ -169,6 +171,48 @@ QHash<qint64, QString> HeldStore::documentLines() const
         if (!out.contains(st.int64(0)))
             out.insert(st.int64(0), st.text(1));
     return out;
+}
+
+void HeldStore::writtenNames(QHash<qint64, HeldWritten>& main, QHash<qint64, HeldWritten>& other) const
+{
+    if (!hasTable(c_, kGedcomNamesTable))
+        return;
+    db::Statement st(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, FIELDS, LINES FROM GEDCOM_NAMES ORDER BY GEDCOM_NAMES_ID"));
+    while (st.step()) {
+        QHash<qint64, HeldWritten>& kept = st.isNull(1) ? main : other;
+        const qint64 key = st.int64(st.isNull(1) ? 0 : 1);
+        if (!kept.contains(key))
+            kept.insert(key, {st.text(2), st.text(3)});
+    }
+}
+
+namespace {
+
+// The first row of each key of one table of structures as written.
+QHash<qint64, HeldWritten> firstWritten(db::Connection& c, const char* table, const QString& sql)
+{
+    QHash<qint64, HeldWritten> out;
+    if (!hasTable(c, table))
+        return out;
+    db::Statement st(c, sql);
+    while (st.step())
+        if (!out.contains(st.int64(0)))
+            out.insert(st.int64(0), {st.text(1), st.text(2)});
+    return out;
+}
+
+} // namespace
+
+QHash<qint64, HeldWritten> HeldStore::writtenEvents() const
+{
+    return firstWritten(c_, kGedcomEventsTable,
+                        QStringLiteral("SELECT PERS_EVEN_ID, FIELDS, LINES FROM GEDCOM_EVENTS ORDER BY GEDCOM_EVENTS_ID"));
+}
+
+QHash<qint64, HeldWritten> HeldStore::writtenFacts() const
+{
+    return firstWritten(c_, kGedcomFactsTable,
+                        QStringLiteral("SELECT PERS_FACT_ID, FIELDS, LINES FROM GEDCOM_FACTS ORDER BY GEDCOM_FACTS_ID"));
 }
 
 } // namespace kl::gedcom

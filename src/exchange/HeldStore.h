@@ -45,6 +45,13 @@ struct HeldNoteLink {
     qint64 recId = 0;
 };
 
+// A structure kept as the file wrote it (`lines`) beside the digest of
+// what the import read of it into the project's fields (`fields`): the
+// export writes the lines while the fields still give that digest.
+struct HeldWritten {
+    QString fields, lines;
+};
+
 // Everything the store keeps, table by table.
 struct HeldSet {
     // The lines at their places: of the project's records, its header and
@@ -79,6 +86,16 @@ public:
     // The lines of each document kept without its file, by DOC_ID (the
     // first kept for it).
     QHash<qint64, QString> documentLines() const;
+    // The names as the file wrote them (GEDCOM_NAMES): a person's main
+    // name by PERS_ID in `main`, its other names by PERS_NAME_ID in
+    // `other`; the first kept of each.
+    void writtenNames(QHash<qint64, HeldWritten>& main, QHash<qint64, HeldWritten>& other) const;
+    // The events' own words as the file wrote them (GEDCOM_EVENTS), by
+    // PERS_EVEN_ID; the first kept of each.
+    QHash<qint64, HeldWritten> writtenEvents() const;
+    // The facts a file wrote inside another line (GEDCOM_FACTS), by
+    // PERS_FACT_ID; the first kept of each.
+    QHash<qint64, HeldWritten> writtenFacts() const;
 
 private:
     db::Connection& c_;
