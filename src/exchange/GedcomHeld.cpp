@@ -1,8 +1,5 @@
 #include "exchange/GedcomHeld.h"
 
-#include "database/schema/GedcomLines.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Statement.h"
 
 namespace kl::gedcom {
 
@@ -140,34 +137,6 @@ QString joinHeldLines(const std::vector<HeldLine>& lines)
     QString out;
     for (const HeldLine& l : lines)
         appendHeldLine(out, l.level, l.xref, l.tag, l.value);
-    return out;
-}
-
-void insertHeldLines(db::Connection& c, const std::vector<HeldLines>& rows)
-{
-    if (rows.empty())
-        return;
-    db::Statement st(c, QStringLiteral("INSERT INTO GEDCOM_LINES (REC_KIND, REC_ID, HOLDER, ORD, LINES) VALUES (?, ?, ?, ?, ?)"));
-    for (const HeldLines& r : rows) {
-        st.reset();
-        st.bind(1, r.kind);
-        st.bind(2, r.recId);
-        st.bind(3, r.holder);
-        st.bind(4, r.ord);
-        st.bind(5, r.lines);
-        st.execute();
-    }
-}
-
-std::vector<HeldLines> readHeldLines(db::Connection& c)
-{
-    std::vector<HeldLines> out;
-    if (!c.tableExists(QString::fromLatin1(kGedcomLinesTable)))
-        return out;
-    db::Statement st(c, QStringLiteral("SELECT REC_KIND, REC_ID, HOLDER, ORD, LINES FROM GEDCOM_LINES "
-                                       "ORDER BY REC_KIND, REC_ID, ORD, GEDCOM_LINES_ID"));
-    while (st.step())
-        out.push_back({st.text(0), st.int64(1), st.text(2), static_cast<int>(st.int64(3)), st.text(4)});
     return out;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The GEDCOM lines a project keeps because it has no place for them (the
-// GEDCOM_LINES table: see database/schema/GedcomLines.h for its columns):
-// how the import writes them and how the export reads them back.
+// GEDCOM_LINES table and those beside it: see database/schema/GedcomLines.h
+// for their columns, exchange/HeldStore.h for how they are read and
+// written): the form of the lines and of the pointers inside them.
 
 #include <QString>
 #include <QStringView>
@@ -16,13 +17,16 @@ class Connection;
 
 namespace kl::gedcom {
 
-// One row of GEDCOM_LINES.
+// One row of GEDCOM_LINES, or of GEDCOM_TIES (`tie` > 0).
 struct HeldLines {
-    QString kind; // "INDI", "FAM", "SOUR", "REPO", "OBJE", "HEAD", "SUBM"; "": a whole record
+    QString kind; // "INDI", "FAM", "SOUR", "REPO", "OBJE", "HEAD", "SUBM", "NOTE"
     qint64 recId = 0;
     QString holder;
     int ord = 0;
     QString lines;
+    // A child's tie lines kept beside another tie: the CHILD.TYPE_ID they
+    // go back with.
+    int tie = 0;
 };
 
 // One of the kept lines.
@@ -59,11 +63,5 @@ std::vector<HeldLine> resolveHeldLines(const QString& lines,
                                        const std::function<QString(const QString& xref)>& whole = {});
 // The lines joined again as LINES holds them.
 QString joinHeldLines(const std::vector<HeldLine>& lines);
-
-// Adds the rows (inside the caller's transaction).
-void insertHeldLines(db::Connection& c, const std::vector<HeldLines>& rows);
-// Every row, by record kind and record, in their order; none when the
-// project has no such table.
-std::vector<HeldLines> readHeldLines(db::Connection& c);
 
 } // namespace kl::gedcom

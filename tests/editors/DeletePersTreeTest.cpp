@@ -111,17 +111,18 @@ public:
                     }
                 }
         }
-        // Lines kept from the imported file name their record by kind and key.
-        if (const auto held = before.find(QStringLiteral("GEDCOM_LINES")); held != before.end()) {
-            const auto& cols = held->second.columns;
-            for (const auto& [key, row] : held->second.rows) {
-                const QString kind = row[cols.indexOf(QStringLiteral("REC_KIND"))].toString();
-                const qint64 rec = row[cols.indexOf(QStringLiteral("REC_ID"))].toLongLong();
-                if ((kind == QLatin1String("INDI") && allowed[QStringLiteral("PERS")].count(rec))
-                    || (kind == QLatin1String("FAM") && allowed[QStringLiteral("FAM")].count(rec)))
-                    allowed[QStringLiteral("GEDCOM_LINES")].insert(key);
+        // What is kept from the imported file names its record by kind and key.
+        for (const QString& kept : {QStringLiteral("GEDCOM_LINES"), QStringLiteral("GEDCOM_TIES"), QStringLiteral("GEDCOM_NOTE_LINKS")})
+            if (const auto held = before.find(kept); held != before.end()) {
+                const auto& cols = held->second.columns;
+                for (const auto& [key, row] : held->second.rows) {
+                    const QString kind = row[cols.indexOf(QStringLiteral("REC_KIND"))].toString();
+                    const qint64 rec = row[cols.indexOf(QStringLiteral("REC_ID"))].toLongLong();
+                    if ((kind == QLatin1String("INDI") && allowed[QStringLiteral("PERS")].count(rec))
+                        || (kind == QLatin1String("FAM") && allowed[QStringLiteral("FAM")].count(rec)))
+                        allowed[kept].insert(key);
+                }
             }
-        }
         for (const auto& [name, table] : before)
             for (const auto& [key, row] : table.rows)
                 if (name != QLatin1String("DATES") && allowed[name].count(key))

@@ -97,7 +97,7 @@ TEST(FileLinesText, HoldersOnceAndLinesByDepth)
           {QString(), QStringLiteral("1 HEAL Good\n2 NOTE a\n3 CONT b")}},
          "BIRT \u203A PLAC\n  3 _PLACEID 77\n    4 _SRC x\n\n1 HEAL Good\n  2 NOTE a\n    3 CONT b"},
         // A document whose file was not found: what the file wrote of it, as the record's own lines.
-        {{{QString::fromLatin1(kGedcomDocumentHolder), QStringLiteral("1 OBJE\n2 FILE C:\\a.jpg\n3 FORM jpg")}},
+        {{{QString(), QStringLiteral("1 OBJE\n2 FILE C:\\a.jpg\n3 FORM jpg")}},
          "1 OBJE\n  2 FILE C:\\a.jpg\n    3 FORM jpg"},
     };
     for (const Case& c : cases)

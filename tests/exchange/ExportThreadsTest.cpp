@@ -5,6 +5,7 @@
 #include "ExportTestUtil.h"
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/GedcomHeld.h"
+#include "exchange/HeldStore.h"
 #include "exchange/export/ExportGedcom.h"
 #include "support/GedcomCheck.h"
 #include "support/ProjectFixture.h"
@@ -32,7 +33,8 @@ protected:
         const qint64 source = c.scalar(QStringLiteral("SELECT MAX(SOUR_ID) FROM SOUR")).toLongLong();
         const qint64 family = c.scalar(QStringLiteral("SELECT MAX(FAM_ID) FROM FAM")).toLongLong();
         const auto pointer = [](const char* kind, qint64 id) { return gedcom::heldPointer(QLatin1String(kind), id); };
-        std::vector<gedcom::HeldLines> rows;
+        gedcom::HeldSet held;
+        std::vector<gedcom::HeldLines>& rows = held.lines;
         // Persons early in the file that point at persons and sources far
         // behind them (numbered at the pointer), below the record and below
         // its name.
@@ -51,9 +53,9 @@ protected:
         rows.push_back({QStringLiteral("FAM"), family, QString(), 1,
                         QStringLiteral("1 _NOTE Kept\n2 CONT on two lines\n")});
         rows.push_back({QStringLiteral("FAM"), family / 2, QString(), 1, QStringLiteral("1 SOUR %1\n2 PAGE Kept too\n").arg(pointer("SOUR", source))});
-        rows.push_back({QString(), 0, QString(), 1, QStringLiteral("0 @N1@ _EVENT_DEFN\n1 NAME Kept whole\n")});
+        held.records.push_back({1, QStringLiteral("0 @N1@ _EVENT_DEFN\n1 NAME Kept whole\n")});
         db::Transaction t(c);
-        gedcom::insertHeldLines(c, rows);
+        gedcom::HeldStore(c).add(held);
         // Notes of several lines; private persons and living ones.
         c.exec(QStringLiteral("UPDATE PERS SET NOTES = 'First line' || char(10) || 'second line' WHERE PERS_ID % 50 = 0"));
         c.exec(QStringLiteral("UPDATE PERS SET RESN = 1 WHERE PERS_ID % 41 = 0"));

@@ -42,7 +42,9 @@ const QStringList kSevenTags = {QStringLiteral("EXID"), QStringLiteral("TRAN"), 
 std::map<QString, QStringList> projectRows(db::Connection& c)
 {
     auto rows = tableRows(c, {QStringLiteral("CREATE_DATE"), QStringLiteral("MODIFY_DATE"), QStringLiteral("ACTION_DATE"),
-                              QStringLiteral("GEDCOM_LINES_ID")});
+                              QStringLiteral("GEDCOM_LINES_ID"), QStringLiteral("GEDCOM_TIES_ID"), QStringLiteral("GEDCOM_RECORDS_ID"),
+                              QStringLiteral("GEDCOM_DOCUMENTS_ID"), QStringLiteral("GEDCOM_NOTE_NAMES_ID"),
+                              QStringLiteral("GEDCOM_NOTE_LINKS_ID")});
     rows.erase(QStringLiteral("SUBMITTER"));
     rows[QStringLiteral("CONFIG")].removeIf([](const QString& r) { return r.contains(QLatin1String("'NAME'")); });
     return rows;

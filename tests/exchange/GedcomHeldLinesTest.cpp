@@ -51,7 +51,8 @@ TEST_F(ImportFixture, LinesWithoutPlaceComeBackAtTheirPlace)
                                .arg(scalar(QStringLiteral("SELECT MIN(SOUR_ID) FROM SOUR")).toLongLong()),
                            QStringLiteral("INDI||1|1 _ASSO @INDI:%1@\n2 RELA Godfather")
                                .arg(scalar(QStringLiteral("SELECT MAX(PERS_ID) FROM PERS")).toLongLong())}));
-    EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 11);
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 10);
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_RECORDS")), 1);
     // Nothing mapped is kept twice.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE LINES LIKE '%NAME John%' OR LINES LIKE "
                                     "'%DATE 1 JAN 1900%' OR LINES LIKE '%TITL%' OR LINES LIKE '%2 PLAC London%'"))
@@ -71,7 +72,8 @@ TEST_F(ImportFixture, LinesWithoutPlaceComeBackAtTheirPlace)
     QFile f(first);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     ASSERT_TRUE(import(f.readAll(), nullptr, QStringLiteral("Again")).ok);
-    EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 11);
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 10);
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_RECORDS")), 1);
     EXPECT_EQ(placedLines(gedcomFileLines(exportFile(QStringLiteral("again.ged"))), kOwnTags), original);
 }
 
@@ -84,7 +86,8 @@ TEST_F(ImportFixture, KeptLinesGoWithTheirRecords)
     eachWholeCopy(*this, source, [&](const QString& project, const copy::JobResult&) {
         db::Connection copied;
         copied.open(project);
-        EXPECT_EQ(copied.scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES")).toInt(), 11);
+        EXPECT_EQ(copied.scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES")).toInt(), 10);
+        EXPECT_EQ(copied.scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_RECORDS")).toInt(), 1);
         // Each row names a record of the copy.
         EXPECT_EQ(copied.scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'INDI' AND REC_ID NOT IN "
                                                "(SELECT PERS_ID FROM PERS)"))
@@ -99,11 +102,12 @@ TEST_F(ImportFixture, KeptLinesGoWithTheirRecords)
 
     deleteFamilyCascade(target, scalar(QStringLiteral("SELECT MIN(FAM_ID) FROM FAM")).toInt());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'FAM'")).toInt(), 0);
-    EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 9);
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 8);
     const qint64 john = scalar(QStringLiteral("SELECT PERS_ID FROM PERS WHERE GIVN = 'John'")).toLongLong();
     deletePersonCascade(target, static_cast<int>(john));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'INDI'")).toInt(), 1);
-    EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 4);
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_LINES")), 3);
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_RECORDS")), 1);
 }
 
 } // namespace kl::test

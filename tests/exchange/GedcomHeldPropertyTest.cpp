@@ -160,7 +160,9 @@ QStringList storedTies(db::Connection& c)
 std::map<QString, QStringList> keptRows(db::Connection& c)
 {
     auto rows = tableRows(c, {QStringLiteral("CREATE_DATE"), QStringLiteral("MODIFY_DATE"), QStringLiteral("ACTION_DATE"),
-                              QStringLiteral("GEDCOM_LINES_ID")});
+                              QStringLiteral("GEDCOM_LINES_ID"), QStringLiteral("GEDCOM_TIES_ID"), QStringLiteral("GEDCOM_RECORDS_ID"),
+                              QStringLiteral("GEDCOM_DOCUMENTS_ID"), QStringLiteral("GEDCOM_NOTE_NAMES_ID"),
+                              QStringLiteral("GEDCOM_NOTE_LINKS_ID")});
     rows.erase(QStringLiteral("SUBMITTER"));
     rows.erase(QStringLiteral("sqlite_sequence"));
     rows[QStringLiteral("CONFIG")].removeIf([](const QString& r) { return r.contains(QLatin1String("'NAME'")); });
@@ -211,7 +213,8 @@ RC_GTEST_FIXTURE_PROP(ImportFixture, ChildTieLinesComeBackWhileTheTieStands, ())
     const bool unchanged = std::all_of(changed.begin(), changed.end(), [](int c) { return c == 0; });
     std::map<QString, QStringList> after = keptRows(target);
     if (!unchanged)
-        after[QStringLiteral("GEDCOM_LINES")] = before.at(QStringLiteral("GEDCOM_LINES"));
+        for (const QString& table : {QStringLiteral("GEDCOM_LINES"), QStringLiteral("GEDCOM_TIES")})
+            after[table] = before.at(table);
     const QStringList changes = rowChanges(before, after);
     RC_LOG() << changes.join(QLatin1Char('\n')).toStdString() << "\n";
     RC_ASSERT(changes == QStringList());

@@ -79,11 +79,13 @@ TEST_F(GedcomImport, ExistingTargetKeepsItsRowsWhenTheFileIsNotGedcom)
 TEST_F(GedcomImport, EmptiedTargetKeepsNoLinesOfTheFileBefore)
 {
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME Kept /Person/\n1 _HEAL good\n0 @X1@ _PLAC\n1 NAME Old town\n")).ok);
-    ASSERT_EQ(count(QStringLiteral("GEDCOM_LINES")), 2);
+    ASSERT_EQ(count(QStringLiteral("GEDCOM_LINES")), 1);
+    ASSERT_EQ(count(QStringLiteral("GEDCOM_RECORDS")), 1);
     gedcom::ImportOptions o = intoTheLastProject();
     ASSERT_TRUE(import(ged("0 @I1@ INDI\n1 NAME New /One/\n1 _HIST moved\n"), &o, QStringLiteral("Second")).ok);
     target.open(dir->file(QStringLiteral("Imported.kldb")));
     EXPECT_EQ(rows(QStringLiteral("SELECT LINES FROM GEDCOM_LINES")), QStringList{QStringLiteral("1 _HIST moved")});
+    EXPECT_EQ(count(QStringLiteral("GEDCOM_RECORDS")), 0);
 }
 
 TEST_F(GedcomImport, RegistersTheNewProjectWithItsSettings)

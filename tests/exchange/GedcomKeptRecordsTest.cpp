@@ -88,6 +88,7 @@ TEST_F(ImportFixture, StrangersNamesOfTheStoredPointerFormStayTheStrangers)
         // The next case into the user's own project alone.
         target.exec(QStringLiteral("DELETE FROM PERS WHERE PERS_ID NOT IN (SELECT PERS_ID FROM PERS ORDER BY PERS_ID LIMIT 3)"));
         target.exec(QStringLiteral("DELETE FROM GEDCOM_LINES"));
+        target.exec(QStringLiteral("DELETE FROM GEDCOM_RECORDS"));
     }
 }
 

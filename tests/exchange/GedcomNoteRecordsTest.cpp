@@ -68,6 +68,8 @@ QStringList noteTables(ImportFixture& t)
     out << t.rows(QStringLiteral("SELECT 'EVEN', NOTES FROM PERS_EVEN WHERE COALESCE(NOTES, '') <> ''"));
     out << t.rows(QStringLiteral("SELECT REC_KIND, HOLDER, ORD, LINES FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' "
                                  "ORDER BY ORD, LINES"));
+    out << t.rows(QStringLiteral("SELECT 'NAME', DIGEST, XREF FROM GEDCOM_NOTE_NAMES ORDER BY DIGEST, XREF"));
+    out << t.rows(QStringLiteral("SELECT 'LINK', DIGEST, REC_KIND FROM GEDCOM_NOTE_LINKS ORDER BY DIGEST, REC_KIND"));
     // The source's key in the pointer differs from project to project.
     out.replaceInStrings(QRegularExpression(QStringLiteral("@SOUR:\\d+@")), QStringLiteral("@SOUR@"));
     return out;
@@ -174,7 +176,8 @@ TEST_F(ImportFixture, NoteRecordLeavesWhileAHolderHasItsText)
     EXPECT_EQ(noteRecord(lines), QStringList());
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE"))), QStringList());
     EXPECT_EQ(lines.filter(QStringLiteral("REFN")), QStringList());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND ORD <> -2")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE') + "
+                            "(SELECT COUNT(*) FROM GEDCOM_NOTE_NAMES)")).toInt(), 4);
 }
 
 // The same file imported twice into one project: the record leaves once,
@@ -229,7 +232,8 @@ TEST_F(ImportFixture, NoteRecordLinesGoWithACopyAndAMerge)
     // Each merge made a source of its own, which the one note cites.
     const int sources = count(QStringLiteral("SOUR"));
     EXPECT_EQ(sources, 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND ORD <> -2")).toInt(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE') + "
+                            "(SELECT COUNT(*) FROM GEDCOM_NOTE_NAMES)")).toInt(),
               3 + sources);
     const QStringList lines = gedcomFileLines(exportFile(QStringLiteral("twice.ged"), false));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^0 @[^@]+@ NOTE Shared words$"))).size(), 1)
@@ -304,7 +308,7 @@ TEST_F(ImportFixture, NoteRecordPointedToOnlyWhereTheFilePointed)
     ASSERT_TRUE(import(f.readAll(), nullptr, QStringLiteral("Again")).ok);
     EXPECT_EQ(withoutStamps(gedcomFileLines(exportFile(QStringLiteral("again.ged"), false))), withoutStamps(lines));
 
-    target.exec(QStringLiteral("DELETE FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND ORD = -2"));
+    target.exec(QStringLiteral("DELETE FROM GEDCOM_NOTE_LINKS"));
     expectSameWordsHolders(gedcomFileLines(exportFile(QStringLiteral("before.ged"), false)), true);
 }
 

@@ -740,7 +740,7 @@ TEST_F(ImportFixture, ADocumentWithoutItsFileLeavesAsWritten)
         const QStringList lines = exported(name + QStringLiteral(".ged"), false, &leftOut);
         const std::string shown = lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(leftOut.size(), c.change || c.present ? 0 : c.documents) << leftOut.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'OBJE'")).toInt(),
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_DOCUMENTS")).toInt(),
                   c.present ? 0 : c.documents);
         const QStringList record = gedcomRecordHolding(lines, QString::fromUtf8(c.record));
         EXPECT_EQ(missingInOrder(record, c.lines), QStringList()) << shown;
@@ -786,7 +786,8 @@ TEST_F(ImportFixture, HeaderSubmitterAndNoteLinesStayOnceImportedTwice)
                                 "0 @I1@ INDI\n1 NAME Ann /Twice/\n1 NOTE @N1@\n0 @N1@ NOTE Shared words\n1 _FLAG yes\n"
                                 "0 @N2@ NOTE Words no one points to\n0 @X1@ _PLACE\n1 NAME Somewhere\n");
     const QString kept = QStringLiteral("SELECT REC_KIND || ':' || HOLDER || ':' || LINES FROM GEDCOM_LINES "
-                                        "WHERE REC_KIND IN ('HEAD', 'SUBM', 'NOTE') AND ORD <> -2 ORDER BY 1");
+                                        "WHERE REC_KIND IN ('HEAD', 'SUBM', 'NOTE') UNION ALL "
+                                        "SELECT 'NAME:' || DIGEST || ':' || XREF FROM GEDCOM_NOTE_NAMES ORDER BY 1");
     ASSERT_TRUE(import(file, nullptr, QStringLiteral("Twice")).ok);
     const QStringList first = rows(kept);
     // The note's record keeps its own line (its name) beside its _FLAG.
@@ -801,8 +802,7 @@ TEST_F(ImportFixture, HeaderSubmitterAndNoteLinesStayOnceImportedTwice)
         EXPECT_EQ(rows(kept), first);
     }
     // Each import's person pointed to the note: each is named, once.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND ORD = -2 "
-                                    "AND LINES LIKE '1 NOTE @INDI:%'")).toInt(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GEDCOM_NOTE_LINKS WHERE REC_KIND = 'INDI'")).toInt(),
               3);
     const QStringList lines = exportTarget(QStringLiteral("Twice.ged"));
     for (const char* once : {"1 COPR Copyright Ann Writer", "1 _ROOT Ann Head", "1 _COLOR blue", "1 _FLAG yes", "0 @N1@ NOTE Shared words",

@@ -275,9 +275,8 @@ TEST_F(DocEditorTest, DocumentWithoutItsFileShowsWhatTheFileWrote)
     const int id = storedPicture(QStringLiteral("Ann at ten.jpg"), 300, 400);
     QFile::remove(docValue(id, "FILE_PATH").toString());
     exec(QStringLiteral("UPDATE DOC SET FILE_PATH = NULL, IMAGE_FOTO = NULL WHERE DOC_ID = ?"), {{{}, id}});
-    exec(QStringLiteral("INSERT INTO GEDCOM_LINES (REC_KIND, REC_ID, HOLDER, ORD, LINES) VALUES ('OBJE', ?, ?, 0, ?)"),
+    exec(QStringLiteral("INSERT INTO GEDCOM_DOCUMENTS (DOC_ID, LINES) VALUES (?, ?)"),
          {{{}, id},
-          {{}, QString::fromLatin1(kGedcomDocumentHolder)},
           {{}, QStringLiteral("1 OBJE\n2 FILE C:\\Photos\\Ann at ten.jpg\n3 FORM jpg\n3 TITL Ann at ten\n2 _DATE 1990")}});
     TfmDoc d;
     d.LoadDocument(id);

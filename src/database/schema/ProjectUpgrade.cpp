@@ -1,5 +1,7 @@
 #include "database/schema/ProjectUpgrade.h"
 
+#include "database/schema/GedcomLines.h"
+
 #include "common/dates/DateArithmetic.h"
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
@@ -471,6 +473,11 @@ void addLaterColumns(Connection& db)
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_GEDCOM_LINES_REC_ID ON GEDCOM_LINES (REC_ID, REC_KIND)"));
         tr.commit();
     }
+    // What is kept beside the lines in tables of their own (a child's tie
+    // lines, records kept whole, documents without their file, a NOTE
+    // record's name and pointers): an earlier layout marked them inside
+    // GEDCOM_LINES, and they move out on the first open.
+    splitGedcomLines(db);
     // The names the import keeps as the file wrote them: the same.
     if (!db.tableExists(QStringLiteral("GEDCOM_NAMES"))) {
         db::Transaction tr(db);

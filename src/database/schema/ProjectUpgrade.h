@@ -31,7 +31,7 @@ struct ProjectUpgradeOptions {
 void upgradeProject(db::Connection& project, const ProjectUpgradeOptions& options);
 
 // Adds the columns and tables the schema gained after its version was last
-// raised (PERS_SOUR.NAME_CITED, GEDCOM_LINES,
+// raised (PERS_SOUR.NAME_CITED, GEDCOM_LINES and the tables beside it,
 // GEDCOM_NAMES, GEDCOM_EVENTS, GEDCOM_FACTS, GEDCOM_TEXTS and its REC_KIND, REC_ID, HOLDER) where the project lacks them;
 // does nothing where it has them. upgradeProject runs it on every open; a writer that may meet a
 // project no open has brought up to date runs it first.

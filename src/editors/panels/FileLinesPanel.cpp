@@ -59,8 +59,7 @@ QString fileLinesText(const std::vector<GedcomLinesRow>& rows)
     QString lastHolder;
     bool first = true;
     for (const GedcomLinesRow& row : rows) {
-        // A document's own lines as the file wrote them stand as the record's.
-        const bool own = row.holder.isEmpty() || row.holder == QLatin1String(kGedcomDocumentHolder);
+        const bool own = row.holder.isEmpty();
         if (first || row.holder != lastHolder) {
             if (!first)
                 out += QLatin1Char('\n');

@@ -6,6 +6,7 @@
 #include "database/schema/GedcomNames.h"
 #include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomHeld.h"
+#include "exchange/HeldStore.h"
 #include "platform/db/Statement.h"
 
 #include <QPair>
@@ -174,9 +175,10 @@ void PeopleCopy::tasks()
 
 // The lines kept from imported GEDCOM files go with their records, their
 // pointers naming the copies; a line pointing at a record left out goes.
-// A NOTE record's lines are known by its text, not by a record: they go
-// too, once (a row the target has already stays one). The header's and the
-// submitter's stay the target's, as its submitter does.
+// A NOTE record's lines, name and links are known by its text, not by a
+// record: they go too, once (a row the target has already stays one). The
+// header's and the submitter's stay the target's, as its submitter does.
+// Records kept whole go along, their pointers naming the copies.
 void PeopleCopy::gedcomLines()
 {
     if (!r_.hasTable(QString::fromLatin1(kGedcomLinesTable)))
@@ -193,44 +195,71 @@ void PeopleCopy::gedcomLines()
         const int map = mapOf(kind);
         return map < 0 ? 0 : r_.maps_[map].keys.value(id, 0);
     };
-    // The target's own note rows, and those taken already: each stays once.
-    QSet<QPair<QString, QString>> notes;
-    {
-        db::Statement known(r_.tgt_, QStringLiteral("SELECT HOLDER, LINES FROM GEDCOM_LINES WHERE REC_KIND = 'NOTE' AND REC_ID = 0"));
-        while (known.step())
-            notes.insert({known.text(0), known.text(1)});
-    }
-    std::vector<gedcom::HeldLines> rows;
-    for (gedcom::HeldLines& r : gedcom::readHeldLines(r_.src_)) {
+    const auto mapped = [&](const QString& lines) {
+        return gedcom::joinHeldLines(gedcom::resolveHeldLines(lines, [&](const QString& kind, qint64 id) {
+            const qint64 to = newKey(kind, id);
+            return to > 0 ? gedcom::heldPointer(kind, to) : QString();
+        }));
+    };
+    gedcom::HeldSet in = gedcom::HeldStore(r_.src_).read();
+    gedcom::HeldSet out;
+    for (gedcom::HeldLines& r : in.lines) {
         r_.checkCancel();
-        const bool note = r.kind == QLatin1String("NOTE");
-        if (note) {
+        if (r.kind == QLatin1String("NOTE")) {
             if (r.recId != 0 || r.holder.isEmpty())
                 continue;
-        } else if (!r.kind.isEmpty()) {
+        } else {
             r.recId = newKey(r.kind, r.recId);
             if (r.recId <= 0)
                 continue;
         }
-        r.lines = gedcom::joinHeldLines(gedcom::resolveHeldLines(r.lines, [&](const QString& kind, qint64 id) {
-            const qint64 to = newKey(kind, id);
-            return to > 0 ? gedcom::heldPointer(kind, to) : QString();
-        }));
-        // A NOTE record's row naming a record left out still says the note
-        // had a list of the records pointing to it: it names no one.
-        if (note && r.ord == kGedcomNotePointerOrd && r.lines.isEmpty())
-            r.lines = QStringLiteral("1 NOTE");
-        if (r.lines.isEmpty())
-            continue;
-        if (note) {
-            const QPair<QString, QString> key{r.holder, r.lines};
-            if (notes.contains(key))
-                continue;
-            notes.insert(key);
-        }
-        rows.push_back(std::move(r));
+        r.lines = mapped(r.lines);
+        if (!r.lines.isEmpty())
+            out.lines.push_back(std::move(r));
     }
-    gedcom::insertHeldLines(r_.tgt_, rows);
+    for (gedcom::HeldRecord& r : in.records) {
+        r.lines = mapped(r.lines);
+        if (!r.lines.isEmpty())
+            out.records.push_back(std::move(r));
+    }
+    for (gedcom::HeldDocument& d : in.documents) {
+        d.docId = newKey(QStringLiteral("OBJE"), d.docId);
+        d.lines = mapped(d.lines);
+        if (d.docId > 0 && !d.lines.isEmpty())
+            out.documents.push_back(std::move(d));
+    }
+    out.noteNames = std::move(in.noteNames);
+    // A NOTE record's link to a record left out still says the note had a
+    // list of the records pointing to it: it names no one.
+    for (gedcom::HeldNoteLink& l : in.noteLinks) {
+        l.recId = l.kind.isEmpty() ? 0 : newKey(l.kind, l.recId);
+        if (l.recId <= 0)
+            l.kind.clear();
+        out.noteLinks.push_back(std::move(l));
+    }
+    uniqueNoteRows(out);
+    gedcom::HeldStore(r_.tgt_).add(out);
+}
+
+// A NOTE record's rows stand once in the target, whichever copy or import
+// brought them.
+void PeopleCopy::uniqueNoteRows(gedcom::HeldSet& set)
+{
+    gedcom::HeldStore(r_.tgt_).dropKnown(set);
+    QSet<QStringList> seen;
+    const auto once = [&seen](const QStringList& key) {
+        if (seen.contains(key))
+            return false;
+        seen.insert(key);
+        return true;
+    };
+    std::erase_if(set.lines, [&](const gedcom::HeldLines& r) {
+        return r.kind == QLatin1String("NOTE") && !once({QStringLiteral("L"), r.holder, r.lines});
+    });
+    std::erase_if(set.noteNames, [&](const gedcom::HeldNoteName& n) { return !once({QStringLiteral("N"), n.digest, n.xref}); });
+    std::erase_if(set.noteLinks, [&](const gedcom::HeldNoteLink& l) {
+        return !once({QStringLiteral("P"), l.digest, l.kind, QString::number(l.recId)});
+    });
 }
 
 // The names as an imported file wrote them go with their persons and name

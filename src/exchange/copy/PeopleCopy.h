@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace kl::gedcom {
+struct HeldSet;
+}
+
 namespace kl::copy {
 
 // The persons of a copy and what belongs to them: names, facts, families,
@@ -23,6 +27,7 @@ private:
     void events();
     void tasks();
     void gedcomLines();
+    void uniqueNoteRows(gedcom::HeldSet& set);
     void gedcomNames();
     void gedcomEvents();
     void gedcomFacts();

@@ -2,6 +2,7 @@
 
 #include "exchange/Gedcom7Terms.h"
 
+#include "exchange/HeldStore.h"
 #include "exchange/export/ExportGedzip.h"
 #include "exchange/export/Gedcom7Converter.h"
 #include "exchange/export/GedcomFamilyWriter.h"
@@ -85,18 +86,18 @@ void GedcomRun::startHeldLines()
 {
     // A NOTE record's lines leave with the record, not at a holder's place;
     // a record kept whole as a record of its own.
-    std::vector<gedcom::HeldLines> rows = gedcom::readHeldLines(c_);
-    l_->wholeRecords.load(rows);
+    gedcom::HeldSet set = gedcom::HeldStore(c_).read();
+    l_->wholeRecords.load(set);
     std::vector<gedcom::HeldLines> notes;
-    for (gedcom::HeldLines& r : rows)
+    for (gedcom::HeldLines& r : set.lines)
         if (r.kind == QLatin1String("NOTE"))
             notes.push_back(std::move(r));
-    std::erase_if(rows, [](const gedcom::HeldLines& r) { return r.kind == QLatin1String("NOTE") || r.kind.isEmpty(); });
+    std::erase_if(set.lines, [](const gedcom::HeldLines& r) { return r.kind == QLatin1String("NOTE"); });
     GedcomShared* shared = l_.get();
     held_ = std::make_unique<GedcomHeldPlacer>(
-        std::move(rows), [this](const QString& kind, qint64 id) { return heldPointer(kind, id); },
+        std::move(set.lines), [this](const QString& kind, qint64 id) { return heldPointer(kind, id); },
         [shared](const QString& xref) { return shared->wholeRecords.pointTo(xref); });
-    l_->noteRecords.load(std::move(notes), l_->wholeRecords.names());
+    l_->noteRecords.load(std::move(notes), set.noteNames, set.noteLinks, l_->wholeRecords.names());
     // The persons and families an export leaves out or hides leave out
     // the records kept whole that name them.
     QSet<qint64> hiddenFamilies;

@@ -97,8 +97,8 @@ std::vector<gedcom::HeldLine> GedcomHeldPlacer::heldBelowLast(std::initializer_l
         if (lines.empty() || std::find(tags.begin(), tags.end(), lines.front().tag) == tags.end())
             continue;
         out.push_back(std::move(lines.front()));
-        if (keptWith && r.ord < 0)
-            *keptWith = -r.ord;
+        if (keptWith && r.tie > 0)
+            *keptWith = r.tie;
     }
     return out;
 }

@@ -41,8 +41,7 @@ public:
     // empty: the line leaves with all below it.
     using ResolveWhole = std::function<QString(const QString& xref)>;
 
-    // `rows` the kept rows of the project's records (not those of records
-    // kept whole).
+    // `rows` the kept lines of the project's records, header and submitter.
     GedcomHeldPlacer(std::vector<gedcom::HeldLines> rows, Resolve resolve, ResolveWhole whole);
     // The rows of `other` placed into records another writer writes (on
     // another thread), their pointers resolved by `resolve`.
@@ -67,8 +66,8 @@ public:
     // The first lines of the rows kept right below the line the writer wrote
     // last whose first line's tag is one of `tags`.
     // With `keptWith`: the child's tie a child's tie lines were kept beside
-    // (their order -tie: the file's other line for the child gave another
-    // tie), 0 when they were kept for the tie their own words give.
+    // (their `tie`: the file's other line for the child gave another tie),
+    // 0 when they were kept for the tie their own words give.
     std::vector<gedcom::HeldLine> heldBelowLast(std::initializer_list<QLatin1StringView> tags, int* keptWith = nullptr) const;
     // Those rows are not written: the line they stand below now says
     // otherwise.

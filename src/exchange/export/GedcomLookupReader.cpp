@@ -2,7 +2,7 @@
 // event and fact types, causes and agencies, citations and documents.
 #include "exchange/export/GedcomLookupReader.h"
 
-#include "database/schema/GedcomLines.h"
+#include "exchange/HeldStore.h"
 #include "database/schema/GedcomTexts.h"
 
 #include "exchange/export/GedcomRecordLines.h"
@@ -202,38 +202,14 @@ void GedcomLookupReader::loadLookups()
         while (s.step())
             l_->living.insert(s.int64(0));
     }
-    if (c_.tableExists(QString::fromLatin1(kGedcomNamesTable))) {
-        Statement s(c_, QStringLiteral("SELECT PERS_ID, PERS_NAME_ID, FIELDS, LINES FROM GEDCOM_NAMES ORDER BY GEDCOM_NAMES_ID"));
-        while (s.step()) {
-            QHash<qint64, GedcomShared::KeptName>& kept = s.isNull(1) ? l_->keptMain : l_->keptOther;
-            const qint64 key = s.int64(s.isNull(1) ? 0 : 1);
-            if (!kept.contains(key))
-                kept.insert(key, {str(s, 2), str(s, 3)});
-        }
-    }
-    if (c_.tableExists(QString::fromLatin1(kGedcomEventsTable))) {
-        Statement s(c_, QStringLiteral("SELECT PERS_EVEN_ID, FIELDS, LINES FROM GEDCOM_EVENTS ORDER BY GEDCOM_EVENTS_ID"));
-        while (s.step())
-            if (!l_->keptEvents.contains(s.int64(0)))
-                l_->keptEvents.insert(s.int64(0), {str(s, 1), str(s, 2)});
-    }
-    if (c_.tableExists(QString::fromLatin1(kGedcomFactsTable))) {
-        Statement s(c_, QStringLiteral("SELECT PERS_FACT_ID, FIELDS, LINES FROM GEDCOM_FACTS ORDER BY GEDCOM_FACTS_ID"));
-        while (s.step())
-            if (!l_->keptFacts.contains(s.int64(0)))
-                l_->keptFacts.insert(s.int64(0), {str(s, 1), str(s, 2)});
-    }
+    // What imported files wrote, kept as they wrote it.
+    const gedcom::HeldStore store(c_);
+    store.writtenNames(l_->keptMain, l_->keptOther);
+    l_->keptEvents = store.writtenEvents();
+    l_->keptFacts = store.writtenFacts();
     l_->markupTexts = readGedcomTexts(c_);
     if (o_.includeMedia) {
-        QHash<qint64, QString> asWritten;
-        if (c_.tableExists(QString::fromLatin1(kGedcomLinesTable))) {
-            Statement s(c_, QStringLiteral("SELECT REC_ID, LINES FROM GEDCOM_LINES WHERE REC_KIND = 'OBJE' AND HOLDER = ? "
-                                           "ORDER BY GEDCOM_LINES_ID"));
-            s.bind(1, QString::fromLatin1(kGedcomDocumentHolder));
-            while (s.step())
-                if (!asWritten.contains(s.int64(0)))
-                    asWritten.insert(s.int64(0), str(s, 1));
-        }
+        const QHash<qint64, QString> asWritten = store.documentLines();
         Statement s(c_, QStringLiteral("SELECT DOC_ID, DOC_NAME, FILE_NAME, FILE_PATH, FILE_EXT, NOTES, CREATE_DATE, "
                                        "MODIFY_DATE FROM DOC ORDER BY DOC_ID"));
         while (s.step()) {

@@ -1,7 +1,5 @@
 #include "exchange/export/GedcomNoteRecords.h"
 
-#include "database/schema/GedcomLines.h"
-
 #include "exchange/export/GedcomHeldPlacer.h"
 #include "exchange/export/GedcomValues.h"
 
@@ -21,40 +19,43 @@ bool isOwnXref(const QString& xref)
 
 } // namespace
 
-void GedcomNoteRecords::load(std::vector<gedcom::HeldLines> rows, QSet<QString> taken)
+int GedcomNoteRecords::noteOf(const QString& digest)
+{
+    auto it = byDigest_.constFind(digest);
+    if (it == byDigest_.constEnd()) {
+        it = byDigest_.insert(digest, static_cast<int>(notes_.size()));
+        notes_.emplace_back();
+    }
+    return *it;
+}
+
+void GedcomNoteRecords::load(std::vector<gedcom::HeldLines> rows, const std::vector<gedcom::HeldNoteName>& names,
+                             const std::vector<gedcom::HeldNoteLink>& links, QSet<QString> taken)
 {
     taken_ = std::move(taken);
-    for (gedcom::HeldLines& r : rows) {
-        if (r.holder.isEmpty())
+    for (const gedcom::HeldNoteLink& l : links) {
+        if (l.digest.isEmpty())
             continue;
-        auto it = byDigest_.constFind(r.holder);
-        if (it == byDigest_.constEnd()) {
-            it = byDigest_.insert(r.holder, static_cast<int>(notes_.size()));
-            notes_.emplace_back();
-        }
-        Note& n = notes_[static_cast<size_t>(*it)];
-        if (r.ord == kGedcomNotePointerOrd) {
-            n.listed = true;
-            const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
-            QString kind;
-            qint64 id = 0;
-            if (!lines.empty() && gedcom::readHeldPointer(QStringView(lines.front().value).trimmed(), kind, id))
-                n.from.insert(gedcom::heldPointer(kind, id));
-            continue;
-        }
-        // The record's own line names it as the file did: the first such
-        // name that no other record of the export has.
-        const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
-        if (!lines.empty() && lines.front().level == 0) {
-            const QString xref = lines.front().xref.toUpper();
-            if (n.fileXref.isEmpty() && isOwnXref(xref) && !taken_.contains(xref)) {
-                n.fileXref = xref;
-                taken_.insert(xref);
-            }
-            continue;
-        }
-        n.rows.push_back(std::move(r));
+        Note& n = notes_[static_cast<size_t>(noteOf(l.digest))];
+        n.listed = true;
+        if (!l.kind.isEmpty())
+            n.from.insert(gedcom::heldPointer(l.kind, l.recId));
     }
+    // The record's own name as the file gave it: the first such name that no
+    // other record of the export has.
+    for (const gedcom::HeldNoteName& name : names) {
+        if (name.digest.isEmpty())
+            continue;
+        Note& n = notes_[static_cast<size_t>(noteOf(name.digest))];
+        const QString xref = name.xref.toUpper();
+        if (n.fileXref.isEmpty() && isOwnXref(xref) && !taken_.contains(xref)) {
+            n.fileXref = xref;
+            taken_.insert(xref);
+        }
+    }
+    for (gedcom::HeldLines& r : rows)
+        if (!r.holder.isEmpty())
+            notes_[static_cast<size_t>(noteOf(r.holder))].rows.push_back(std::move(r));
 }
 
 int GedcomNoteRecords::find(const QString& digest) const

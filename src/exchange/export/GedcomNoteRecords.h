@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/GedcomHeld.h"
+#include "exchange/HeldStore.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,7 +17,7 @@ class GedcomLineWriter;
 // The NOTE records an imported file wrote with lines of their own besides
 // their text (a reference number, a citation, another program's id), which
 // the project keeps by the digest of the note's text (GEDCOM_LINES, kind
-// "NOTE"). Where a holder's note is still that text the export points to the
+// "NOTE", with its name and the records that pointed to it beside them). Where a holder's note is still that text the export points to the
 // record, and writes the record once, with its lines, after the others. The
 // project does not keep the text itself: a record goes out only where some
 // holder written has it, in that holder's form. Where the project kept
@@ -31,9 +31,11 @@ class GedcomLineWriter;
 // again numbers them alike.
 class GedcomNoteRecords {
 public:
-    // The kept rows of kind "NOTE"; `taken` the cross-references the export
-    // writes already (records kept whole, in capitals).
-    void load(std::vector<gedcom::HeldLines> rows, QSet<QString> taken);
+    // The kept lines of kind "NOTE", the records' names and their links;
+    // `taken` the cross-references the export writes already (records kept
+    // whole, in capitals).
+    void load(std::vector<gedcom::HeldLines> rows, const std::vector<gedcom::HeldNoteName>& names,
+              const std::vector<gedcom::HeldNoteLink>& links, QSet<QString> taken);
     bool empty() const { return notes_.empty(); }
     // The note whose text has `digest`, -1 for none.
     int find(const QString& digest) const;
@@ -60,6 +62,9 @@ private:
         bool listed = false; // the records pointing to it are known
         QSet<QString> from;  // their held pointers ("@INDI:5@")
     };
+    // The note of that digest, added when new.
+    int noteOf(const QString& digest);
+
     std::vector<Note> notes_;
     QHash<QString, int> byDigest_;
     QSet<QString> taken_;

@@ -59,9 +59,7 @@ struct GedcomShared {
     ById<std::vector<Citation>> persCit, mainNameCit, nameCit, evenCit, factCit, famCit;
     // Names as an imported file wrote them (GEDCOM_NAMES), by person for
     // the main names and by PERS_NAME_ID for the others.
-    struct KeptName {
-        QString fields, lines;
-    };
+    using KeptName = gedcom::HeldWritten;
     QHash<qint64, KeptName> keptMain, keptOther;
     // Events' own words as an imported file wrote them (GEDCOM_EVENTS), by
     // PERS_EVEN_ID.

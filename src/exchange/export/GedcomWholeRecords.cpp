@@ -13,11 +13,9 @@ bool isContinuation(const QString& tag)
 
 } // namespace
 
-void GedcomWholeRecords::load(const std::vector<gedcom::HeldLines>& rows)
+void GedcomWholeRecords::load(const gedcom::HeldSet& set)
 {
-    for (const gedcom::HeldLines& r : rows) {
-        if (!r.kind.isEmpty())
-            continue;
+    for (const gedcom::HeldRecord& r : set.records) {
         Record rec;
         const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
         rec.name = lines.empty() ? QString() : lines.front().xref.toUpper();
@@ -46,27 +44,35 @@ void GedcomWholeRecords::load(const std::vector<gedcom::HeldLines>& rows)
         names_.insert(fresh);
         rec.xref = fresh;
     }
-    // What points to each.
-    for (const gedcom::HeldLines& r : rows) {
-        const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(r.lines);
-        const auto self = r.kind.isEmpty() && !lines.empty() ? byName_.constFind(lines.front().xref.toUpper()) : byName_.constEnd();
-        for (const gedcom::HeldLine& l : lines) {
-            if (isContinuation(l.tag))
-                continue;
-            const QString value = l.value.trimmed().toUpper();
-            QString kind;
-            qint64 id = 0;
-            if (self != byName_.constEnd() && gedcom::readHeldPointer(value, kind, id)) {
-                records_[static_cast<size_t>(*self)].names = true;
-                continue;
-            }
-            const auto to = byName_.constFind(value);
-            if (to == byName_.constEnd())
-                continue;
-            pointedAt_.insert(value);
-            if (self != byName_.constEnd())
-                records_[static_cast<size_t>(*self)].points.push_back(*to);
+    // What points to each: the records themselves, and every other kept line.
+    for (const gedcom::HeldRecord& r : set.records)
+        findPointers(r.lines, true);
+    for (const gedcom::HeldLines& r : set.lines)
+        findPointers(r.lines, false);
+    for (const gedcom::HeldDocument& d : set.documents)
+        findPointers(d.lines, false);
+}
+
+void GedcomWholeRecords::findPointers(const QString& rowLines, bool record)
+{
+    const std::vector<gedcom::HeldLine> lines = gedcom::splitHeldLines(rowLines);
+    const auto self = record && !lines.empty() ? byName_.constFind(lines.front().xref.toUpper()) : byName_.constEnd();
+    for (const gedcom::HeldLine& l : lines) {
+        if (isContinuation(l.tag))
+            continue;
+        const QString value = l.value.trimmed().toUpper();
+        QString kind;
+        qint64 id = 0;
+        if (self != byName_.constEnd() && gedcom::readHeldPointer(value, kind, id)) {
+            records_[static_cast<size_t>(*self)].names = true;
+            continue;
         }
+        const auto to = byName_.constFind(value);
+        if (to == byName_.constEnd())
+            continue;
+        pointedAt_.insert(value);
+        if (self != byName_.constEnd())
+            records_[static_cast<size_t>(*self)].points.push_back(*to);
     }
 }
 

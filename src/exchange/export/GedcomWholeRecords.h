@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/GedcomHeld.h"
+#include "exchange/HeldStore.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,7 +15,7 @@ namespace kl::exchange {
 class GedcomLineWriter;
 
 // The records an imported file had of kinds the project has no table for
-// (GEDCOM_LINES rows of REC_KIND ""), kept whole, and which of them an
+// (GEDCOM_RECORDS), kept whole, and which of them an
 // export writes. A record kept whole says things of the records it points
 // to ("0 @X1@ _DNA" / "1 _OWNER @I1@"), and of those that point to it: it
 // follows the export's filters through them.
@@ -40,9 +40,9 @@ public:
     using Written = std::function<bool(const QString& kind, qint64 id)>;
     using Resolve = std::function<QString(const QString& kind, qint64 id)>;
 
-    // `rows` every kept row: the whole records among them are kept here, the
-    // others are read for their pointers to them.
-    void load(const std::vector<gedcom::HeldLines>& rows);
+    // The records kept whole of `set`; its other rows are read for their
+    // pointers to them.
+    void load(const gedcom::HeldSet& set);
     bool empty() const { return records_.empty(); }
     // The cross-references (in capitals) the records leave under.
     QSet<QString> names() const { return names_; }
@@ -69,6 +69,10 @@ private:
         std::vector<int> points; // the records kept whole it points to
         std::vector<gedcom::HeldLine> resolved;
     };
+    // Notes what the lines of one kept row point to (`record`: a record
+    // kept whole, which then points to those).
+    void findPointers(const QString& rowLines, bool record);
+
     std::vector<Record> records_;
     QHash<QString, int> byName_;
     QSet<QString> names_;

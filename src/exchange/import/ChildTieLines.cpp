@@ -99,14 +99,16 @@ void ChildTieLines::keep()
     }
 }
 
-// The lines of one side, kept beside `tie` (a negative order says so): those
+// The lines of one side, kept beside `tie` (their Tie says so): those
 // kept already for differing among themselves are found and marked, the
 // others added.
 void ChildTieLines::keepSide(char kind, int index, const QString& holder, const QStringList& lines, bool kept, int tie)
 {
     if (!kept) {
-        for (const QString& text : lines)
-            m_.Held.push_back({kind, index, holder, -tie, text});
+        for (const QString& text : lines) {
+            m_.Held.push_back({kind, index, holder, 0, text});
+            m_.Held.back().Tie = tie;
+        }
         return;
     }
     if (!indexed_) {
@@ -118,7 +120,7 @@ void ChildTieLines::keepSide(char kind, int index, const QString& holder, const 
         }
     }
     for (const size_t h : keptTies_.value(rowKey(kind, index, holder)))
-        m_.Held[h].Ord = -tie;
+        m_.Held[h].Tie = tie;
 }
 
 } // namespace kl::gedcom

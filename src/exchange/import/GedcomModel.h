@@ -367,6 +367,9 @@ struct THeld {
     // An unread line inside such a document (its Held row): when the
     // document's lines are kept, they hold it already.
     int InDocument = -1;
+    // A child's tie lines kept beside another tie: the CHILD.TYPE_ID they
+    // go back with (ChildTieLines).
+    int Tie = 0;
 };
 
 // One message about what was not imported, in file order.

@@ -3,6 +3,7 @@
 #include "database/schema/GedcomLines.h"
 #include "database/schema/GedcomTexts.h"
 #include "exchange/GedcomHeld.h"
+#include "exchange/HeldStore.h"
 #include "exchange/import/HeldLinesWriter.h"
 #include "exchange/import/ChildTieLines.h"
 #include "platform/db/Statement.h"
@@ -172,22 +173,15 @@ bool HeldLinesWriter::placeRow(const THeld& h, HeldLines& row)
     return true;
 }
 
-void HeldLinesWriter::noteRecordRows(int note, const HeldLines& row, std::vector<HeldLines>& rows)
+void HeldLinesWriter::noteRecord(int note, const QString& digest, HeldSet& set)
 {
-    // The record's own level-0 line, first: the export names the record as
-    // the file did.
+    // The name the file gave the record: the export names it so.
     const TNote& n = m_.NoteList.items[static_cast<size_t>(note)];
-    HeldLines own;
-    own.kind = row.kind;
-    own.holder = row.holder;
-    own.ord = -1;
-    appendHeldLine(own.lines, 0, n.Xref, u"NOTE", {});
-    rows.push_back(std::move(own));
+    set.noteNames.push_back({digest, n.Xref});
     // The records that pointed to it: the export points to it from them
     // alone, and writes the same words in place at any other. A record not
-    // written leaves a pointer to no one, so that the note still has its
-    // list.
-    QStringList pointers;
+    // written leaves a link to no one, so that the note still has its list.
+    std::vector<HeldNoteLink> links;
     for (const auto& [tag, xref] : m_.NotePointers.value(n.Xref.toUpper())) {
         const QString kind = tag.toUpper();
         const qint64 key = kind == QLatin1String("INDI")   ? keyOf(m_.IndiList, xref)
@@ -196,72 +190,25 @@ void HeldLinesWriter::noteRecordRows(int note, const HeldLines& row, std::vector
                            : kind == QLatin1String("REPO") ? keyOf(m_.RepoList, xref)
                            : kind == QLatin1String("OBJE") ? keyOf(m_.ObjeList, xref)
                                                            : 0;
-        const QString pointer = key > 0 ? heldPointer(kind, key) : QString();
-        if (!pointers.contains(pointer))
-            pointers.append(pointer);
+        HeldNoteLink link{digest, key > 0 ? kind : QString(), key > 0 ? key : 0};
+        if (std::none_of(links.begin(), links.end(),
+                         [&](const HeldNoteLink& l) { return l.kind == link.kind && l.recId == link.recId; }))
+            links.push_back(std::move(link));
     }
-    if (pointers.isEmpty())
-        pointers.append(QString());
-    for (const QString& pointer : pointers) {
-        HeldLines from;
-        from.kind = row.kind;
-        from.holder = row.holder;
-        from.ord = kGedcomNotePointerOrd;
-        appendHeldLine(from.lines, 1, {}, u"NOTE", pointer);
-        rows.push_back(std::move(from));
-    }
+    if (links.empty())
+        links.push_back({digest, {}, 0});
+    set.noteLinks.insert(set.noteLinks.end(), links.begin(), links.end());
 }
 
-void HeldLinesWriter::dropKnownRows(std::vector<HeldLines>& rows)
+void HeldLinesWriter::collectRows(HeldSet& set)
 {
-    // A record kept whole that the project holds already, from an earlier
-    // import of the same file, stays once: a second would give the export
-    // two records of one name.
-    if (std::any_of(rows.begin(), rows.end(), [](const HeldLines& r) { return r.kind.isEmpty(); })) {
-        db::Statement known(db(), QStringLiteral("SELECT 1 FROM GEDCOM_LINES WHERE REC_KIND = '' AND REC_ID = 0 AND LINES = ?"));
-        std::erase_if(rows, [&](const HeldLines& r) {
-            if (!r.kind.isEmpty())
-                return false;
-            known.reset();
-            known.bind(1, r.lines);
-            return known.step();
-        });
-    }
-    // A note's lines kept by an earlier import of the same note stay once.
-    if (std::any_of(rows.begin(), rows.end(), [](const HeldLines& r) { return r.kind == QLatin1String("NOTE"); })) {
-        db::Statement known(db(), QStringLiteral("SELECT 1 FROM GEDCOM_LINES WHERE REC_ID = 0 AND REC_KIND = 'NOTE' AND HOLDER = ? "
-                                                 "AND LINES = ?"));
-        std::erase_if(rows, [&](const HeldLines& r) {
-            if (r.kind != QLatin1String("NOTE"))
-                return false;
-            known.reset();
-            known.bind(1, r.holder);
-            known.bind(2, r.lines);
-            return known.step();
-        });
-    }
-}
-
-void HeldLinesWriter::writeHeldLines()
-{
-    ChildTieLines(m_).keep();
-    nameWholeRecords();
-    std::vector<HeldLines> rows;
-    rows.reserve(m_.Held.size());
     // A pointer kept in case the note it names held markup alone goes when
     // the note has words; the lines kept after it at its holder close up.
     QHash<QString, int> dropped;
     auto holderKey = [](const THeld& h) -> QString {
         return QString::number(h.Kind) + QLatin1Char(':') + QString::number(h.Index) + QLatin1Char('/') + h.Holder;
     };
-    QSet<int> notesKept; // the NOTE records whose own line is kept
-    // A NOTE record no line points to gives no holder its text: it stays
-    // whole, its text and its other lines, as a record of a kind the
-    // project has no table for.
-    const auto unpointed = [this](int note) {
-        const TNote& n = m_.NoteList.items[static_cast<size_t>(note)];
-        return n.defined && !n.Bare && !n.Xref.isEmpty() && !m_.NotePointers.contains(n.Xref.toUpper());
-    };
+    QSet<int> notesKept; // the NOTE records whose name and links are kept
     QHash<int, QString> unpointedLines;
     for (size_t at = 0; at < m_.Held.size(); ++at) {
         const THeld& h = m_.Held[at];
@@ -274,51 +221,75 @@ void HeldLinesWriter::writeHeldLines()
         // the project's document alone.
         if (h.InDocument >= 0 && documentsWithoutFile_.contains(h.InDocument))
             continue;
-        HeldLines row;
         if (h.Document) {
             const auto doc = documentsWithoutFile_.constFind(static_cast<int>(at));
             if (doc == documentsWithoutFile_.constEnd())
                 continue;
-            row.kind = QStringLiteral("OBJE");
-            row.recId = doc.value();
-            row.holder = QString::fromLatin1(kGedcomDocumentHolder);
+            if (QString lines = storedLines(h.Lines); !lines.isEmpty())
+                set.documents.push_back({doc.value(), std::move(lines)});
+            continue;
         }
+        HeldLines row;
         if (!placeRow(h, row))
             continue;
-        // A negative place is not a position but the child tie it stands
-        // for (kept tie lines): nothing closes up there.
-        row.ord = h.Ord >= 0 && !dropped.isEmpty() ? h.Ord - dropped.value(holderKey(h)) : h.Ord;
+        row.tie = h.Tie;
+        // Tie lines go back by their tie, not at a position: nothing closes
+        // up there.
+        row.ord = h.Tie == 0 && !dropped.isEmpty() ? h.Ord - dropped.value(holderKey(h)) : h.Ord;
         row.lines = storedLines(h.Lines);
         if (row.lines.isEmpty())
             continue;
+        if (h.Kind == 0) {
+            set.records.push_back({h.Ord, std::move(row.lines)});
+            continue;
+        }
         if (h.Kind == 'N' && unpointed(h.Index)) {
             unpointedLines[h.Index] += QLatin1Char('\n') + row.lines;
             continue;
         }
         if (h.Kind == 'N' && !notesKept.contains(h.Index)) {
             notesKept.insert(h.Index);
-            noteRecordRows(h.Index, row, rows);
+            noteRecord(h.Index, row.holder, set);
         }
-        rows.push_back(std::move(row));
+        set.lines.push_back(std::move(row));
     }
+    // A NOTE record no line points to gives no holder its text: it stays
+    // whole, its text and its other lines, as a record of a kind the
+    // project has no table for.
     for (int i = 0; i < m_.NoteList.size(); ++i) {
         if (!unpointed(i))
             continue;
         const TNote& n = m_.NoteList.items[static_cast<size_t>(i)];
-        HeldLines row;
-        appendTextLine(row.lines, 0, n.Xref, u"NOTE", n.Text);
-        row.lines += unpointedLines.value(i);
-        rows.push_back(std::move(row));
+        HeldRecord record;
+        appendTextLine(record.lines, 0, n.Xref, u"NOTE", n.Text);
+        record.lines += unpointedLines.value(i);
+        set.records.push_back(std::move(record));
     }
-    dropKnownRows(rows);
+}
+
+bool HeldLinesWriter::unpointed(int note) const
+{
+    const TNote& n = m_.NoteList.items[static_cast<size_t>(note)];
+    return n.defined && !n.Bare && !n.Xref.isEmpty() && !m_.NotePointers.contains(n.Xref.toUpper());
+}
+
+void HeldLinesWriter::writeHeldLines()
+{
+    ChildTieLines(m_).keep();
+    nameWholeRecords();
+    HeldSet set;
+    set.lines.reserve(m_.Held.size());
+    collectRows(set);
+    const HeldStore store(db());
+    store.dropKnown(set);
     // The project has one header and one submitter to keep lines with: a
     // file that brings its own replaces what an earlier file left there.
-    const bool header = std::any_of(rows.begin(), rows.end(), [](const HeldLines& r) { return r.kind == QLatin1String("HEAD"); });
+    const bool header = std::any_of(set.lines.begin(), set.lines.end(), [](const HeldLines& r) { return r.kind == QLatin1String("HEAD"); });
     if (header)
         deleteGedcomLines(db(), "HEAD", 0);
     if (m_.Submitter.DbId > 0)
         deleteGedcomLines(db(), "SUBM", 0);
-    insertHeldLines(db(), rows);
+    store.add(set);
     writeMarkupTexts();
 }
 

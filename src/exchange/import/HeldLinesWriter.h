@@ -8,6 +8,7 @@
 namespace kl::gedcom {
 
 struct HeldLines;
+struct HeldSet;
 
 // The lines no reader maps, written once every record has its key: their
 // pointers name the records made.
@@ -36,12 +37,13 @@ private:
     // The stored value of a kept line's pointer `xref` (in capitals); empty
     // for a record the project does not have.
     QString storedPointer(const QString& xref);
-    // The NOTE record's own line and the rows naming the records that
-    // pointed to it, before its first kept row.
-    void noteRecordRows(int note, const HeldLines& row, std::vector<HeldLines>& rows);
-    // Leaves out rows the project holds already (a record kept whole, a
-    // NOTE record's lines): the same file imported twice keeps them once.
-    void dropKnownRows(std::vector<HeldLines>& rows);
+    // The rows of every kept line, record, document and NOTE record.
+    void collectRows(HeldSet& set);
+    // The name a NOTE record's row keeps of it and the records that pointed
+    // to it, before its first kept row; `digest` its text's.
+    void noteRecord(int note, const QString& digest, HeldSet& set);
+    // Whether NOTE record `note` is one no line points to: it stays whole.
+    bool unpointed(int note) const;
     // The forms of the notes written in markup, by the records' keys.
     void writeMarkupTexts();
 

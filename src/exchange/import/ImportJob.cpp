@@ -101,7 +101,8 @@ const QStringList& clearedTables()
         QStringLiteral("REPO"),           QStringLiteral("SOUR"),            QStringLiteral("SOUR_HIST"),
         QStringLiteral("SUBMITTER"),      QStringLiteral("GEDCOM_LINES"),    QStringLiteral("GEDCOM_NAMES"),
         QStringLiteral("GEDCOM_EVENTS"),  QStringLiteral("GEDCOM_FACTS"),
-        QStringLiteral("GEDCOM_TEXTS")};
+        QStringLiteral("GEDCOM_TEXTS"),   QStringLiteral("GEDCOM_TIES"),     QStringLiteral("GEDCOM_RECORDS"),
+        QStringLiteral("GEDCOM_DOCUMENTS"), QStringLiteral("GEDCOM_NOTE_NAMES"), QStringLiteral("GEDCOM_NOTE_LINKS")};
     return tables;
 }
 
