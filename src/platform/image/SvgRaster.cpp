@@ -1,53 +1,44 @@
 #include "platform/image/SvgRaster.h"
 
+#include "platform/image/HelperProcess.h"
 #include "platform/image/RenderDeadline.h"
 
-#include <cairo.h>
-#include <librsvg/rsvg.h>
+#include <QDeadlineTimer>
 
-#include <memory>
+#include <algorithm>
+#include <cstring>
+
+#include <sys/wait.h>
 
 namespace kl::image {
 
 namespace {
 
-// Draws the drawing on `out`, stretched over it.
-bool drawOn(const QByteArray& svg, QImage& out, QString* error)
+constexpr qsizetype kHeadBytes = 4;
+// The longest reason the helper gives.
+constexpr qint64 kMaxReason = 4000;
+
+// The helper's pixels, in the machine's own order as QImage holds them; the
+// byte cairo leaves unused made opaque.
+void copyPixels(const QByteArray& answer, QImage& out)
 {
-    GError* failure = nullptr;
-    // Without a base address the renderer loads nothing but data addresses.
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.constData()),
-                                                   static_cast<gsize>(svg.size()), &failure);
-    if (!handle) {
-        *error = QStringLiteral("The drawing could not be read: %1").arg(failure ? QString::fromUtf8(failure->message) : QString());
-        if (failure)
-            g_error_free(failure);
-        return false;
+    const char* at = answer.constData() + kHeadBytes;
+    const qsizetype row = qsizetype(out.width()) * 4;
+    for (int y = 0; y < out.height(); ++y, at += row) {
+        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
+        std::memcpy(line, at, size_t(row));
+        for (int x = 0; x < out.width(); ++x)
+            line[x] |= 0xFF000000u;
     }
-    // Points and other absolute units as browsers and CSS count them: 96 pixels an inch.
-    rsvg_handle_set_dpi(handle, 96);
-    // The picture's own rows: Qt's 32-bit RGB is cairo's RGB24, row for row.
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(out.bits(), CAIRO_FORMAT_RGB24, out.width(),
-                                                                   out.height(), static_cast<int>(out.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
-    const RsvgRectangle viewport{0, 0, static_cast<double>(out.width()), static_cast<double>(out.height())};
-    const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &failure);
-    const bool whole = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    g_object_unref(handle);
-    if (!drawn || !whole) {
-        *error = QStringLiteral("The drawing could not be drawn: %1")
-                     .arg(failure ? QString::fromUtf8(failure->message) : QStringLiteral("the drawing failed"));
-        if (failure)
-            g_error_free(failure);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
+
+QString drawingHelper()
+{
+    static const QString found = helperProgram(QStringLiteral("kl_drawing"));
+    return found;
+}
 
 QImage drawSvg(const QByteArray& svg, QSize size, QString* error)
 {
@@ -61,14 +52,32 @@ QImage drawSvg(const QByteArray& svg, QSize size, QString* error)
         return fail(refused);
     if (size.isEmpty())
         return fail(QStringLiteral("The picture has no size."));
-    auto out = std::make_shared<QImage>(size, QImage::Format_RGB32);
-    if (out->isNull())
+    QImage out(size, QImage::Format_RGB32);
+    if (out.isNull())
         return fail(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels.").arg(size.width()).arg(size.height()));
-    out->fill(Qt::white);
-    // The picture is the work's own: a drawing given up goes on drawing on it.
-    if (!renderWithin([svg, out](QString* why) { return drawOn(svg, *out, why); }, &refused))
-        return fail(refused);
-    return std::move(*out);
+    // The drawing runs in a process of its own, ended at the deadline: a
+    // drawing given up stops there and holds nothing the next one needs.
+    const QDeadlineTimer deadline(renderLimit());
+    const qint64 pixelBytes = qint64(size.width()) * size.height() * 4;
+    HelperProcess helper;
+    if (drawingHelper().isEmpty()
+        || !helper.start(drawingHelper(), {QString::number(size.width()), QString::number(size.height())}))
+        return fail(QStringLiteral("The drawing program kl_drawing could not be started."));
+    QByteArray answer;
+    answer.reserve(kHeadBytes + pixelBytes);
+    const HelperProcess::Cut cut = helper.exchange(svg, answer, kHeadBytes + std::max(pixelBytes, kMaxReason), deadline);
+    int status = 0;
+    const bool byItself = helper.finish(cut == HelperProcess::Cut::Ended ? deadline : QDeadlineTimer(0), &status);
+    if (cut == HelperProcess::Cut::Deadline || (!byItself && cut == HelperProcess::Cut::Ended))
+        return fail(QStringLiteral("The drawing took longer than %1 seconds and was given up.")
+                        .arg(static_cast<double>(renderLimit().count()) / 1000, 0, 'g', 3));
+    const bool exited = byItself && WIFEXITED(status);
+    if (exited && WEXITSTATUS(status) == 1 && answer.startsWith("KLER"))
+        return fail(QString::fromUtf8(answer.mid(kHeadBytes)));
+    if (!exited || WEXITSTATUS(status) != 0 || !answer.startsWith("KLDR") || answer.size() != kHeadBytes + pixelBytes)
+        return fail(QStringLiteral("The drawing could not be drawn: the drawing program stopped."));
+    copyPixels(answer, out);
+    return out;
 }
 
 } // namespace kl::image
