@@ -404,7 +404,8 @@ TEST(SvgRaster, DrawingsThatWouldPaintForMinutesAreRefused)
 }
 
 // A drawing given up at its deadline stops there: however many are given
-// up, none still runs and the next drawing is drawn at once.
+// up, none still runs (only helpers that wait for the next drawing do) and
+// the next drawing is drawn at once.
 TEST(SvgRaster, ADrawingGivenUpStopsAndKeepsNothingWaiting)
 {
     QByteArray slow = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\" viewBox=\"0 0 2000 2000\">"
@@ -417,7 +418,8 @@ TEST(SvgRaster, ADrawingGivenUpStopsAndKeepsNothingWaiting)
         for (int i = 0; i < 2 * image::kMaxAbandonedRenders + 1; ++i) {
             EXPECT_TRUE(image::drawSvg(slow, QSize(2000, 2000), &why).isNull());
             EXPECT_TRUE(why.contains(QLatin1String("longer"))) << why.toStdString();
-            EXPECT_EQ(drawingHelpersRunning(), 0);
+            // Only the helpers kept for the next drawings run.
+            EXPECT_EQ(drawingHelpersRunning(), image::idleDrawingHelpers());
         }
         image::setRenderLimit(limit.before);
         const QImage after = smallDrawing(&why);

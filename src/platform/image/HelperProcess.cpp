@@ -80,23 +80,25 @@ bool HelperProcess::start(const QString& program, const QStringList& arguments)
 }
 
 HelperProcess::Cut HelperProcess::exchange(const QByteArray& data, QByteArray& answer, qint64 limit,
-                                           const QDeadlineTimer& deadline)
+                                           const QDeadlineTimer& deadline,
+                                           const std::function<bool(const QByteArray&)>& whole)
 {
     qsizetype sent = 0;
     char buf[65536];
     for (;;) {
-        if (input_ >= 0 && sent == data.size())
+        if (!whole && input_ >= 0 && sent == data.size())
             closeFd(input_);
+        const bool sending = input_ >= 0 && sent < data.size();
         pollfd p[2] = {{output_, POLLIN, 0}, {input_, POLLOUT, 0}};
         const int left = int(std::min<qint64>(std::max<qint64>(0, deadline.remainingTime()), 1 << 30));
         if (left == 0 && !deadline.isForever())
             return Cut::Deadline;
-        const int ready = ::poll(p, input_ >= 0 ? 2 : 1, deadline.isForever() ? -1 : left);
+        const int ready = ::poll(p, sending ? 2 : 1, deadline.isForever() ? -1 : left);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             return Cut::Deadline;
-        if (input_ >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (sending && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = ::send(input_, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
             if (n > 0)
                 sent += n;
@@ -113,9 +115,16 @@ HelperProcess::Cut HelperProcess::exchange(const QByteArray& data, QByteArray& a
                 answer.append(buf, n);
                 if (answer.size() > limit)
                     return Cut::TooLong;
+                if (whole && whole(answer))
+                    return Cut::Answered;
             }
         }
     }
+}
+
+bool HelperProcess::running()
+{
+    return pid_ > 0 && !reap(WNOHANG, nullptr, nullptr);
 }
 
 bool HelperProcess::finish(const QDeadlineTimer& deadline, int* status, qint64* peakKb)

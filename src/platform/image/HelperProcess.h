@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <sys/types.h>
 
 namespace kl::image {
@@ -21,14 +23,19 @@ public:
     ~HelperProcess();
 
     // How the exchange ended: the helper closed its output, the deadline
-    // passed, or the answer grew past the limit.
-    enum class Cut { Ended, Deadline, TooLong };
+    // passed, the answer grew past the limit, or it was whole.
+    enum class Cut { Ended, Deadline, TooLong, Answered };
 
     // Starts `program` with `arguments`; false when it cannot start.
     bool start(const QString& program, const QStringList& arguments);
 
-    // Hands over the data and reads the answer, at most `limit` bytes.
-    Cut exchange(const QByteArray& data, QByteArray& answer, qint64 limit, const QDeadlineTimer& deadline);
+    // Hands over the data and reads the answer, at most `limit` bytes. With
+    // `whole`, the helper's input stays open for the next request and the
+    // exchange ends (Answered) once `whole` says the answer is complete.
+    Cut exchange(const QByteArray& data, QByteArray& answer, qint64 limit, const QDeadlineTimer& deadline,
+                 const std::function<bool(const QByteArray&)>& whole = {});
+    // Whether the helper still runs.
+    bool running();
 
     // Waits for the helper to end until the deadline; true with its wait
     // status when it ended by itself, false when it was ended then. Its peak

@@ -24,9 +24,14 @@ QString filterNamed(const QXmlStreamAttributes& a)
     static const QRegularExpression inStyle(QStringLiteral("(?:^|[;\\s])filter\\s*:\\s*([^;]*)"),
                                             QRegularExpression::CaseInsensitiveOption);
     QString value = a.value(QLatin1String("filter")).toString();
-    const QRegularExpressionMatch styled = inStyle.match(a.value(QLatin1String("style")));
-    if (styled.hasMatch())
-        value = styled.captured(1);
+    const QStringView style = a.value(QLatin1String("style"));
+    if (style.contains(QLatin1String("filter"), Qt::CaseInsensitive)) {
+        const QRegularExpressionMatch styled = inStyle.match(style);
+        if (styled.hasMatch())
+            value = styled.captured(1);
+    }
+    if (value.isEmpty())
+        return {};
     return reference.match(value).captured(1);
 }
 
@@ -34,6 +39,8 @@ QString filterNamed(const QXmlStreamAttributes& a)
 // steps' largest stretches. Infinity for a number that is not finite.
 double stretchOf(const QString& transform)
 {
+    if (transform.isEmpty())
+        return 1;
     static const QRegularExpression step(QStringLiteral("([a-zA-Z]+)\\s*\\(([^)]*)\\)"));
     static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
     double stretch = 1;
@@ -66,11 +73,26 @@ double stretchOf(const QString& transform)
 // How many segments an element's outline has at most.
 double segmentsOf(const QString& name, const QXmlStreamAttributes& a)
 {
+    // The numbers in a text as the renderer splits them: a second point
+    // starts another number (".5.5" is two); an exponent's sign counts one
+    // more, which errs on the safe side.
     const auto numbers = [](QStringView text) {
-        static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
         double count = 0;
-        for (auto it = number.globalMatch(text); it.hasNext(); it.next())
-            ++count;
+        bool in = false, point = false;
+        for (const QChar c : text) {
+            if (c.isDigit()) {
+                if (!in)
+                    ++count;
+                in = true;
+            } else if (c == QLatin1Char('.')) {
+                if (!(in && !point))
+                    in = false;
+                point = true;
+            } else if (!(in && (c == QLatin1Char('e') || c == QLatin1Char('E')))) {
+                in = false;
+                point = false;
+            }
+        }
         return count;
     };
     if (name == QLatin1String("path"))
@@ -86,6 +108,8 @@ double segmentsOf(const QString& name, const QXmlStreamAttributes& a)
 
 double strokeWidthIn(const QString& css)
 {
+    if (!css.contains(QLatin1String("stroke-width"), Qt::CaseInsensitive))
+        return -1;
     static const QRegularExpression width(QStringLiteral("(?:^|[;{\\s])stroke-width\\s*:\\s*([^;}]*)"),
                                           QRegularExpression::CaseInsensitiveOption);
     double widest = -1;
@@ -205,7 +229,9 @@ void PaintCosts::open(const QString& name, const QXmlStreamAttributes& attribute
     static const QRegularExpression styled(QStringLiteral("(?:^|[;\\s])transform\\s*:\\s*([^;]*)"),
                                            QRegularExpression::CaseInsensitiveOption);
     o.scale *= stretchOf(attributes.value(QLatin1String("transform")).toString())
-        * stretchOf(attributes.value(QLatin1String("patternTransform")).toString()) * stretchOf(styled.match(style).captured(1));
+        * stretchOf(attributes.value(QLatin1String("patternTransform")).toString());
+    if (style.contains(QLatin1String("transform"), Qt::CaseInsensitive))
+        o.scale *= stretchOf(styled.match(style).captured(1));
     const double width = std::max(strokeWidthIn(style),
                                   attributes.hasAttribute(QLatin1String("stroke-width"))
                                       ? length(attributes.value(QLatin1String("stroke-width")).toString(), viewW_)

@@ -32,17 +32,17 @@ inline constexpr int kMaxFilterEffects = 16;
 // A few seconds of drawing; a chart of ten thousand cards, every line and
 // frame dashed, draws a few million.
 inline constexpr double kMaxDashes = 10000000;
-// A chart's shadows filter its cards' area about once; its texts cover a
-// small share of it; its lines are a pixel or two wide.
-inline constexpr double kMaxFilterCover = 200;
-inline constexpr double kMaxGlyphCover = 200;
-inline constexpr double kMaxStrokeCover = 100000;
+// Far above what a chart's shadows, texts and lines cost, also in a tile
+// of a chart drawn larger than its cards; far below what takes minutes.
+inline constexpr double kMaxFilterCover = 5000;
+inline constexpr double kMaxGlyphCover = 10000;
+inline constexpr double kMaxStrokeCover = 1000000;
 inline constexpr qint64 kMaxGradientStops = 1000;
 
 // Draws a stand-alone SVG text on white into a picture of `size`, its view
 // box stretched over the whole picture, by the SVG renderer of the desktop
 // (which reads CSS, nested drawings and texts as browsers do) in the helper
-// program kl_drawing, started anew for each picture. Nothing outside the
+// program kl_drawing, which draws one picture after another. Nothing outside the
 // text is read: no file and no address is loaded, so a picture must come
 // inside it as a data address; the renderer's own limits on nesting and
 // size hold. A drawing checkDrawing refuses is not drawn; one that takes
@@ -53,5 +53,8 @@ QImage drawSvg(const QByteArray& svg, QSize size, QString* error);
 // The drawing helper program, found as helperProgram finds it; empty when
 // it is missing.
 QString drawingHelper();
+// Drawing helpers kept running for the next pictures (a few at most): a
+// helper's start costs more than many a tile's drawing.
+int idleDrawingHelpers();
 
 } // namespace kl::image
