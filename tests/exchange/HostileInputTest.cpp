@@ -493,15 +493,16 @@ const std::vector<HostileCase>& cases()
              // No other place decodes project bytes on its own.
              const QString src = QDir(resourcesDir()).filePath(QStringLiteral("../src"));
              // The SVG renderer decodes the pictures inside a drawing with a
-             // decoder of its own: it is called in one place, which draws only
-             // drawings whose pictures are PNG data the program made.
+             // decoder of its own: it is called in the drawing helper and the
+             // PDF writer, which draw only drawings whose pictures are PNG
+             // data the program made (the helper gets only drawings checked so).
              static const QRegularExpression own(QStringLiteral("QImage::fromData\\(|loadFromData\\(|QImageReader [a-z]+\\([^,)]*\\);"
                                                                 "|rsvg_handle_new|gdk_pixbuf_new"));
              const QStringList allowed = {QStringLiteral("platform/ui/DataImage.cpp"), QStringLiteral("platform/image/ImageFile.cpp"),
                                           // the program's own pictures and the user's clipboard
                                           QStringLiteral("platform/ui/Picture.cpp"), QStringLiteral("common/ui/TfmAbout.cpp"),
                                           QStringLiteral("common/utils/ClipboardPicture.cpp"),
-                                          QStringLiteral("platform/image/SvgRaster.cpp"),
+                                          QStringLiteral("platform/image/helper/DrawingMain.cpp"),
                                           QStringLiteral("platform/image/SvgPdf.cpp")};
              QStringList found;
              QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);

@@ -443,6 +443,45 @@ TEST_F(ImportWizard, CancelWhileParsingOrWritingLeavesNoTrace)
 
 namespace kl::test {
 
+// With pictures to download, the sites the file names are read with the
+// files from outside it, off the window's thread: nothing is asked before the
+// run's worker starts; Cancel pressed meanwhile closes the wizard without a
+// question about them; otherwise they are asked about once, by name.
+TEST_F(ImportWizard, PictureSitesAreReadOffTheWindowsThread)
+{
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel);
+        ui::ScriptedDialogs scripted;
+        TfmImportNew w(env);
+        w.start();
+        w.edFileName->setText(gedFile(ged("0 @I1@ INDI\n1 NAME Anna /Berg/\n1 OBJE\n2 FILE https://photos.example.org/a.jpg\n"
+                                          "1 OBJE\n2 FILE http://www.Example.NET/b.jpg\n"),
+                                      cancel ? QStringLiteral("Cancelled.ged") : QStringLiteral("Family.ged")));
+        w.cbDownloadMedia->setChecked(true);
+        ASSERT_TRUE(w.goNext());
+        ASSERT_TRUE(w.goNext());
+        w.goNext();
+        EXPECT_TRUE(w.running());
+        EXPECT_TRUE(scripted.asked().empty()) << scripted.asked()[0].text.toStdString();
+        scripted.clearAsked();
+        if (cancel) {
+            scripted.answer(ui::Button::Yes);
+            w.cancelPressed();
+            w.waitForRun();
+            EXPECT_TRUE(w.closed());
+            ASSERT_EQ(scripted.asked().size(), 1u);
+            EXPECT_EQ(scripted.asked()[0].text, GetUIString(sImportText36));
+            continue;
+        }
+        scripted.answer(ui::Button::No);
+        w.waitForRun();
+        EXPECT_EQ(w.currentId(), TfmImportNew::wcpFinish);
+        ASSERT_EQ(scripted.asked().size(), 1u);
+        EXPECT_EQ(scripted.asked()[0].text,
+                  text::Format(GetUIString(sImportDownloadHosts), {QStringLiteral("photos.example.org\r\nwww.example.net")}));
+    }
+}
+
 TEST_F(ImportWizard, PicturesFromTheInternetAreOffUntilAskedFor)
 {
     TfmImportNew w(env);

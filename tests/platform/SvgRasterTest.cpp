@@ -9,6 +9,8 @@
 #include "support/TestPictures.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -316,6 +318,114 @@ TEST(SvgRaster, ADrawingPastItsTimeIsGivenUp)
     const QImage img = image::drawSvg(drawing("<rect width=\"200\" height=\"100\" fill=\"#00c800\"/>"), QSize(20, 10), &why);
     ASSERT_FALSE(img.isNull()) << why.toStdString();
     EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFF, 0x00C800u);
+}
+
+namespace {
+
+// The drawing helpers this process started that still run.
+int drawingHelpersRunning()
+{
+    int n = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QFileInfo& proc : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(proc.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ..."
+        const QString line = QString::fromUtf8(stat.readAll());
+        const QStringList after = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        if (line.contains(QLatin1String("(kl_drawing)")) && after.size() > 1 && after[1] == self && after[0] != QLatin1String("Z"))
+            ++n;
+    }
+    return n;
+}
+
+QImage smallDrawing(QString* why)
+{
+    return image::drawSvg(drawing("<rect width=\"200\" height=\"100\" fill=\"#00c800\"/>"), QSize(50, 50), why);
+}
+
+} // namespace
+
+// Drawings of only what a chart draws that would still paint for minutes:
+// each is refused before it is drawn, and a small drawing right after each
+// is drawn.
+TEST(SvgRaster, DrawingsThatWouldPaintForMinutesAreRefused)
+{
+    const RenderLimit limit{std::chrono::seconds(20)};
+    QByteArray blurs16 = "<filter id=\"f\">";
+    for (int i = 0; i < 16; ++i)
+        blurs16 += "<feGaussianBlur stdDeviation=\"40\"/>";
+    blurs16 += "</filter>";
+    QByteArray stops = "<linearGradient id=\"g\">";
+    for (int i = 0; i < 400000; ++i)
+        stops += "<stop offset=\"" + QByteArray::number(i / 400000.0) + "\" stop-color=\"#" + (i % 2 ? "fff" : "000") + "\"/>";
+    stops += "</linearGradient>";
+    const QByteArray text = "<text x=\"0\" y=\"100\" font-size=\"1500\">" + QByteArray("W").repeated(15000) + "</text>";
+    struct Case {
+        const char* name;
+        QByteArray svg;
+        const char* named; // what the reason names
+    };
+    const Case cases[] = {
+        {"3,000 rectangles with 16 blurs each",
+         drawing(blurs16 + QByteArray("<rect width=\"200\" height=\"100\" filter=\"url(#f)\"/>").repeated(3000)), "filter"},
+        {"a pattern of 100 blurred rectangles filling 300",
+         drawing("<filter id=\"b\"><feGaussianBlur stdDeviation=\"40\"/></filter>"
+                 "<pattern id=\"p\" patternUnits=\"userSpaceOnUse\" width=\"200\" height=\"100\">"
+                 + QByteArray("<rect width=\"200\" height=\"100\" fill=\"red\" filter=\"url(#b)\"/>").repeated(100) + "</pattern>"
+                 + QByteArray("<rect width=\"200\" height=\"100\" fill=\"url(#p)\"/>").repeated(300)),
+         "filter"},
+        {"15,000 glyphs of 1,500 pixels", drawing(text), "glyphs"},
+        {"15,000 glyphs grown by a transform",
+         drawing("<g transform=\"matrix(30 0 0 30 0 0)\"><text y=\"3\" font-size=\"50\">" + QByteArray("W").repeated(15000)
+                 + "</text></g>"),
+         "glyphs"},
+        {"a 300,000-segment path stroked 3,000 wide",
+         drawing("<path d=\"M0 0" + QByteArray(" L200 100 L0 0").repeated(150000) + "\" fill=\"none\" stroke=\"black\" "
+                 "stroke-width=\"3000\"/>"),
+         "stroked"},
+        {"a path stroked wide by its class",
+         drawing("<style>.w { stroke-width: 3000px }</style><path class=\"w\" d=\"M0 0" + QByteArray(" L200 100 L0 0").repeated(150000)
+                 + "\" fill=\"none\" stroke=\"black\"/>"),
+         "stroked"},
+        {"a gradient of 400,000 stops", drawing(stops + "<rect width=\"200\" height=\"100\" fill=\"url(#g)\"/>"), "stops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString why;
+        EXPECT_FALSE(image::checkDrawing(c.svg, &why));
+        EXPECT_TRUE(why.contains(QLatin1String(c.named))) << why.toStdString();
+        EXPECT_TRUE(image::drawSvg(c.svg, QSize(200, 100), &why).isNull());
+        const QImage after = smallDrawing(&why);
+        ASSERT_FALSE(after.isNull()) << why.toStdString();
+        EXPECT_EQ(after.pixel(25, 25) & 0xFFFFFF, 0x00C800u);
+    }
+}
+
+// A drawing given up at its deadline stops there: however many are given
+// up, none still runs (only helpers that wait for the next drawing do) and
+// the next drawing is drawn at once.
+TEST(SvgRaster, ADrawingGivenUpStopsAndKeepsNothingWaiting)
+{
+    QByteArray slow = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2000\" height=\"2000\" viewBox=\"0 0 2000 2000\">"
+                      "<filter id=\"f\"><feGaussianBlur stdDeviation=\"50\"/></filter>";
+    slow += QByteArray("<rect width=\"2000\" height=\"2000\" fill=\"red\" filter=\"url(#f)\"/>").repeated(100) + "</svg>";
+    QString why;
+    ASSERT_TRUE(image::checkDrawing(slow, &why)) << why.toStdString();
+    {
+        const RenderLimit limit{std::chrono::milliseconds(0)};
+        for (int i = 0; i < 2 * image::kMaxAbandonedRenders + 1; ++i) {
+            EXPECT_TRUE(image::drawSvg(slow, QSize(2000, 2000), &why).isNull());
+            EXPECT_TRUE(why.contains(QLatin1String("longer"))) << why.toStdString();
+            // Only the helpers kept for the next drawings run.
+            EXPECT_EQ(drawingHelpersRunning(), image::idleDrawingHelpers());
+        }
+        image::setRenderLimit(limit.before);
+        const QImage after = smallDrawing(&why);
+        ASSERT_FALSE(after.isNull()) << why.toStdString();
+        EXPECT_EQ(after.pixel(25, 25) & 0xFFFFFF, 0x00C800u);
+    }
 }
 
 // Several elements of two drawings drawn on one page in one call land in

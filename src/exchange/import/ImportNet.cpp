@@ -8,9 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace kl::gedcom {
@@ -74,8 +76,9 @@ QString downloadMediaFile(const QString& url, const QString& file)
     return file;
 }
 
-QStringList mediaHosts(const QString& gedcomFile)
+QStringList mediaHosts(const QString& gedcomFile, const std::atomic_bool* cancel)
 {
+    const auto cancelled = [cancel] { return cancel && *cancel; };
     QStringList hosts;
     QByteArray bytes;
     if (isZipFile(gedcomFile)) {
@@ -89,7 +92,12 @@ QStringList mediaHosts(const QString& gedcomFile)
         QFile f(gedcomFile);
         if (!f.open(QIODevice::ReadOnly))
             return hosts;
-        bytes = f.readAll();
+        while (!f.atEnd() && !cancelled()) {
+            const QByteArray part = f.read(1 << 20);
+            if (part.isEmpty())
+                break;
+            bytes += part;
+        }
     }
     // Any encoding GEDCOM allows writes these ASCII words the same way but
     // UTF-16, which is read through its text.
@@ -103,16 +111,25 @@ QStringList mediaHosts(const QString& gedcomFile)
     bytes.clear();
     static const QRegularExpression fileLine(QStringLiteral("^\\s*\\d+\\s+FILE\\s+((?:https?://|www\\.)\\S+)"),
                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-    auto it = fileLine.globalMatch(text);
-    while (it.hasNext()) {
-        QString address = it.next().captured(1);
-        if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-            address.prepend(QStringLiteral("https://"));
-        const QString host = QUrl(address).host().toLower();
-        if (!host.isEmpty() && !hosts.contains(host))
-            hosts << host;
+    QSet<QString> seen;
+    // Read a block of whole lines at a time, so that Cancel is answered.
+    constexpr qsizetype kBlock = 1 << 20;
+    for (qsizetype from = 0; from < text.size() && !cancelled();) {
+        qsizetype to = text.indexOf(QLatin1Char('\n'), std::min(from + kBlock, text.size() - 1));
+        to = to < 0 ? text.size() : to + 1;
+        for (auto it = fileLine.globalMatch(QStringView(text).mid(from, to - from)); it.hasNext();) {
+            QString address = it.next().captured(1);
+            if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+                address.prepend(QStringLiteral("https://"));
+            const QString host = QUrl(address).host().toLower();
+            if (!host.isEmpty() && !seen.contains(host)) {
+                seen.insert(host);
+                hosts << host;
+            }
+        }
+        from = to;
     }
-    return hosts;
+    return cancelled() ? QStringList() : hosts;
 }
 
 } // namespace kl::gedcom

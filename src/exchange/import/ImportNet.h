@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -22,7 +23,8 @@ std::function<std::optional<TPlaceDataObj>(const QString&)> makeImportGeocoder(G
 QString downloadMediaFile(const QString& url, const QString& file);
 
 // The hosts of the web addresses a GEDCOM file names in its FILE lines, in
-// the order they first come, lower-cased.
-QStringList mediaHosts(const QString& gedcomFile);
+// the order they first come, lower-cased. It reads the whole file: for a
+// worker, which `cancel` stops (none then).
+QStringList mediaHosts(const QString& gedcomFile, const std::atomic_bool* cancel = nullptr);
 
 } // namespace kl::gedcom

@@ -699,21 +699,11 @@ void TfmImportNew::startGedcomRun()
     // The network is asked only when the computer is online; places only
     // when the user's place lookup setting allows it; pictures only when the
     // user asked for them and agreed to the sites the file names.
-    if (IsInternetConnected()) {
-        if (cbDownloadMedia->isChecked()) {
-            QStringList hosts = gedcom::mediaHosts(o.fileName);
-            if (hosts.size() > 20) {
-                const qsizetype more = hosts.size() - 20;
-                hosts = hosts.mid(0, 20);
-                hosts << text::Format(GetUIString(sMoreReminders), {int(more)});
-            }
-            if (!hosts.isEmpty()
-                && ui::messageBox(text::Format(GetUIString(sImportDownloadHosts), {hosts.join(QStringLiteral("\r\n"))}),
-                                  GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
-                                  ui::Button::No, this)
-                       == ui::Button::Yes)
-                o.download = &gedcom::downloadMediaFile;
-        }
+    // The sites are read with the outside files, off the window's thread,
+    // and asked about before those.
+    const bool online = IsInternetConnected();
+    const bool askSites = online && cbDownloadMedia->isChecked();
+    if (online) {
         if (searchGoogle) {
             const bool russian = env_.localeId == 1049 || env_.localeId == 1058;
             o.geocode = gedcom::makeImportGeocoder(
@@ -741,18 +731,23 @@ void TfmImportNew::startGedcomRun()
     // shown before anything is copied.
     package_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kl-import-package-XXXXXX"));
     const QString unpackInto = package_->isValid() ? package_->filePath(QStringLiteral("package")) : QString();
-    thread_ = QThread::create([this, o, unpackInto]() mutable {
+    thread_ = QThread::create([this, o, unpackInto, askSites]() mutable {
         auto outside = std::make_shared<QStringList>(
             gedcom::outsideMediaFiles(o.fileName, o.outsideFolder, o.codePage, &cancel_, nullptr, unpackInto));
         // The run reads the package as it was looked through.
-        if (!unpackInto.isEmpty() && QFileInfo(QDir(unpackInto).filePath(QString::fromLatin1(gedcom::kGedzipGedcomName))).isFile())
+        const QString unpacked = QDir(unpackInto).filePath(QString::fromLatin1(gedcom::kGedzipGedcomName));
+        if (!unpackInto.isEmpty() && QFileInfo(unpacked).isFile())
             o.unpackedPackage = unpackInto;
-        QMetaObject::invokeMethod(this, [this, o, outside] { outsideExamined(o, *outside); }, Qt::QueuedConnection);
+        auto sites = std::make_shared<QStringList>();
+        if (askSites && !cancel_)
+            *sites = gedcom::mediaHosts(o.unpackedPackage.isEmpty() ? o.fileName : unpacked, &cancel_);
+        QMetaObject::invokeMethod(
+            this, [this, o, outside, sites] { outsideExamined(o, *outside, *sites); }, Qt::QueuedConnection);
     });
     thread_->start();
 }
 
-void TfmImportNew::outsideExamined(gedcom::ImportOptions o, const QStringList& outside)
+void TfmImportNew::outsideExamined(gedcom::ImportOptions o, const QStringList& outside, const QStringList& sites)
 {
     if (thread_) {
         thread_->wait();
@@ -766,12 +761,29 @@ void TfmImportNew::outsideExamined(gedcom::ImportOptions o, const QStringList& o
         done(QDialog::Rejected);
         return;
     }
+    askSites(o, sites);
     askOutsideFiles(o, outside);
     thread_ = QThread::create([this, o] {
         auto result = std::make_shared<gedcom::ImportResult>(gedcom::runGedcomImport(o));
         QMetaObject::invokeMethod(this, [this, result] { runFinished(*result); }, Qt::QueuedConnection);
     });
     thread_->start();
+}
+
+void TfmImportNew::askSites(gedcom::ImportOptions& o, QStringList sites)
+{
+    // Pictures are downloaded only from the sites the user agrees to.
+    if (sites.size() > 20) {
+        const qsizetype more = sites.size() - 20;
+        sites = sites.mid(0, 20);
+        sites << text::Format(GetUIString(sMoreReminders), {int(more)});
+    }
+    if (!sites.isEmpty()
+        && ui::messageBox(text::Format(GetUIString(sImportDownloadHosts), {sites.join(QStringLiteral("\r\n"))}),
+                          GetUIString(sConfirmation), ui::Button::Yes | ui::Button::No, ui::Icon::Question,
+                          ui::Button::No, this)
+               == ui::Button::Yes)
+        o.download = &gedcom::downloadMediaFile;
 }
 
 void TfmImportNew::askOutsideFiles(gedcom::ImportOptions& o, const QStringList& outside)

@@ -161,7 +161,9 @@ private:
     void startGedcomRun();
     // Lists the files the run would copy that did not come with the GEDCOM
     // file and keeps those the user agrees to copy in `o`.
-    void outsideExamined(gedcom::ImportOptions o, const QStringList& outside);
+    void outsideExamined(gedcom::ImportOptions o, const QStringList& outside, const QStringList& sites);
+    // Asks about the sites the file's pictures would be downloaded from.
+    void askSites(gedcom::ImportOptions& o, QStringList sites);
     void askOutsideFiles(gedcom::ImportOptions& o, const QStringList& outside);
     void runFinished(const gedcom::ImportResult& result);
     // Registers another project or unpacks an archive on a thread of its own

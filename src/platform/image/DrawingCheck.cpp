@@ -4,6 +4,7 @@
 #include "platform/image/SvgRaster.h"
 
 #include "platform/image/DrawingCosts.h"
+#include "platform/image/PaintCosts.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -167,6 +168,7 @@ bool checkAttribute(const QString& element, const QXmlStreamAttribute& a, QStrin
 struct Drawn {
     qint64 elements = 0;
     DrawingCosts::Length outline;
+    PaintCosts::Work work;
 };
 struct Named {
     Drawn drawn;
@@ -185,18 +187,39 @@ Drawn drawnBy(const QString& id, const QHash<QString, Named>& named, const std::
     if (seen != known.constEnd())
         return *seen;
     if (depth > kMaxDepth)
-        return {-1, {}};
-    known.insert(id, {-1, {}}); // while it is counted: a reference back to it is a loop
+        return {-1, {}, {}};
+    known.insert(id, {-1, {}, {}}); // while it is counted: a reference back to it is a loop
     Drawn total = it->drawn;
     for (qsizetype i = it->from; i < it->to && total.elements <= kMaxElements; ++i) {
         const Drawn inner = drawnBy(refs[static_cast<std::size_t>(i)], named, refs, known, depth + 1);
         if (inner.elements < 0)
-            return {-1, {}};
+            return {-1, {}, {}};
         total.elements += inner.elements;
         total.outline += inner.outline;
+        total.work += inner.work;
     }
     known.insert(id, total);
     return total;
+}
+
+// What painting the drawing's work takes, its references counted, against
+// the limits: each in pictures of the drawing's own view.
+template<typename Refuse>
+bool checkPainting(const PaintCosts& paint, const PaintCosts::Work& work, double fontPx, const Refuse& refuse)
+{
+    const auto over = [](double cover, double limit) { return !(cover <= limit); };
+    if (paint.mostStops() > kMaxGradientStops)
+        return refuse(QStringLiteral("a gradient of %1 stops, more than %2").arg(paint.mostStops()).arg(kMaxGradientStops));
+    if (over(paint.filterCover(work), kMaxFilterCover))
+        return refuse(QStringLiteral("filter effects over %1 times the picture, more than %2")
+                          .arg(paint.filterCover(work), 0, 'g', 3).arg(kMaxFilterCover, 0, 'g', 3));
+    if (over(paint.glyphCover(work, fontPx), kMaxGlyphCover))
+        return refuse(QStringLiteral("text glyphs over %1 times the picture, more than %2")
+                          .arg(paint.glyphCover(work, fontPx), 0, 'g', 3).arg(kMaxGlyphCover, 0, 'g', 3));
+    if (over(paint.strokeCover(work), kMaxStrokeCover))
+        return refuse(QStringLiteral("stroked segments %1 times as wide as the picture, more than %2")
+                          .arg(paint.strokeCover(work), 0, 'g', 3).arg(kMaxStrokeCover, 0, 'g', 3));
+    return true;
 }
 
 } // namespace
@@ -211,6 +234,7 @@ bool checkDrawing(const QByteArray& svg, QString* why)
     };
     QXmlStreamReader xml(svg);
     DrawingCosts costs;
+    PaintCosts paint(svg);
     qint64 elements = 0;
     int depth = 0;
     // The style sheet being read (its text pieces joined as the renderer
@@ -227,6 +251,7 @@ bool checkDrawing(const QByteArray& svg, QString* why)
     struct Open {
         qint64 first;
         DrawingCosts::Length outline;
+        PaintCosts::Work work;
         qsizetype firstRef;
         QString id;
     };
@@ -253,7 +278,7 @@ bool checkDrawing(const QByteArray& svg, QString* why)
                 filterDepth = depth;
                 effects = 0;
             }
-            open.push_back({elements - 1, costs.outline(), static_cast<qsizetype>(refs.size()),
+            open.push_back({elements - 1, costs.outline(), paint.work(), static_cast<qsizetype>(refs.size()),
                             xml.attributes().value(QLatin1String("id")).toString()});
             for (const QXmlStreamAttribute& a : xml.attributes()) {
                 if (!checkAttribute(svgElement ? name : QString(), a, &reason))
@@ -265,6 +290,7 @@ bool checkDrawing(const QByteArray& svg, QString* why)
                         refs.push_back(it.next().captured(1));
             }
             costs.open(name, xml.attributes(), svgElement);
+            paint.open(name, xml.attributes(), svgElement);
             if (svgElement && name == QLatin1String("style") && styleDepth == 0) {
                 styleDepth = depth;
                 styleText.clear();
@@ -277,13 +303,16 @@ bool checkDrawing(const QByteArray& svg, QString* why)
                 if (!checkCss(styleText, &reason))
                     return refuse(reason);
                 costs.sheet(styleText);
+                paint.sheet(styleText);
             }
             if (depth == filterDepth)
                 filterDepth = 0;
             --depth;
+            paint.close();
             if (!open.empty()) {
                 if (!open.back().id.isEmpty())
-                    named.insert(open.back().id, {{elements - open.back().first, costs.outline() - open.back().outline},
+                    named.insert(open.back().id, {{elements - open.back().first, costs.outline() - open.back().outline,
+                                                   paint.work() - open.back().work},
                                                   open.back().firstRef, static_cast<qsizetype>(refs.size())});
                 open.pop_back();
             }
@@ -293,8 +322,10 @@ bool checkDrawing(const QByteArray& svg, QString* why)
             // CDATA sections and the text around a comment are one sheet.
             if (styleDepth > 0)
                 styleText += xml.text();
-            else
+            else {
                 costs.text(xml.text().size());
+                paint.text(xml.text().size());
+            }
             break;
         case QXmlStreamReader::DTD:
             if (!xml.entityDeclarations().isEmpty())
@@ -318,20 +349,21 @@ bool checkDrawing(const QByteArray& svg, QString* why)
     // Every reference counted with what it draws (references inside it
     // twice over, which only errs on the safe side).
     QHash<QString, Drawn> known;
-    Drawn drawn{elements, {}};
+    Drawn drawn{elements, {}, paint.work()};
     for (const QString& id : refs) {
         const Drawn more = drawnBy(id, named, refs, known, 0);
         if (more.elements < 0)
             return refuse(QStringLiteral("references that loop or nest more than %1 deep").arg(kMaxDepth));
         drawn.elements += more.elements;
         drawn.outline += more.outline;
+        drawn.work += more.work;
         if (drawn.elements > kMaxElements)
             return refuse(QStringLiteral("references that draw more than %1 elements").arg(kMaxElements));
     }
     const double dashes = costs.dashes(drawn.outline);
     if (!(dashes <= kMaxDashes))
         return refuse(QStringLiteral("%1 dashes, more than %2").arg(dashes, 0, 'g', 3).arg(kMaxDashes, 0, 'g', 3));
-    return true;
+    return checkPainting(paint, drawn.work, costs.largestFont(), refuse);
 }
 
 } // namespace kl::image

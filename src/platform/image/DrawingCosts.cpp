@@ -133,6 +133,8 @@ DrawingCosts::Length DrawingCosts::Length::operator-(const Length& o) const
 
 DrawingCosts::Length DrawingCosts::Length::operator*(double f) const { return {px * f, em * f, percent * f}; }
 
+DrawingCosts::Length DrawingCosts::lengths(const QString& value) { return lengthsIn(value); }
+
 QString DrawingCosts::plainCss(const QString& css)
 {
     QString out;

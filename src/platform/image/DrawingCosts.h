@@ -47,6 +47,11 @@ public:
     static bool dashPeriod(const QString& value, double* period);
     // A style's text as the renderer reads it: CSS comments are no text.
     static QString plainCss(const QString& css);
+    // Every length written in a value, by magnitude; a unit the renderer
+    // does not know counted as the largest absolute one, an inch.
+    static Length lengths(const QString& value);
+    // The largest font size any text can have, in drawing units.
+    double largestFont() const { return fontPx_ * fontGrowth_; }
 
 private:
     struct Context {
