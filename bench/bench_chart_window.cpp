@@ -23,6 +23,11 @@
 //      print command to the PDF's end (bar 500 MB); beside the size, the
 //      pictures the PDF stores (pdf_pictures, as poppler's pdfimages lists
 //      them: each portrait and stock silhouette once) and draws (pdf_pictures_drawn).
+//   8. butterfly_open_ms: the butterfly (kind 5) of a couple whose
+//      ancestries are two generated royal-shaped trees of 44 generations
+//      (some 1,200 cards): the window made until the page has drawn a frame
+//      with the couple's cards in view (bar 5000 ms); beside it the
+//      drawing's height (butterfly_height_px).
 // Usage: bench_chart_window [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first).
 #include "BenchMainWindow.h"
@@ -41,6 +46,7 @@
 #include "database/dates/DateCacheSync.h"
 #include "database/tools/ProjectGenerator.h"
 #include "platform/ui/TaskDialog.h"
+#include "support/RoyalTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +102,37 @@ std::pair<int, int> pdfPictures(const QString& pdf)
         objects << c[10];
     }
     return {drawn, static_cast<int>(objects.size())};
+}
+
+// Whether the page shows the whole card of each person, once it has drawn a
+// frame: asked again until it does or `ms` have passed.
+bool cardsInView(TfmTree& window, const QList<int>& persons, int ms)
+{
+    QStringList ids;
+    for (const int p : persons)
+        ids << QStringLiteral("'PERS_%1'").arg(p);
+    const QString script = QStringLiteral(
+        "(function (ids) { if (window.__klFrame !== 2) { if (window.__klFrame !== 1) { window.__klFrame = 1;"
+        " requestAnimationFrame(function () { requestAnimationFrame(function () { window.__klFrame = 2; }); }); }"
+        " return false; }"
+        " var a = document.getElementsByTagName('a'), seen = 0;"
+        " for (var i = 0; i < a.length; ++i) {"
+        "  if (ids.indexOf(a[i].getAttribute('xlink:href') || a[i].getAttribute('href')) < 0) continue;"
+        "  var r = a[i].getBoundingClientRect();"
+        "  if (r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= window.innerWidth && r.bottom <= window.innerHeight) ++seen; }"
+        " return seen >= ids.length; })([%1])").arg(ids.join(QLatin1Char(',')));
+    bool inView = false;
+    return pumpUntil([&] {
+        if (!window.current() || !window.current()->pageLoaded || window.current()->placedSerial != window.current()->loadSerial)
+            return false;
+        bool answered = false;
+        window.current()->page->run(script, [&](const QVariant& v) {
+            inView = v.toBool();
+            answered = true;
+        });
+        pumpUntil([&] { return answered; }, ms);
+        return inView;
+    }, ms);
 }
 
 } // namespace
@@ -286,6 +323,30 @@ int main(int argc, char** argv)
     }
     print = PrintSource();
     figures.add("pdf_peak_mb", static_cast<double>(printMemory.stop()), 500);
+    window.reset();
+
+    // The largest butterfly: two deep ancestries of heavy pedigree collapse.
+    const test::RoyalTree his = test::appendRoyalTree(dm.ADOConnection, test::RoyalTreeShape{44, 4, 11});
+    const test::RoyalTree hers = test::appendRoyalTree(dm.ADOConnection, test::RoyalTreeShape{44, 4, 12});
+    dm.ADOConnection.exec(QStringLiteral("UPDATE PERS SET SEX = 'M' WHERE PERS_ID = ?"), {{{}, his.root}});
+    dm.ADOConnection.exec(QStringLiteral("UPDATE PERS SET SEX = 'F' WHERE PERS_ID = ?"), {{{}, hers.root}});
+    dm.ADOConnection.exec(QStringLiteral("INSERT INTO FAM (PERS1_ID, PERS2_ID, TYPE_ID, IS_RAZVOD) VALUES (?, ?, 1, 0)"),
+                          {{{}, his.root}, {{}, hers.root}});
+    t.restart();
+    window = std::make_unique<TfmTree>();
+    window->resize(1600, 1000);
+    window->show();
+    if (!window->start(his.root, 5)) {
+        std::fprintf(stderr, "The chart window made no butterfly.\n");
+        return 3;
+    }
+    const bool inView = cardsInView(*window, {his.root, hers.root}, 300000);
+    figures.add("butterfly_open_ms", t.nsecsElapsed() / 1e6, 5000);
+    if (!inView) {
+        std::fprintf(stderr, "The butterfly's couple was not in view within five minutes.\n");
+        ok = false;
+    }
+    figures.note("butterfly_height_px", window->current()->data.CanvasHeight);
     window.reset();
     removeOutputRunFolder();
     dmMain = nullptr;

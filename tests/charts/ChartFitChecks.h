@@ -14,11 +14,13 @@
 
 namespace kl::test {
 
-// The faults of a butterfly page, one text each (empty: none).
-inline QStringList butterflyPageFaults(const charts::ButterflyChart& chart)
+// The faults of a butterfly page, one text each (empty: none): cards on one
+// another or off the drawing, an ancestor's or child's card without its
+// connector, and a count of connectors other than `connectors` (-1: one per
+// such card).
+inline QStringList butterflyPageFaults(const QString& html, qsizetype connectors)
 {
     QStringList faults;
-    const QString html = chart.PageLines.join(QStringLiteral("\r\n"));
     const std::vector<page::Box> boxes = page::butterflyCardBoxes(html);
     if (boxes.empty())
         return {QStringLiteral("no cards read from the page")};
@@ -49,13 +51,19 @@ inline QStringList butterflyPageFaults(const charts::ButterflyChart& chart)
         if (!any)
             faults << QStringLiteral("card at (%1, %2) has no connector").arg(b.x).arg(b.y);
     }
-    // One line per ancestor and per child.
-    qsizetype expected = static_cast<qsizetype>(chart.dxChildsT5.size());
-    for (const charts::ButterflyRow& r : chart.dxNodesT5)
-        expected += r.PARENT_ID > 0;
+    const qsizetype expected = connectors < 0 ? lone : connectors;
     if (static_cast<qsizetype>(ends.size()) != expected)
         faults << QStringLiteral("%1 connectors for %2 ancestors and children").arg(ends.size()).arg(expected);
     return faults;
+}
+
+// The same of a chart's page, with one line per ancestor and per child.
+inline QStringList butterflyPageFaults(const charts::ButterflyChart& chart)
+{
+    qsizetype expected = static_cast<qsizetype>(chart.dxChildsT5.size());
+    for (const charts::ButterflyRow& r : chart.dxNodesT5)
+        expected += r.PARENT_ID > 0;
+    return butterflyPageFaults(chart.PageLines.join(QStringLiteral("\r\n")), expected);
 }
 
 // The faults of a fan page: a text outside its place or on a neighbour, a

@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kl::charts {
@@ -42,6 +43,41 @@ std::vector<int> partnerOrder(const QString& text)
         const int id = part.trimmed().toInt(&ok);
         if (ok && id > 0 && std::find(out.begin(), out.end(), id) == out.end())
             out.push_back(id);
+    }
+    return out;
+}
+
+// The places nearest (least squares) to `want` that keep the cards in their
+// order, each at least `gap[i - 1]` below the one before it: adjacent cards
+// that would stand too close are pooled into one block at their mean.
+std::vector<qint64> nearestInOrder(const std::vector<double>& want, const std::vector<qint64>& gap)
+{
+    const size_t n = want.size();
+    std::vector<qint64> lead(n, 0); // each card's least distance below the first
+    for (size_t i = 1; i < n; ++i)
+        lead[i] = lead[i - 1] + gap[i - 1];
+    struct Block {
+        double sum;
+        double count;
+        size_t end;
+    };
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < n; ++i) {
+        Block b{want[i] - static_cast<double>(lead[i]), 1, i + 1};
+        while (!blocks.empty() && blocks.back().sum * b.count >= b.sum * blocks.back().count) {
+            b.sum += blocks.back().sum;
+            b.count += blocks.back().count;
+            blocks.pop_back();
+        }
+        blocks.push_back(b);
+    }
+    std::vector<qint64> out(n);
+    size_t i = 0;
+    for (const Block& b : blocks) {
+        // One rounding per block keeps the gaps whole.
+        const qint64 z = std::llround(b.sum / b.count);
+        for (; i < b.end; ++i)
+            out[i] = z + lead[i];
     }
     return out;
 }
@@ -466,7 +502,7 @@ void ButterflyChart::LayoutTreeT5()
     const qint64 C = std::max(childW, rootW);
     canvasW += C;
 
-    placeAncestries(ancestryOffsets(), Dm, S, C);
+    placeAncestries(Dm, S, C);
     placeChildren(Dm, S, C, partnersBelow + H + g + familyLines);
     moveToTopMargin();
 
@@ -506,112 +542,129 @@ void ButterflyChart::fitCardsToTexts()
     ctx_.templ.fitCardSize(size.width(), size.height());
 }
 
-std::vector<qint64> ButterflyChart::ancestryOffsets() const
+std::vector<ButterflyChart::Column> ButterflyChart::ancestorColumns() const
 {
-    // Each side is an ancestry drawn as a tree: every card centred between its
-    // father above and its mother below, each ancestry packed as closely to
-    // its neighbours as its cards allow (two parents of one person `g` apart,
-    // other neighbours in a column the card offset apart). A complete
-    // pedigree comes out with its outermost column packed, as before; an
-    // irregular one takes only the room of the cards it has.
+    // Table order is the order down a column: the rows are appended depth
+    // first, a father's whole line before the mother's.
+    std::vector<Column> columns;
+    QHash<QString, int> at;
+    for (size_t k = 0; k < dxNodesT5.size(); ++k) {
+        const ButterflyRow& r = dxNodesT5[k];
+        if (r.LEVEL_NO <= 0)
+            continue;
+        const QString key = r.TYPE + QString::number(r.LEVEL_NO);
+        auto it = at.constFind(key);
+        if (it == at.constEnd()) {
+            it = at.insert(key, static_cast<int>(columns.size()));
+            columns.push_back(Column{r.LEVEL_NO, {}});
+        }
+        columns[static_cast<size_t>(*it)].rows.push_back(k);
+    }
+    // Nearest the couple first: a column is placed after the one its cards hang from.
+    std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.level < b.level; });
+    return columns;
+}
+
+void ButterflyChart::placeAncestries(int maxLevelM, qint64 levelStep, qint64 centreWidth)
+{
+    const qint64 Dm = maxLevelM, S = levelStep, C = centreWidth;
+    for (ButterflyRow& r : dxNodesT5) {
+        r.Y = 0;
+        if (r.LEVEL_NO == 0)
+            r.X = Dm * S + C / 2;
+        else
+            r.X = r.TYPE == QLatin1String("M") ? (Dm - r.LEVEL_NO) * S + S / 2
+                                                : (r.LEVEL_NO - 1) * S + Dm * S + C + S / 2;
+    }
+    packAncestries();
+}
+
+void ButterflyChart::packAncestries()
+{
+    // Each column holds its cards in their order, no closer than a gap (two
+    // parents of one person) or the card offset (other neighbours). A father
+    // would stand just above the card he hangs from, a mother just below it,
+    // and a card midway between its own father and mother; where a column is
+    // crowded its cards give way to one another and stand off those places,
+    // so that every column takes about the room of its own cards instead of
+    // the room an exact centring of every card would spread it over.
     const TemplateRow& t = ctx_.templ;
     const qint64 H = t.CARD_HEIGHT, CO = t.CARD_OFFSET, g = kGap;
     const qint64 coupleStep = 2 * (g / 2 + H / 2);
     const qint64 singleStep = H / 2 + g / 2;
-    const qint64 neighbourStep = H + CO;
-    std::vector<qint64> offset(dxNodesT5.size(), 0); // Y relative to the card it hangs from
-    // An ancestry's outline: per column outward from its card, the
-    // highest and lowest card centre relative to the card's own centre.
-    // Kept deepest column first, with a shift added to every entry, so
-    // that a long line is moved and extended without copying it.
-    struct Outline {
-        std::vector<std::pair<qint64, qint64>> columns; // back: the card's own column
-        qint64 shift = 0;
-    };
-    std::vector<Outline> outlines(dxNodesT5.size());
-    auto parentsOf = [this](size_t row, const ButterflyRow*& father, const ButterflyRow*& mother, int& fr, int& mr) {
-        father = mother = nullptr;
-        fr = mr = -1;
-        const auto it = parentRows_.constFind(dxNodesT5[row].NODE_ID);
+    const size_t count = dxNodesT5.size();
+    std::vector<qint64> aim(count, 0);         // the place beside the card a row hangs from
+    std::vector<int> child(count, -1);          // the row a row hangs from
+    std::vector<std::vector<int>> parents(count); // the rows hanging from a row
+    for (size_t k = 0; k < count; ++k) {
+        const auto it = parentRows_.constFind(dxNodesT5[k].NODE_ID);
         if (it == parentRows_.constEnd())
-            return;
-        for (const int i : *it) {
-            const ButterflyRow& p = dxNodesT5[static_cast<size_t>(i)];
-            if (p.person.SEX == QLatin1String("M") && !father) {
-                father = &p;
-                fr = i;
-            } else if (!mother && &p != father) {
-                mother = &p;
-                mr = i;
-            }
-        }
-    };
-    // Rows hang from rows before them (a parent is appended after its
-    // child), so walking the table backwards meets every parent first.
-    for (size_t k = dxNodesT5.size(); k-- > 0;) {
-        if ((k & 1023) == 0)
-            checkCancel();
-        const ButterflyRow* father = nullptr;
-        const ButterflyRow* mother = nullptr;
-        int fr = -1, mr = -1;
-        parentsOf(k, father, mother, fr, mr);
-        Outline out;
-        if (father && mother) {
-            Outline& a = outlines[static_cast<size_t>(fr)];
-            Outline& b = outlines[static_cast<size_t>(mr)];
-            // The least distance between the father's and the mother's
-            // card that keeps every column of their ancestries apart.
-            qint64 d = coupleStep;
-            const size_t common = std::min(a.columns.size(), b.columns.size());
-            for (size_t c = 1; c < common; ++c) {
-                const qint64 low = a.columns[a.columns.size() - 1 - c].second + a.shift;
-                const qint64 high = b.columns[b.columns.size() - 1 - c].first + b.shift;
-                d = std::max(d, low - high + neighbourStep);
-            }
-            const qint64 fo = -(d / 2), mo = d - d / 2;
-            offset[static_cast<size_t>(fr)] = fo;
-            offset[static_cast<size_t>(mr)] = mo;
-            a.shift += fo;
-            b.shift += mo;
-            Outline& big = a.columns.size() >= b.columns.size() ? a : b;
-            Outline& small = &big == &a ? b : a;
-            for (size_t c = 0; c < small.columns.size(); ++c) {
-                auto& target = big.columns[big.columns.size() - 1 - c];
-                const auto& from = small.columns[small.columns.size() - 1 - c];
-                target.first = std::min(target.first, from.first + small.shift - big.shift);
-                target.second = std::max(target.second, from.second + small.shift - big.shift);
-            }
-            out = std::move(big);
-            small.columns = {};
-        } else if (father || mother) {
-            const int only = father ? fr : mr;
-            const qint64 o = father ? -singleStep : singleStep;
-            offset[static_cast<size_t>(only)] = o;
-            out = std::move(outlines[static_cast<size_t>(only)]);
-            out.shift += o;
-        }
-        out.columns.emplace_back(-out.shift, -out.shift); // the card itself, at 0
-        outlines[k] = std::move(out);
-    }
-    return offset;
-}
-
-void ButterflyChart::placeAncestries(const std::vector<qint64>& offset, int maxLevelM, qint64 levelStep,
-                                     qint64 centreWidth)
-{
-    const qint64 Dm = maxLevelM, S = levelStep, C = centreWidth;
-    // Every card from the one it hangs from: a row's child comes before it.
-    for (size_t k = 0; k < dxNodesT5.size(); ++k) {
-        ButterflyRow& r = dxNodesT5[k];
-        if (r.LEVEL_NO == 0) {
-            r.X = Dm * S + C / 2;
-            r.Y = 0;
             continue;
+        const ButterflyRow* father = nullptr;
+        for (const int i : *it) {
+            ButterflyRow& p = dxNodesT5[static_cast<size_t>(i)];
+            if (p.LEVEL_NO <= 0)
+                continue;
+            child[static_cast<size_t>(i)] = static_cast<int>(k);
+            parents[k].push_back(i);
+            if (!father && p.person.SEX == QLatin1String("M"))
+                father = &p;
         }
-        const ButterflyRow* child = node(r.PARENT_ID);
-        r.Y = (child ? child->Y : 0) + offset[k];
-        r.X = r.TYPE == QLatin1String("M") ? (Dm - r.LEVEL_NO) * S + S / 2
-                                            : (r.LEVEL_NO - 1) * S + Dm * S + C + S / 2;
+        for (const int i : parents[k]) {
+            const bool above = &dxNodesT5[static_cast<size_t>(i)] == father
+                               || (!father && i == parents[k].front() && parents[k].size() > 1);
+            aim[static_cast<size_t>(i)] = parents[k].size() > 1 ? (above ? -(coupleStep / 2) : coupleStep - coupleStep / 2)
+                                                                : (above ? -singleStep : singleStep);
+        }
+    }
+    const std::vector<Column> columns = ancestorColumns();
+    auto place = [&](const Column& c, const std::function<double(size_t)>& want) {
+        std::vector<double> wanted;
+        std::vector<qint64> gaps;
+        wanted.reserve(c.rows.size());
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            wanted.push_back(want(c.rows[i]));
+            if (i > 0)
+                gaps.push_back(H + (dxNodesT5[c.rows[i]].PARENT_ID == dxNodesT5[c.rows[i - 1]].PARENT_ID ? coupleStep - H : CO));
+        }
+        const std::vector<qint64> ys = nearestInOrder(wanted, gaps);
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            dxNodesT5[c.rows[i]].Y = ys[i];
+    };
+    // Where its parents would have it: midway between them, or beside its only one.
+    auto fromParents = [&](size_t k) {
+        if (parents[k].empty())
+            return static_cast<double>(dxNodesT5[k].Y);
+        double sum = 0;
+        for (const int i : parents[k])
+            sum += static_cast<double>(dxNodesT5[static_cast<size_t>(i)].Y - aim[static_cast<size_t>(i)]);
+        return sum / static_cast<double>(parents[k].size());
+    };
+    // Outward from the couple each card goes beside the card it hangs from,
+    // then inward each goes between its parents; twice, so that crowded
+    // columns far out and the columns they hang from settle together.
+    for (int round = 0; round < 2; ++round) {
+        for (const Column& c : columns) {
+            checkCancel();
+            place(c, [&](size_t k) {
+                const int below = child[k];
+                return static_cast<double>(below < 0 ? dxNodesT5[k].Y : dxNodesT5[static_cast<size_t>(below)].Y + aim[k]);
+            });
+        }
+        for (auto c = columns.rbegin(); c != columns.rend(); ++c)
+            place(*c, fromParents);
+        // The couple shares one height, midway between the parents of both.
+        double sum = 0;
+        int n = 0;
+        for (size_t k = 0; k < count; ++k)
+            if (dxNodesT5[k].LEVEL_NO == 0 && !parents[k].empty()) {
+                sum += fromParents(k);
+                ++n;
+            }
+        const qint64 coupleY = n > 0 ? std::llround(sum / n) : 0;
+        for (ButterflyRow& r : dxNodesT5)
+            if (r.LEVEL_NO == 0)
+                r.Y = coupleY;
     }
 }
 

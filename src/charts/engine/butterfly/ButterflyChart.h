@@ -123,11 +123,16 @@ private:
     ButterflyRow* node(int nodeId);
     void indexNodes();
     // The layout, step by step: the template and the card size its texts
-    // need; each ancestor's offset from the card it hangs from; the cards'
-    // places; the children's row below the couple; the whole moved to the top margin.
+    // need; the cards' places, each column packed in its order; the
+    // children's row below the couple; the whole moved to the top margin.
     void fitCardsToTexts();
-    std::vector<qint64> ancestryOffsets() const;
-    void placeAncestries(const std::vector<qint64>& offset, int maxLevelM, qint64 levelStep, qint64 centreWidth);
+    struct Column {
+        int level = 0;
+        std::vector<size_t> rows; // top to bottom
+    };
+    std::vector<Column> ancestorColumns() const;
+    void placeAncestries(int maxLevelM, qint64 levelStep, qint64 centreWidth);
+    void packAncestries();
     void placeChildren(int maxLevelM, qint64 levelStep, qint64 centreWidth, qint64 belowRoot);
     void moveToTopMargin();
 
