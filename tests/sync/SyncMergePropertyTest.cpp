@@ -698,7 +698,9 @@ RC_GTEST_PROP(SyncMergeProperty, NoEditIsLostAndASecondReceiveChangesNothing, ()
     const auto keeps = *rc::gen::container<std::vector<int>>(size_t(*rc::gen::inRange(1, 3)), rc::gen::element(0, 255));
     const auto notes = *rc::gen::container<std::vector<std::pair<int, int>>>(
         size_t(kTextCount), rc::gen::pair(rc::gen::inRange(0, 80), rc::gen::inRange(0, 12)));
-    const auto ops = *rc::gen::resize(20, rc::gen::container<std::vector<Op>>(genOp()));
+    // Up to 20 steps, each drawn from its whole range: a generator's size
+    // narrows the numbers it draws, so the steps do not take the length's.
+    const auto ops = *rc::gen::container<std::vector<Op>>(size_t(*rc::gen::inRange(0, 21)), rc::gen::resize(100, genOp()));
     const QString failure = runScenario(keeps, notes, ops);
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());

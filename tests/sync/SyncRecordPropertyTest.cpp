@@ -30,7 +30,7 @@ using test::PhoneExchanges;
 using test::merge::Tree;
 
 // One step: 0 the desktop sets a value, 1 a phone sets one, 2 the desktop
-// deletes, 3 a phone deletes, 4 a receive from a phone, 5 a send, 6 a choice
+// deletes, 3 a phone deletes (`slot` picks among kDeletes), 4 a receive from a phone, 5 a send, 6 a choice
 // in the list (`slot` even: the value here, odd: the phone's).
 struct Op {
     int what, phone, slot;
@@ -64,6 +64,8 @@ constexpr int kTownSlots[] = {7, 8};
 // The records steps delete, each by the slot that stands for it.
 constexpr int kFamilySlot = 9;
 constexpr int kRecords[] = {kFamilySlot, 10, 11};
+// What a delete step deletes: a record, or the birth.
+constexpr int kDeletes[] = {kFamilySlot, 10, 11, kBirth};
 
 bool deletable(int slot)
 {
@@ -117,10 +119,10 @@ private:
                 setPhone(k, slot, slot == kBirth ? QStringLiteral("%1@").arg(1000 + ++tokens_) : token("P"));
             return {};
         case 2:
-            deleteHere(slot);
+            deleteHere(kDeletes[size_t(o.slot) % std::size(kDeletes)]);
             return {};
         case 3:
-            deleteOnPhone(k, slot);
+            deleteOnPhone(k, kDeletes[size_t(o.slot) % std::size(kDeletes)]);
             return {};
         case 4:
             return receive(k);
@@ -538,7 +540,9 @@ rc::Gen<Op> genOp()
 RC_GTEST_PROP(SyncMergeProperty, EveryValueSetIsKeptOrListedWithBoth, ())
 {
     const auto keeps = *rc::gen::container<std::vector<int>>(size_t(*rc::gen::inRange(1, 3)), rc::gen::element(0, 255));
-    const auto ops = *rc::gen::resize(24, rc::gen::container<std::vector<Op>>(genOp()));
+    // Up to 24 steps, each drawn from its whole range: a generator's size
+    // narrows the numbers it draws, so the steps do not take the length's.
+    const auto ops = *rc::gen::container<std::vector<Op>>(size_t(*rc::gen::inRange(0, 25)), rc::gen::resize(100, genOp()));
     const QString failure = runScenario(keeps, ops);
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());
