@@ -539,12 +539,15 @@ private:
             rowsBefore.push_back(listedRow(k, i));
         }
         // A phone that changed nothing since its last receive changes no
-        // row, whatever the desktop or another phone did meanwhile.
+        // row, whatever the desktop or another phone did meanwhile. What the
+        // phone holds is the exchange's own record: it follows the desktop's
+        // text past a cut phone's part.
         const bool quiet = quiet_[k];
-        const QMap<QString, test::Rows> first = quiet ? test::everyRow(project_) : QMap<QString, test::Rows>();
+        const QStringList heldRows{QStringLiteral("MOBILE_HELD")};
+        const QMap<QString, test::Rows> first = quiet ? test::everyRow(project_, heldRows) : QMap<QString, test::Rows>();
         x_->receive(k);
         if (quiet) {
-            const QStringList changed = test::differences(first, test::everyRow(project_));
+            const QStringList changed = test::differences(first, test::everyRow(project_, heldRows));
             if (!changed.isEmpty())
                 return QStringLiteral("a phone that changed nothing changed ") + changed.join(QLatin1Char(' '));
         }
@@ -698,9 +701,9 @@ RC_GTEST_PROP(SyncMergeProperty, NoEditIsLostAndASecondReceiveChangesNothing, ()
     const auto keeps = *rc::gen::container<std::vector<int>>(size_t(*rc::gen::inRange(1, 3)), rc::gen::element(0, 255));
     const auto notes = *rc::gen::container<std::vector<std::pair<int, int>>>(
         size_t(kTextCount), rc::gen::pair(rc::gen::inRange(0, 80), rc::gen::inRange(0, 12)));
-    // Up to 20 steps, each drawn from its whole range: a generator's size
-    // narrows the numbers it draws, so the steps do not take the length's.
-    const auto ops = *rc::gen::container<std::vector<Op>>(size_t(*rc::gen::inRange(0, 21)), rc::gen::resize(100, genOp()));
+    // Up to 20 steps, the count and each step drawn from their whole range
+    // (a generator's size narrows the numbers it draws).
+    const auto ops = *rc::gen::container<std::vector<Op>>(size_t(*rc::gen::resize(100, rc::gen::inRange(1, 21))), rc::gen::resize(100, genOp()));
     const QString failure = runScenario(keeps, notes, ops);
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());
@@ -798,6 +801,12 @@ TEST(SyncMergeProperty, SequencesFoundOnceStayFixed)
          {255},
          {{2, 0}, {0, 0}, {0, 0}, {0, 0}},
          {{1, 0, 2, 0, 0, 0}, {2, 0, 0, 0, 0, 0}, {0, 0, 2, 0, 0, 0}, {2, 0, 0, 0, 0, 0}}},
+        {"a cut phone sends a long note back twice; the desktop retyped a word of its part between",
+         {255},
+         {{0, 0}, {9, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
+         {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
+          {2, 0, 0, 0, 0, 0}, {0, 0, 1, 1, 150, 6}, {0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -540,9 +540,9 @@ rc::Gen<Op> genOp()
 RC_GTEST_PROP(SyncMergeProperty, EveryValueSetIsKeptOrListedWithBoth, ())
 {
     const auto keeps = *rc::gen::container<std::vector<int>>(size_t(*rc::gen::inRange(1, 3)), rc::gen::element(0, 255));
-    // Up to 24 steps, each drawn from its whole range: a generator's size
-    // narrows the numbers it draws, so the steps do not take the length's.
-    const auto ops = *rc::gen::container<std::vector<Op>>(size_t(*rc::gen::inRange(0, 25)), rc::gen::resize(100, genOp()));
+    // Up to 24 steps, the count and each step drawn from their whole range
+    // (a generator's size narrows the numbers it draws).
+    const auto ops = *rc::gen::container<std::vector<Op>>(size_t(*rc::gen::resize(100, rc::gen::inRange(1, 25))), rc::gen::resize(100, genOp()));
     const QString failure = runScenario(keeps, ops);
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());
