@@ -1,7 +1,7 @@
 // Random projects and random edits on the desktop and on one or two phones
 // (some keeping 255 characters of a text, some whole texts), with sends and
 // receives between them over the real server and wire: notes of many lines
-// edited anywhere, every part of a name, a place's names. After every
+// edited anywhere, every part of a name. After every
 // receive: a text the phone did not change is the desktop's, byte for byte,
 // and nothing new is listed; what either side typed is there exactly once
 // and what either side deleted is gone, or else the desktop's value stays
@@ -75,7 +75,7 @@ QString makeNote(int lines, int seed)
 }
 
 // The texts edited: two person notes, a surname, the family's note, then
-// the other parts of a name and a place's names. `kind` as the list of
+// the other parts of a name (a place's names: the record property). `kind` as the list of
 // conflicts numbers records (1 person, 2 family, 3 place), `field` its field.
 struct TextRef {
     int kind;
@@ -88,8 +88,7 @@ struct TextRef {
 const TextRef kTexts[] = {{1, "husband", "NOTES", 9, false, 4}, {1, "wife", "NOTES", 9, false, 4},
                           {1, "husband", "SURN", 5, true, 0},   {2, "family", "NOTES", 7, false, 0},
                           {1, "husband", "GIVN", 3, true, 1},   {1, "husband", "MIDN", 4, true, 2},
-                          {1, "wife", "MAR_SURN", 6, true, 3},  {3, "town", "SHORT_NAME", 4, true, 0},
-                          {3, "town", "LONG_NAME", 5, true, 1}};
+                          {1, "wife", "MAR_SURN", 6, true, 3}};
 constexpr int kTextCount = int(std::size(kTexts));
 
 // A round of the line property: the desktop edits one line of a note and

@@ -342,13 +342,20 @@ private:
         const QString here = st.text(5), ph = st.text(6);
         st.reset();
         const bool phoneKept = side % 2 != 0;
+        // Keeping the desktop's keeps its value as it stands (edited since
+        // the receive, or as the row shows it).
+        std::array<QString, kSlotCount> was;
+        for (int s = 0; s < kSlotCount; ++s)
+            was[size_t(s)] = live_[size_t(s)] ? desktop(s) : QString();
         sync::resolveConflict(t_.project, id, phoneKept);
         if (field >= 0) {
             for (int s = 0; s < kSlotCount; ++s)
                 if (live_[size_t(s)] && recordKind(s) == kind && kSlots[s].field == field && t_.id(kSlots[s].who) == recId
                     && kSlots[s].kind != Kind::Birth) {
                     const QString now = desktop(s);
-                    if (phoneKept ? now != ph : !(now == here || now.startsWith(here)))
+                    const QString& stood = was[size_t(s)];
+                    const bool keptHere = now == here || now.startsWith(here) || (stood != here && !stood.startsWith(here) && now == stood);
+                    if (phoneKept ? now != ph : !keptHere)
                         return QStringLiteral("kept the %1 value \"%2\" of slot %3, now \"%4\"")
                             .arg(phoneKept ? QStringLiteral("phone's") : QStringLiteral("desktop's"), phoneKept ? ph : here)
                             .arg(s)
@@ -557,6 +564,10 @@ TEST(SyncMergeProperty, RecordSequencesFoundOnceStayFixed)
         std::vector<Op> ops;
     };
     const std::vector<Case> cases = {
+        {"the desktop's value kept from the list after the desktop changed it again",
+         {0},
+         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {4, 0, 0}, {0, 0, 0}, {0, 0, 0},
+          {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {6, 0, 0}}},
         {"a phone renames the place of a birth, then deletes the birth",
          {0},
          {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
