@@ -66,6 +66,10 @@ bool runCitationDialog(QWidget* parent, const QString& caption, Values& values)
     dialog.setPage(values.page);
     dialog.setSourText(values.sourText);
     dialog.setQuay(values.quay);
+    if (values.ownerKind >= 0 && values.ownerId > 0)
+        dialog.setDraftOwner({{QStringLiteral("ownerKind"), values.ownerKind},
+                              {QStringLiteral("ownerId"), values.ownerId},
+                              {QStringLiteral("citationId"), values.citationId}});
     if (kl::ui::execModal(dialog) != QDialog::Accepted)
         return false;
     values.sourId = dialog.sourId();

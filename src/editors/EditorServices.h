@@ -24,6 +24,13 @@ struct CitationValues {
     QString page;
     QString sourText;
     QVariant quay; // null: no reliability given
+    // The stored record the citation belongs to (its kind as the record
+    // pages number them, its key, the citation's key or -1): where changes
+    // kept when the program is closed from outside are written when they
+    // are offered back. -1 while the record itself is new.
+    int ownerKind = -1;
+    int ownerId = -1;
+    int citationId = -1;
 };
 
 // What the editors use of windows in folders they may not link (help, the

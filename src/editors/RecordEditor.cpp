@@ -170,6 +170,7 @@ void RecordEditor::answerCloseRequest()
     draft.recordId = draftRecordId();
     draft.subject = draftSubject();
     draft.fields = editorFields(*this);
+    draft.context = draftContext();
     if (!keepEditDraft(draft))
         qWarning("The changes to %s could not be kept for the next start", qPrintable(draft.subject));
     finish(Rejected);

@@ -68,6 +68,9 @@ public:
     // next start names them.
     virtual int draftRecordId() const { return -1; }
     virtual QString draftSubject() const { return windowTitle(); }
+    // What the editor needs beside its fields to be opened again on the same
+    // record (the kind of record a note belongs to, a citation's owner).
+    virtual QJsonObject draftContext() const { return {}; }
 
 protected:
     // Writes the record; false keeps the window open (the save has reported

@@ -29,6 +29,12 @@ struct HostCitation {
     QString page;
     QString sourText;
     QVariant quay; // null when no reliability is chosen
+    // Where the citation is written once the dialog ends with OK (the owner
+    // record's kind, its key and the citation's key, -1 for a new one): kept
+    // with unsaved changes when the program is closed from outside.
+    int ownerKind = -1;
+    int ownerId = -1;
+    int citationId = -1;
 };
 
 // The values of one person name as the name dialog shows and returns them.

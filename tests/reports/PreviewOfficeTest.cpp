@@ -32,6 +32,7 @@
 #include <cmath>
 #include <csignal>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 using namespace kl;
@@ -734,4 +735,66 @@ TEST_F(PreviewTest, TheWorkbookOfALargeReportCanBeCancelled)
     // Only the workbook: nothing of its making is left beside it.
     EXPECT_EQ(QDir(dir.path() + QStringLiteral("/saved")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("ancestors.xlsx")});
+}
+// Every file a report save writes holds the user's data: the user's alone
+// (0600) in every format and by every way of writing it (LibreOffice, the
+// program's own workbook, the browser's PDF, the page copied with its
+// pictures), whatever the umask.
+TEST_F(PreviewTest, EverySavedReportFileIsTheUsersAlone)
+{
+    if (officeProgram().isEmpty())
+        FAIL() << "LibreOffice is not installed (soffice)";
+    constexpr QFile::Permissions kAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const mode_t mask = ::umask(022);
+    auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
+    const Family f = fillFamily(dmMain->ADOConnection);
+    auto w = preview(QStringLiteral("PERS"), f.ivan, QStringLiteral("M"));
+    ASSERT_TRUE(waitLoaded(w->WebBrowser));
+    QSignalSpy office(w.get(), &TfmPreview::officeExported);
+    QSignalSpy pdf(w.get(), &TfmPreview::pdfExported);
+    struct Case {
+        const char* what;
+        int filter; // the Save As dialog's file type
+        const char* file;
+        QSignalSpy* done; // null: written before Save As returns
+        bool withoutOffice;
+    };
+    const Case cases[] = {{"Word 97 through LibreOffice", 1, "card.doc", &office, false},
+                          {"Excel 97 through LibreOffice", 2, "card.xls", &office, false},
+                          {"the program's own workbook", 2, "card.xlsx", &office, false},
+                          {"PDF through LibreOffice", 3, "card.pdf", &pdf, false},
+                          {"the page with its pictures", 4, "card.html", nullptr, false},
+                          {"PDF printed by the browser", 3, "card.pdf", &pdf, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.withoutOffice)
+            qputenv("KINLOOM_SOFFICE", (dir.path() + QStringLiteral("/no/soffice")).toLocal8Bit());
+        auto restoreOffice = qScopeGuard([] { qunsetenv("KINLOOM_SOFFICE"); });
+        const QString folder = dir.path() + QStringLiteral("/saved-%1").arg(&c - cases);
+        const QString target = folder + QLatin1Char('/') + QString::fromLatin1(c.file);
+        dialogs.clearAsked();
+        dialogs.answer(target, c.filter);
+        // The browser's PDF says once in a session what it lacks.
+        if (c.withoutOffice)
+            dialogs.answer(ui::Button::Ok);
+        const qsizetype before = c.done ? c.done->count() : 0;
+        w->bnSaveAsClick();
+        if (c.done) {
+            for (int i = 0; i < 20 && c.done->count() == before; ++i)
+                c.done->wait(kl::test::kConversionWaitMs / 20);
+            ASSERT_GT(c.done->count(), before);
+            ASSERT_TRUE(c.done->last().at(1).toBool());
+        }
+        ASSERT_TRUE(QFileInfo(target).isFile());
+        QStringList files;
+        for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            files << file.fileName();
+        if (c.filter == 4) {
+            EXPECT_GT(files.size(), 1) << "the card's pictures beside the page";
+        }
+        for (const QString& name : files)
+            EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + name).permissions() & kAll, QFile::ReadOwner | QFile::WriteOwner)
+                << name.toStdString();
+    }
 }

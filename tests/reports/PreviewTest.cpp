@@ -235,7 +235,7 @@ TEST_F(PreviewTest, PrintHelpAndExports)
 
 // The report, its pages and pictures and the browser's blank page lie in the
 // program's own folder, the user's alone; nothing goes to the shared
-// temporary folder; a copy saved elsewhere is an ordinary file of the user's.
+// temporary folder; a copy saved elsewhere is the user's alone too.
 TEST_F(PreviewTest, ReportFilesAreTheUsersAloneAndNothingGoesToTheSharedTemporaryFolder)
 {
     constexpr QFile::Permissions kAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -257,15 +257,11 @@ TEST_F(PreviewTest, ReportFilesAreTheUsersAloneAndNothingGoesToTheSharedTemporar
             EXPECT_TRUE(QFileInfo(f).isFile()) << f.toStdString();
             EXPECT_EQ(QFileInfo(f).permissions() & kAll, QFile::ReadOwner | QFile::WriteOwner) << f.toStdString();
         }
-        // The Save As copy is made as any new file of the user's.
+        // The Save As copy holds the user's data: the user's alone too.
         const QString html = dir.path() + QStringLiteral("/saved/card.html");
         dialogs.answer(html, 4);
         w->bnSaveAsClick();
-        const QString made = dir.path() + QStringLiteral("/saved/made.html");
-        QFile plain(made);
-        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-        plain.close();
-        EXPECT_EQ(QFileInfo(html).permissions() & kAll, QFileInfo(made).permissions() & kAll);
+        EXPECT_EQ(QFileInfo(html).permissions() & kAll, QFile::ReadOwner | QFile::WriteOwner);
     }
     // The next preview takes over the kept browser and its blank page.
     auto w = preview(QStringLiteral("PERS"), persId);

@@ -46,6 +46,7 @@ std::optional<EditDraft> readDraft(const QFileInfo& info)
     d.recordId = o.value(QStringLiteral("recordId")).toInt(-1);
     d.subject = o.value(QStringLiteral("subject")).toString();
     d.fields = o.value(QStringLiteral("fields")).toObject();
+    d.context = o.value(QStringLiteral("context")).toObject();
     d.file = info.filePath();
     if (d.editor.isEmpty())
         return std::nullopt;
@@ -65,6 +66,7 @@ bool keepEditDraft(const EditDraft& d)
     o.insert(QStringLiteral("recordId"), d.recordId);
     o.insert(QStringLiteral("subject"), d.subject);
     o.insert(QStringLiteral("fields"), d.fields);
+    o.insert(QStringLiteral("context"), d.context);
     // Named by the time first, so that the drafts are offered in their order.
     const QString name = QStringLiteral("%1-%2.json")
                              .arg(QDateTime::currentMSecsSinceEpoch(), 16, 10, QLatin1Char('0'))

@@ -19,6 +19,7 @@ struct EditDraft {
     int recordId = -1;   // the record edited (-1 for a new one)
     QString subject;     // whose changes, as the user knows the record
     QJsonObject fields;  // the editor's fields by object name
+    QJsonObject context; // where the record belongs, for editors that need it to reopen
     QString file;        // where it is kept (filled when read)
 };
 

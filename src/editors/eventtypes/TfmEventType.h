@@ -62,6 +62,7 @@ public:
     void setCategory(int categoryId);
 
     int fEvenTypeId = -1;
+    int draftRecordId() const override { return fEvenTypeId; }
     int fCategoryId = -1;
     std::vector<MemRow> dxMem;
     std::vector<int> dxMemDelete;

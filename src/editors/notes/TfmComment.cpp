@@ -79,6 +79,11 @@ void TfmComment::prepare(int kind, int id, const QString& text)
     fUserEdited = false;
 }
 
+QJsonObject TfmComment::draftContext() const
+{
+    return {{QStringLiteral("kind"), fKind}};
+}
+
 void TfmComment::Localize()
 {
     const bool biography = fKind == 0;

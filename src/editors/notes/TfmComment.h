@@ -27,6 +27,8 @@ public:
 
     int fKind = 0;
     int fId = -1;
+    int draftRecordId() const override { return fId; }
+    QJsonObject draftContext() const override;
 
 protected:
     bool save() override;

@@ -2,6 +2,7 @@
 
 #include "common/strings/UIStrings.h"
 #include "database/TdmMain.h"
+#include "database/panels/NamesCitations.h"
 #include "database/relations/RelationSql.h"
 #include "platform/shell/WebLinks.h"
 #include "platform/text/Format.h"
@@ -211,6 +212,7 @@ void CitationsPanel::cellClicked(int row, int column)
 
 void CitationsPanel::load(int ownerId)
 {
+    ownerId_ = ownerId;
     dxSour.clear();
     dxSourDelete.clear();
     const CitationLink& link = spec_->link;
@@ -308,9 +310,27 @@ void CitationsPanel::refresh()
         lbFooter->setText(QStringLiteral("%1: %2").arg(GetUIString(LocRes::sQuantity)).arg(dxSour.size()));
 }
 
+void CitationsPanel::markOwner(CitationValues& v, const QVariant& key) const
+{
+    if (ownerId_ <= 0)
+        return;
+    CitationOwner owner = CitationOwner::Person;
+    switch (spec_->kind) {
+    case CitationKind::Pers: owner = CitationOwner::Person; break;
+    case CitationKind::Fam: owner = CitationOwner::Family; break;
+    case CitationKind::PersEven: owner = CitationOwner::Event; break;
+    case CitationKind::Doc: owner = CitationOwner::Document; break;
+    case CitationKind::Place: owner = CitationOwner::Place; break;
+    }
+    v.ownerKind = static_cast<int>(owner);
+    v.ownerId = ownerId_;
+    v.citationId = key.isNull() ? -1 : key.toInt();
+}
+
 void CitationsPanel::addClick()
 {
     CitationValues v;
+    markOwner(v, QVariant());
     if (editorServices().editCitation && editorServices().editCitation(window(), GetUIString(LocRes::sAddLinkSour), v))
         addCitation(v);
 }
@@ -328,6 +348,7 @@ void CitationsPanel::editCitation(int row)
     if (row < 0 || row >= static_cast<int>(dxSour.size()) || !editorServices().editCitation)
         return;
     CitationValues v = dxSour[row].values;
+    markOwner(v, dxSour[row].key);
     if (!editorServices().editCitation(window(), GetUIString(LocRes::sEditLinkSour), v))
         return;
     dxSour[row].values = v;

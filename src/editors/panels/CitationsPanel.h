@@ -107,7 +107,10 @@ private:
     void addClick();
     void refresh();
     void cellClicked(int row, int column);
+    // Names the stored record and citation in the dialog's values.
+    void markOwner(CitationValues& v, const QVariant& key) const;
     const CitationKindSpec* spec_;
+    int ownerId_ = -1;
 };
 
 } // namespace kl

@@ -31,6 +31,7 @@ public:
     bool setParentId(int id);
 
     int fBattleId = -1;
+    int draftRecordId() const override { return fBattleId; }
 
     QTabWidget* pcBattle = nullptr;
     QLineEdit* edName = nullptr;

@@ -26,6 +26,7 @@ public:
     void Localize();
 
     int fCemeteryId = -1;
+    int draftRecordId() const override { return fCemeteryId; }
 
     QLineEdit* edName = nullptr;
     QComboBox* cbKind = nullptr;

@@ -29,6 +29,7 @@ public:
     void Localize();
 
     int fChurchId = -1;
+    int draftRecordId() const override { return fChurchId; }
 
     QLineEdit* edName = nullptr;
     QLineEdit* edConfession = nullptr;

@@ -24,6 +24,7 @@ public:
     const EditorPicture& picture() const { return gerb_; }
 
     int fDynastyId = -1;
+    int draftRecordId() const override { return fDynastyId; }
     // The user answered No to the duplicate question: nothing was written.
     bool fDeclined = false;
 

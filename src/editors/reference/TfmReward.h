@@ -32,6 +32,7 @@ public:
     void bnCountryClick();
 
     int fRewardId = -1;
+    int draftRecordId() const override { return fRewardId; }
     int fCountryId = 0;
 
     QLineEdit* edRewardName = nullptr;

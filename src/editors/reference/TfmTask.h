@@ -25,6 +25,7 @@ public:
     void setStatus(int status);
 
     int fTaskId = -1;
+    int draftRecordId() const override { return fTaskId; }
 
     QLineEdit* edSubject = nullptr;
     QComboBox* cbPriority = nullptr;

@@ -22,6 +22,7 @@
 #include "database/projects/InterruptedWork.h"
 #include "platform/text/Format.h"
 #include "database/TdmMain.h"
+#include "database/panels/NamesCitations.h"
 #include "mainwindow/MainHooks.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/PersonsModel.h"
@@ -123,6 +124,31 @@ Interrupted clearInterruptedWork()
     return out;
 }
 
+// A citation's kept changes opened again on the record they belonged to,
+// and written there on OK as the record page would write them.
+bool reopenCitationDraft(const EditDraft& d)
+{
+    const EditorHost& h = mainHooks().editors;
+    const int kind = d.context.value(QStringLiteral("ownerKind")).toInt(-1);
+    HostCitation v;
+    v.ownerKind = kind;
+    v.ownerId = d.context.value(QStringLiteral("ownerId")).toInt(-1);
+    v.citationId = d.context.value(QStringLiteral("citationId")).toInt(-1);
+    v.sourId = d.context.value(QStringLiteral("sourId")).toInt(-1);
+    v.sourName = d.fields.value(QStringLiteral("edSour")).toString();
+    if (!h.TfmSourCitat || !dmMain || kind < int(CitationOwner::Person) || kind > int(CitationOwner::Place) || v.ownerId <= 0)
+        return false;
+    if (!h.TfmSourCitat(GetUIString(v.citationId > 0 ? sEditLinkSour : sAddLinkSour), v))
+        return false;
+    const auto owner = static_cast<CitationOwner>(kind);
+    const CitationRow row{v.sourId, v.page, v.sourText, v.quay};
+    if (v.citationId > 0)
+        EditCitation(*dmMain, owner, v.citationId, v.ownerId, row);
+    else
+        AddCitation(*dmMain, owner, v.ownerId, row);
+    return true;
+}
+
 // Opens the editor a draft was kept from, which takes its fields over; true
 // when the user saved it.
 bool reopenDraft(const EditDraft& d)
@@ -132,16 +158,43 @@ bool reopenDraft(const EditDraft& d)
     int id = d.recordId;
     bool changed = false;
     const QString& e = d.editor;
-    if (e == QLatin1String("kl::TfmPers") && h.ShowPers)
+    const auto is = [&e](const char* name) { return e == QLatin1String(name); };
+    if (is("kl::TfmPers") && h.ShowPers)
         return h.ShowPers(mode, QString(), -1, -1, id, changed);
-    if (e == QLatin1String("kl::TfmFam") && h.ShowFam)
+    if (is("kl::TfmFam") && h.ShowFam)
         return h.ShowFam(mode, id);
-    if (e == QLatin1String("kl::TfmPlace") && h.ShowPlace)
+    if (is("kl::TfmPlace") && h.ShowPlace)
         return h.ShowPlace(mode, 0, id);
-    if (e == QLatin1String("kl::TfmEvenPers") && h.ShowEvenPers)
+    if (is("kl::TfmEvenPers") && h.ShowEvenPers)
         return h.ShowEvenPers(mode, 0, 0, id, 0, 0);
-    if (e == QLatin1String("kl::TfmDoc") && h.ShowDoc)
+    if (is("kl::TfmDoc") && h.ShowDoc)
         return h.ShowDoc(mode, QString(), 1, -1, id);
+    // The reference records: a new one takes its parent, category or person
+    // back from the kept fields.
+    if (is("kl::TfmEventType") && h.ShowEventType)
+        return h.ShowEventType(mode, 0, id);
+    if (is("kl::TfmReward") && h.ShowReward)
+        return h.ShowReward(mode, id);
+    if (is("kl::TfmBattle") && h.ShowBattle)
+        return h.ShowBattle(mode, 0, id);
+    if (is("kl::TfmChurch") && h.ShowChurch)
+        return h.ShowChurch(mode, id);
+    if (is("kl::TfmCemetery") && h.ShowCemetery)
+        return h.ShowCemetery(mode, id);
+    if (is("kl::TfmDynasty") && h.ShowDynasty)
+        return h.ShowDynasty(mode, id);
+    if (is("kl::TfmTask") && h.ShowTask)
+        return h.ShowTask(mode, 0, id);
+    if (is("kl::TfmSour") && h.ShowSour)
+        return h.ShowSour(mode, id);
+    if (is("kl::TfmRepo") && h.ShowRepo)
+        return h.ShowRepo(mode, id);
+    if (is("kl::TfmComment") && h.EditNotes && id > 0) {
+        QString text;
+        return h.EditNotes(d.context.value(QStringLiteral("kind")).toInt(-1), id, text);
+    }
+    if (is("kl::TfmSourCitat"))
+        return reopenCitationDraft(d);
     return false;
 }
 

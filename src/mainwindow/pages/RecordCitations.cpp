@@ -43,6 +43,8 @@ bool RecordCitations::add(int ownerId) const
     if (!dmMain || !dataset || ownerId <= 0 || !host.TfmSourCitat)
         return false;
     HostCitation v;
+    v.ownerKind = static_cast<int>(owner);
+    v.ownerId = ownerId;
     if (!host.TfmSourCitat(GetUIString(sAddLinkSour), v))
         return false;
     AddCitation(*dmMain, owner, ownerId, toRow(v));
@@ -63,6 +65,9 @@ bool RecordCitations::edit(int ownerId) const
     v.page = dataset->fieldByName(QStringLiteral("PAGE")).asString();
     v.sourText = dataset->fieldByName(QStringLiteral("SOUR_TEXT")).asString();
     v.quay = dataset->fieldByName(QStringLiteral("QUAY")).value();
+    v.ownerKind = static_cast<int>(owner);
+    v.ownerId = ownerId;
+    v.citationId = id;
     if (!host.TfmSourCitat(GetUIString(sEditLinkSour), v))
         return false;
     EditCitation(*dmMain, owner, id, ownerId, toRow(v));

@@ -33,6 +33,7 @@ public:
     void Localize();
 
     int fRepoId = -1;
+    int draftRecordId() const override { return fRepoId; }
 
     QLineEdit* edName = nullptr;
     QLineEdit* edAddress = nullptr;

@@ -32,6 +32,7 @@ public:
     int sourType() const;
 
     int fSourId = -1;
+    int draftRecordId() const override { return fSourId; }
 
     QLineEdit* edSourName = nullptr;
     QComboBox* cbSourType = nullptr;

@@ -94,6 +94,12 @@ TfmSourCitat::TfmSourCitat(QWidget* parent)
     fMode = ModeNew;
     fModified = true;
     fUserEdited = false;
+    // What the user changes is kept when the program is closed from outside.
+    const auto edited = [this] { fUserEdited = true; };
+    connect(edSour, &QLineEdit::textChanged, this, edited);
+    connect(edPage, &QPlainTextEdit::textChanged, this, edited);
+    connect(edSourText, &QPlainTextEdit::textChanged, this, edited);
+    connect(cbQuay, &QComboBox::currentIndexChanged, this, edited);
     resize(520, 360);
 }
 
@@ -186,6 +192,13 @@ void TfmSourCitat::setQuay(const QVariant& value)
     }
 }
 
+void TfmSourCitat::firstShow()
+{
+    RecordEditor::firstShow();
+    // The caller's values are no change of the user's.
+    fUserEdited = false;
+}
+
 void TfmSourCitat::bnSourClick()
 {
     SearchResult chosen;
@@ -207,6 +220,14 @@ void TfmSourCitat::mark(QWidget* field, bool invalid)
     field->setProperty(kMarkProperty, invalid);
     field->setToolTip(invalid ? GetUIString(LocRes::sRequestField) : QString());
     field->setStyleSheet(invalid ? QStringLiteral("border: 1px solid red;") : QString());
+}
+
+QJsonObject TfmSourCitat::draftContext() const
+{
+    // The source is kept by its key: its name alone could not choose it again.
+    QJsonObject o = draftOwner_;
+    o.insert(QStringLiteral("sourId"), sourId_);
+    return o;
 }
 
 bool TfmSourCitat::validate()

@@ -29,6 +29,7 @@ protected:
 // caller sets the caption and the values, shows it, and on OK reads them.
 // OK checks the values; Cancel closes without a question.
 class TfmSourCitat : public RecordEditor {
+    Q_OBJECT
 public:
     explicit TfmSourCitat(QWidget* parent = nullptr);
     ~TfmSourCitat() override;
@@ -58,6 +59,11 @@ public:
     bool validate();
     // Whether a field carries the "Please enter a value" mark.
     static bool isMarked(const QWidget* field);
+    // The record the citation goes to once the dialog ends (empty for one
+    // that its caller's own editor writes): kept with the changes when the
+    // program is closed from outside, to offer them back on that record.
+    void setDraftOwner(const QJsonObject& owner) { draftOwner_ = owner; }
+    QJsonObject draftContext() const override;
 
     SourceEdit* edSour = nullptr;
     QAction* bnSour = nullptr;
@@ -71,12 +77,14 @@ public:
 protected:
     // Nothing is written: OK only checks the values.
     bool save() override { return validate(); }
+    void firstShow() override;
 
 private:
     void applySourceType();
     void mark(QWidget* field, bool invalid);
 
     int sourId_ = -1;
+    QJsonObject draftOwner_;
     int sourceType_ = 0;
     bool quayWasReadOnly_ = true;
 };

@@ -7,6 +7,7 @@
 #include "platform/core/Error.h"
 #include "reports/preview/OfficeSafeCopy.h"
 #include "reports/preview/OfficeTextCells.h"
+#include "reports/preview/SavedReportFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -90,9 +91,18 @@ QString placeWrittenFile(const QString& written, const QString& target)
         return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(to.absolutePath()), QString()}).trimmed();
     if ((to.exists() || to.isSymLink()) && !QFile::remove(target))
         return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed();
-    // Another disk cannot take a rename: the file is copied there.
-    if (!QFile::rename(written, target) && !QFile::copy(written, target))
+    // Made the user's alone while it is still in the program's own folder,
+    // so that it is never readable by others where it goes.
+    if (!makeSavedReportFile(written))
         return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed();
+    if (QFile::rename(written, target))
+        return {};
+    // Another disk cannot take a rename: the file is copied there.
+    try {
+        copySavedReportFile(written, target);
+    } catch (const std::exception&) {
+        return said(LocRes::sOfficeFileFailed, {QDir::toNativeSeparators(target), QString()}).trimmed();
+    }
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "common/strings/FormatText.h"
 #include "common/strings/UIStrings.h"
 #include "common/utils/LangCodes.h"
+#include "common/utils/OutputFolder.h"
 #include "common/utils/WorkRecord.h"
 #include "database/TdmMain.h"
 #include "platform/core/Error.h"
@@ -15,6 +16,7 @@
 #include "reports/builders/ReportContext.h"
 #include "reports/preview/OfficeExport.h"
 #include "reports/preview/PreviewExporter.h"
+#include "reports/preview/SavedReportFile.h"
 #include "reports/preview/SheetExport.h"
 #include "reports/preview/TfmPreview.h"
 
@@ -27,48 +29,12 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace kl {
 
 namespace {
-
-// Copies a file over `target`, creating its folder and keeping the file date;
-// a copy onto itself does nothing.
-void copyFile(const QString& source, const QString& target)
-{
-    const QFileInfo from(source), to(target);
-    if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
-        return;
-    if (!QDir().mkpath(to.absolutePath()))
-        throw Error(QStringLiteral("Cannot create the folder of \"%1\".").arg(target));
-    if (to.exists() && !QFile::remove(target))
-        throw Error(QStringLiteral("Cannot replace \"%1\".").arg(target));
-    // Written as a new file of the user's (the usual rights where it goes),
-    // not with the private rights of the report's own folder.
-    QFile in(source);
-    QFile out(target);
-    if (!in.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, in.errorString()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, out.errorString()));
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
-        if (out.write(chunk) != chunk.size()) {
-            out.close();
-            QFile::remove(target);
-            throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, out.errorString()));
-        }
-    }
-    if (in.error() != QFileDevice::NoError || !out.flush()) {
-        out.close();
-        QFile::remove(target);
-        throw Error(QStringLiteral("Cannot copy \"%1\" to \"%2\". %3").arg(source, target, in.errorString()));
-    }
-    out.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
-}
 
 // The bare picture names the report's img tags show (files beside it).
 QStringList pictureNames(const QString& reportPath)
@@ -128,14 +94,14 @@ QString PreviewExporter::keptReport(const QString& ext) const
 
 void PreviewExporter::copyReport(const QString& target, bool withPictures)
 {
-    copyFile(fm.ReportFile, target);
+    copySavedReportFile(fm.ReportFile, target);
     if (!withPictures)
         return;
     const QString from = QFileInfo(fm.ReportFile).absolutePath() + QLatin1Char('/');
     const QString to = QFileInfo(target).absolutePath() + QLatin1Char('/');
     for (const QString& name : pictureNames(fm.ReportFile))
         if (QFileInfo::exists(from + name))
-            copyFile(from + name, to + name);
+            copySavedReportFile(from + name, to + name);
 }
 
 bool PreviewExporter::officeReady(OfficeKind kind)
@@ -295,7 +261,7 @@ void PreviewExporter::ExportPdf(bool show, const QString& name)
     if (fm.ReportCode == QLatin1String("PERS_ANKETA")) {
         try {
             const QString target = show ? keptReport(QStringLiteral("pdf")) : name;
-            copyFile(fm.ReportFile, target);
+            copySavedReportFile(fm.ReportFile, target);
             if (show)
                 openOrTell(target);
         } catch (const std::exception& e) {
@@ -321,13 +287,28 @@ void PreviewExporter::ExportPdf(bool show, const QString& name)
         tellNotWritten(target);
         return;
     }
-    fm.withWholeReport([this, target, show](web::BrowserView* view) {
+    // The browser writes with the umask's rights: it prints into the
+    // program's own folder, and the file is moved to the target once whole.
+    std::shared_ptr<QTemporaryDir> scratch;
+    try {
+        scratch = std::make_shared<QTemporaryDir>(outputSubFolder(QStringLiteral("office"), false)
+                                                  + QStringLiteral("/pdf-XXXXXX"));
+    } catch (const std::exception&) {
+    }
+    if (!scratch || !scratch->isValid()) {
+        tellNotWritten(target);
+        return;
+    }
+    const QString printed = scratch->filePath(QStringLiteral("report.pdf"));
+    fm.withWholeReport([this, target, show, scratch, printed](web::BrowserView* view) {
         auto* done = new QObject(&fm);
-        QObject::connect(view, &QWebEngineView::pdfPrintingFinished, done, [this, target, show, done](const QString& path, bool ok) {
-            if (path != target)
+        QObject::connect(view, &QWebEngineView::pdfPrintingFinished, done,
+                         [this, target, show, done, scratch, printed](const QString& path, bool ok) {
+            if (path != printed)
                 return;
             done->deleteLater();
             fileNote_.reset();
+            ok = ok && placeWrittenFile(printed, target).isEmpty();
             if (!ok)
                 tellNotWritten(target);
             else if (show)
@@ -335,8 +316,8 @@ void PreviewExporter::ExportPdf(bool show, const QString& name)
             Q_EMIT fm.pdfExported(target, ok);
         });
         noteFileSave(QStringLiteral("pdf"), target);
-        view->printToPdf(target, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                                             QPageLayout::Millimeter));
+        view->printToPdf(printed, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                              QPageLayout::Millimeter));
     });
 }
 
