@@ -301,6 +301,30 @@ bool HeldTexts::knows(HeldKind kind) const
     return false;
 }
 
+int HeldTexts::cameBackAs(HeldKind kind, int oldId) const
+{
+    const auto it = rows_.constFind({int(kind) + kCameBackKind, oldId});
+    return it == rows_.constEnd() || it->empty() ? 0 : it->front().digest.toInt();
+}
+
+void HeldTexts::adopt(HeldKind kind, int oldId, int newId)
+{
+    const auto it = rows_.constFind({int(kind) + kDeletedKind, oldId});
+    if (it != rows_.constEnd() && !rows_.contains({int(kind), newId}))
+        rows_.insert({int(kind), newId}, *it);
+}
+
+void rememberCameBack(db::Connection& project, HeldKind kind, int oldId, int newId)
+{
+    if (!project.tableExists(kTable))
+        return;
+    project.exec(QStringLiteral("INSERT INTO MOBILE_HELD (CLIENT_NO, REC_KIND, REC_ID, CONFIRMED, DIGESTS) SELECT CLIENT_NO, "
+                                "?1 + ?4, ?2, 1, ?3 FROM MOBILE_HELD WHERE REC_KIND = ?1 + ?5 AND REC_ID = ?2 "
+                                "ON CONFLICT (CLIENT_NO, REC_KIND, REC_ID) DO UPDATE SET DIGESTS = excluded.DIGESTS "
+                                "WHERE DIGESTS IS NOT excluded.DIGESTS"),
+                 {{{}, int(kind)}, {{}, oldId}, {{}, QString::number(newId)}, {{}, kCameBackKind}, {{}, kDeletedKind}});
+}
+
 bool desktopAsHeld(const QString& desktop, const HeldText& held)
 {
     if (held.tail <= 0 && heldDigestOfValue(desktop) == held.digest)
@@ -406,7 +430,9 @@ void rememberSent(db::Connection& project, const QStringList& clientNos)
     const QSet<int> all{int(HeldKind::Person),      int(HeldKind::Family),      int(HeldKind::Place),
                         int(HeldKind::PhonePerson), int(HeldKind::PhoneFamily), int(HeldKind::PhoneChild),
                         int(HeldKind::Child),       int(HeldKind::Person) + kDeletedKind,
-                        int(HeldKind::Family) + kDeletedKind, int(HeldKind::Place) + kDeletedKind};
+                        int(HeldKind::Family) + kDeletedKind, int(HeldKind::Place) + kDeletedKind,
+                        int(HeldKind::Person) + kCameBackKind, int(HeldKind::Family) + kCameBackKind,
+                        int(HeldKind::Place) + kCameBackKind};
     std::vector<std::unique_ptr<RowWriter>> writers;
     for (const QString& no : clientNos)
         writers.push_back(std::make_unique<RowWriter>(project, no, false, all));

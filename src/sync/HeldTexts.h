@@ -34,9 +34,13 @@ namespace kl::sync {
 // desktop (no texts). A record deleted on the desktop keeps its rows under
 // its kind plus kDeletedKind until the phone gets the project again, so that
 // a receive tells a phone that changed the record since from one that sends
-// it back as it got it.
+// it back as it got it. A record deleted here that a phone's changes brought
+// back under a new key names that key (as the digest of its one field) under
+// its kind plus kCameBackKind, by its old key, for every phone that still
+// holds it deleted: their changes then go to that one copy.
 enum class HeldKind { Person = 1, Family = 2, Place = 3, PhonePerson = 4, PhoneFamily = 5, PhoneChild = 6, Child = 7 };
 inline constexpr int kDeletedKind = 10;
+inline constexpr int kCameBackKind = 20;
 
 // A person's five texts, then its birth and death (date and place, as
 // lifeEventKey gives them).
@@ -77,6 +81,12 @@ public:
     // Whether the phone holds any record of `kind`: a project of an earlier
     // build, or a phone it never sent to, has none.
     bool knows(HeldKind kind) const;
+    // The key a record deleted here came back under, or 0.
+    int cameBackAs(HeldKind kind, int oldId) const;
+    // The phone holds the record deleted as `oldId` as the record `newId`
+    // (that came back): its deleted rows read as that record's, unless it
+    // already holds that one.
+    void adopt(HeldKind kind, int oldId, int newId);
 private:
     QHash<std::pair<int, int>, std::vector<HeldText>> rows_;
 };
@@ -105,6 +115,10 @@ void rememberSent(db::Connection& project, const QStringList& clientNos);
 // The phones `project` keeps rows for (their numbers, in order), each with
 // how many of the project's persons it holds.
 std::vector<std::pair<QString, int>> heldPhones(db::Connection& project);
+
+// Record `oldId` of `kind`, deleted here, came back as `newId`: every phone
+// that holds it deleted finds the copy (see kCameBackKind).
+void rememberCameBack(db::Connection& project, HeldKind kind, int oldId, int newId);
 
 // Forgets what `clientNo` holds of `project`: its rows go.
 void forgetPhone(db::Connection& project, const QString& clientNo);

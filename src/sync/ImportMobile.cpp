@@ -87,22 +87,6 @@ MergedText keptOrReceived(const db::MemTable& t, int row, int col, const QString
                          memo ? MergeKind::Note : MergeKind::Name, GetUIString(LocRes::sSyncPhoneText));
 }
 
-// A text changed on both sides: the desktop's value and the phone's as the
-// user wrote them; a note also keeps which value the receive left (both).
-MobileConflict textConflict(HeldKind kind, int id, int field, const QString& desktop, const QString& received,
-                            const QString& left)
-{
-    MobileConflict c = mobileConflict(kind, id, field, phoneTextAsWritten(received, desktop));
-    c.desktop = desktop;
-    const bool phoneBlank = c.phone.trimmed().isEmpty(), desktopBlank = desktop.trimmed().isEmpty();
-    c.what = phoneBlank && !desktopBlank   ? ConflictCase::DeletedOnPhone
-           : desktopBlank && !phoneBlank ? ConflictCase::DeletedHere
-                                         : ConflictCase::BothChanged;
-    if (isHeldNote(kind, field))
-        c.left = heldDigest(left);
-    return c;
-}
-
 class Writer {
 public:
     Writer(DmMemTables& t, db::Connection& c, bool roundTrip, const MobileImportOptions& o,
@@ -288,7 +272,9 @@ private:
                 values.push_back(v.second);
         }
         // The project keeps the key's digest alone.
-        const QString phoneKey = lifeEventKey(values, place);
+        // A place deleted here that came back is held by its old key.
+        const QVariant heldPlace = place.isNull() || !placesBack_.contains(place.toInt()) ? place : QVariant(placesBack_.value(place.toInt()));
+        const QString phoneKey = lifeEventKey(values, heldPlace);
         HeldText phone;
         phone.confirmed = true;
         phone.digest = heldDigest(phoneKey);
@@ -489,17 +475,37 @@ private:
             return {};
         const int id = receivedId.toInt();
         if (auto it = placeMap_.constFind(id); it != placeMap_.constEnd())
-            return *it;
+            return *it ? QVariant(*it) : QVariant();
         const db::MemTable& pl = t_.dxPlaceMob;
         const int v = pl.find(QStringLiteral("PLACE_ID"), id);
         if (v < 0)
             return {};
         const int r = pl.storedRow(v);
         const QVariant ext = val(pl, r, "EXTERNAL_ID");
-        if (roundTrip_ && !ext.isNull() && places_.contains(ext.toInt())) {
-            placeMap_.insert(id, ext.toInt());
-            writeKeptPlace(r, ext.toInt());
-            return ext.toInt();
+        // A place deleted here: sent back as the phone got it, the delete
+        // stands and what names it names no place, as the delete left the
+        // desktop's records; changed there, it comes back once (whichever
+        // phone sends it) and is listed. Once the user deleted that copy,
+        // the delete stands.
+        const int key = ext.isNull() ? 0 : ext.toInt();
+        int kept = roundTrip_ && places_.contains(key) ? key : 0;
+        const std::vector<HeldText>* gone = roundTrip_ && key > 0 && !kept ? held_.record(HeldKind::Place, key, true) : nullptr;
+        if (gone) {
+            kept = held_.cameBackAs(HeldKind::Place, key);
+            if (!kept)
+                kept = placesBack_.key(key, 0);
+            if (kept && places_.contains(kept)) {
+                held_.adopt(HeldKind::Place, key, kept);
+                placesBack_.insert(kept, key);
+            } else if (kept || !placeChangedOnPhone(r, *gone)) {
+                placeMap_.insert(id, 0);
+                return {};
+            }
+        }
+        if (kept) {
+            placeMap_.insert(id, kept);
+            writeKeptPlace(r, kept);
+            return kept;
         }
         // A parent received too becomes its new row; a round trip may name a
         // place of the target; else the root place. A loop of parents ends.
@@ -530,6 +536,13 @@ private:
                  {{}, val(pl, r, "DESCRIPTION").toString()}});
         const int newId = int(c_.lastInsertIdFor(QStringLiteral("PLACE")));
         placeMap_.insert(id, newId);
+        if (gone) {
+            listWholeRecord(HeldKind::Place, newId, ConflictCase::DeletedHere);
+            rememberCameBack(c_, HeldKind::Place, key, newId);
+            placesBack_.insert(newId, key);
+            // Another record of the same place in this message finds it.
+            places_.insert(newId);
+        }
         return newId;
     }
 
@@ -551,12 +564,19 @@ private:
                     rememberMade(pm, r, "PERSON_ID", HeldKind::PhonePerson, gone);
                     continue;
                 }
-                newId = insertPerson(r);
-                if (roundTrip_)
-                    rememberNewPerson(r, newId);
-                if (gone) {
-                    cameBackPersons_.insert(val(pm, r, "PERSON_ID").toInt());
-                    listWholeRecord(HeldKind::Person, newId, ConflictCase::DeletedHere);
+                // Another phone's changes brought it back already: this
+                // phone's go to that copy, read against what it held.
+                if ((newId = cameBack(HeldKind::Person, gone, persons_, claimedPersons_))) {
+                    writeKeptPerson(r, newId);
+                } else {
+                    newId = insertPerson(r);
+                    if (roundTrip_)
+                        rememberNewPerson(r, newId);
+                    if (gone) {
+                        cameBackPersons_.insert(val(pm, r, "PERSON_ID").toInt());
+                        listWholeRecord(HeldKind::Person, newId, ConflictCase::DeletedHere);
+                        rememberCameBack(c_, HeldKind::Person, gone, newId);
+                    }
                 }
             }
             rememberMade(pm, r, "PERSON_ID", HeldKind::PhonePerson, newId);
@@ -578,11 +598,35 @@ private:
         return !ext.isNull() && ext.toInt() > 0 && held_.record(kind, ext.toInt(), true) ? ext.toInt() : 0;
     }
 
+    // The copy a record deleted here as `gone` came back as from another
+    // phone (or an earlier receive), claimed, with what this phone held of it
+    // read as that copy's; 0 when there is none.
+    int cameBack(HeldKind kind, int gone, const QSet<int>& existing, QSet<int>& claimed)
+    {
+        const int id = gone ? held_.cameBackAs(kind, gone) : 0;
+        if (!id || !existing.contains(id) || claimed.contains(id))
+            return 0;
+        claimed.insert(id);
+        held_.adopt(kind, gone, id);
+        return id;
+    }
+
     // Whether a received text differs from what the phone held of it.
     static bool textChanged(const QString& received, const HeldText& held)
     {
         const QByteArray got = heldDigest(QStringView(received).trimmed());
         return got != held.digest && (held.confirmed || held.cutDigest.isEmpty() || got != held.cutDigest);
+    }
+
+    // Whether the phone changed a place (received row `r`) from what it
+    // held (`held`).
+    bool placeChangedOnPhone(int r, const std::vector<HeldText>& held)
+    {
+        const char* const fields[] = {"SHORT_NAME", "LONG_NAME", "DESCRIPTION"};
+        for (int i = 0; i < kPlaceHeldTexts; ++i)
+            if (size_t(i) >= held.size() || textChanged(val(t_.dxPlaceMob, r, fields[i]).toString(), held[size_t(i)]))
+                return true;
+        return false;
     }
 
     // Whether the phone changed a person (received row `r`) from what it held
@@ -628,6 +672,8 @@ private:
             st.bind(1, id);
             if (st.step())
                 shown = st.text(0) + (st.text(1).trimmed().isEmpty() ? QString() : QStringLiteral("\n") + st.text(1));
+        } else if (kind == HeldKind::Place) {
+            shown = storedText("PLACE", "SHORT_NAME", "PLACE_ID", id);
         } else {
             shown = storedText("FAM", "NOTES", "FAM_ID", id);
         }
@@ -840,7 +886,7 @@ private:
         db::MemTable& fm = t_.dxFamMob;
         const int sCol = fm.fieldIndex(QStringLiteral("FAMILY_ID_S"));
         for (int r = 0; r < fm.storedRowCount(); ++r) {
-            const int keep = keyFor(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, families_, claimedFamilies_);
+            int keep = keyFor(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, families_, claimedFamilies_);
             QString notes = val(fm, r, "DESCRIPTION").toString();
             // A family deleted here: as for a person.
             const int gone = keep ? 0 : deletedKey(fm, r, "FAMILY_ID", HeldKind::Family, HeldKind::PhoneFamily);
@@ -851,6 +897,8 @@ private:
                     rememberMade(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, gone);
                     continue;
                 }
+                // Another phone's changes brought it back: as for a person.
+                keep = cameBack(HeldKind::Family, gone, families_, claimedFamilies_);
             }
             if (keep) {
                 const QString before = storedText("FAM", "NOTES", "FAM_ID", keep);
@@ -881,6 +929,7 @@ private:
                 if (gone) {
                     cameBackFamilies_.insert(val(fm, r, "FAMILY_ID").toInt());
                     listWholeRecord(HeldKind::Family, newId, ConflictCase::DeletedHere);
+                    rememberCameBack(c_, HeldKind::Family, gone, newId);
                 }
             }
             rememberMade(fm, r, "FAMILY_ID", HeldKind::PhoneFamily, newId);
@@ -1000,7 +1049,9 @@ private:
     HeldTexts held_;
     std::vector<HeldRecord> received_;
     std::vector<MobileConflict>& conflicts_;
-    QHash<int, int> placeMap_;
+    QHash<int, int> placeMap_; // received id: the desktop's (0: none, the place's delete here stands)
+    // Places deleted here that came back from a phone: the new key, the old.
+    QHash<int, int> placesBack_;
     // The places of the target that came back: their values before this
     // receive, and as the receive leaves them.
     struct KeptPlace {
@@ -1021,31 +1072,6 @@ private:
 };
 
 } // namespace
-
-void ClearTargetProject(db::Connection& c, bool full)
-{
-    const char* const base[] = {
-        "DELETE FROM DATES WHERE DATE_ID IN (SELECT BIRTH_DATE_ID AS DATE_ID FROM PERS WHERE BIRTH_DATE_ID IS NOT NULL)",
-        "DELETE FROM DATES WHERE DATE_ID IN (SELECT DEAD_DATE_ID AS DATE_ID FROM PERS WHERE DEAD_DATE_ID IS NOT NULL)",
-        "DELETE FROM CHILD", "DELETE FROM FAM", "DELETE FROM PERS"};
-    for (const char* s : base)
-        c.exec(QString::fromLatin1(s));
-    if (!full)
-        return;
-    c.exec(QStringLiteral("DELETE FROM PLACE WHERE PLACE_ID <> 1"));
-    c.exec(QStringLiteral("DELETE FROM FAV_FAM WHERE FAV_ID <> 1"));
-    c.exec(QStringLiteral("DELETE FROM FAV_PERS WHERE FAV_ID <> 1"));
-    // Portraits, chart data and the events' manual order hang on persons and
-    // events too: left, they would point at rows that are gone.
-    const char* const tables[] = {"PLACE_HIST", "PLACE_NAME", "PLACE_SOUR", "FAM_DOC", "FAM_HIST", "FAM_SOUR",
-                                  "PERS_EVEN", "PERS_EVEN_DOC", "PERS_EVEN_HIST", "PERS_EVEN_MEM", "PERS_EVEN_SOUR",
-                                  "PERS_EVEN_VALUE", "PERS_FACT", "PERS_FACT_DOC", "PERS_FACT_HIST", "PERS_FACT_SOUR",
-                                  "PERS_NAME", "PERS_NAME_SOUR", "PERS_DOC", "PERS_SOUR", "PERS_HIST", "PERS_AVAT",
-                                  "TREE_BACK_INFO", "EVEN_SORT"};
-    for (const char* t : tables)
-        if (c.tableExists(QLatin1String(t)))
-            c.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-}
 
 MobileImportResult ImportMobileProject(DmMemTables& t, db::Connection& second, const MobileImportOptions& o)
 {

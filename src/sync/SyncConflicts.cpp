@@ -135,9 +135,25 @@ void deleteRecord(db::Connection& c, HeldKind kind, int id)
         deletePersonCascade(c, id);
     else if (kind == HeldKind::Family && !one(c, QStringLiteral("SELECT FAM_ID FROM FAM WHERE FAM_ID = ?"), id).isNull())
         deleteFamilyCascade(c, id);
+    else if (kind == HeldKind::Place && !one(c, QStringLiteral("SELECT PLACE_ID FROM PLACE WHERE PLACE_ID = ?"), id).isNull())
+        deletePlaceCascade(c, id);
 }
 
 } // namespace
+
+MobileConflict textConflict(HeldKind kind, int id, int field, const QString& desktop, const QString& received,
+                            const QString& left)
+{
+    MobileConflict c = mobileConflict(kind, id, field, phoneTextAsWritten(received, desktop));
+    c.desktop = desktop;
+    const bool phoneBlank = c.phone.trimmed().isEmpty(), desktopBlank = desktop.trimmed().isEmpty();
+    c.what = phoneBlank && !desktopBlank   ? ConflictCase::DeletedOnPhone
+           : desktopBlank && !phoneBlank ? ConflictCase::DeletedHere
+                                         : ConflictCase::BothChanged;
+    if (isHeldNote(kind, field))
+        c.left = heldDigest(left);
+    return c;
+}
 
 QString conflictFieldName(HeldKind kind, int field, ConflictCase what)
 {

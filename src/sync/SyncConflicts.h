@@ -43,6 +43,12 @@ inline MobileConflict mobileConflict(HeldKind kind, int id, int field, const QSt
     return c;
 }
 
+// A text changed on both sides: the desktop's value and the phone's as the
+// user wrote them (`received` as the wire carries it); a note also keeps
+// which value the receive left (`left`: both).
+MobileConflict textConflict(HeldKind kind, int id, int field, const QString& desktop, const QString& received,
+                            const QString& left);
+
 // A conflict kept in the project, as the list of conflicts shows it.
 struct StoredConflict {
     int conflictId = 0;

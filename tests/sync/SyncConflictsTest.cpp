@@ -457,3 +457,119 @@ TEST(SyncConflicts, ThePhonesTextReadsAsWritten)
         EXPECT_EQ(shown(test::differences(once, test::everyRow(t.project))), "");
     }
 }
+
+// A record deleted here that two phones both changed comes back once: the
+// first phone's changes bring it back (listed "keep or delete"), the second
+// phone's go to that copy, read against what it held, and where both phones
+// changed a value the list holds both. The same exchanges again change
+// nothing. A person, a family and a place (renamed on the phones).
+TEST(SyncConflicts, ARecordDeletedHereComesBackOnceFromTwoPhones)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> deleteHere;
+        int message, pos; // the value both phones change
+        const char* copies;  // counts the records like the deleted one
+        const char* rows;    // the list afterwards ("kind field case [here] [phone]", the record's key left out):
+                             // the first phone's copy, then both phones' values
+    };
+    const std::vector<Case> cases = {
+        {"a person", [](Tree& t) { deletePersonCascade(t.project, t.id("child")); }, 1, kGiven,
+         "SELECT COUNT(*) FROM PERS WHERE GIVN IN ('Paul', 'Pavel', 'Phone A', 'Phone B')",
+         "1 -1 2 [] [Smith Phone A]\n1 1 0 [Phone A] [Phone B]"},
+        {"a family", [](Tree& t) { deleteFamilyCascade(t.project, t.id("family")); }, 2, 7, "SELECT COUNT(*) FROM FAM",
+         "2 -1 2 [] [Phone A]\n2 0 0 [Phone A] [Phone B]"},
+        {"a place", [](Tree& t) { deletePlaceCascade(t.project, t.id("town")); }, 5, 4,
+         "SELECT COUNT(*) FROM PLACE WHERE SHORT_NAME IN ('Town', 'Phone A', 'Phone B')",
+         "3 -1 2 [] [Phone A]\n3 0 0 [Phone A] [Phone B]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree t;
+        const int families = one(t.project, QStringLiteral("SELECT COUNT(*) FROM FAM")).toInt();
+        const int links = one(t.project, QStringLiteral("SELECT COUNT(*) FROM CHILD")).toInt();
+        PhoneExchanges x(t.dm, t.target, t.dir.path(), {255, 0});
+        x.send();
+        const int key = t.id(c.message == 1 ? "child" : c.message == 2 ? "family" : "town");
+        c.deleteHere(t);
+        onPhoneRecord(x.phones[0], c.message, key, c.pos, PhoneExchanges::quoted(QStringLiteral("Phone A")));
+        onPhoneRecord(x.phones[1], c.message, key, c.pos, PhoneExchanges::quoted(QStringLiteral("Phone B")));
+        // Only the second phone changes the person's middle name.
+        if (c.message == 1)
+            onPhoneRecord(x.phones[1], 1, key, kMiddle, PhoneExchanges::quoted(QStringLiteral("Only B")));
+        x.receive(0);
+        x.receive(1);
+        EXPECT_EQ(one(t.project, QString::fromLatin1(c.copies)).toInt(), 1);
+        QStringList rows;
+        for (const QString& r : conflictRows(t.project)) {
+            QStringList parts = r.split(QLatin1Char(' '));
+            parts.removeAt(1);
+            rows << parts.join(QLatin1Char(' '));
+        }
+        EXPECT_EQ(shown(rows), c.rows);
+        if (c.message == 1) {
+            EXPECT_EQ(one(t.project, QStringLiteral("SELECT COUNT(*) FROM PERS WHERE MIDN = 'Only B'")).toInt(), 1);
+        }
+        // The child links came back once, with the person or family.
+        EXPECT_EQ(one(t.project, QStringLiteral("SELECT COUNT(*) FROM CHILD")).toInt(), links);
+        EXPECT_EQ(one(t.project, QStringLiteral("SELECT COUNT(*) FROM FAM")).toInt(), families);
+        // Each phone's receive again changes nothing.
+        for (size_t k : {size_t(0), size_t(1), size_t(0)}) {
+            const QMap<QString, test::Rows> once = test::everyRow(t.project);
+            x.receive(k);
+            EXPECT_EQ(shown(test::differences(once, test::everyRow(t.project))), "") << "phone " << k;
+        }
+    }
+}
+
+// A place deleted here that a phone still names: sent back as the phone got
+// it, the delete stands (the birth that named it names no place, as the
+// delete left it here); renamed on the phone, it comes back under a new key
+// and the list asks "keep or delete", each choice taken. Nothing changes at
+// the next receive.
+TEST(SyncConflicts, APlaceDeletedHereIsGoneOrListed)
+{
+    for (const bool renamed : {false, true})
+        for (const bool deleteChosen : {false, true}) {
+            if (!renamed && deleteChosen)
+                continue;
+            SCOPED_TRACE(testing::Message() << (renamed ? "renamed on the phone" : "unchanged on the phone")
+                                            << (deleteChosen ? ", delete chosen" : ""));
+            Tree t;
+            PhoneExchanges x(t.dm, t.target, t.dir.path(), {0});
+            x.send();
+            const int town = t.id("town");
+            ASSERT_EQ(one(t.project, QStringLiteral("SELECT BIRTH_PLACE_ID FROM PERS WHERE PERS_ID = ?"), t.id("husband")).toInt(),
+                      town);
+            deletePlaceCascade(t.project, town);
+            if (renamed)
+                onPhoneRecord(x.phones[0], 5, town, 4, PhoneExchanges::quoted(QStringLiteral("Town on the phone")));
+            x.receive(0);
+            const QString places = QStringLiteral("SELECT COUNT(*) FROM PLACE WHERE SHORT_NAME IN ('Town', 'Town on the phone')");
+            EXPECT_EQ(one(t.project, places).toInt(), renamed ? 1 : 0);
+            EXPECT_TRUE(one(t.project, QStringLiteral("SELECT BIRTH_PLACE_ID FROM PERS WHERE PERS_ID = ?"), t.id("husband")).isNull());
+            const QStringList rows = conflictRows(t.project);
+            if (!renamed) {
+                EXPECT_EQ(shown(rows), "");
+            } else {
+                ASSERT_EQ(rows.size(), 1) << shown(rows);
+                const QStringList parts = rows[0].split(QLatin1Char(' '));
+                EXPECT_EQ(QStringList({parts[0], parts[2], parts[3]}).join(QLatin1Char(' ')), QStringLiteral("3 -1 2"));
+                EXPECT_TRUE(rows[0].endsWith(QStringLiteral("[] [Town on the phone]"))) << shown(rows);
+                EXPECT_TRUE(x.conflictText.contains(QStringLiteral("Town on the phone"))) << x.conflictText.toStdString();
+            }
+            const QMap<QString, test::Rows> once = test::everyRow(t.project);
+            x.receive(0);
+            EXPECT_EQ(shown(test::differences(once, test::everyRow(t.project))), "");
+            if (!renamed)
+                continue;
+            const std::vector<sync::StoredConflict> waiting = sync::storedConflicts(t.project);
+            ASSERT_EQ(waiting.size(), 1U);
+            sync::resolveConflict(t.project, waiting[0].conflictId, !deleteChosen);
+            EXPECT_EQ(one(t.project, places).toInt(), deleteChosen ? 0 : 1);
+            EXPECT_EQ(shown(conflictRows(t.project)), "");
+            // The phone, sending the same again, brings back nothing more.
+            x.receive(0);
+            EXPECT_EQ(one(t.project, places).toInt(), deleteChosen ? 0 : 1);
+        }
+}

@@ -1,14 +1,18 @@
 // Random projects and random edits on the desktop and on one or two phones
 // (some keeping 255 characters of a text, some whole texts), with sends and
-// receives between them over the real server and wire. After every receive:
-// a text neither side changed is unchanged byte for byte; what one side
-// added is there exactly once; a change on both sides is kept or listed;
-// and the same receive again changes no row of any table.
+// receives between them over the real server and wire: notes of many lines
+// edited anywhere, every part of a name, a place's names. After every
+// receive: a text the phone did not change is the desktop's, byte for byte,
+// and nothing new is listed; what either side typed is there exactly once
+// and what either side deleted is gone, or else the desktop's value stays
+// and the list holds both values; and the same receive again changes no row
+// of any table. The rule and the wire's limits are stated here on their own.
 #include "EveryRow.h"
 #include "PhoneExchanges.h"
 #include "PhoneRoundTrip.h"
 
 #include "common/strings/UIStrings.h"
+#include "platform/db/Statement.h"
 #include "support/CopyFixture.h"
 #include "sync/ReceivedText.h"
 #include "sync/SyncWire.h"
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <set>
 
@@ -27,6 +32,19 @@ using namespace kl;
 namespace {
 
 using test::PhoneExchanges;
+
+// The wire as a phone sees it, stated here on its own: a note goes without
+// its line breaks, "|" and "#" as the look-alikes U+00A6 and U+FF03; a phone
+// keeping short texts keeps the first 255 characters of a note.
+constexpr qsizetype kShortPhoneKeeps = 255;
+QString wireForm(QString s)
+{
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    s.replace(QLatin1Char('|'), QChar(0x00A6));
+    s.replace(QLatin1Char('#'), QChar(0xFF03));
+    return s;
+}
 
 // One step: 0 an edit on the desktop, 1 an edit on a phone, 2 a receive from
 // a phone, 3 a send to every phone. `text` picks the text, `edit` the kind of
@@ -56,18 +74,22 @@ QString makeNote(int lines, int seed)
     return s;
 }
 
-// The texts edited: two person notes, a surname and the family's note.
+// The texts edited: two person notes, a surname, the family's note, then
+// the other parts of a name and a place's names. `kind` as the list of
+// conflicts numbers records (1 person, 2 family, 3 place), `field` its field.
 struct TextRef {
-    bool family;
+    int kind;
     const char* who;
     const char* column;
     int phonePos; // in the phone's record
-    bool name;
+    bool name;    // a whole value (not a note)
+    int field;
 };
-const TextRef kTexts[] = {{false, "husband", "NOTES", 9, false},
-                          {false, "wife", "NOTES", 9, false},
-                          {false, "husband", "SURN", 5, true},
-                          {true, "family", "NOTES", 7, false}};
+const TextRef kTexts[] = {{1, "husband", "NOTES", 9, false, 4}, {1, "wife", "NOTES", 9, false, 4},
+                          {1, "husband", "SURN", 5, true, 0},   {2, "family", "NOTES", 7, false, 0},
+                          {1, "husband", "GIVN", 3, true, 1},   {1, "husband", "MIDN", 4, true, 2},
+                          {1, "wife", "MAR_SURN", 6, true, 3},  {3, "town", "SHORT_NAME", 4, true, 0},
+                          {3, "town", "LONG_NAME", 5, true, 1}};
 constexpr int kTextCount = int(std::size(kTexts));
 
 // A round of the line property: the desktop edits one line of a note and
@@ -109,7 +131,7 @@ bool endsWithPhoneText(const QString& now, const QString& sent)
         below.remove(0, 1);
     else
         return false;
-    return sync::outText(below).trimmed() == sent.trimmed();
+    return wireForm(below).trimmed() == sent.trimmed();
 }
 
 QSet<QString> tokens(const QString& s)
@@ -188,7 +210,7 @@ public:
             same.clear();
             qsizetype at = 0;
             for (const QString& line : std::as_const(desk)) {
-                const QString wire = sync::outText(line);
+                const QString wire = wireForm(line);
                 if (at + wire.size() > held.size())
                     break;
                 full << wire;
@@ -196,7 +218,7 @@ public:
                 at += wire.size();
             }
             rest = held.mid(at);
-            if (!sync::outText(joined()).startsWith(held))
+            if (!wireForm(joined()).startsWith(held))
                 return QStringLiteral("the phone does not hold the start of what was sent: ") + held;
             return {};
         };
@@ -235,8 +257,8 @@ public:
                 lineAt += full[l].size();
             const qsizetype heldSize = full.join(QString()).size() + rest.size();
             const qsizetype changeEnd = lineAt + edit.at + edit.len;
-            const bool doubt = keeps == 0 && fresh && heldSize > sync::kClientTextChars
-                && changeEnd >= sync::kClientTextChars && heldSize - changeEnd < kWholeEvidence;
+            const bool doubt = keeps == 0 && fresh && heldSize > kShortPhoneKeeps
+                && changeEnd >= kShortPhoneKeeps && heldSize - changeEnd < kWholeEvidence;
             const QString deskBefore = joined();
             full[j] = edit.applied(full[j]);
             const QString phoneText = full.join(QString()) + rest;
@@ -280,8 +302,8 @@ public:
         const QString before = desktop(0);
         const QString held = phone(0, 0);
         const QString sent = held.left(from % (held.size() + 1));
-        const qsizetype cut = sync::kClientTextChars;
-        const bool longNote = sync::outText(before).size() > cut;
+        const qsizetype cut = kShortPhoneKeeps;
+        const bool longNote = wireForm(before).size() > cut;
         const bool same = sent.trimmed() == held.trimmed() || (longNote && sent.trimmed() == held.left(cut).trimmed());
         // The phone's text ends before the cut, or so little past it that
         // a cut phone may have typed it.
@@ -307,7 +329,7 @@ public:
                 return QStringLiteral("nothing deleted, yet rows changed: ") + where;
         } else if (doubt && sent.size() < cut) {
             return QStringLiteral("either phone's deletion, not listed: ") + where;
-        } else if (sync::outText(now).trimmed() != sent.trimmed()) {
+        } else if (wireForm(now).trimmed() != sent.trimmed()) {
             return QStringLiteral("the deletion not taken exactly: ") + where;
         }
         return secondReceiveChanges();
@@ -336,8 +358,8 @@ public:
         const QString held = phone(0, 0);
         const qsizetype at = from % (held.size() + 1);
         const QString sent = held.left(at) + typed;
-        const QString wire = sync::outText(before);
-        const qsizetype cut = sync::kClientTextChars;
+        const QString wire = wireForm(before);
+        const qsizetype cut = kShortPhoneKeeps;
         const bool longNote = wire.size() > cut;
         const QString asCut = wire.left(at) + typed + wire.mid(cut);
         setPhone(0, 0, sent);
@@ -345,7 +367,7 @@ public:
         if (::testing::Test::HasFailure())
             return QStringLiteral("an exchange failed");
         const QString now = desktop(0);
-        const QString got = sync::outText(now).trimmed();
+        const QString got = wireForm(now).trimmed();
         const bool listed = x_->conflicts.size() == 1 && x_->conflicts[0].id == id(0);
         const bool kept = listed && keptBoth(now, before, sent);
         const QString where = QStringLiteral("held \"%1\", sent \"%2\", was \"%3\", now \"%4\"").arg(held, sent, before, now);
@@ -418,25 +440,24 @@ private:
     }
 
     int id(int text) const { return src_.id.at(kTexts[text].who); }
+    static QLatin1String table(int text) { return QLatin1String(kTables[kTexts[text].kind - 1]); }
+    static QLatin1String key(int text) { return QLatin1String(kKeys[kTexts[text].kind - 1]); }
     QString desktop(int text)
     {
-        const TextRef& t = kTexts[text];
         return project_
-            .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                        .arg(QLatin1String(t.column), t.family ? QStringLiteral("FAM") : QStringLiteral("PERS"),
-                             t.family ? QStringLiteral("FAM_ID") : QStringLiteral("PERS_ID")),
+            .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(QLatin1String(kTexts[text].column), table(text), key(text)),
                     {{{}, id(text)}})
             .toString();
     }
     void setDesktop(int text, const QString& value)
     {
-        const TextRef& t = kTexts[text];
-        project_.exec(QStringLiteral("UPDATE %2 SET %1 = ? WHERE %3 = ?")
-                          .arg(QLatin1String(t.column), t.family ? QStringLiteral("FAM") : QStringLiteral("PERS"),
-                               t.family ? QStringLiteral("FAM_ID") : QStringLiteral("PERS_ID")),
+        project_.exec(QStringLiteral("UPDATE %2 SET %1 = ? WHERE %3 = ?").arg(QLatin1String(kTexts[text].column), table(text), key(text)),
                       {{{}, value}, {{}, id(text)}});
     }
-    QString& message(size_t k, int text) { return x_->phones[k].held[kTexts[text].family ? 2 : 1]; }
+    static constexpr const char* kTables[] = {"PERS", "FAM", "PLACE"};
+    static constexpr const char* kKeys[] = {"PERS_ID", "FAM_ID", "PLACE_ID"};
+    static constexpr int kMessages[] = {1, 2, 5};
+    QString& message(size_t k, int text) { return x_->phones[k].held[kMessages[kTexts[text].kind - 1]]; }
     QString phone(size_t k, int text)
     {
         QString out;
@@ -512,8 +533,11 @@ private:
     QString receive(size_t k)
     {
         std::vector<QString> before;
-        for (int i = 0; i < kTextCount; ++i)
+        std::vector<ListRow> rowsBefore;
+        for (int i = 0; i < kTextCount; ++i) {
             before.push_back(desktop(i));
+            rowsBefore.push_back(listedRow(k, i));
+        }
         // A phone that changed nothing since its last receive changes no
         // row, whatever the desktop or another phone did meanwhile.
         const bool quiet = quiet_[k];
@@ -526,32 +550,10 @@ private:
         }
         quiet_[k] = true;
         for (int i = 0; i < kTextCount; ++i) {
-            const TextRef& t = kTexts[i];
-            const QString& was = before[size_t(i)];
-            const QString now = desktop(i);
-            const QString held = base_[k][size_t(i)], sent = phone(k, i);
-            const bool listed = std::any_of(x_->conflicts.begin(), x_->conflicts.end(), [&](const sync::MobileConflict& c) {
-                return c.id == id(i) && (c.kind == sync::HeldKind::Family) == t.family
-                    && c.field == (t.name ? 0 : t.family ? 0 : 4);
-            });
-            const QString where = QStringLiteral("text %1 from phone %2: was \"%3\", phone held \"%4\", sent \"%5\", now \"%6\"")
-                                      .arg(i).arg(k).arg(was, held, sent, now);
-            if (sent.trimmed() == held.trimmed()) {
-                if (now != was || listed)
-                    return QStringLiteral("unchanged on the phone but changed: ") + where;
-            } else if (listed) {
-                const bool kept = t.name ? now == was : now.startsWith(was) && endsWithPhoneText(now, sent);
-                if (!kept)
-                    return QStringLiteral("a conflict not kept: ") + where;
-            } else {
-                const QString wire = sync::outText(now);
-                QSet<QString> added = tokens(sent) - tokens(held);
-                added += tokens(sync::outText(was)) - tokens(held);
-                for (const QString& tok : std::as_const(added))
-                    if (wire.count(tok) != 1)
-                        return QStringLiteral("%1 is there %2 times: ").arg(tok).arg(wire.count(tok)) + where;
-            }
-            base_[k][size_t(i)] = sent;
+            const QString failure = check(k, i, before[size_t(i)], rowsBefore[size_t(i)]);
+            if (!failure.isEmpty())
+                return failure;
+            base_[k][size_t(i)] = phone(k, i);
         }
         // The same receive again changes nothing.
         const QMap<QString, test::Rows> once = test::everyRow(project_);
@@ -559,6 +561,77 @@ private:
         const QStringList changed = test::differences(once, test::everyRow(project_));
         if (!changed.isEmpty())
             return QStringLiteral("a second receive changed ") + changed.join(QLatin1Char(' '));
+        return {};
+    }
+
+    using ListRow = std::optional<std::pair<QString, QString>>;
+    // The values of the list's row of phone `k` about text `i`: here, the
+    // phone's; none when there is no row.
+    ListRow listedRow(size_t k, int i)
+    {
+        db::Statement st(project_, QStringLiteral("SELECT DESKTOP_VALUE, PHONE_VALUE FROM MOBILE_CONFLICT WHERE CLIENT_NO = ? "
+                                                  "AND REC_KIND = ? AND REC_ID = ? AND FIELD = ?"));
+        st.bind(1, x_->phones[k].no);
+        st.bind(2, kTexts[i].kind);
+        st.bind(3, id(i));
+        st.bind(4, kTexts[i].field);
+        if (!st.step())
+            return std::nullopt;
+        return std::pair{st.text(0), st.text(1)};
+    }
+
+    // The rule for text `i` after a receive from phone `k` (`was`: the
+    // desktop's value before it). What the phone did not change since it
+    // got it stays the desktop's, and nothing is listed. Else either the
+    // edits of both sides are in the value (a whole value: the one side's
+    // that changed; a note: what each side typed there once, what each side
+    // deleted gone), or the desktop's value stays, a note with the phone's
+    // text below the mark, and the list holds both values.
+    QString check(size_t k, int i, const QString& was, const ListRow& rowBefore)
+    {
+        const TextRef& t = kTexts[i];
+        const QString now = desktop(i);
+        const QString held = base_[k][size_t(i)], sent = phone(k, i);
+        const ListRow row = listedRow(k, i);
+        const QString where = QStringLiteral("text %1 from phone %2: was \"%3\", phone held \"%4\", sent \"%5\", now \"%6\", listed %7")
+                                  .arg(i).arg(k).arg(was, held, sent, now)
+                                  .arg(row ? QStringLiteral("[%1] [%2]").arg(row->first, row->second) : QStringLiteral("no"));
+        const bool marked = !t.name && now.contains(GetUIString(LocRes::sSyncPhoneText))
+                         && !was.contains(GetUIString(LocRes::sSyncPhoneText));
+        if (sent.trimmed() == held.trimmed()) {
+            if (now != was || row != rowBefore)
+                return QStringLiteral("unchanged on the phone but changed or listed: ") + where;
+            return {};
+        }
+        const bool both = row && row->first == was && wireForm(row->second).trimmed() == sent.trimmed();
+        if (marked && !row)
+            return QStringLiteral("both texts kept, never listed: ") + where;
+        if (both) {
+            const bool kept = t.name ? now == was : now.startsWith(was) && endsWithPhoneText(now, sent);
+            if (!kept)
+                return QStringLiteral("listed, the desktop's value and the phone's not kept: ") + where;
+            return {};
+        }
+        if (row != rowBefore)
+            return QStringLiteral("listed without both values: ") + where;
+        if (t.name) {
+            // Taken: the phone's value, unless the desktop changed it too.
+            if (was.trimmed() != held.trimmed() && was.trimmed() != sent.trimmed())
+                return QStringLiteral("a value set on both sides, one dropped: ") + where;
+            if (now.trimmed() != sent.trimmed())
+                return QStringLiteral("a value set on the phone not taken: ") + where;
+            return {};
+        }
+        const QString wire = wireForm(now);
+        QSet<QString> added = tokens(sent) - tokens(held);
+        added += tokens(wireForm(was)) - tokens(held);
+        for (const QString& tok : std::as_const(added))
+            if (wire.count(tok) != 1)
+                return QStringLiteral("%1 is there %2 times: ").arg(tok).arg(wire.count(tok)) + where;
+        const QSet<QString> removed = (tokens(held) - tokens(sent)) + (tokens(held) - tokens(wireForm(was)));
+        for (const QString& tok : removed)
+            if (wire.contains(tok))
+                return QStringLiteral("%1 was deleted, and is there: ").arg(tok) + where;
         return {};
     }
 

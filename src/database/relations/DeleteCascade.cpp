@@ -166,4 +166,40 @@ void deletePersonCascade(db::Connection& c, int persId)
     deleteUnusedDates(c, dates);
 }
 
+void clearPlaceReferences(db::Connection& c, int placeId)
+{
+    const db::Params id{{{}, placeId}};
+    c.exec(QStringLiteral("UPDATE PERS_EVEN_VALUE SET VALUE_NUMBER = null WHERE PERS_EVEN_VAL_ID IN (SELECT PEV.PERS_EVEN_VAL_ID "
+                          "FROM EVEN_TYPE_FIELD AS ETF INNER JOIN PERS_EVEN_VALUE AS PEV ON ETF.EVEN_TYPE_FIELD_ID = "
+                          "PEV.EVEN_TYPE_FIELD_ID WHERE ETF.FIELD_TYPE = 'PLACE' AND PEV.VALUE_NUMBER = ?)"),
+           id);
+    const char* const cleared[] = {"UPDATE DOC SET PLACE_ID = null WHERE PLACE_ID = ?",
+                                   "UPDATE PERS_EVEN SET PLACE_ID = null WHERE PLACE_ID = ?",
+                                   "UPDATE PERS SET BIRTH_PLACE_ID = null WHERE BIRTH_PLACE_ID = ?",
+                                   "UPDATE PERS SET DEAD_PLACE_ID = null WHERE DEAD_PLACE_ID = ?",
+                                   "UPDATE PERS_FACT SET PLACE_ID = null WHERE PLACE_ID = ?",
+                                   "UPDATE FAM SET PLACE_START_ID = null WHERE PLACE_START_ID = ?",
+                                   "UPDATE FAM SET PLACE_RAZ_ID = null WHERE PLACE_RAZ_ID = ?",
+                                   "UPDATE CHURCH SET PLACE_ID = null WHERE PLACE_ID = ?",
+                                   "UPDATE CEMETERY SET PLACE_ID = null WHERE PLACE_ID = ?",
+                                   "DELETE FROM PLACE_DOC WHERE PLACE_ID = ?",
+                                   "DELETE FROM PLACE_NAME WHERE PLACE_ID = ?",
+                                   "DELETE FROM PLACE_SOUR WHERE PLACE_ID = ?",
+                                   "DELETE FROM PLACE_HIST WHERE PLACE_ID = ?"};
+    for (const char* sql : cleared)
+        c.exec(QString::fromLatin1(sql), id);
+}
+
+void forgetDeletedPlace(db::Connection& c, int placeId)
+{
+    forgetHeld(c, 3, placeId);
+}
+
+void deletePlaceCascade(db::Connection& c, int placeId)
+{
+    clearPlaceReferences(c, placeId);
+    c.exec(QStringLiteral("DELETE FROM PLACE WHERE PLACE_ID = ?"), {{{}, placeId}});
+    forgetDeletedPlace(c, placeId);
+}
+
 } // namespace kl

@@ -29,4 +29,17 @@ void deleteFamilyCascade(db::Connection& c, int famId);
 // child; no other family changes), its dates.
 void deletePersonCascade(db::Connection& c, int persId);
 
+// Clears every reference to a place (events, persons' births and deaths,
+// facts, families, documents, churches, cemeteries, typed values) and drops
+// its names, citations, document links and history; the row stays.
+void clearPlaceReferences(db::Connection& c, int placeId);
+
+// What phones hold of a deleted place goes as for a person or family (kept
+// as deleted until each phone gets the project again), with its conflicts.
+void forgetDeletedPlace(db::Connection& c, int placeId);
+
+// Clears the place's references, deletes its row and forgets what phones
+// hold of it.
+void deletePlaceCascade(db::Connection& c, int placeId);
+
 } // namespace kl

@@ -2,6 +2,7 @@
 
 #include "common/report/ShowTrace.h"
 #include "common/strings/UIStrings.h"
+#include "database/relations/DeleteCascade.h"
 #include "database/relations/RelationSql.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
@@ -12,9 +13,6 @@
 namespace kl {
 
 namespace {
-
-const char* kCustomValues = "SELECT PEV.PERS_EVEN_VAL_ID FROM EVEN_TYPE_FIELD AS ETF INNER JOIN PERS_EVEN_VALUE AS PEV "
-                            "ON ETF.EVEN_TYPE_FIELD_ID = PEV.EVEN_TYPE_FIELD_ID WHERE ETF.FIELD_TYPE = 'PLACE' AND PEV.VALUE_NUMBER = ?";
 
 int countOf(const char* sql, int placeId, int times = 1)
 {
@@ -54,33 +52,7 @@ bool DeletePlace(int placeId)
     ui::WaitScope wait;
     try {
         db::Transaction t(rel::project());
-        const db::Params id{{{}, placeId}};
-        if (refs.customValues > 0) {
-            // One statement over the collected keys, bound one by one.
-            QStringList marks;
-            db::Params keys;
-            for (const auto& row : rel::rows(QString::fromLatin1(kCustomValues), id)) {
-                marks << QStringLiteral("?");
-                keys.push_back({{}, row[0]});
-            }
-            if (!keys.empty())
-                rel::exec(QStringLiteral("UPDATE PERS_EVEN_VALUE SET VALUE_NUMBER = null WHERE PERS_EVEN_VAL_ID IN (%1)")
-                              .arg(marks.join(QStringLiteral(", "))),
-                          keys);
-        }
-        rel::exec(QStringLiteral("UPDATE DOC SET PLACE_ID = null WHERE PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("UPDATE PERS_EVEN SET PLACE_ID = null WHERE PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("UPDATE PERS SET BIRTH_PLACE_ID = null WHERE BIRTH_PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("UPDATE PERS SET DEAD_PLACE_ID = null WHERE DEAD_PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("UPDATE PERS_FACT SET PLACE_ID = null WHERE PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("UPDATE FAM SET PLACE_START_ID = null WHERE PLACE_START_ID = ?"), id);
-        rel::exec(QStringLiteral("UPDATE FAM SET PLACE_RAZ_ID = null WHERE PLACE_RAZ_ID = ?"), id);
-        rel::exec(QStringLiteral("UPDATE CHURCH SET PLACE_ID = null WHERE PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("UPDATE CEMETERY SET PLACE_ID = null WHERE PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("DELETE FROM PLACE_DOC WHERE PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("DELETE FROM PLACE_NAME WHERE PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("DELETE FROM PLACE_SOUR WHERE PLACE_ID = ?"), id);
-        rel::exec(QStringLiteral("DELETE FROM PLACE_HIST WHERE PLACE_ID = ?"), id);
+        clearPlaceReferences(rel::project(), placeId);
         t.commit();
     } catch (const std::exception& e) {
         ShowTrace(e);
@@ -96,12 +68,8 @@ bool DeletePlaceAndRow(int placeId)
         if (!DeletePlace(placeId))
             return false; // the outer transaction rolls back on leaving
         rel::exec(QStringLiteral("DELETE FROM PLACE WHERE PLACE_ID = ?"), {{{}, placeId}});
-        // What phones hold of the place goes with it.
-        if (rel::project().tableExists(QStringLiteral("MOBILE_HELD")))
-            rel::exec(QStringLiteral("DELETE FROM MOBILE_HELD WHERE REC_KIND = 3 AND REC_ID = ?"), {{{}, placeId}});
-        // And the conflicts of phone exchanges over it.
-        if (rel::project().tableExists(QStringLiteral("MOBILE_CONFLICT")))
-            rel::exec(QStringLiteral("DELETE FROM MOBILE_CONFLICT WHERE REC_KIND = 3 AND REC_ID = ?"), {{{}, placeId}});
+        // What phones hold of the place, and the conflicts over it.
+        forgetDeletedPlace(rel::project(), placeId);
         outer.commit();
     } catch (const std::exception& e) {
         ShowTrace(e);
