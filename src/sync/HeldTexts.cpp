@@ -339,6 +339,12 @@ bool desktopAsHeld(const QString& desktop, const HeldText& held)
     return false;
 }
 
+bool textChanged(const QString& received, const HeldText& held)
+{
+    const QByteArray got = heldDigest(QStringView(received).trimmed());
+    return got != held.digest && (held.confirmed || held.cutDigest.isEmpty() || got != held.cutDigest);
+}
+
 bool changedSinceHeld(db::Connection& project, const HeldTexts& held, HeldKind kind, int id)
 {
     const std::vector<HeldText>* got = held.record(kind, id);

@@ -95,6 +95,9 @@ private:
 // (`held`, as HeldTexts keeps it: by digests).
 bool desktopAsHeld(const QString& desktop, const HeldText& held);
 
+// Whether a text a phone sent differs from what it held of it (`held`).
+bool textChanged(const QString& received, const HeldText& held);
+
 // Whether the desktop changed record `id` (a person, a family or a place)
 // since the phone got it, as `held` (that phone's rows) says: a text, a birth
 // or death, or a family or child link of it the phone never got. A record the phone

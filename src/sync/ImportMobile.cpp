@@ -109,8 +109,10 @@ public:
         writeFamilies();
         check("children");
         writeChildren();
-        if (roundTrip_)
+        if (roundTrip_) {
             dropUnnamed();
+            keepUnnamedPlaces();
+        }
         // Main dates the client removed, and the own dates of events that
         // took the person's again.
         deleteUnusedDates(c_, unusedDates_);
@@ -482,11 +484,9 @@ private:
             return {};
         const int r = pl.storedRow(v);
         const QVariant ext = val(pl, r, "EXTERNAL_ID");
-        // A place deleted here: sent back as the phone got it, the delete
-        // stands and what names it names no place, as the delete left the
-        // desktop's records; changed there, it comes back once (whichever
-        // phone sends it) and is listed. Once the user deleted that copy,
-        // the delete stands.
+        // A place deleted here: sent back as the phone got it (or its copy
+        // deleted again by the user), the delete stands and names of it name
+        // no place; changed there, it comes back once and is listed.
         const int key = ext.isNull() ? 0 : ext.toInt();
         int kept = roundTrip_ && places_.contains(key) ? key : 0;
         const std::vector<HeldText>* gone = roundTrip_ && key > 0 && !kept ? held_.record(HeldKind::Place, key, true) : nullptr;
@@ -564,8 +564,7 @@ private:
                     rememberMade(pm, r, "PERSON_ID", HeldKind::PhonePerson, gone);
                     continue;
                 }
-                // Another phone's changes brought it back already: this
-                // phone's go to that copy, read against what it held.
+                // Brought back by another phone: this one's changes go to that copy.
                 if ((newId = cameBack(HeldKind::Person, gone, persons_, claimedPersons_))) {
                     writeKeptPerson(r, newId);
                 } else {
@@ -611,15 +610,7 @@ private:
         return id;
     }
 
-    // Whether a received text differs from what the phone held of it.
-    static bool textChanged(const QString& received, const HeldText& held)
-    {
-        const QByteArray got = heldDigest(QStringView(received).trimmed());
-        return got != held.digest && (held.confirmed || held.cutDigest.isEmpty() || got != held.cutDigest);
-    }
-
-    // Whether the phone changed a place (received row `r`) from what it
-    // held (`held`).
+    // Whether the phone changed a place (received row `r`) from what it held.
     bool placeChangedOnPhone(int r, const std::vector<HeldText>& held)
     {
         const char* const fields[] = {"SHORT_NAME", "LONG_NAME", "DESCRIPTION"};
@@ -1003,6 +994,16 @@ private:
         return held_.knows(HeldKind::Place) || held_.knows(HeldKind::Person) || held_.knows(HeldKind::Family);
     }
 
+    // A place of the desktop the phone sent that none of its records names
+    // any more keeps what the phone changed of it.
+    void keepUnnamedPlaces()
+    {
+        const db::MemTable& pl = t_.dxPlaceMob;
+        for (int r = 0; r < pl.storedRowCount(); ++r)
+            if (const QVariant ext = val(pl, r, "EXTERNAL_ID"); !ext.isNull() && places_.contains(ext.toInt()))
+                place(val(pl, r, "PLACE_ID"));
+    }
+
     // Rows of the target that no received row names: the client dropped them.
     void dropUnnamed()
     {
@@ -1050,8 +1051,7 @@ private:
     std::vector<HeldRecord> received_;
     std::vector<MobileConflict>& conflicts_;
     QHash<int, int> placeMap_; // received id: the desktop's (0: none, the place's delete here stands)
-    // Places deleted here that came back from a phone: the new key, the old.
-    QHash<int, int> placesBack_;
+    QHash<int, int> placesBack_; // places deleted here that came back: the new key, the old
     // The places of the target that came back: their values before this
     // receive, and as the receive leaves them.
     struct KeptPlace {

@@ -543,3 +543,23 @@ RC_GTEST_PROP(SyncMergeProperty, EveryValueSetIsKeptOrListedWithBoth, ())
     RC_LOG() << failure.toStdString();
     RC_ASSERT(failure.isEmpty());
 }
+
+// Sequences the property once found at fault, kept as they shrank.
+TEST(SyncMergeProperty, RecordSequencesFoundOnceStayFixed)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keeps;
+        std::vector<Op> ops;
+    };
+    const std::vector<Case> cases = {
+        {"a phone renames the place of a birth, then deletes the birth",
+         {0},
+         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+          {1, 0, 7}, {3, 0, 11}, {4, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runScenario(c.keeps, c.ops).toStdString(), "");
+    }
+}
