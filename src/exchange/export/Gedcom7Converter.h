@@ -51,7 +51,9 @@ private:
     bool convertLine(Record& r, size_t i, const QStringList& parents) const;
     // A line 7.0 has no such tag for at its place, as an extension tag of its
     // own (its SCHMA entry naming the tag it stands for).
-    void moveTag(Line& l, const QStringList& parents);
+    // A record 7.0 does not have, or a structure without the substructure
+    // 7.0 requires of it, moves the same way.
+    void moveTag(Record& r, size_t i, const QStringList& parents);
     // The shared notes: pointers in place of the notes several records hold.
     void shareNotes(Record& r);
     // The notes of the record that could be shared: their text by position.
