@@ -111,6 +111,20 @@ QString personalName7(const QString& name)
     return name.left(first + 1) + inner + name.mid(last);
 }
 
+// The record a standard pointer structure points at in 7.0 ("ALIA" a
+// person's), or empty for another line.
+QLatin1String pointedRecord(QStringView tag)
+{
+    static const std::pair<const char*, const char*> kPointers[] = {
+        {"ALIA", "INDI"}, {"ASSO", "INDI"}, {"CHIL", "INDI"}, {"HUSB", "INDI"}, {"WIFE", "INDI"}, {"FAMC", "FAM"},
+        {"FAMS", "FAM"},  {"SOUR", "SOUR"}, {"REPO", "REPO"}, {"OBJE", "OBJE"}, {"SUBM", "SUBM"}, {"ANCI", "SUBM"},
+        {"DESI", "SUBM"}, {"SNOTE", "SNOTE"}};
+    for (const auto& [t, record] : kPointers)
+        if (tag == QLatin1String(t))
+            return QLatin1String(record);
+    return {};
+}
+
 // The records of 7.0; another record a file kept (a "CSTA" of some 5.5
 // files) leaves as an extension record.
 bool isRecord7(QStringView tag)
@@ -439,11 +453,27 @@ void Gedcom7Converter::moveTag(Record& r, size_t i, const QStringList& parents)
                            && ((inFamily && (l.level != 3 || (parent != QLatin1String("HUSB") && parent != QLatin1String("WIFE"))))
                                || !isAge7(l.value)))
                        || (gedcom7::isOrdinanceTag(parent) && !belongsToOrdinance(l.tag, parent))
-                       || (l.tag == QLatin1String("TIME") && !isTime7(l.value)) || lacksRequired(r, i, parents);
+                       || (l.tag == QLatin1String("TIME") && !isTime7(l.value)) || lacksRequired(r, i, parents)
+                       || pointsAtAnotherKind(l);
     if (!moved)
         return;
     movedUris_.insert(QLatin1Char('_') + l.tag, gedcom7::movedTagUri(l.tag));
     l.tag.prepend(QLatin1Char('_'));
+}
+
+bool Gedcom7Converter::pointsAtAnotherKind(const Line& l)
+{
+    const QLatin1String wanted = pointedRecord(l.tag);
+    if (wanted.isEmpty() || !isPointer(l.value) || l.value == QLatin1String("@VOID@"))
+        return false;
+    const auto kind = recordKinds_.constFind(l.value);
+    if (kind == recordKinds_.constEnd()) {
+        // A record further on: the first reading learns its kind later.
+        if (!xrefsKnown_)
+            unresolved_.append({l.tag, l.value});
+        return false;
+    }
+    return *kind != wanted;
 }
 
 std::vector<std::pair<size_t, QString>> Gedcom7Converter::notesOf(const Record& r) const
@@ -531,6 +561,8 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
                 }
             }
         }
+        if (!rec.front().xref.isEmpty())
+            recordKinds_.insert(rec.front().xref, rec.front().tag == QLatin1String("NOTE") ? QStringLiteral("SNOTE") : rec.front().tag);
         convertRecord(rec);
         if (!rec.front().xref.isEmpty())
             xrefs_.insert(rec.front().xref);
@@ -556,6 +588,15 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
     }
     lifted_ = 0;
     xrefsKnown_ = true;
+    // A pointer read before the record it points at: now its kind is known.
+    for (const auto& [tag, xref] : unresolved_) {
+        const auto kind = recordKinds_.constFind(xref);
+        if (kind != recordKinds_.constEnd() && *kind != pointedRecord(tag)) {
+            movedUris_.insert(QLatin1Char('_') + tag, gedcom7::movedTagUri(tag));
+            tags.insert(QLatin1Char('_') + tag);
+        }
+    }
+    unresolved_.clear();
     // A tag the file declared stays declared, written or not: its URI is
     // the file's data.
     for (auto it = declared_.constBegin(); it != declared_.constEnd(); ++it)

@@ -190,8 +190,14 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
             if (taken)
                 gone.push_back(static_cast<size_t>(phrase));
         } else if (gedcom7::enumerationOf(r.tag, parent) && r.tag != QLatin1String("RESN")) {
+            // The phrase is the word a 5.5.1 file writes where the value is
+            // OTHER (or the value in the file's own spelling); beside a value
+            // of its own ("BOTH", "Adoption phrase") it says more, and stays
+            // the file's own line below the value.
             const qsizetype phrase = childOf(rows, i, QLatin1String("PHRASE"));
-            if (phrase >= 0) {
+            if (phrase >= 0
+                && (r.value.trimmed() == QLatin1String("OTHER")
+                    || rows[phrase].value.trimmed().compare(r.value.trimmed(), Qt::CaseInsensitive) == 0)) {
                 r.value = rows[phrase].value;
                 gone.push_back(static_cast<size_t>(phrase));
             }

@@ -45,8 +45,9 @@ TEvent GedcomEventReader::event(int j, bool person)
     // unread, as does an address of another event.
     const bool residence = person && e.Tag == QLatin1String("RESI");
     int quay = -1; // the certainty line straight below the event
-    // A cause has a place only in an event of a standard kind.
-    const bool causes = !isCustomTag(row(j).tag) && row(j).tag != QLatin1String("EVEN") && row(j).tag != QLatin1String("FACT");
+    // A cause has a place only in a person's event of a standard kind; a
+    // family's event has none (its cause stays the file's own line).
+    const bool causes = person && !isCustomTag(row(j).tag) && row(j).tag != QLatin1String("EVEN") && row(j).tag != QLatin1String("FACT");
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         // The first TYPE names the event; a further one stays unread
