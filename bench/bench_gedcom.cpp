@@ -90,7 +90,12 @@ int main(int argc, char** argv)
     figures.note("individuals", individuals);
     figures.note("file_mb", bytes.size() / 1048576.0);
     std::printf("check=%s\n", faults.isEmpty() ? "ok" : "failed");
-    figures.add("gedcom_export_ms", static_cast<double>(ms), kBar);
+    // The bar is the 5.5.1 file's; a 7.0 file or a package is written
+    // through it and then turned, and has a figure of its own, no bar yet.
+    if (o.gedcom7 || exchange::isGedzipTarget(target))
+        figures.note("gedcom_export_ms", static_cast<double>(ms));
+    else
+        figures.add("gedcom_export_ms", static_cast<double>(ms), kBar);
     figures.note("gedcom_export_cpu_ms", cpuMs);
     for (int i = 0; i < faults.size() && i < 10; ++i)
         std::printf("  %s\n", faults.at(i).toUtf8().constData());
