@@ -9,12 +9,18 @@
 // says what it costs when the machine is busy and the wall time does not.
 // Usage: bench_gedcom [PROJECT.kldb]  (without one, a project of 100,000
 // persons is generated into a temporary folder first, seed 1).
+// KL_BENCH_GEDCOM_VERSION=7.0 writes GEDCOM 7.0 (checked by the tests' 7.0
+// check instead); KL_BENCH_GEDCOM_OUT names the file written, and a name
+// ending in ".gdz" writes a GEDZIP package, whose "gedcom.ged" is checked.
 #include "BenchReport.h"
 #include "BenchStart.h"
 #include "BenchProject.h"
 #include "database/tools/ProjectGenerator.h"
 #include "exchange/export/ExportGedcom.h"
 #include "platform/db/Connection.h"
+#include "exchange/export/ExportGedzip.h"
+#include "platform/zip/ZipArchive.h"
+#include "support/Gedcom7Check.h"
 #include "support/GedcomCheck.h"
 
 #include <QCoreApplication>
@@ -49,6 +55,12 @@ int main(int argc, char** argv)
     o.version = QStringLiteral("1.16.0.0");
     o.languageName = QStringLiteral("Русский");
     o.now = QDateTime::currentDateTime();
+    const QString version = qEnvironmentVariable("KL_BENCH_GEDCOM_VERSION", QStringLiteral("5.5.1"));
+    if (version != QLatin1String("5.5.1") && version != QLatin1String("7.0")) {
+        std::printf("KL_BENCH_GEDCOM_VERSION must be 5.5.1 or 7.0\n");
+        return 2;
+    }
+    o.gedcom7 = version == QLatin1String("7.0");
     QElapsedTimer timer;
     timer.start();
     const std::clock_t cpuStart = std::clock();
@@ -59,11 +71,17 @@ int main(int argc, char** argv)
     const qint64 ms = timer.elapsed();
     const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
-    QFile f(target);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    const QStringList faults = test::gedcomCheck(bytes);
+    QByteArray bytes;
+    if (exchange::isGedzipTarget(target)) {
+        bytes = zip::readEntry(target, QStringLiteral("gedcom.ged"));
+    } else {
+        QFile f(target);
+        f.open(QIODevice::ReadOnly);
+        bytes = f.readAll();
+    }
+    const QStringList faults = o.gedcom7 ? test::gedcom7Check(bytes) : test::gedcomCheck(bytes);
     const int individuals = static_cast<int>(bytes.count(" INDI\r\n"));
+    std::printf("version=%s%s\n", version.toUtf8().constData(), exchange::isGedzipTarget(target) ? " (GEDZIP)" : "");
     // 1.6-1.9 s at low load once; 3.8 s when each record's id was hashed
     // afresh and each citation's note split by a pattern made for it; 2.5 s
     // on one thread before the records were written in parallel.
@@ -72,7 +90,12 @@ int main(int argc, char** argv)
     figures.note("individuals", individuals);
     figures.note("file_mb", bytes.size() / 1048576.0);
     std::printf("check=%s\n", faults.isEmpty() ? "ok" : "failed");
-    figures.add("gedcom_export_ms", static_cast<double>(ms), kBar);
+    // The bar is the 5.5.1 file's; a 7.0 file or a package is written
+    // through it and then turned, and has a figure of its own, no bar yet.
+    if (o.gedcom7 || exchange::isGedzipTarget(target))
+        figures.note("gedcom_export_ms", static_cast<double>(ms));
+    else
+        figures.add("gedcom_export_ms", static_cast<double>(ms), kBar);
     figures.note("gedcom_export_cpu_ms", cpuMs);
     for (int i = 0; i < faults.size() && i < 10; ++i)
         std::printf("  %s\n", faults.at(i).toUtf8().constData());

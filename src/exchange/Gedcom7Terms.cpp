@@ -1,6 +1,7 @@
 #include "exchange/Gedcom7Terms.h"
 
 #include <QLatin1String>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -130,9 +131,33 @@ QString tagOfExidType(QStringView type)
     return look(kExidTypes, type.trimmed(), false, Qt::CaseSensitive);
 }
 
+namespace {
+
+// The project owns no web domain to name its extension tags under, and a
+// domain it does not own (or an example one) may later mean something else.
+// A UUID needs no registrar: this one was drawn at random once for the
+// project, and each extension tag's URI is the name-based (version 5) UUID
+// of the tag in it, "urn:uuid:..." (RFC 9562, RFC 4122's URN namespace).
+// The same tag gets the same URI in every export and every version, and no
+// other party's URI can equal it.
+const QUuid kTermsNamespace(QStringLiteral("{852e4d20-a676-459c-a05a-5b5c0feeeec1}"));
+
+QString termUri(QStringView kind, QStringView tag)
+{
+    const QString name = kind.toString() + QLatin1Char('/') + tag.toString();
+    return QStringLiteral("urn:uuid:") + QUuid::createUuidV5(kTermsNamespace, name).toString(QUuid::WithoutBraces);
+}
+
+// Where exports of earlier versions put the URIs of their extension tags;
+// files they wrote are still read as the project's own.
+constexpr QLatin1String kEarlierTerms("https://kinloom.example/gedcom/");
+constexpr QLatin1String kEarlierMovedTerms("https://kinloom.example/gedcom/tag/");
+
+} // namespace
+
 QString extensionUri(QStringView tag)
 {
-    return QStringLiteral("https://kinloom.example/gedcom/") + tag.toString();
+    return termUri(u"extension", tag);
 }
 
 namespace {
@@ -174,17 +199,22 @@ QString movedTagUri(QStringView tag)
 {
     if (isGedcom7Tag(tag) || listed(kOnly551, tag))
         return QStringLiteral("https://gedcom.io/terms/v5.5.1/") + tag.toString();
-    return movedTagTerms() + tag.toString();
+    return termUri(u"tag", tag);
 }
 
-QLatin1String movedTagTerms()
+QString movedTagOf(QStringView extensionTag, QStringView uri)
 {
-    return QLatin1String("https://kinloom.example/gedcom/tag/");
+    if (!extensionTag.startsWith(QLatin1Char('_')) || extensionTag.size() < 2)
+        return {};
+    const QStringView tag = extensionTag.mid(1);
+    if (uri == termUri(u"tag", tag) || (uri.startsWith(kEarlierMovedTerms) && uri.mid(kEarlierMovedTerms.size()) == tag))
+        return tag.toString();
+    return {};
 }
 
-bool isOwnExtensionUri(QStringView uri)
+bool isOwnExtensionUri(QStringView extensionTag, QStringView uri)
 {
-    return uri.startsWith(extensionUri(u""));
+    return uri == extensionUri(extensionTag) || (uri.startsWith(kEarlierTerms) && !uri.startsWith(kEarlierMovedTerms));
 }
 
 bool isGedcom7Tag(QStringView tag)

@@ -43,7 +43,8 @@ QString languageName(QStringView tag);
 QString exidTypeOf(QStringView tag);
 QString tagOfExidType(QStringView type);
 
-// The URI a 7.0 header's SCHMA gives an extension tag ("_UID" ...).
+// The URI a 7.0 header's SCHMA gives an extension tag ("_UID" ...) of the
+// project's own: a name-based UUID URN of the tag, the same in every export.
 QString extensionUri(QStringView tag);
 // The URI of the extension tag "_" + `tag` that a 7.0 file writes for a line
 // of another file whose tag 7.0 does not have at that place (a 5.5.1 tag
@@ -51,10 +52,13 @@ QString extensionUri(QStringView tag);
 // for a 5.5.1 tag, the project's own for another. The 7.0 reader takes the
 // line back under its own tag by that URI.
 QString movedTagUri(QStringView tag);
-// The URI prefix of movedTagUri for tags of no standard.
-QLatin1String movedTagTerms();
-// True for a URI the project's own exports give extension tags.
-bool isOwnExtensionUri(QStringView uri);
+// The tag an extension tag of a 7.0 file stands for when `uri` is the one
+// movedTagUri gives it for a tag of no standard ("_HEAL" and its URI ->
+// "HEAL"; also in the form earlier exports wrote); empty otherwise.
+QString movedTagOf(QStringView extensionTag, QStringView uri);
+// True for the URI the project's own exports give the extension tag (also
+// in the form earlier exports wrote).
+bool isOwnExtensionUri(QStringView extensionTag, QStringView uri);
 
 // True for the tags of the 7.0 standard.
 bool isGedcom7Tag(QStringView tag);

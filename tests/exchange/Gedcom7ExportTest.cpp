@@ -127,7 +127,9 @@ public:
     // from (`original`) brought that is not 7.0 (lines kept as they came).
     QString export7(const QString& name, bool includeMedia = false, const QByteArray& original = {})
     {
+        checkSevenGrammar = false; // checked below, less what `original` brought
         const QString file = exportFile(name, includeMedia, true);
+        checkSevenGrammar = true;
         const auto kinds = [](const QStringList& faults) {
             QStringList out;
             for (const QString& f : faults)

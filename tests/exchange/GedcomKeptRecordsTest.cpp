@@ -36,8 +36,10 @@ TEST_F(ImportFixture, StrangersNamesOfTheStoredPointerFormStayTheStrangers)
         const char* back7 = nullptr; // in 7.0, where it differs
     };
     const Case cases[] = {
-        {"an alias", "@INDI:2@", "1 ALIA %1\n", "1 ALIA %1"},
-        {"an association", "@INDI:3@", "1 ASSO %1\n2 RELA Godfather\n", "1 ASSO %1"},
+        // 7.0 lets ALIA and ASSO point at persons alone: at another
+        // program's record they leave as extension lines.
+        {"an alias", "@INDI:2@", "1 ALIA %1\n", "1 ALIA %1", "1 _ALIA %1"},
+        {"an association", "@INDI:3@", "1 ASSO %1\n2 RELA Godfather\n", "1 ASSO %1", "1 _ASSO %1"},
         {"an own family link", "@FAM:1@", "1 _FAMS %1\n", "1 _FAMS %1"},
         {"an event's witness", "@INDI:1@", "1 BIRT\n2 DATE 1900\n2 _WITN %1\n", "2 _WITN %1"},
         {"a submitter link", "@SUBM:0@", "1 _SUBM %1\n", "1 _SUBM %1"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HeldLinesCheck.h"
+
 #include "exchange/export/ExportGedcom.h"
 #include "exchange/import/ImportJob.h"
 #include "platform/db/Connection.h"
@@ -108,7 +110,9 @@ public:
 
     // The target written as GEDCOM (5.5.1, or 7.0) into `name`, with a fixed
     // program version and time; the file's path. `leftOut` takes the
-    // documents it left out.
+    // documents it left out. A 7.0 file is checked against the grammar
+    // tables the standard publishes, unless `checkSevenGrammar` is off (a
+    // test that allows what a file it read brought checks for itself).
     QString exportFile(const QString& name, bool includeMedia = true, bool gedcom7 = false, QStringList* leftOut = nullptr)
     {
         exchange::ExportOptions o;
@@ -119,6 +123,11 @@ public:
         o.gedcom7 = gedcom7;
         o.leftOut = leftOut;
         EXPECT_TRUE(exchange::ExportGedcom(target, o));
+        if (gedcom7 && checkSevenGrammar) {
+            QFile written(o.target);
+            EXPECT_EQ(ged7CheckFindings(o.target).join(QLatin1Char('\n')).toStdString(), "")
+                << (written.open(QIODevice::ReadOnly) ? written.readAll().toStdString() : std::string());
+        }
         return o.target;
     }
 
@@ -144,6 +153,7 @@ public:
         return lines;
     }
 
+    bool checkSevenGrammar = true;
     std::unique_ptr<TempDir> dir;
     QString masterPath;
     db::Connection master;

@@ -58,7 +58,8 @@ QString pointerKind(const QString& tag)
         {QStringLiteral("CHIL"), QStringLiteral("INDI")}, {QStringLiteral("ASSO"), QStringLiteral("INDI")},
         {QStringLiteral("SOUR"), QStringLiteral("SOUR")}, {QStringLiteral("REPO"), QStringLiteral("REPO")},
         {QStringLiteral("SUBM"), QStringLiteral("SUBM")}, {QStringLiteral("OBJE"), QStringLiteral("OBJE")},
-        {QStringLiteral("NOTE"), QStringLiteral("NOTE")}, {QStringLiteral("ALIA"), QStringLiteral("INDI")}};
+        {QStringLiteral("NOTE"), QStringLiteral("NOTE")}, {QStringLiteral("ALIA"), QStringLiteral("INDI")},
+        {QStringLiteral("ANCI"), QStringLiteral("SUBM")}, {QStringLiteral("DESI"), QStringLiteral("SUBM")}};
     return kinds.value(tag);
 }
 

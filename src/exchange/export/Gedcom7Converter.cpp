@@ -47,9 +47,13 @@ bool hasChild(const Record& r, size_t i, const char* tag)
     return false;
 }
 
+// A line of text made below line `i` (a PHRASE of the words a date or a
+// value had, an identifier's TYPE): its payload in 7.0 form, "@" doubled
+// where it opens it ("@#DJULIAN@ ..." of a date 7.0 cannot say).
 void addChild(Record& r, size_t i, const char* tag, const QString& value)
 {
-    r.insert(r.begin() + static_cast<std::ptrdiff_t>(i) + 1, Line{r[i].level + 1, {}, QString::fromLatin1(tag), value});
+    const QString payload = value.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + value : value;
+    r.insert(r.begin() + static_cast<std::ptrdiff_t>(i) + 1, Line{r[i].level + 1, {}, QString::fromLatin1(tag), payload});
 }
 
 // The line the structure at `i` stands below.
@@ -68,6 +72,65 @@ bool isFamilyEvent7(QStringView tag)
     static const char* const kEvents[] = {"ANUL", "CENS", "DIV", "DIVF", "ENGA", "EVEN", "FACT", "MARB",
                                           "MARC", "MARL", "MARR", "MARS", "NCHI", "RESI"};
     return std::any_of(std::begin(kEvents), std::end(kEvents), [tag](const char* t) { return tag == QLatin1String(t); });
+}
+
+// The structures 7.0 gives a substructure they cannot be without (IDNO its
+// TYPE, a child's sealing its family): one
+// without it, as other programs' 5.5.1 files have them, is not that
+// structure of 7.0.
+bool lacksRequired(const Record& r, size_t i, const QStringList& parents)
+{
+    const QString& tag = r[i].tag;
+    const bool inRecord = parents.front() == QLatin1String("INDI") || parents.front() == QLatin1String("FAM");
+    if (!inRecord || r[i].level != 1)
+        return false;
+    if (tag == QLatin1String("IDNO"))
+        return !hasChild(r, i, "TYPE");
+    if (tag == QLatin1String("SLGC") && parents.front() == QLatin1String("INDI"))
+        return !hasChild(r, i, "FAMC");
+    return false;
+}
+
+// A personal name as 7.0 has it: its surname between one pair of slashes.
+// Other programs write a slash inside the surname ("/van/ Berg/", its SURN
+// "van/ Berg") or leave the pair open ("John /Smith"): the surname runs from
+// the first slash to the last, or to the end, and the name's SURN line keeps
+// its slashes.
+QString personalName7(const QString& name)
+{
+    const qsizetype first = name.indexOf(QLatin1Char('/'));
+    if (first < 0)
+        return name;
+    const qsizetype last = name.lastIndexOf(QLatin1Char('/'));
+    if (last == first)
+        return name + QLatin1Char('/');
+    QString inner = name.mid(first + 1, last - first - 1);
+    if (!inner.contains(QLatin1Char('/')))
+        return name;
+    inner.remove(QLatin1Char('/'));
+    return name.left(first + 1) + inner + name.mid(last);
+}
+
+// The record a standard pointer structure points at in 7.0 ("ALIA" a
+// person's), or empty for another line.
+QLatin1String pointedRecord(QStringView tag)
+{
+    static const std::pair<const char*, const char*> kPointers[] = {
+        {"ALIA", "INDI"}, {"ASSO", "INDI"}, {"CHIL", "INDI"}, {"HUSB", "INDI"}, {"WIFE", "INDI"}, {"FAMC", "FAM"},
+        {"FAMS", "FAM"},  {"SOUR", "SOUR"}, {"REPO", "REPO"}, {"OBJE", "OBJE"}, {"SUBM", "SUBM"}, {"ANCI", "SUBM"},
+        {"DESI", "SUBM"}, {"SNOTE", "SNOTE"}};
+    for (const auto& [t, record] : kPointers)
+        if (tag == QLatin1String(t))
+            return QLatin1String(record);
+    return {};
+}
+
+// The records of 7.0; another record a file kept (a "CSTA" of some 5.5
+// files) leaves as an extension record.
+bool isRecord7(QStringView tag)
+{
+    static const char* const kRecords[] = {"HEAD", "TRLR", "INDI", "FAM", "OBJE", "REPO", "SNOTE", "SOUR", "SUBM"};
+    return std::any_of(std::begin(kRecords), std::end(kRecords), [tag](const char* t) { return tag == QLatin1String(t); });
 }
 
 // What 7.0 allows below a church ordinance.
@@ -236,13 +299,17 @@ void Gedcom7Converter::convertRecord(Record& r)
             l.value = payload7(l.value);
         else if (l.tag == QLatin1String("DATE"))
             l.value.replace(QLatin1String("@@"), QLatin1String("@"));
+    // 7.0 names every submitter and repository: one a file kept without a
+    // name gets an empty one, which says no more than the file did.
+    if ((r.front().tag == QLatin1String("SUBM") || r.front().tag == QLatin1String("REPO")) && !hasChild(r, 0, "NAME"))
+        addChild(r, 0, "NAME", {});
     QStringList parents; // the tags of the structures above the line
     for (size_t i = 0; i < r.size();) {
         while (parents.size() > r[i].level)
             parents.removeLast();
         if (!convertLine(r, i, parents))
             continue; // the structure is gone: `i` is the next one
-        moveTag(r[i], parents);
+        moveTag(r, i, parents);
         parents.append(r[i].tag);
         ++i;
     }
@@ -305,6 +372,11 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
         addChild(r, i, "TYPE", QStringLiteral("AKA"));
         return true;
     }
+    if (record == QLatin1String("INDI") && ((l.tag == QLatin1String("NAME") && l.level == 1)
+                                            || (l.tag == QLatin1String("TRAN") && parent == QLatin1String("NAME") && l.level == 2))) {
+        l.value = personalName7(l.value);
+        return true;
+    }
     if (l.tag == QLatin1String("DATE")) {
         const gedcom7::Date7 d = gedcom7::dateToGedcom7(l.value);
         l.value = d.value;
@@ -353,8 +425,14 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
     return true;
 }
 
-void Gedcom7Converter::moveTag(Line& l, const QStringList& parents)
+void Gedcom7Converter::moveTag(Record& r, size_t i, const QStringList& parents)
 {
+    Line& l = r[i];
+    if (l.level == 0 && !isRecord7(l.tag) && !l.tag.startsWith(QLatin1Char('_'))) {
+        movedUris_.insert(QLatin1Char('_') + l.tag, gedcom7::movedTagUri(l.tag));
+        l.tag.prepend(QLatin1Char('_'));
+        return;
+    }
     // Below an extension tag every line is that tag's own; a CONC is one a
     // 7.0 file brought, which leaves as it came.
     if (l.level == 0 || l.tag.startsWith(QLatin1Char('_')) || l.tag == QLatin1String("CONC")
@@ -375,11 +453,27 @@ void Gedcom7Converter::moveTag(Line& l, const QStringList& parents)
                            && ((inFamily && (l.level != 3 || (parent != QLatin1String("HUSB") && parent != QLatin1String("WIFE"))))
                                || !isAge7(l.value)))
                        || (gedcom7::isOrdinanceTag(parent) && !belongsToOrdinance(l.tag, parent))
-                       || (l.tag == QLatin1String("TIME") && !isTime7(l.value));
+                       || (l.tag == QLatin1String("TIME") && !isTime7(l.value)) || lacksRequired(r, i, parents)
+                       || pointsAtAnotherKind(l);
     if (!moved)
         return;
     movedUris_.insert(QLatin1Char('_') + l.tag, gedcom7::movedTagUri(l.tag));
     l.tag.prepend(QLatin1Char('_'));
+}
+
+bool Gedcom7Converter::pointsAtAnotherKind(const Line& l)
+{
+    const QLatin1String wanted = pointedRecord(l.tag);
+    if (wanted.isEmpty() || !isPointer(l.value) || l.value == QLatin1String("@VOID@"))
+        return false;
+    const auto kind = recordKinds_.constFind(l.value);
+    if (kind == recordKinds_.constEnd()) {
+        // A record further on: the first reading learns its kind later.
+        if (!xrefsKnown_)
+            unresolved_.append({l.tag, l.value});
+        return false;
+    }
+    return *kind != wanted;
 }
 
 std::vector<std::pair<size_t, QString>> Gedcom7Converter::notesOf(const Record& r) const
@@ -467,6 +561,8 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
                 }
             }
         }
+        if (!rec.front().xref.isEmpty())
+            recordKinds_.insert(rec.front().xref, rec.front().tag == QLatin1String("NOTE") ? QStringLiteral("SNOTE") : rec.front().tag);
         convertRecord(rec);
         if (!rec.front().xref.isEmpty())
             xrefs_.insert(rec.front().xref);
@@ -492,6 +588,15 @@ void Gedcom7Converter::convert(QIODevice& in, QIODevice& out)
     }
     lifted_ = 0;
     xrefsKnown_ = true;
+    // A pointer read before the record it points at: now its kind is known.
+    for (const auto& [tag, xref] : unresolved_) {
+        const auto kind = recordKinds_.constFind(xref);
+        if (kind != recordKinds_.constEnd() && *kind != pointedRecord(tag)) {
+            movedUris_.insert(QLatin1Char('_') + tag, gedcom7::movedTagUri(tag));
+            tags.insert(QLatin1Char('_') + tag);
+        }
+    }
+    unresolved_.clear();
     // A tag the file declared stays declared, written or not: its URI is
     // the file's data.
     for (auto it = declared_.constBegin(); it != declared_.constEnd(); ++it)

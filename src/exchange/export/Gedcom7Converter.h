@@ -51,7 +51,12 @@ private:
     bool convertLine(Record& r, size_t i, const QStringList& parents) const;
     // A line 7.0 has no such tag for at its place, as an extension tag of its
     // own (its SCHMA entry naming the tag it stands for).
-    void moveTag(Line& l, const QStringList& parents);
+    // A record 7.0 does not have, or a structure without the substructure
+    // 7.0 requires of it, moves the same way.
+    void moveTag(Record& r, size_t i, const QStringList& parents);
+    // A standard pointer line that points at a record of another kind (a
+    // kept "ALIA" at another program's "_KIN" record).
+    bool pointsAtAnotherKind(const Line& l);
     // The shared notes: pointers in place of the notes several records hold.
     void shareNotes(Record& r);
     // The notes of the record that could be shared: their text by position.
@@ -64,6 +69,8 @@ private:
     QHash<QString, QString> shared_;    // note text -> the SNOTE's xref
     std::vector<QString> sharedOrder_;
     QSet<QString> xrefs_;
+    QHash<QString, QString> recordKinds_; // cross-reference -> its record's tag (7.0's: SNOTE for NOTE)
+    QList<std::pair<QString, QString>> unresolved_; // pointer lines read before their record: tag, pointer
     int lifted_ = 0;       // media records made of links in place so far
     bool xrefsKnown_ = false; // every record's cross-reference is in xrefs_
     QStringList extensionTags_;

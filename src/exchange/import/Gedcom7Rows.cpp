@@ -45,10 +45,8 @@ QString documentedTagOf(QStringView uri)
 {
     // The standard's own terms, of 7.0 and of 5.5.1: a structure's name ends
     // in its tag ("INDI-RESI", "record-INDI", "NAME").
-    // And the project's own term for another program's tag that a 7.0 file
-    // of ours wrote with an underscore.
     static const QLatin1String kTerms[] = {QLatin1String("https://gedcom.io/terms/v7/"),
-                                           QLatin1String("https://gedcom.io/terms/v5.5.1/"), gedcom7::movedTagTerms()};
+                                           QLatin1String("https://gedcom.io/terms/v5.5.1/")};
     for (const QLatin1String& terms : kTerms) {
         if (!uri.startsWith(terms))
             continue;
@@ -77,7 +75,11 @@ Gedcom7Schema readGedcom7Schema(const std::vector<GedcomRow>& header)
             const qsizetype blank = v.indexOf(QLatin1Char(' '));
             if (blank <= 1 || v.front() != QLatin1Char('_'))
                 continue;
-            const QString tag = documentedTagOf(v.mid(blank + 1).trimmed());
+            // Or the project's own term for another program's tag that a 7.0
+            // file of ours wrote with an underscore.
+            QString tag = documentedTagOf(v.mid(blank + 1).trimmed());
+            if (tag.isEmpty())
+                tag = gedcom7::movedTagOf(v.left(blank), v.mid(blank + 1).trimmed());
             if (!tag.isEmpty())
                 schema.insert(v.left(blank).toString().toUpper(), tag);
         }
@@ -188,8 +190,14 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
             if (taken)
                 gone.push_back(static_cast<size_t>(phrase));
         } else if (gedcom7::enumerationOf(r.tag, parent) && r.tag != QLatin1String("RESN")) {
+            // The phrase is the word a 5.5.1 file writes where the value is
+            // OTHER (or the value in the file's own spelling); beside a value
+            // of its own ("BOTH", "Adoption phrase") it says more, and stays
+            // the file's own line below the value.
             const qsizetype phrase = childOf(rows, i, QLatin1String("PHRASE"));
-            if (phrase >= 0) {
+            if (phrase >= 0
+                && (r.value.trimmed() == QLatin1String("OTHER")
+                    || rows[phrase].value.trimmed().compare(r.value.trimmed(), Qt::CaseInsensitive) == 0)) {
                 r.value = rows[phrase].value;
                 gone.push_back(static_cast<size_t>(phrase));
             }

@@ -45,14 +45,20 @@ TEvent GedcomEventReader::event(int j, bool person)
     // unread, as does an address of another event.
     const bool residence = person && e.Tag == QLatin1String("RESI");
     int quay = -1; // the certainty line straight below the event
-    // A cause has a place only in an event of a standard kind.
-    const bool causes = !isCustomTag(row(j).tag) && row(j).tag != QLatin1String("EVEN") && row(j).tag != QLatin1String("FACT");
+    // A cause has a place only in a person's event of a standard kind; a
+    // family's event has none (its cause stays the file's own line).
+    const bool causes = person && !isCustomTag(row(j).tag) && row(j).tag != QLatin1String("EVEN") && row(j).tag != QLatin1String("FACT");
     children(j, [&](int k, const GedcomRow& r) {
         const QStringView t = r.tag;
         // The first TYPE names the event; a further one stays unread
         // and the finish list names it.
         if (t == QLatin1String("TYPE")) {
-            if (e.Type.isEmpty())
+            // An attribute the project keeps as a fact (IDNO, NATI) has no
+            // place for its type's words: they stay the file's own line,
+            // written back below it.
+            const bool fact = person && row(j).tag != QLatin1String("FACT") && row(j).tag != QLatin1String("RESI")
+                              && !attributeFactCode(row(j).tag).isEmpty();
+            if (e.Type.isEmpty() && !fact)
                 takeShared(k, e.Type);
         } else if (t == QLatin1String("_UID")) {
             use(k);
@@ -130,12 +136,14 @@ TEvent GedcomEventReader::event(int j, bool person)
         else if (person && t == QLatin1String("FAMC") && row(j).tag != QLatin1String("SLGC")) {
             // The family a person was born or adopted into; a sealing to
             // parents names its family for itself, kept as the file wrote it.
-            use(k);
+            // The event has no place for it (the person's tie to the family
+            // says the adoption): its lines, by whom adopted among them,
+            // stay the file's own, below the event.
             if (isPointer(r.value))
                 e.FamIndex = pointer(m_.FamList, k);
-            children(k, [&](int l, const GedcomRow& rr) {
-                if (rr.tag == QLatin1String("ADOP"))
-                    takeShared(l, e.editMore().Adop);
+            children(k, [&](int, const GedcomRow& rr) {
+                if (rr.tag == QLatin1String("ADOP") && e.more().Adop.isEmpty())
+                    e.editMore().Adop = rr.value.toString();
             });
         } else if (t == QLatin1String("NOTE")) {
             e.Notes.push_back(note(k));

@@ -32,7 +32,9 @@ void GedcomOtherRecords::parseHeader(int i)
                 const QStringView v = tag.value.trimmed();
                 const qsizetype blank = v.indexOf(QLatin1Char(' '));
                 const QStringView uri = blank > 0 ? v.mid(blank + 1).trimmed() : QStringView();
-                if (tag.tag == QLatin1String("TAG") && !uri.isEmpty() && documentedTagOf(uri).isEmpty() && !gedcom7::isOwnExtensionUri(uri))
+                const QStringView extension = blank > 0 ? v.left(blank) : QStringView();
+                if (tag.tag == QLatin1String("TAG") && !uri.isEmpty() && documentedTagOf(uri).isEmpty()
+                    && gedcom7::movedTagOf(extension, uri).isEmpty() && !gedcom7::isOwnExtensionUri(extension, uri))
                     appendHeldLine(declared, 2, {}, u"TAG", v);
             });
             if (!declared.isEmpty()) {
