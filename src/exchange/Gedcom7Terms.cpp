@@ -1,6 +1,7 @@
 #include "exchange/Gedcom7Terms.h"
 
 #include <QLatin1String>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -109,6 +110,66 @@ QString mediaTypeOfForm(QStringView form)
 QString formOfMediaType(QStringView mediaType)
 {
     return look(kMediaTypes, mediaType.trimmed(), false, Qt::CaseInsensitive);
+}
+
+namespace {
+
+// Media types other programs write that name a type of the table otherwise.
+constexpr Pair kMediaTypeSpellings[] = {{"image/jpg", "image/jpeg"},     {"image/pjpeg", "image/jpeg"},
+                                        {"image/tif", "image/tiff"},     {"image/x-png", "image/png"},
+                                        {"image/x-ms-bmp", "image/bmp"}, {"image/x-bmp", "image/bmp"},
+                                        {"audio/x-wav", "audio/wav"},    {"audio/mp3", "audio/mpeg"}};
+
+// "type/subtype" of letters, digits and the marks a media type allows.
+bool isMediaType(QStringView v)
+{
+    const qsizetype slash = v.indexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash + 1 >= v.size() || v.indexOf(QLatin1Char('/'), slash + 1) >= 0)
+        return false;
+    for (const QChar c : v)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && !QStringView(u"/!#$&-^_.+").contains(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString mediaTypeForFile(QStringView form)
+{
+    const QString v = form.trimmed().toString();
+    if (isMediaType(v)) {
+        const QString lower = v.toLower();
+        const QString spelt = look(kMediaTypeSpellings, lower, true, Qt::CaseSensitive);
+        return spelt.isEmpty() ? lower : spelt;
+    }
+    const QString type = mediaTypeOfForm(v);
+    if (!type.isEmpty())
+        return type;
+    QString word = v.toLower();
+    word.removeIf([](QChar c) { return !(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('.'); });
+    return QStringLiteral("application/x-") + (word.isEmpty() ? QStringLiteral("unknown") : word);
+}
+
+QString formWordForFile(QStringView form)
+{
+    const QString v = form.trimmed().toString();
+    if (!isMediaType(v))
+        return v;
+    const QString type = mediaTypeForFile(v);
+    const QString word = formOfMediaType(type);
+    if (!word.isEmpty())
+        return word;
+    if (type.startsWith(QLatin1String("application/x-")))
+        return type.mid(14);
+    return v;
+}
+
+bool isWebAddress(QStringView file)
+{
+    // A scheme of two letters or more, then "//": a drive letter ("C:") is
+    // no scheme, and a name with a colon in it no address.
+    static const QRegularExpression kAddress(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
+    return kAddress.match(file.trimmed().toString()).hasMatch();
 }
 
 QString languageTag(QStringView name)

@@ -32,6 +32,19 @@ bool isEnumerationValue(const Enumeration& e, QStringView value);
 // "jpg"), empty when unknown.
 QString mediaTypeOfForm(QStringView form);
 QString formOfMediaType(QStringView mediaType);
+// The media type a 7.0 file writes for a FORM value of any file: a format
+// word by the table ("jpg" -> "image/jpeg"), another word as a private type
+// ("jp2" -> "application/x-jp2"), and a media type some programs write in
+// 5.5.1 already as it should be spelt ("image/jpg" -> "image/jpeg",
+// "image/PNG" -> "image/png").
+QString mediaTypeForFile(QStringView form);
+// The 5.5.1 format word of a FORM value of any file: a media type by the
+// table ("image/jpg" -> "jpg"), a private type by its word
+// ("application/x-jp2" -> "jp2"); any other value as it stands.
+QString formWordForFile(QStringView form);
+// True for a FILE value that is a web address ("https://...", "ftp://..."):
+// it leaves exactly as the file gave it, escapes and all.
+bool isWebAddress(QStringView file);
 
 // The language tag of a 5.5.1 language name ("Russian", "Русский" -> "ru"),
 // empty when unknown; and the English name of a tag ("ru" -> "Russian").

@@ -104,6 +104,11 @@ TEST_F(StrangerFiles, EachFileLeavesAsItCame)
         // Dates in the words of the writer's language leave as GEDCOM dates.
         {"gedcom/rodovid-ukrainian.ged", {QStringLiteral("INDI.BIRT.DATE"), QStringLiteral("INDI.DEAT.DATE")},
          {QStringLiteral("INDI.BIRT.DATE"), QStringLiteral("INDI.DEAT.DATE")}},
+        // Several notes of one citation.
+        {"gedcom/citations-several-notes.ged", {}, {}},
+        // Pictures at web addresses, with the media types programs write.
+        {"gedcom/webshots-media.ged", {}, {}},
+        {"gedcom7/media-types-urls.ged", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -256,6 +261,57 @@ TEST_F(StrangerFiles, InventsNothing)
         << out.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("2 DATE 10 MAR 1861")));
     EXPECT_TRUE(out.contains(QStringLiteral("2 DATE ABT 1920")));
+}
+
+// Every note of a citation stays at it, in its order, in 5.5.1 and in
+// 7.0, its continuation lines joined as either way of cutting them means;
+// the project's citation shows the first.
+TEST_F(StrangerFiles, EveryNoteOfACitationStays)
+{
+    importFixture("gedcom/citations-several-notes.ged");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NOTES FROM PERS_EVEN_SOUR")).toString(),
+              QStringLiteral("The clerk wrote the father's name as Vosch; every later record of the family spells it Vos."));
+    const QStringList notes = {QStringLiteral("3 NOTE The clerk wrote the father's name as Vosch; every later record of the family spells it Vos."),
+                               QStringLiteral("3 NOTE Witnesses: Jan Kuiper, a carpenter, and Evert Mulder, a baker, both of Zwolle."),
+                               QStringLiteral("3 NOTE Seen on microfilm 1,234,567."),
+                               QStringLiteral("2 NOTE Marriage record of his parents, 1849."),
+                               QStringLiteral("2 NOTE The bride signed with a mark.")};
+    for (const bool seven : {false, true}) {
+        SCOPED_TRACE(seven ? "7.0" : "5.5.1");
+        const QStringList out = exported(QStringLiteral("notes.ged"), seven);
+        // Each note's text joined again from its continuation lines.
+        QStringList texts;
+        for (const QString& l : out) {
+            static const QRegularExpression note(QStringLiteral("^\\d+ NOTE .*$")), conc(QStringLiteral("^\\d+ CONC (.*)$"));
+            if (note.match(l).hasMatch())
+                texts << l;
+            else if (const auto c = conc.match(l); c.hasMatch() && !texts.isEmpty())
+                texts.back() += c.captured(1);
+        }
+        EXPECT_EQ(texts, notes) << out.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Pictures at web addresses leave at exactly those addresses; a format
+// written as a media type leaves as 5.5.1's word and 7.0's right type.
+TEST_F(StrangerFiles, WebAddressesAndMediaTypesLeaveValid)
+{
+    for (const char* file : {"gedcom/webshots-media.ged", "gedcom7/media-types-urls.ged"}) {
+        SCOPED_TRACE(file);
+        importFixture(file);
+        const QStringList five = gedcomFileLines(exportFile(QStringLiteral("five.ged"), true));
+        const QStringList seven = gedcomFileLines(exportFile(QStringLiteral("seven.ged"), true, true));
+        for (const QStringList& out : {five, seven}) {
+            EXPECT_TRUE(out.contains(QStringLiteral("1 FILE https://images.example.org/view.php?with=args&id=7#frag")))
+                << out.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("1 FILE https://images.example.org/scans/Lee%20family%20bible.pdf")));
+        }
+        EXPECT_EQ(five.filter(QRegularExpression(QStringLiteral("^2 FORM "))).filter(QStringLiteral("/")), QStringList());
+        EXPECT_TRUE(five.contains(QStringLiteral("2 FORM jpg"))) << five.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(seven.contains(QStringLiteral("2 FORM image/jpeg"))) << seven.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(seven.contains(QStringLiteral("2 FORM application/pdf")));
+        EXPECT_EQ(seven.filter(QStringLiteral("application/x-")), QStringList());
+    }
 }
 
 } // namespace kl::test

@@ -399,14 +399,14 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
         return true;
     }
     if (l.tag == QLatin1String("FILE") && record == QLatin1String("OBJE") && l.level == 1) {
-        l.value = QString::fromUtf8(QUrl::toPercentEncoding(l.value, "/!$&'()*+,;=:@~-._"));
+        // A path becomes a URI reference; a web address is one already,
+        // and its query and fragment are its own.
+        if (!gedcom7::isWebAddress(l.value))
+            l.value = QString::fromUtf8(QUrl::toPercentEncoding(l.value, "/!$&'()*+,;=:@~-._"));
         return true;
     }
     if (l.tag == QLatin1String("FORM") && parent == QLatin1String("FILE")) {
-        QString type = gedcom7::mediaTypeOfForm(l.value);
-        if (type.isEmpty())
-            type = QStringLiteral("application/x-") + l.value.toLower().remove(QLatin1Char(' '));
-        l.value = type;
+        l.value = gedcom7::mediaTypeForFile(l.value);
         return true;
     }
     if (const gedcom7::Enumeration* e = gedcom7::enumerationOf(l.tag, parent)) {

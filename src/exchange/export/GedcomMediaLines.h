@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/Gedcom7Terms.h"
+
 #include <QLatin1String>
 #include <QString>
 
@@ -12,7 +14,8 @@ namespace kl::exchange {
 // below it beside its first FILE (as 5.5 wrote them) move under that FILE,
 // and so do TITL lines where `title` (a media record of 7.0, whose FILE holds
 // its title); a FILE without a FORM gets the one its name's extension gives,
-// or "unknown", as a document's own record names it. Without a FILE, the
+// or "unknown", as a document's own record names it, and a media type there
+// its format word. Without a FILE, the
 // lines stay as they are.
 template <class Line>
 std::vector<Line> mediaFieldsUnderFile(const std::vector<Line>& lines, bool title)
@@ -66,6 +69,14 @@ std::vector<Line> mediaFieldsUnderFile(const std::vector<Line>& lines, bool titl
         f.value = dot > 0 && dot + 1 < name.size() ? name.mid(dot + 1).toLower() : QStringLiteral("unknown");
         moved.insert(moved.begin(), std::move(f));
     }
+    // A format as a media type (some programs write "image/jpg" there)
+    // leaves as the word 5.5.1 has for it; 7.0 names it by its type again.
+    for (size_t k = file + 1; k < fileEnd; ++k)
+        if (out[k].level == top + 2 && out[k].tag == QLatin1String("FORM"))
+            out[k].value = gedcom7::formWordForFile(out[k].value);
+    for (Line& l : moved)
+        if (l.level == top + 2 && l.tag == QLatin1String("FORM"))
+            l.value = gedcom7::formWordForFile(l.value);
     out.insert(out.begin() + static_cast<std::ptrdiff_t>(fileEnd), moved.begin(), moved.end());
     return out;
 }

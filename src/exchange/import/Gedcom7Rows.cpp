@@ -246,13 +246,11 @@ void adaptGedcom7Rows(std::vector<GedcomRow>& rows, const Gedcom7Schema& schema,
         } else if (r.tag == QLatin1String("_STAT") && gedcom7::isOrdinanceTag(parent)) {
             // A status 7.0 has no value for, as the writer keeps it.
             r.tag = kStatus;
-        } else if (r.tag == QLatin1String("FILE") && r.value.contains(QLatin1Char('%'))) {
+        } else if (r.tag == QLatin1String("FILE") && r.value.contains(QLatin1Char('%')) && !gedcom7::isWebAddress(r.value)) {
             set(r, QUrl::fromPercentEncoding(r.value.toUtf8()));
         } else if (r.tag == QLatin1String("FORM") && parent == QLatin1String("FILE")) {
-            QString form = gedcom7::formOfMediaType(r.value);
-            if (form.isEmpty() && r.value.startsWith(QLatin1String("application/x-")))
-                form = r.value.mid(14).toString();
-            if (!form.isEmpty())
+            const QString form = gedcom7::formWordForFile(r.value);
+            if (QStringView(form) != r.value)
                 set(r, form);
         } else if ((r.tag == QLatin1String("LANG") && (parent == QLatin1String("SUBM") || parent == QLatin1String("HEAD")))) {
             const QString name = gedcom7::languageName(r.value);

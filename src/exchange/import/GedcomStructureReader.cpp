@@ -280,8 +280,10 @@ TSourceCitation GedcomStructureReader::citation(int j)
             take(k, c.DataText);
         else if (t == QLatin1String("ROLE"))
             takeShared(k, c.Role);
-        else if (t == QLatin1String("NOTE"))
+        else if (t == QLatin1String("NOTE") && c.NoteIndex < 0 && c.NoteText.isEmpty())
             noteValue(k, c.NoteIndex, c.NoteText);
+        // A citation holds one note: a later one stays the file's own line,
+        // written back at its citation after the first, in its order.
     });
     return c;
 }
