@@ -6,6 +6,7 @@
 #include "ImportFixture.h"
 
 #include "exchange/Gedcom7Terms.h"
+#include "support/FileBytes.h"
 #include "support/Gedcom7Check.h"
 
 #include <QRegularExpression>
@@ -13,12 +14,6 @@
 namespace kl::test {
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString fixture(const char* name)
 {

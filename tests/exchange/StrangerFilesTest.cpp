@@ -3,18 +3,13 @@
 // nothing the file did not give is made up on the way.
 #include "HeldLinesCheck.h"
 #include "ImportFixture.h"
+#include "support/FileBytes.h"
 
 #include <QRegularExpression>
 
 namespace kl::test {
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString fixture(const char* name)
 {

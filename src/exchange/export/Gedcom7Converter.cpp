@@ -409,6 +409,10 @@ bool Gedcom7Converter::convertLine(Record& r, size_t i, const QStringList& paren
         l.value = gedcom7::mediaTypeForFile(l.value);
         return true;
     }
+    // 5.5.1's kind of medium below a file's format ("photo") is 7.0's MEDI,
+    // an enumeration like a source's call number's.
+    if (l.tag == QLatin1String("TYPE") && parent == QLatin1String("FORM"))
+        l.tag = QStringLiteral("MEDI");
     if (const gedcom7::Enumeration* e = gedcom7::enumerationOf(l.tag, parent)) {
         const QString word = l.value.trimmed();
         if (word.isEmpty())

@@ -11,6 +11,8 @@
 // order (0xXXRRGGBB); or "KLER", the reason's length (32 bits) and the
 // reason in UTF-8. The helper ends at the end of its input, or at a request
 // it cannot read.
+#include "PipeOut.h"
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
@@ -31,19 +33,7 @@ namespace {
 constexpr uint32_t kMaxSide = 1U << 16;
 constexpr size_t kMaxReason = 4000;
 
-bool writeAll(const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
+using kl::helper::writeAll;
 
 bool refuse(std::string why, GError* failure = nullptr)
 {

@@ -10,6 +10,7 @@
 #include "platform/image/Metafile.h"
 #include "platform/image/MetafileRecords.h"
 #include "platform/image/helper/MetafileSvg.h"
+#include "platform/image/helper/PipeOut.h"
 #include "platform/image/helper/SafeSvg.h"
 
 #include <QGuiApplication>
@@ -74,19 +75,7 @@ QByteArray readInput()
     }
 }
 
-bool writeAll(const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
+using kl::helper::writeAll;
 
 // The picture of the metafile that fits `box` (empty: the drawing's own
 // size, within the largest edge), over white; null when refused, with
